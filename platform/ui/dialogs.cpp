@@ -1,0 +1,144 @@
+#include "platform/ui/dialogs.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstdio>
+
+namespace orvex::ui {
+
+int ModalResultOf(TMsgDlgBtn button) {
+    switch (button) {
+        case TMsgDlgBtn::mbYes: return mrYes;
+        case TMsgDlgBtn::mbNo: return mrNo;
+        case TMsgDlgBtn::mbOK: return mrOk;
+        case TMsgDlgBtn::mbCancel: return mrCancel;
+        case TMsgDlgBtn::mbAbort: return mrAbort;
+        case TMsgDlgBtn::mbRetry: return mrRetry;
+        case TMsgDlgBtn::mbIgnore: return mrIgnore;
+        case TMsgDlgBtn::mbAll: return mrAll;
+        case TMsgDlgBtn::mbNoToAll: return mrNoToAll;
+        case TMsgDlgBtn::mbYesToAll: return mrYesToAll;
+    }
+    return mrNone;
+}
+
+QString DialogCaption(TMsgDlgType type) {
+    switch (type) {
+        case TMsgDlgType::mtWarning: return QStringLiteral("Aviso");
+        case TMsgDlgType::mtError: return QStringLiteral("Erro");
+        case TMsgDlgType::mtInformation: return QStringLiteral("Informação");
+        case TMsgDlgType::mtConfirmation: return QStringLiteral("Confirmação");
+        case TMsgDlgType::mtCustom: break;
+    }
+    return QGuiApplication::applicationDisplayName();
+}
+
+namespace {
+
+QString ButtonCaption(TMsgDlgBtn b) {
+    switch (b) {
+        case TMsgDlgBtn::mbYes: return QStringLiteral("&Sim");
+        case TMsgDlgBtn::mbNo: return QStringLiteral("&Não");
+        case TMsgDlgBtn::mbOK: return QStringLiteral("OK");
+        case TMsgDlgBtn::mbCancel: return QStringLiteral("Cancelar");
+        case TMsgDlgBtn::mbAbort: return QStringLiteral("&Abortar");
+        case TMsgDlgBtn::mbRetry: return QStringLiteral("&Repetir");
+        case TMsgDlgBtn::mbIgnore: return QStringLiteral("&Ignorar");
+        case TMsgDlgBtn::mbAll: return QStringLiteral("&Todos");
+        case TMsgDlgBtn::mbNoToAll: return QStringLiteral("N&ão para todos");
+        case TMsgDlgBtn::mbYesToAll: return QStringLiteral("Sim para &todos");
+    }
+    return {};
+}
+
+bool NobodyCanAnswer() {
+    return qApp == nullptr || QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+class TQtDialogService : public IDialogService {
+public:
+    int MessageDlg(const QString& msg, TMsgDlgType type, const TMsgDlgButtons& buttons) override {
+        TMsgDlgButtons bs = buttons.empty() ? TMsgDlgButtons{TMsgDlgBtn::mbOK} : buttons;
+        if (NobodyCanAnswer()) {
+            std::fprintf(stderr, "[%s] %s\n", DialogCaption(type).toLocal8Bit().constData(),
+                         msg.toLocal8Bit().constData());
+            return ModalResultOf(bs.front());
+        }
+        QMessageBox box;
+        box.setWindowTitle(DialogCaption(type));
+        box.setText(msg);
+        switch (type) {
+            case TMsgDlgType::mtWarning: box.setIcon(QMessageBox::Warning); break;
+            case TMsgDlgType::mtError: box.setIcon(QMessageBox::Critical); break;
+            case TMsgDlgType::mtInformation: box.setIcon(QMessageBox::Information); break;
+            case TMsgDlgType::mtConfirmation: box.setIcon(QMessageBox::Question); break;
+            case TMsgDlgType::mtCustom: break;
+        }
+        std::vector<std::pair<QAbstractButton*, int>> map;
+        for (TMsgDlgBtn b : bs) {
+            QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
+            if (b == TMsgDlgBtn::mbNo || b == TMsgDlgBtn::mbNoToAll) role = QMessageBox::NoRole;
+            if (b == TMsgDlgBtn::mbCancel || b == TMsgDlgBtn::mbAbort) role = QMessageBox::RejectRole;
+            map.emplace_back(box.addButton(ButtonCaption(b), role), ModalResultOf(b));
+        }
+        box.setDefaultButton(qobject_cast<QPushButton*>(map.front().first));
+        box.exec();
+        for (const auto& [button, result] : map)
+            if (box.clickedButton() == button) return result;
+        return mrCancel;
+    }
+
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value) override {
+        if (NobodyCanAnswer()) {
+            std::fprintf(stderr, "[%s] %s\n", caption.toLocal8Bit().constData(),
+                         prompt.toLocal8Bit().constData());
+            return false;
+        }
+        bool ok = false;
+        QString text = QInputDialog::getText(nullptr, caption, prompt, QLineEdit::Normal, value, &ok);
+        if (ok) value = text;
+        return ok;
+    }
+};
+
+TQtDialogService& DefaultService() {
+    static TQtDialogService service;
+    return service;
+}
+
+IDialogService* current = nullptr;
+
+}  // namespace
+
+IDialogService& DialogService() { return current ? *current : DefaultService(); }
+
+void SetDialogService(IDialogService* service) { current = service; }
+
+TScopedDialogService::TScopedDialogService(IDialogService& service) : previous_(current) {
+    current = &service;
+}
+
+TScopedDialogService::~TScopedDialogService() { current = previous_; }
+
+int MessageDlg(const QString& msg, TMsgDlgType type, const TMsgDlgButtons& buttons) {
+    return DialogService().MessageDlg(msg, type, buttons);
+}
+
+void ShowMessage(const QString& msg) {
+    DialogService().MessageDlg(msg, TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK});
+}
+
+bool InputQuery(const QString& caption, const QString& prompt, QString& value) {
+    return DialogService().InputQuery(caption, prompt, value);
+}
+
+QString InputBox(const QString& caption, const QString& prompt, const QString& defaultValue) {
+    QString value = defaultValue;
+    if (!InputQuery(caption, prompt, value)) return defaultValue;
+    return value;
+}
+
+}  // namespace orvex::ui

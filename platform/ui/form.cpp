@@ -1,0 +1,134 @@
+#include "platform/ui/form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+
+#include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
+
+namespace orvex::ui {
+
+TForm::TForm(QWidget* parent) : QDialog(parent) {
+    // Minimize and system menu as the platform's default border.
+    setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowSystemMenuHint);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+}
+
+TForm::~TForm() = default;
+
+void TForm::AfterConstruction() {
+    if (created_) return;
+    created_ = true;
+    FormCreate();
+}
+
+void TForm::BeforeDestruction() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    FormDestroy();
+}
+
+void TForm::SetKeyPreview(bool on) {
+    if (on == keyPreview_) return;
+    keyPreview_ = on;
+    if (on)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+int TForm::ShowModal() {
+    modalResult_ = mrNone;
+    inModal_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{inModal_};
+    exec();
+    if (modalResult_ == mrNone) modalResult_ = mrCancel;
+    return modalResult_;
+}
+
+void TForm::SetModalResult(int result) {
+    modalResult_ = result;
+    if (result != mrNone && inModal_) done(result);
+}
+
+QChar TForm::KeyOf(int qtKey, const QString& text) {
+    switch (qtKey) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return QChar(u'\r');
+        case Qt::Key_Escape: return QChar(27);
+        case Qt::Key_Backspace: return QChar(8);
+        case Qt::Key_Tab: return QChar(u'\t');
+        default: break;
+    }
+    return text.isEmpty() ? QChar() : text.front();
+}
+
+void TForm::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (!e->spontaneous()) RunGuarded(this, [this] { FormShow(); });
+}
+
+bool TForm::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) RunGuarded(this, [this] { FormActivate(); });
+    return QDialog::event(e);
+}
+
+void TForm::closeEvent(QCloseEvent* e) {
+    // A close query that fails keeps the form open.
+    bool canClose = false;
+    RunGuarded(this, [&] {
+        bool c = true;
+        FormCloseQuery(c);
+        canClose = c;
+    });
+    if (!canClose) {
+        e->ignore();
+        return;
+    }
+    TCloseAction action = TCloseAction::caHide;
+    RunGuarded(this, [&] { FormClose(action); });
+    if (action == TCloseAction::caNone) {
+        e->ignore();
+        return;
+    }
+    if (action == TCloseAction::caMinimize) {
+        e->ignore();
+        showMinimized();
+        return;
+    }
+    if (inModal_ && modalResult_ == mrNone) modalResult_ = mrCancel;
+    QDialog::closeEvent(e);
+    if (action == TCloseAction::caFree) deleteLater();
+}
+
+void TForm::keyPressEvent(QKeyEvent* e) {
+    // The platform's forms do not close on Esc by themselves.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        e->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+bool TForm::eventFilter(QObject* watched, QEvent* e) {
+    if (keyPreview_ && e->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        // Once per key: at its first receiver (the focused control, or the form itself).
+        QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+        if (w == first && w->window() == this) {
+            auto* ke = static_cast<QKeyEvent*>(e);
+            QChar key = KeyOf(ke->key(), ke->text());
+            if (!key.isNull()) {
+                RunGuarded(this, [&] { FormKeyPress(key); });
+                if (key.isNull()) return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+}  // namespace orvex::ui

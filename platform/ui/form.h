@@ -1,0 +1,66 @@
+#pragma once
+// The platform form: a top-level window shown modally or modelessly, with the form events of
+// the platform (create, show, activate, close, destroy, key press) as virtual handlers that a
+// derived form overrides, calling the base handler first.
+
+#include <QChar>
+#include <QDialog>
+#include <QString>
+
+namespace orvex::ui {
+
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+
+class TForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm(QWidget* parent = nullptr);
+    ~TForm() override;
+
+    // Run by whoever creates the form once it is complete (TApplication::CreateForm does);
+    // each runs its handler once.
+    void AfterConstruction();
+    void BeforeDestruction();
+
+    QString Caption() const { return windowTitle(); }
+    void SetCaption(const QString& caption) { setWindowTitle(caption); }
+
+    // Key preview: the form sees key presses before the focused control does.
+    bool KeyPreview() const { return keyPreview_; }
+    void SetKeyPreview(bool on);
+
+    // Shows the form modally and returns its modal result (mrCancel when it was closed).
+    int ShowModal();
+    int ModalResult() const { return modalResult_; }
+    // A non-zero result closes a modal form.
+    void SetModalResult(int result);
+    bool Modal() const { return inModal_; }
+
+    // Presses a key as the user would: the key preview, then the focused control.
+    static QChar KeyOf(int qtKey, const QString& text);
+
+protected:
+    virtual void FormCreate() {}
+    virtual void FormShow() {}
+    virtual void FormActivate() {}
+    virtual void FormCloseQuery(bool& canClose) { (void)canClose; }
+    virtual void FormClose(TCloseAction& action) { (void)action; }
+    virtual void FormDestroy() {}
+    // Key press of the key preview; set Key to a null character to consume it.
+    virtual void FormKeyPress(QChar& Key) { (void)Key; }
+
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    bool keyPreview_ = false;
+    bool created_ = false;
+    bool destroyed_ = false;
+    bool inModal_ = false;
+    int modalResult_ = 0;
+};
+
+}  // namespace orvex::ui
