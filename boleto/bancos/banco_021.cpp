@@ -1,0 +1,68 @@
+#include "boleto/bancos/regras.h"
+
+namespace boleto::bancos {
+
+namespace {
+
+class TblBanco021 : public orvex::TPersistent {
+public:
+    QString GetNomeBanco() { return QStringLiteral("BANESTES"); }
+
+    QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) {
+        const QString n8 = Z(ATitulo.NossoNumero(), 8);
+        const QString d1 = M11_9(n8);
+        return d1 + Modulo11(n8 + d1, 10, false);
+    }
+
+    QString GetCampoLivreCodigoBarra(TblTitulo& ATitulo) {
+        const TDados d(ATitulo);
+        const QString base = Z(d.N, 8) + Z((d.C + d.c).left(11), 11) + "4" + "021";
+        return base + DuploDigitoAsbace(base);
+    }
+
+    void FormatarBoleto(TblTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
+                        QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) {
+        const TDados d(ATitulo);
+        AAgenciaCodigoCedente = Z(d.A, 4) + "/" + Z(d.B, 11) + "-" + d.b;
+        ANossoNumero = Z(d.N, 8) + "-" + CalcularDigitoNossoNumero(ATitulo);
+        ACarteira = Z(d.K, 2);
+        AEspecieDocumento = "DM";
+        AUsoBanco = Trim(d.U);
+    }
+
+private:
+    // Digits from the right times 2, 1, 2, 1 ..., a product above 9 less 9; 10 - sum mod 10.
+    static int PrimeiroDigitoAsbace(const QString& ABase) {
+        int soma = 0, peso = 2;
+        for (qsizetype i = ABase.size() - 1; i >= 0; --i) {
+            int produto = ValorDigito(ABase[i]) * peso;
+            if (produto > 9) produto -= 9;
+            soma += produto;
+            peso = peso == 2 ? 1 : 2;
+        }
+        return soma % 10 == 0 ? 0 : 10 - soma % 10;
+    }
+
+    // Modulo 11 (weights 2 to 7) of the base and the first digit; a remainder of 1 moves the
+    // first digit on by one and tries again.
+    static int SegundoDigitoAsbace(const QString& ABase, int& APrimeiro) {
+        for (;;) {
+            const int r = Modulo11(ABase + QString::number(APrimeiro), 7, true).toInt();
+            if (r == 0) return 0;
+            if (r > 1) return 11 - r;
+            APrimeiro = (APrimeiro + 1) % 10;
+        }
+    }
+
+    static QString DuploDigitoAsbace(const QString& ABase) {
+        int primeiro = PrimeiroDigitoAsbace(ABase);
+        const int segundo = SegundoDigitoAsbace(ABase, primeiro);
+        return QString::number(primeiro) + QString::number(segundo);
+    }
+};
+
+}  // namespace
+
+void Registrar021() { RegistrarBancoSemArquivos<TblBanco021>("021"); }
+
+}  // namespace boleto::bancos

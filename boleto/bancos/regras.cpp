@@ -1,0 +1,84 @@
+#include "boleto/bancos/regras.h"
+
+#include "boleto/erros.h"
+#include "boleto/relogio.h"
+
+namespace boleto::bancos {
+
+TDados::TDados(const TblTitulo& ATitulo)
+    : Titulo(ATitulo), Cedente(ATitulo.Cedente()), Conta(ATitulo.Cedente().ContaBancaria()) {
+    A = Conta.CodigoAgencia();
+    a = Conta.DigitoAgencia();
+    C = Conta.NumeroConta();
+    c = Conta.DigitoConta();
+    B = Cedente.CodigoCedente();
+    b = Cedente.DigitoCodigoCedente();
+    V = Cedente.CodigoConvenio();
+    K = ATitulo.Carteira();
+    N = ATitulo.NossoNumero();
+    U = Conta.UsoBanco();
+}
+
+QString B7Mais(const QString& B) { return Z(B, B.size() > 7 ? int(B.size()) : 7); }
+
+QString RegraP(const QString& ATexto) {
+    const int r = Modulo11(ATexto, 7, true).toInt();
+    if (r == 1) return QStringLiteral("P");
+    if (r == 0) return QStringLiteral("0");
+    return QString::number(11 - r);
+}
+
+QString DigitoAgenciaCarteira(const TDados& d) { return M10(Z(d.A, 4) + Z(d.K, 3) + Z(d.N, 10)); }
+
+QString CampoLivreAgenciaCarteira(const TDados& d) {
+    return Z(d.A, 4) + Z(d.K, 3) + Z(d.V, 7) + Z(d.N, 10) + DigitoAgenciaCarteira(d);
+}
+
+QString DigitoCarteiraP(const TDados& d) { return RegraP(Z(d.K, 2) + Z(d.N, 11)); }
+
+QString CampoLivreCarteiraConta(const TDados& d) {
+    return Z(d.A, 4) + Z(d.K, 2) + Z(d.N, 11) + Z(d.C, 7) + "0";
+}
+
+QString DigitoSafraCorrespondente(const TDados& d) { return Modulo11Safra(Z(d.N, 8), 9, false); }
+
+QString DigitoCorrespondente(const TDados& d) {
+    const QString correspondente = Trim(d.Conta.BancoCorrespondente());
+    if (correspondente == QLatin1String("320"))
+        return RegraP(Z(d.K, 2) + Z(d.Conta.CodigoAgenciaCorrespondente(), 2) + Z(d.N, 9));
+    if (correspondente == QLatin1String("422"))
+        return RegraP(Z(d.K, 2) + AnoCorrente2() + Z(d.N, 8) + DigitoSafraCorrespondente(d));
+    return RegraP(Z(d.K, 2) + Z(d.N, 11));
+}
+
+QString CampoLivreCorrespondente(const TDados& d) {
+    const QString correspondente = Trim(d.Conta.BancoCorrespondente());
+    if (correspondente == QLatin1String("229") || correspondente == QLatin1String("707"))
+        return Z(d.A, 4) + Z(d.K, 2) + Z(d.N, 11) + Z(d.B, 7) + "0";
+    if (correspondente == QLatin1String("422"))
+        return Z(d.A, 4) + Z(d.K, 2) + AnoCorrente2() + Z(d.N, 8) + DigitoSafraCorrespondente(d) +
+               Z(d.C, 7) + "0";
+    return Z(d.A, 4) + Z(d.K, 2) + Z(d.N, 11) + Z(d.C, 7) + "0";
+}
+
+QString AnoCorrente2() { return QString::number(Agora().date().year() % 100).rightJustified(2, QLatin1Char('0')); }
+
+void UsoSeDefinido(const QString& U, int n, QString& AUsoBanco) {
+    if (!Trim(U).isEmpty()) AUsoBanco = Z(U, n);
+}
+
+void RemessaIndisponivel(const QString& ACodigo, const QString& ANome) {
+    throw Exception(Formatar(
+        QStringLiteral("Geração de arquivo remessa não está disponível para o banco %s - %s"),
+        {ACodigo, ANome}));
+}
+
+void RetornoIndisponivel(const QString& ACodigo, const QString& ANome, bool APalavraRemessa) {
+    throw Exception(Formatar(
+        APalavraRemessa
+            ? QStringLiteral("Processamento de arquivo remessa não está disponível para o banco %s - %s")
+            : QStringLiteral("Processamento de arquivo retorno não está disponível para o banco %s - %s"),
+        {ACodigo, ANome}));
+}
+
+}  // namespace boleto::bancos

@@ -1,0 +1,151 @@
+#pragma once
+// The notation the bank classes are written in:
+//   A agency, a its digit, C account, c its digit (the beneficiary's account);
+//   B beneficiary code, b its digit, V agreement code (the beneficiary);
+//   K portfolio, N title number (the title); U the account's bank's-use field;
+//   Z(x, n) x right-justified to n places with "0"; Br(x, n) the same with blanks;
+//   Esq(x, n) left-justified with blanks.
+
+#include <QString>
+#include <QStringList>
+
+#include "boleto/cobranca.h"
+#include "boleto/rotinas.h"
+#include "platform/registry/registry.h"
+
+namespace boleto::bancos {
+
+struct TDados {
+    explicit TDados(const TblTitulo& ATitulo);
+
+    const TblTitulo& Titulo;
+    const TblCedente& Cedente;
+    const TblContaBancaria& Conta;
+    QString A, a, C, c, B, b, V, K, N, U;
+};
+
+inline QString Z(const QString& x, int n) { return FormatarCampo(x, n, false, QLatin1Char('0')); }
+inline QString Br(const QString& x, int n) { return FormatarCampo(x, n, false, QLatin1Char(' ')); }
+inline QString Esq(const QString& x, int n) { return FormatarCampo(x, n, true, QLatin1Char(' ')); }
+
+// B formatted to 7 places, or to its own length when it is longer.
+QString B7Mais(const QString& B);
+
+// The first n characters of x, formatted to n places.
+inline QString Primeiros(const QString& x, int n) { return Z(x.left(n), n); }
+
+inline QString M10(const QString& x) { return Modulo10(x); }
+inline QString M11_9(const QString& x) { return Modulo11(x, 9, false); }
+inline QString M11_7(const QString& x) { return Modulo11(x, 7, false); }
+
+// r = remainder mod 11 of the text weighted 2 to 7 from the right: 1 gives "P", 0 gives "0",
+// any other r gives 11 - r.
+QString RegraP(const QString& ATexto);
+
+// Banks 212, 224, 246, 594, 604, 637, 643 and 707: the digit M10[A(4) + K(3) + N(10)] and the
+// free field A(4) + K(3) + V(7) + N(10) + that digit.
+QString DigitoAgenciaCarteira(const TDados& d);
+QString CampoLivreAgenciaCarteira(const TDados& d);
+
+// Banks 133, 274, 329 and 457: the P rule of K(2) + N(11) and the free field
+// A(4) + K(2) + N(11) + C(7) + "0".
+QString DigitoCarteiraP(const TDados& d);
+QString CampoLivreCarteiraConta(const TDados& d);
+
+// Banks 237 and 208, which branch on the account's correspondent bank.
+QString DigitoCorrespondente(const TDados& d);
+QString CampoLivreCorrespondente(const TDados& d);
+// S: the Safra digit of N(8) used with correspondent 422.
+QString DigitoSafraCorrespondente(const TDados& d);
+
+// The last two digits of the current year (the settable clock).
+QString AnoCorrente2();
+
+// U(n) when U trimmed is not empty; otherwise the output keeps the caller's value.
+void UsoSeDefinido(const QString& U, int n, QString& AUsoBanco);
+
+// The file operations of banks without files.
+[[noreturn]] void RemessaIndisponivel(const QString& ACodigo, const QString& ANome);
+[[noreturn]] void RetornoIndisponivel(const QString& ACodigo, const QString& ANome,
+                                      bool APalavraRemessa = false);
+
+// Publishes the four methods every bank class has.
+template <class C>
+orvex::registry::TClassRegistration<C> RegistrarBanco(const QString& ACodigo) {
+    return orvex::registry::RegisterClass<C>(QStringLiteral("TblBanco") + ACodigo)
+        .Publish("GetNomeBanco", &C::GetNomeBanco)
+        .Publish("CalcularDigitoNossoNumero", &C::CalcularDigitoNossoNumero)
+        .Publish("GetCampoLivreCodigoBarra", &C::GetCampoLivreCodigoBarra)
+        .Publish("FormatarBoleto", &C::FormatarBoleto);
+}
+
+// ...and the two file operations, for a bank without files ("not available" messages).
+template <class C>
+orvex::registry::TClassRegistration<C> RegistrarBancoSemArquivos(const QString& ACodigo,
+                                                                  bool ARetornoDizRemessa = false) {
+    auto r = RegistrarBanco<C>(ACodigo);
+    r.Class().AddMethod(
+        QStringLiteral("GerarRemessa"),
+        std::function<bool(orvex::TPersistent&, TblCobranca&, QStringList&)>(
+            [ACodigo](orvex::TPersistent& self, TblCobranca&, QStringList&) -> bool {
+                RemessaIndisponivel(ACodigo, dynamic_cast<C&>(self).GetNomeBanco());
+            }));
+    r.Class().AddMethod(
+        QStringLiteral("LerRetorno"),
+        std::function<bool(orvex::TPersistent&, TblCobranca&, QStringList&)>(
+            [ACodigo, ARetornoDizRemessa](orvex::TPersistent& self, TblCobranca&,
+                                          QStringList&) -> bool {
+                RetornoIndisponivel(ACodigo, dynamic_cast<C&>(self).GetNomeBanco(),
+                                    ARetornoDizRemessa);
+            }));
+    return r;
+}
+
+// ...and the two file operations doing nothing and returning False.
+template <class C>
+orvex::registry::TClassRegistration<C> RegistrarBancoArquivosFalse(const QString& ACodigo) {
+    auto r = RegistrarBanco<C>(ACodigo);
+    const std::function<bool(orvex::TPersistent&, TblCobranca&, QStringList&)> nada =
+        [](orvex::TPersistent&, TblCobranca&, QStringList&) { return false; };
+    r.Class().AddMethod(QStringLiteral("GerarRemessa"), nada);
+    r.Class().AddMethod(QStringLiteral("LerRetorno"), nada);
+    return r;
+}
+
+// Registration of each bank class, called once at load in the units' order.
+void Registrar707();
+void Registrar237();
+void Registrar001();
+void Registrar004();
+void Registrar275();
+void Registrar356();
+void Registrar033();
+void Registrar341();
+void Registrar453();
+void Registrar422();
+void Registrar399();
+void Registrar479();
+void Registrar409();
+void Registrar347();
+void Registrar653();
+void Registrar745();
+void Registrar748();
+void Registrar756();
+void Registrar104();
+void Registrar246();
+void Registrar212();
+void Registrar643();
+void Registrar224();
+void Registrar021();
+void Registrar604();
+void Registrar329();
+void Registrar457();
+void Registrar094();
+void Registrar274();
+void Registrar594();
+void Registrar133();
+void Registrar336();
+void Registrar208();
+void Registrar637();
+
+}  // namespace boleto::bancos

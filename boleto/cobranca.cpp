@@ -1,0 +1,217 @@
+#include "boleto/cobranca.h"
+
+#include "boleto/codigo_barra.h"
+#include "boleto/despacho.h"
+#include "boleto/erros.h"
+#include "boleto/rotinas.h"
+
+namespace boleto {
+
+namespace {
+
+const QString kBoletosIndisponiveis =
+    QStringLiteral("Os boletos para o banco %s não estão disponíveis");
+
+// The operations of a title name 237 in their messages for an account of bank 229.
+QString CodigoMensagemTitulo(const QString& codigoConta, const QString& codigoClasse) {
+    return codigoConta == QLatin1String("229") ? QStringLiteral("237") : codigoClasse;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void TblEndereco::Assign(const TblEndereco& AEndereco) {
+    SetRua(AEndereco.Rua());
+    SetNumero(AEndereco.Numero());
+    SetComplemento(AEndereco.Complemento());
+    SetBairro(AEndereco.Bairro());
+    SetCidade(AEndereco.Cidade());
+    SetEstado(AEndereco.Estado());
+    SetCEP(AEndereco.CEP());
+    SetEMail(AEndereco.EMail());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TblBanco::SetCodigo(const QString& AValor) {
+    const QString codigo = FormatarCampo(AValor, 3, false, QLatin1Char('0'));
+    fCodigo = codigo == QLatin1String("000") ? QString() : codigo;
+}
+
+QString TblBanco::Digito() const {
+    if (fCodigo.isEmpty()) return QString();
+    return Modulo11(fCodigo, 9, false);
+}
+
+QString TblBanco::Nome() const {
+    const QString codigo = CodigoBancoClasse(fCodigo);
+    TMetodoBanco m = LocalizarMetodoBanco(codigo, QStringLiteral("GetNomeBanco"),
+                                          QStringLiteral("O banco %s não está disponível"),
+                                          QStringLiteral("O nome do banco %s não está disponível"),
+                                          codigo);
+    return m.Chamar<TSigNomeBanco>();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TblContaBancaria::Assign(const TblContaBancaria& AContaBancaria) {
+    fBanco.Assign(AContaBancaria.Banco());
+    SetCodigoAgencia(AContaBancaria.CodigoAgencia());
+    SetDigitoAgencia(AContaBancaria.DigitoAgencia());
+    SetPostoAgencia(AContaBancaria.PostoAgencia());
+    SetNumeroConta(AContaBancaria.NumeroConta());
+    SetDigitoConta(AContaBancaria.DigitoConta());
+    SetNomeCliente(AContaBancaria.NomeCliente());
+    SetTipoConta(AContaBancaria.TipoConta());
+    SetUsoBanco(AContaBancaria.UsoBanco());
+    SetTipoContrato(AContaBancaria.TipoContrato());
+    SetNumeroContrato(AContaBancaria.NumeroContrato());
+    SetDigitoContrato(AContaBancaria.DigitoContrato());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TblPessoa::Assign(const TblPessoa& APessoa) {
+    SetTipoInscricao(APessoa.TipoInscricao());
+    SetNumeroCPFCGC(APessoa.NumeroCPFCGC());
+    SetNome(APessoa.Nome());
+    SetEnderecoCedente(APessoa.EnderecoCedente());
+    SetRazaoSocial(APessoa.RazaoSocial());
+    fEndereco.Assign(APessoa.Endereco());
+    fContaBancaria.Assign(APessoa.ContaBancaria());
+}
+
+void TblCedente::Assign(const TblCedente& ACedente) {
+    TblPessoa::Assign(ACedente);
+    SetCodigoConvenio(ACedente.CodigoConvenio());
+    SetCodigoCedente(ACedente.CodigoCedente());
+    SetDigitoCodigoCedente(ACedente.DigitoCodigoCedente());
+    SetLinhaDigitavelRecibPagador(ACedente.LinhaDigitavelRecibPagador());
+    SetCedente7posicoes(ACedente.Cedente7posicoes());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TblTitulo::TblTitulo(QObject* AOwner) : QObject(AOwner) {
+    SetLocalPagamento(QStringLiteral("PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO"));
+}
+
+TblTitulo::~TblTitulo() = default;
+
+void TblTitulo::Assign(const TblTitulo& ATitulo) {
+    SetOcorrenciaOriginal(ATitulo.OcorrenciaOriginal());
+    SetTipoOcorrencia(ATitulo.TipoOcorrencia());
+    SetMotivoRejeicaoComando(ATitulo.MotivoRejeicaoComando());
+    fCedente.Assign(ATitulo.Cedente());
+    fSacado.Assign(ATitulo.Sacado());
+    fSacadoAvalista.Assign(ATitulo.SacadoAvalista());
+    SetLocalPagamento(ATitulo.LocalPagamento());
+    SetSeuNumero(ATitulo.SeuNumero());
+    SetNossoNumero(ATitulo.NossoNumero());
+    SetNumeroDocumento(ATitulo.NumeroDocumento());
+    SetCarteira(ATitulo.Carteira());
+    SetAceiteDocumento(ATitulo.AceiteDocumento());
+    SetImprimeComprovanteEntrega(ATitulo.ImprimeComprovanteEntrega());
+    SetImprimeFichaRegistro(ATitulo.ImprimeFichaRegistro());
+    SetEspecieDocumento(ATitulo.EspecieDocumento());
+    SetDataProcessamento(ATitulo.DataProcessamento());
+    SetDataDocumento(ATitulo.DataDocumento());
+    SetDataVencimento(ATitulo.DataVencimento());
+    SetDataOcorrencia(ATitulo.DataOcorrencia());
+    SetDataCredito(ATitulo.DataCredito());
+    SetDataAbatimento(ATitulo.DataAbatimento());
+    SetDataDesconto(ATitulo.DataDesconto());
+    SetDataMoraJuros(ATitulo.DataMoraJuros());
+    SetDataProtesto(ATitulo.DataProtesto());
+    SetDataBaixa(ATitulo.DataBaixa());
+    SetValorDocumento(ATitulo.ValorDocumento());
+    SetValorDespesaCobranca(ATitulo.ValorDespesaCobranca());
+    SetValorAbatimento(ATitulo.ValorAbatimento());
+    SetValorDesconto(ATitulo.ValorDesconto());
+    SetValorMoraJuros(ATitulo.ValorMoraJuros());
+    SetValorIOF(ATitulo.ValorIOF());
+    SetValorOutrasDespesas(ATitulo.ValorOutrasDespesas());
+    SetValorOutrosCreditos(ATitulo.ValorOutrosCreditos());
+    SetInstrucoes(ATitulo.Instrucoes());
+    SetEmissaoBoleto(ATitulo.EmissaoBoleto());
+    SetDescontoAbatimento(ATitulo.DescontoAbatimento());
+    SetValorCobrado(ATitulo.ValorCobrado());
+    SetParcela(ATitulo.Parcela());
+    SetTipoIdentificadorBoleto(ATitulo.TipoIdentificadorBoleto());
+    SetCobrancaRegistrada(ATitulo.CobrancaRegistrada());
+    SetGeraObsevacaoPadraoVariaveis(ATitulo.GeraObsevacaoPadraoVariaveis());
+}
+
+QString TblTitulo::CalcularDigitoNossoNumero() {
+    const QString conta = fCedente.ContaBancaria().Banco().Codigo();
+    const QString codigo = CodigoBancoClasse(conta);
+    TMetodoBanco m = LocalizarMetodoBanco(
+        codigo, QStringLiteral("CalcularDigitoNossoNumero"), kBoletosIndisponiveis,
+        QStringLiteral("O cálculo do dígito do nosso número para o banco %s não está disponível"),
+        CodigoMensagemTitulo(conta, codigo));
+    return m.Chamar<TSigDigitoNossoNumero>(*this);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int TblTituloList::Add(const TblTitulo& ATitulo) {
+    auto copia = std::make_unique<TblTitulo>();
+    copia->Assign(ATitulo);
+    fItens.push_back(std::move(copia));
+    return Count() - 1;
+}
+
+void TblTituloList::VerificarIndice(int Index, int Limite) const {
+    if (Index < 0 || Index > Limite)
+        throw EListError(
+            Formatar(QStringLiteral("List index out of bounds (%d)"), QString::number(Index)));
+}
+
+void TblTituloList::Insert(int Index, std::unique_ptr<TblTitulo> ATitulo) {
+    VerificarIndice(Index, Count());
+    if (!ATitulo) throw EListError(QStringLiteral("Invalid null item"));
+    ATitulo->setParent(nullptr);
+    fItens.insert(fItens.begin() + Index, std::move(ATitulo));
+}
+
+TblTitulo& TblTituloList::Items(int Index) const {
+    VerificarIndice(Index, Count() - 1);
+    return *fItens[std::size_t(Index)];
+}
+
+void TblTituloList::SetItem(int Index, std::unique_ptr<TblTitulo> ATitulo) {
+    VerificarIndice(Index, Count() - 1);
+    if (!ATitulo) throw EListError(QStringLiteral("Invalid null item"));
+    ATitulo->setParent(nullptr);
+    fItens[std::size_t(Index)] = std::move(ATitulo);
+}
+
+int TblTituloList::IndexOf(const TblTitulo* ATitulo) const {
+    for (std::size_t i = 0; i < fItens.size(); ++i)
+        if (fItens[i].get() == ATitulo) return int(i);
+    return -1;
+}
+
+int TblTituloList::Remove(const TblTitulo* ATitulo) {
+    const int indice = IndexOf(ATitulo);
+    if (indice >= 0) fItens.erase(fItens.begin() + indice);
+    return indice;
+}
+
+int TblTituloList::FindInstanceOf(const QMetaObject* AClass, bool AExact, int AStartAt) const {
+    if (AStartAt < 0) AStartAt = 0;
+    for (int i = AStartAt; i < Count(); ++i) {
+        const QMetaObject* meta = fItens[std::size_t(i)]->metaObject();
+        if (AExact ? meta == AClass : meta->inherits(AClass)) return i;
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TblCobranca::TblCobranca(QObject* AOwner) : QObject(AOwner) {}
+
+TblCobranca::~TblCobranca() = default;
+
+}  // namespace boleto

@@ -1,0 +1,437 @@
+#pragma once
+// The boleto model: a receivable title with its parties, address, account and bank, and the
+// collection of titles of a remittance or return file. Everything a boleto, a barcode or a
+// bank file needs is read from these objects; bank-specific rules live in the bank classes
+// found by name ("TblBanco" + three-digit code).
+//
+// Dates are QDateTime; a null QDateTime is the zero date. Amounts are orvex::Currency.
+// The classes are not copyable: copies go through Assign, whose rules say what is copied.
+
+#include <QDateTime>
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "boleto/pix_titulo.h"
+#include "boleto/propriedade.h"
+#include "platform/core/currency.h"
+
+namespace boleto {
+
+using TDateTime = QDateTime;
+
+class TblCobCodBar;
+
+enum TTipoInscricao : int { tiPessoaFisica, tiPessoaJuridica, tiOutro };
+enum TAceiteDocumento : int { adSim, adNao };
+enum TImprimeComprovanteEntrega : int { aSim, aNao };
+enum TImprimeFichaRegistro : int { tSim, tNao };
+enum TEmissaoBoleto : int { ebBancoEmite, ebClienteEmite, ebBancoReemite, ebBancoNaoReemite };
+enum TLayoutArquivo : int { laCNAB240, laCNAB400, laOutro };
+enum TTipoMovimento : int { tmRemessa, tmRetorno, tmRemessaTeste, tmRetornoTeste, tmOutro };
+
+enum TEspecieDocumento : int {
+    edAluguel,
+    edApoliceSeguro,
+    edCheque,
+    edContrato,
+    edContribuicaoConfederativa,
+    edCosseguros,
+    edDividaAtivaEstado,
+    edDividaAtivaMunicipio,
+    edDividaAtivaUniao,
+    edDuplicataMercantil,
+    edDuplicataMercantialIndicacao,
+    edDuplicataRural,
+    edDuplicataServico,
+    edDuplicataServicoIndicacao,
+    edFatura,
+    edLetraCambio,
+    edMensalidadeEscolar,
+    edNotaCreditoComercial,
+    edNotaCreditoExportacao,
+    edNotaCreditoIndustrial,
+    edNotaCreditoRural,
+    edNotaDebito,
+    edNotaPromissoria,
+    edNotaPromissoriaRural,
+    edNotaSeguro,
+    edOutros,
+    edParcelaConsorcio,
+    edRecibo,
+    edTriplicataMercantil,
+    edTriplicataServico,
+    edWarrant
+};
+
+// 14 remittance instructions, then 57 return occurrences.
+enum TTipoOcorrencia : int {
+    toRemessaRegistrar,
+    toRemessaBaixar,
+    toRemessaDebitarEmConta,
+    toRemessaConcederAbatimento,
+    toRemessaCancelarAbatimento,
+    toRemessaConcederDesconto,
+    toRemessaCancelarDesconto,
+    toRemessaAlterarVencimento,
+    toRemessaProtestar,
+    toRemessaCancelarInstrucaoProtesto,
+    toRemessaDispensarJuros,
+    toRemessaAlterarNomeEnderecoSacado,
+    toRemessaAlterarNumeroControle,
+    toRemessaOutrasOcorrencias,
+    toRetornoRegistroConfirmado,
+    toRetornoRegistroRecusado,
+    toRetornoComandoRecusado,
+    toRetornoLiquidado,
+    toRetornoLiquidadoEmCartorio,
+    toRetornoLiquidadoParcialmente,
+    toRetornoLiquidadoSaldoRestante,
+    toRetornoLiquidadoSemRegistro,
+    toRetornoLiquidadoPorConta,
+    toRetornoBaixaSolicitada,
+    toRetornoBaixado,
+    toRetornoBaixadoPorDevolucao,
+    toRetornoBaixadoFrancoPagamento,
+    toRetornoBaixaPorProtesto,
+    toRetornoRecebimentoInstrucaoBaixar,
+    toRetornoBaixaOuLiquidacaoEstornada,
+    toRetornoTituloEmSer,
+    toRetornoRecebimentoInstrucaoConcederAbatimento,
+    toRetornoAbatimentoConcedido,
+    toRetornoRecebimentoInstrucaoCancelarAbatimento,
+    toRetornoAbatimentoCancelado,
+    toRetornoRecebimentoInstrucaoConcederDesconto,
+    toRetornoDescontoConcedido,
+    toRetornoRecebimentoInstrucaoCancelarDesconto,
+    toRetornoDescontoCancelado,
+    toRetornoRecebimentoInstrucaoAlterarDados,
+    toRetornoDadosAlterados,
+    toRetornoRecebimentoInstrucaoAlterarVencimento,
+    toRetornoVencimentoAlterado,
+    toRetornoAlteracaoDadosNovaEntrada,
+    toRetornoAlteracaoDadosBaixa,
+    toRetornoRecebimentoInstrucaoProtestar,
+    toRetornoProtestado,
+    toRetornoRecebimentoInstrucaoSustarProtesto,
+    toRetornoProtestoSustado,
+    toRetornoInstrucaoProtestoRejeitadaSustadaOuPendente,
+    toRetornoDebitoEmConta,
+    toRetornoRecebimentoInstrucaoAlterarNomeSacado,
+    toRetornoNomeSacadoAlterado,
+    toRetornoRecebimentoInstrucaoAlterarEnderecoSacado,
+    toRetornoEnderecoSacadoAlterado,
+    toRetornoEncaminhadoACartorio,
+    toRetornoRetiradoDeCartorio,
+    toRetornoRecebimentoInstrucaoDispensarJuros,
+    toRetornoJurosDispensados,
+    toRetornoManutencaoTituloVencido,
+    toRetornoRecebimentoInstrucaoAlterarTipoCobranca,
+    toRetornoTipoCobrancaAlterado,
+    toRetornoDespesasProtesto,
+    toRetornoDespesasSustacaoProtesto,
+    toRetornoDebitoCustasAntecipadas,
+    toRetornoCustasCartorioDistribuidor,
+    toRetornoCustasEdital,
+    toRetornoProtestoOuSustacaoEstornado,
+    toRetornoDebitoTarifas,
+    toRetornoAcertoDepositaria,
+    toRetornoOutrasOcorrencias
+};
+
+// Postal address.
+class TblEndereco {
+public:
+    TblEndereco() = default;
+    TblEndereco(const TblEndereco&) = delete;
+    TblEndereco& operator=(const TblEndereco&) = delete;
+
+    // Every property.
+    void Assign(const TblEndereco& AEndereco);
+
+    BL_PROPRIEDADE(QString, Rua)
+    BL_PROPRIEDADE(QString, Numero)
+    BL_PROPRIEDADE(QString, Complemento)
+    BL_PROPRIEDADE(QString, Bairro)
+    BL_PROPRIEDADE(QString, Cidade)
+
+    // State code: at most 2 characters, a longer value keeps its first two.
+    const QString& Estado() const { return fEstado; }
+    void SetEstado(const QString& AValor) { fEstado = AValor.left(2); }
+    // Postal code: at most 8 characters, a longer value keeps its first eight.
+    const QString& CEP() const { return fCEP; }
+    void SetCEP(const QString& AValor) { fCEP = AValor.left(8); }
+
+    BL_PROPRIEDADE(QString, EMail)
+
+private:
+    QString fEstado;
+    QString fCEP;
+};
+
+// The bank of an account.
+class TblBanco {
+public:
+    TblBanco() = default;
+    TblBanco(const TblBanco&) = delete;
+    TblBanco& operator=(const TblBanco&) = delete;
+
+    // Writes ABanco's code through the Codigo setter.
+    void Assign(const TblBanco& ABanco) { SetCodigo(ABanco.Codigo()); }
+
+    // Three digits ("1" is stored as "001", "1234" as "234"); "000" or empty clears it.
+    const QString& Codigo() const { return fCodigo; }
+    void SetCodigo(const QString& AValor);
+
+    // Empty without a code, else the code's modulo-11 digit (base 9).
+    QString Digito() const;
+
+    // The bank's name from its bank class; raises when the bank has no class.
+    QString Nome() const;
+
+private:
+    QString fCodigo;
+};
+
+class TblContaBancaria {
+public:
+    TblContaBancaria() = default;
+    TblContaBancaria(const TblContaBancaria&) = delete;
+    TblContaBancaria& operator=(const TblContaBancaria&) = delete;
+
+    // The bank, agency, account, client, type, bank's use and contract; not the correspondent
+    // bank, its agency and account, CIP, BoletoResponsabilidade, ImprimirDigitoBoleto or
+    // NossoNumeroRegraPadrao.
+    void Assign(const TblContaBancaria& AContaBancaria);
+
+    TblBanco& Banco() { return fBanco; }
+    const TblBanco& Banco() const { return fBanco; }
+
+    BL_PROPRIEDADE(QString, CodigoAgencia)
+    BL_PROPRIEDADE(QString, DigitoAgencia)
+    BL_PROPRIEDADE(QString, PostoAgencia)
+    BL_PROPRIEDADE(QString, NumeroConta)
+    BL_PROPRIEDADE(QString, DigitoConta)
+    BL_PROPRIEDADE(QString, BancoCorrespondente)
+    BL_PROPRIEDADE(QString, CodigoAgenciaCorrespondente)
+    BL_PROPRIEDADE(QString, DigitoAgenciaCorrespondente)
+    BL_PROPRIEDADE(QString, NumeroContaCorrespondente)
+    BL_PROPRIEDADE(QString, DigitoContaCorrespondente)
+    BL_PROPRIEDADE(QString, CIP)
+    BL_PROPRIEDADE(QString, NomeCliente)
+    BL_PROPRIEDADE(QString, TipoConta)
+    BL_PROPRIEDADE(QString, UsoBanco)
+    BL_PROPRIEDADE(QString, TipoContrato)
+    BL_PROPRIEDADE(QString, NumeroContrato)
+    BL_PROPRIEDADE(QString, DigitoContrato)
+    // 1 prints the check digit after the title number where the bank offers the choice.
+    BL_PROPRIEDADE(int, ImprimirDigitoBoleto)
+    // 1 selects the standard title-number layout of bank 237.
+    BL_PROPRIEDADE(int, NossoNumeroRegraPadrao)
+    BL_PROPRIEDADE(QString, BoletoResponsabilidade)
+
+private:
+    TblBanco fBanco;
+};
+
+// A party of a title (payer, guarantor; the beneficiary is a TblCedente).
+class TblPessoa {
+public:
+    TblPessoa() = default;
+    virtual ~TblPessoa() = default;
+    TblPessoa(const TblPessoa&) = delete;
+    TblPessoa& operator=(const TblPessoa&) = delete;
+
+    void Assign(const TblPessoa& APessoa);
+
+    BL_PROPRIEDADE_INICIAL(TTipoInscricao, TipoInscricao, tiPessoaFisica)
+    BL_PROPRIEDADE(QString, NumeroCPFCGC)
+    BL_PROPRIEDADE(QString, Nome)
+    BL_PROPRIEDADE(QString, EnderecoCedente)
+    BL_PROPRIEDADE(QString, RazaoSocial)
+
+    TblEndereco& Endereco() { return fEndereco; }
+    const TblEndereco& Endereco() const { return fEndereco; }
+    TblContaBancaria& ContaBancaria() { return fContaBancaria; }
+    const TblContaBancaria& ContaBancaria() const { return fContaBancaria; }
+
+private:
+    TblEndereco fEndereco;
+    TblContaBancaria fContaBancaria;
+};
+
+// The beneficiary.
+class TblCedente : public TblPessoa {
+public:
+    // The party, then the agreement and beneficiary codes and Cedente7posicoes; not
+    // IdentificacaoEmpresa or CodigoEmpresaBanco.
+    void Assign(const TblCedente& ACedente);
+
+    BL_PROPRIEDADE(QString, CodigoConvenio)
+    BL_PROPRIEDADE(QString, IdentificacaoEmpresa)
+    BL_PROPRIEDADE(QString, CodigoEmpresaBanco)
+    BL_PROPRIEDADE(QString, CodigoCedente)
+    BL_PROPRIEDADE(QString, DigitoCodigoCedente)
+    BL_PROPRIEDADE(QString, LinhaDigitavelRecibPagador)
+    // The beneficiary code has 7 positions (bank 104).
+    BL_PROPRIEDADE(bool, Cedente7posicoes)
+};
+
+// One receivable title.
+class TblTitulo : public QObject {
+    Q_OBJECT
+public:
+    explicit TblTitulo(QObject* AOwner = nullptr);
+    ~TblTitulo() override;
+
+    // Copies what a collection keeps of a title; not DataJuliana, ChaveASBACE, EmissaoQrCode,
+    // QRCodePix or TipoImpressaoBoleto.
+    void Assign(const TblTitulo& ATitulo);
+
+    BL_PROPRIEDADE_INICIAL(TTipoOcorrencia, TipoOcorrencia, toRemessaRegistrar)
+    BL_PROPRIEDADE(QString, OcorrenciaOriginal)
+    BL_PROPRIEDADE(QString, MotivoRejeicaoComando)
+    BL_PROPRIEDADE(QString, LocalPagamento)
+
+    TblCedente& Cedente() { return fCedente; }
+    const TblCedente& Cedente() const { return fCedente; }
+    TblPessoa& Sacado() { return fSacado; }
+    const TblPessoa& Sacado() const { return fSacado; }
+    TblPessoa& SacadoAvalista() { return fSacadoAvalista; }
+    const TblPessoa& SacadoAvalista() const { return fSacadoAvalista; }
+
+    BL_PROPRIEDADE(QString, SeuNumero)
+    // The title number at the bank, without its check digit.
+    BL_PROPRIEDADE(QString, NossoNumero)
+    BL_PROPRIEDADE(QString, NumeroDocumento)
+    BL_PROPRIEDADE(QString, Carteira)
+    BL_PROPRIEDADE_INICIAL(TAceiteDocumento, AceiteDocumento, adNao)
+    BL_PROPRIEDADE_INICIAL(TImprimeComprovanteEntrega, ImprimeComprovanteEntrega, aNao)
+    BL_PROPRIEDADE_INICIAL(TImprimeFichaRegistro, ImprimeFichaRegistro, tNao)
+    BL_PROPRIEDADE_INICIAL(TEspecieDocumento, EspecieDocumento, edRecibo)
+    BL_PROPRIEDADE(TDateTime, DataProcessamento)
+    BL_PROPRIEDADE(TDateTime, DataDocumento)
+    BL_PROPRIEDADE(TDateTime, DataVencimento)
+    BL_PROPRIEDADE(TDateTime, DataOcorrencia)
+    BL_PROPRIEDADE(TDateTime, DataCredito)
+    BL_PROPRIEDADE(TDateTime, DataAbatimento)
+    BL_PROPRIEDADE(TDateTime, DataDesconto)
+    BL_PROPRIEDADE(TDateTime, DataMoraJuros)
+    BL_PROPRIEDADE(TDateTime, DataProtesto)
+    BL_PROPRIEDADE(TDateTime, DataBaixa)
+    BL_PROPRIEDADE(Currency, ValorDocumento)
+    BL_PROPRIEDADE(Currency, ValorDespesaCobranca)
+    BL_PROPRIEDADE(Currency, ValorAbatimento)
+    BL_PROPRIEDADE(Currency, ValorDesconto)
+    BL_PROPRIEDADE(Currency, ValorMoraJuros)
+    BL_PROPRIEDADE(Currency, ValorIOF)
+    BL_PROPRIEDADE(Currency, ValorOutrasDespesas)
+    BL_PROPRIEDADE(Currency, ValorOutrosCreditos)
+
+    // Instruction lines; writing copies the given lines.
+    QStringList& Instrucoes() { return fInstrucoes; }
+    const QStringList& Instrucoes() const { return fInstrucoes; }
+    void SetInstrucoes(const QStringList& AValor) { fInstrucoes = AValor; }
+
+    BL_PROPRIEDADE_INICIAL(TEmissaoBoleto, EmissaoBoleto, ebClienteEmite)
+    BL_PROPRIEDADE(Currency, DescontoAbatimento)
+    BL_PROPRIEDADE(Currency, ValorCobrado)
+    // Instalment number (bank 756).
+    BL_PROPRIEDADE(QString, Parcela)
+    BL_PROPRIEDADE_INICIAL(int, TipoIdentificadorBoleto, 4)
+    // 1 registered collection, 0 unregistered.
+    BL_PROPRIEDADE_INICIAL(int, CobrancaRegistrada, 1)
+    // Julian-date text of the unregistered boletos of bank 399, filled by the caller.
+    BL_PROPRIEDADE(QString, DataJuliana)
+    // Set by CodigoBarra: the free field for bank 021, else empty.
+    BL_PROPRIEDADE(QString, ChaveASBACE)
+    BL_PROPRIEDADE_INICIAL(int, GeraObsevacaoPadraoVariaveis, 0)
+
+    TEmissaoQrCode& EmissaoQrCode() { return fEmissaoQrCode; }
+    const TEmissaoQrCode& EmissaoQrCode() const { return fEmissaoQrCode; }
+
+    // The PIX data of the last PIX operation; writing copies the given texts.
+    TQrCodePIX& QRCodePix() { return fQRCodePix; }
+    const TQrCodePIX& QRCodePix() const { return fQRCodePix; }
+    void SetQRCodePix(const TQrCodePIX& AValor) { fQRCodePix.Assign(AValor); }
+
+    // Selects the last digit of the bank 336 free field.
+    BL_PROPRIEDADE_INICIAL(int, TipoImpressaoBoleto, 0)
+
+    // A new barcode object holding the title's 44-digit barcode (sets ChaveASBACE). Raises
+    // when the bank has no class or no barcode rule, and refuses a title whose barcode would
+    // not be 44 digits.
+    std::unique_ptr<TblCobCodBar> CodigoBarra();
+
+    // The check digit of NossoNumero as the beneficiary's bank class computes it.
+    QString CalcularDigitoNossoNumero();
+    QString DigitoNossoNumero() { return CalcularDigitoNossoNumero(); }
+
+private:
+    TblCedente fCedente;
+    TblPessoa fSacado;
+    TblPessoa fSacadoAvalista;
+    QStringList fInstrucoes;
+    TEmissaoQrCode fEmissaoQrCode;
+    TQrCodePIX fQRCodePix;
+};
+
+// The titles of a collection; it owns every title it holds.
+class TblTituloList {
+public:
+    TblTituloList() = default;
+    TblTituloList(const TblTituloList&) = delete;
+    TblTituloList& operator=(const TblTituloList&) = delete;
+
+    int Count() const { return int(fItens.size()); }
+
+    // Appends a copy of ATitulo (made with TblTitulo::Assign); the caller keeps its own title.
+    int Add(const TblTitulo& ATitulo);
+    // Inserts the title itself; the list takes it over.
+    void Insert(int Index, std::unique_ptr<TblTitulo> ATitulo);
+
+    // EListError for an index outside the list.
+    TblTitulo& Items(int Index) const;
+    TblTitulo& operator[](int Index) const { return Items(Index); }
+    // Puts the title in place and frees the one it replaces.
+    void SetItem(int Index, std::unique_ptr<TblTitulo> ATitulo);
+
+    // Removes and frees the title; its former index, or -1 when it is not in the list.
+    int Remove(const TblTitulo* ATitulo);
+    int IndexOf(const TblTitulo* ATitulo) const;
+    // The first index from AStartAt on whose title is exactly of class AClass (AExact) or of
+    // AClass or a descendant; -1 when none.
+    int FindInstanceOf(const QMetaObject* AClass, bool AExact = true, int AStartAt = 0) const;
+
+    void Clear() { fItens.clear(); }
+
+private:
+    void VerificarIndice(int Index, int Limite) const;
+
+    std::vector<std::unique_ptr<TblTitulo>> fItens;
+};
+
+// A collection of copied titles for one remittance or return file.
+class TblCobranca : public QObject {
+    Q_OBJECT
+public:
+    explicit TblCobranca(QObject* AOwner = nullptr);
+    ~TblCobranca() override;
+
+    BL_PROPRIEDADE(QString, NomeArquivo)
+    BL_PROPRIEDADE(int, NumeroArquivo)
+    BL_PROPRIEDADE(TDateTime, DataArquivo)
+    BL_PROPRIEDADE_INICIAL(TLayoutArquivo, LayoutArquivo, laCNAB400)
+    BL_PROPRIEDADE_INICIAL(TTipoMovimento, TipoMovimento, tmRetorno)
+
+    TblTituloList& Titulos() { return fTitulos; }
+    const TblTituloList& Titulos() const { return fTitulos; }
+
+private:
+    TblTituloList fTitulos;
+};
+
+}  // namespace boleto

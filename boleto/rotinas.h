@@ -1,0 +1,56 @@
+#pragma once
+// The free routines every bank rule, barcode and bank file rests on: the due-date factor,
+// the check digits, the fixed-width field formatter, the edit-mask formatter and the removal
+// of leading zeros. A "digit text" holds only "0" to "9"; any other character raises
+// EConvertError with "'%s' is not a valid integer value".
+
+#include <QChar>
+#include <QDateTime>
+#include <QString>
+
+namespace boleto {
+
+// Days since 07/10/1997, or since 22/02/2025 plus 1000 from that date on; decimal text, not
+// padded and not wrapped (it leaves four digits after 13/10/2049). A null date is the
+// zero date 30/12/1899.
+QString CalcularFatorVencimento(const QDateTime& AData);
+
+// Weights 2, 1, 2, 1 ... from the right, digits of the products added; 10 - sum mod 10 (10 is 0).
+QString Modulo10(const QString& ADigitos);
+
+// Weights 2 .. ABase from the right; with AResto the remainder mod 11 ("0" to "10"),
+// without it 11 - remainder, a result above 9 being 0.
+QString Modulo11(const QString& ADigitos, int ABase = 9, bool AResto = false);
+
+// Modulo11 with base 9 and no remainder flag.
+QString Modulo11Base9(const QString& ADigitos);
+
+// Weights "019731973197319731973" from the left; the raw sum mod 10.
+QString Modulo10Pesos1973(const QString& ADigitos);
+
+// As Modulo11, except that without the flag a remainder of 0 gives "1" and of 1 gives "0".
+QString Modulo11Safra(const QString& ADigitos, int ABase = 9, bool AResto = false);
+
+// Exactly ALargura characters: upper case, trimmed, accents folded and characters outside the
+// bank-file set blanked (the length never changes), then cut or filled on the left
+// (right-justified) or on the right (AEsquerda). A fill character that is not a digit or an
+// ASCII letter becomes a blank.
+QString FormatarCampo(const QString& ATexto, int ALargura, bool AEsquerda = false,
+                      QChar APreenchimento = QLatin1Char('0'));
+
+// Lays the text into an edit mask ("!000\.000\.000\-00;0; "): each placeholder takes the next
+// character of the text; "\" makes the next mask character a literal; a leading "!" aligns a
+// short text to the right (a long one keeps its rightmost characters); the third section is
+// the character that stands for a missing one.
+QString FormatarMascara(const QString& AMascara, const QString& ATexto);
+
+// The text from its first hyphen or digit 1 to 9 on; empty when there is none.
+QString LimparZerosEsquerda(const QString& ATexto);
+
+// Removes leading and trailing blanks and control characters (code points up to U+0020).
+QString Trim(const QString& ATexto);
+
+// The decimal value of a digit character; EConvertError for any other character.
+int ValorDigito(QChar ACaractere);
+
+}  // namespace boleto

@@ -1,0 +1,87 @@
+#include "platform/registry/registry.h"
+
+#include <mutex>
+#include <shared_mutex>
+#include <vector>
+
+namespace orvex::registry {
+
+namespace {
+
+struct Registry {
+    std::shared_mutex lock;
+    std::map<QString, std::unique_ptr<TClass>> byName;  // keyed by upper-case name
+    std::vector<TClass*> inOrder;
+};
+
+Registry& Instance() {
+    static Registry registry;
+    return registry;
+}
+
+}  // namespace
+
+const TPublishedMethod* TClass::MethodAddress(const QString& name) const {
+    std::shared_lock guard(Instance().lock);
+    auto it = methods_.find(name.toUpper());
+    return it == methods_.end() ? nullptr : it->second.get();
+}
+
+QStringList TClass::MethodNames() const {
+    std::shared_lock guard(Instance().lock);
+    QStringList names;
+    for (const auto& [key, method] : methods_) names << method->Name();
+    return names;
+}
+
+void TClass::AddMethod(const QString& name, std::any invoker) {
+    std::unique_lock guard(Instance().lock);
+    methods_[name.toUpper()] = std::make_unique<TPublishedMethod>(name_, name, std::move(invoker));
+}
+
+namespace detail {
+
+TClass& Register(const QString& name, std::type_index type, TClass::Factory factory) {
+    Registry& registry = Instance();
+    std::unique_lock guard(registry.lock);
+    auto& slot = registry.byName[name.toUpper()];
+    if (slot) {
+        if (slot->Type() != type)
+            throw ERegistryError(QStringLiteral("A class named %1 already exists").arg(name));
+        return *slot;
+    }
+    slot = std::make_unique<TClass>(name, type, std::move(factory));
+    registry.inOrder.push_back(slot.get());
+    return *slot;
+}
+
+TClass& Class(const QString& name) {
+    Registry& registry = Instance();
+    {
+        std::shared_lock guard(registry.lock);
+        auto it = registry.byName.find(name.toUpper());
+        if (it != registry.byName.end()) return *it->second;
+    }
+    throw ERegistryError(QStringLiteral("Class %1 not found").arg(name));
+}
+
+}  // namespace detail
+
+const TClass* GetClass(const QString& name) {
+    Registry& registry = Instance();
+    std::shared_lock guard(registry.lock);
+    auto it = registry.byName.find(name.toUpper());
+    return it == registry.byName.end() ? nullptr : it->second.get();
+}
+
+const TClass& FindClass(const QString& name) { return detail::Class(name); }
+
+QStringList RegisteredClassNames() {
+    Registry& registry = Instance();
+    std::shared_lock guard(registry.lock);
+    QStringList names;
+    for (const TClass* cls : registry.inOrder) names << cls->ClassName();
+    return names;
+}
+
+}  // namespace orvex::registry
