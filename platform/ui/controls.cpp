@@ -71,4 +71,16 @@ void SelectNextColumn(QAbstractItemView* grid) {
     grid->setCurrentIndex(m->index(row, col, grid->rootIndex()));
 }
 
+namespace {
+int unitLoader = 0;
+}
+
+void dxInitialize() { ++unitLoader; }
+
+void dxFinalize() {
+    if (unitLoader > 0) --unitLoader;
+}
+
+bool dxInitialized() { return unitLoader > 0; }
+
 }  // namespace orvex::ui

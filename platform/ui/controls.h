@@ -50,4 +50,10 @@ bool IsCustomEditFamily(TControlKind kind);
 // Moves a grid's selected column one to the right, from the last column back to the first.
 void SelectNextColumn(QAbstractItemView* grid);
 
+// The grid library's unit loader, started when a library that carries the grids loads and
+// finalized before it unloads.
+void dxInitialize();
+void dxFinalize();
+bool dxInitialized();
+
 }  // namespace orvex::ui

@@ -1,0 +1,161 @@
+// orvex_host: plays the suite's host for the module. It opens its connection, leaves the
+// session rows, loads the module, attaches it (DBSync), calls the export asked for, then
+// LibExit.
+//
+//   orvex_host --module <liborvex_receivables.so> [--conninfo <libpq string>]
+//              [--language N] [--company N]
+//              [--bordero [--screenshot <png>]]
+//              [--remessa <batch id> --output <file>]
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "host/U_CustodiaCheque.h"
+#include "host/host.h"
+#include "platform/core/abort.h"
+#include "platform/db/db.h"
+
+using namespace orvex::host;
+
+namespace {
+
+void Erro(const QString& msg) {
+    std::fprintf(stderr, "orvex_host: %s\n", msg.toLocal8Bit().constData());
+}
+
+// Saves the first modal window the module opens (not a message box) and closes it.
+class TFotografo : public QObject {
+public:
+    explicit TFotografo(QString arquivo) : arquivo_(std::move(arquivo)) {
+        connect(&timer_, &QTimer::timeout, this, [this] { Verifica(); });
+        timer_.start(50);
+    }
+    bool salvou = false;
+    QString erro;
+
+private:
+    void Verifica() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible() || qobject_cast<QMessageBox*>(w)) return;
+        timer_.stop();
+        QApplication::processEvents();
+        if (w->grab().save(arquivo_, "PNG"))
+            salvou = true;
+        else
+            erro = QStringLiteral("não foi possível gravar ") + arquivo_;
+        w->close();
+    }
+    QString arquivo_;
+    QTimer timer_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+        !std::getenv("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("orvex_host"));
+
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("Host de teste do módulo de contas a receber"));
+    p.addHelpOption();
+    p.addOptions({
+        {QStringLiteral("module"), QStringLiteral("Módulo a carregar (.so)."), QStringLiteral("path")},
+        {QStringLiteral("conninfo"),
+         QStringLiteral("Conexão libpq (padrão: ORVEX_CONNINFO ou o ambiente do libpq)."),
+         QStringLiteral("conninfo")},
+        {QStringLiteral("language"), QStringLiteral("Idioma da sessão (LANGUAGE)."), QStringLiteral("n"), QStringLiteral("1")},
+        {QStringLiteral("company"), QStringLiteral("Empresa da sessão (DEFAULT COMPANY)."), QStringLiteral("n"), QStringLiteral("1")},
+        {QStringLiteral("bordero"), QStringLiteral("Abre a janela de borderôs (padrão).")},
+        {QStringLiteral("screenshot"), QStringLiteral("Grava a janela aberta em PNG e a fecha."), QStringLiteral("png")},
+        {QStringLiteral("remessa"), QStringLiteral("Gera a remessa de custódia do lote."), QStringLiteral("id")},
+        {QStringLiteral("output"), QStringLiteral("Arquivo da remessa."), QStringLiteral("file")},
+    });
+    p.process(app);
+    if (!p.isSet(QStringLiteral("module"))) {
+        Erro(QStringLiteral("informe o módulo com --module <arquivo .so>"));
+        return 2;
+    }
+    const bool remessa = p.isSet(QStringLiteral("remessa"));
+    if (remessa && !p.isSet(QStringLiteral("output"))) {
+        Erro(QStringLiteral("--remessa precisa de --output <arquivo>"));
+        return 2;
+    }
+    bool okLote = false;
+    const double lote = p.value(QStringLiteral("remessa")).toDouble(&okLote);
+    if (remessa && !okLote) {
+        Erro(QStringLiteral("o lote de --remessa deve ser um número"));
+        return 2;
+    }
+    QString conninfo = p.value(QStringLiteral("conninfo"));
+    if (conninfo.isEmpty()) conninfo = QString::fromLocal8Bit(qgetenv("ORVEX_CONNINFO"));
+
+    struct Conexao {
+        PGconn* c = nullptr;
+        ~Conexao() {
+            if (c) PQfinish(c);
+        }
+    } conexao;
+    int rc = 0;
+    try {
+        conexao.c = Conecta(conninfo);
+        bool okEmpresa = false;
+        const int empresa = p.value(QStringLiteral("company")).toInt(&okEmpresa);
+        IniciaSessao(conexao.c, okEmpresa ? empresa : 1);
+        GravaParametrosSessao(conexao.c, p.value(QStringLiteral("language")),
+                              p.value(QStringLiteral("company")));
+
+        // The host's own database for its windows (not the module's "Data_Base").
+        orvex::db::TDatabase banco;
+        banco.SetDatabaseName(QStringLiteral("Host_Base"));
+        banco.SetHandle(conexao.c);
+
+        TModulo modulo(p.value(QStringLiteral("module")));
+        struct Finaliza {
+            TModulo& m;
+            ~Finaliza() {
+                try {
+                    m.LibExit();
+                } catch (const std::exception& e) {
+                    Erro(QString::fromUtf8(e.what()));
+                }
+            }
+        } finaliza{modulo};
+        try {
+            modulo.DBSync(nullptr, conexao.c, nullptr);
+            if (remessa) {
+                TF_RemessaCustodiaCheque form;
+                form.AbreRemessa(&banco, lote, p.value(QStringLiteral("output")));
+                TF_RemessaCustodiaCheque* variavel = &form;
+                modulo.ex_remessa_custodia_cheque_bradesco(&variavel);
+            } else {
+                std::unique_ptr<TFotografo> foto;
+                if (p.isSet(QStringLiteral("screenshot")))
+                    foto = std::make_unique<TFotografo>(p.value(QStringLiteral("screenshot")));
+                modulo.ex_bordero(nullptr, 1);
+                if (foto && !foto->salvou) {
+                    Erro(foto->erro.isEmpty() ? QStringLiteral("nenhuma janela foi aberta")
+                                              : foto->erro);
+                    rc = 1;
+                }
+            }
+        } catch (const orvex::EAbort&) {
+            rc = 1;
+        }
+        banco.SetHandle(nullptr);
+    } catch (const orvex::EAbort&) {
+        rc = 1;
+    } catch (const std::exception& e) {
+        Erro(QString::fromUtf8(e.what()));
+        rc = 1;
+    }
+    return rc;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Text helpers for fixed-width records.
+
+#include <QString>
+
+namespace orvex::module {
+
+// A text of n blanks; empty for n of 0 or less.
+QString Espacos(int n);
+
+// Leading and trailing blanks and control characters removed, as the platform trims.
+QString Trim(const QString& s);
+
+}  // namespace orvex::module

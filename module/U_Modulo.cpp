@@ -1,0 +1,191 @@
+#include "module/U_Modulo.h"
+
+#include <memory>
+#include <stdexcept>
+
+#include "framework/C_PesquisaGlobal.h"
+#include "framework/C_PesquisaGlobal2.h"
+#include "framework/C_PesquisaGlobal5.h"
+#include "framework/C_PesquisaGlobal5Report.h"
+#include "module/U_DataModule_Library.h"
+#include "module/U_Erro.h"
+#include "module/U_ORVEX.h"
+#include "platform/ui/application.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/format.h"
+#include "receivables/U_Bordero.h"
+#include "receivables/U_RemessaCustodiaBradesco.h"
+#include "receivables/U_RetornoCustodiaBradesco.h"
+
+namespace orvex::module {
+
+using orvex::ui::TApplication;
+
+orvex::framework::TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
+orvex::framework::TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
+orvex::framework::TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
+orvex::framework::TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report = nullptr;
+TF_Erro* F_Erro = nullptr;
+TDataModule_Library* DataModule_Library = nullptr;
+QPointer<orvex::receivables::TF_Bordero> F_Bordero;
+
+std::function<QDateTime()> RelogioServidor;
+std::function<QDateTime()> RelogioLocal;
+
+namespace {
+
+enum class TEstado { naoCarregado, carregado, conectado, finalizado };
+TEstado estado = TEstado::naoCarregado;
+
+// The module's own application object.
+std::unique_ptr<TApplication>& Aplicacao() {
+    static std::unique_ptr<TApplication> app;
+    return app;
+}
+
+void ExigeEstado(bool precisaDBSync) {
+    switch (estado) {
+        case TEstado::naoCarregado:
+            throw std::logic_error("O módulo não foi inicializado.");
+        case TEstado::finalizado:
+            throw std::logic_error("O módulo já foi finalizado (LibExit).");
+        case TEstado::carregado:
+            if (precisaDBSync)
+                throw std::logic_error(
+                    "O módulo ainda não recebeu a conexão com o banco de dados (DBSync).");
+            break;
+        case TEstado::conectado: break;
+    }
+}
+
+constexpr qint64 kMsPorDia = 86400000;
+
+// The difference of two date-times as the platform subtracts them: by calendar, in ms.
+qint64 DiferencaMs(const QDateTime& a, const QDateTime& b) {
+    return b.date().daysTo(a.date()) * kMsPorDia + b.time().msecsTo(a.time());
+}
+
+}  // namespace
+
+bool RelogiosCompativeis(const QDateTime& servidor, const QDateTime& local) {
+    const qint64 tolerancia = kMsPorDia / 8;  // 0.125 day
+    const qint64 d = DiferencaMs(servidor, local);
+    return d <= tolerancia && -d <= tolerancia;
+}
+
+void InicializaModulo() {
+    if (estado == TEstado::carregado || estado == TEstado::conectado) return;
+    if (!Aplicacao()) Aplicacao() = std::make_unique<TApplication>();
+    TApplication& app = *Aplicacao();
+    orvex::ui::dxInitialize();
+    F_PesquisaGlobal = app.CreateForm<orvex::framework::TF_PesquisaGlobal>();
+    F_PesquisaGlobal2 = app.CreateForm<orvex::framework::TF_PesquisaGlobal2>();
+    F_PesquisaGlobal5 = app.CreateForm<orvex::framework::TF_PesquisaGlobal5>();
+    F_PesquisaGlobal5Report = app.CreateForm<orvex::framework::TF_PesquisaGlobal5Report>();
+    F_Erro = app.CreateForm<TF_Erro>();
+    DataModule_Library = app.CreateForm<TDataModule_Library>();
+    orvex::ui::SetShortDateFormat(QStringLiteral("dd/mm/yyyy"));
+    estado = TEstado::carregado;
+}
+
+void FinalizaModulo() {
+    F_PesquisaGlobal = nullptr;
+    F_PesquisaGlobal2 = nullptr;
+    F_PesquisaGlobal5 = nullptr;
+    F_PesquisaGlobal5Report = nullptr;
+    F_Erro = nullptr;
+    DataModule_Library = nullptr;
+    Aplicacao().reset();
+    estado = TEstado::naoCarregado;
+}
+
+void DBSync(void* aplicacao, PGconn* HandleBanco, void* reservado) {
+    (void)aplicacao;
+    (void)reservado;
+    ExigeEstado(false);
+    if (!HandleBanco)
+        throw std::invalid_argument("DBSync: o handle do banco de dados recebido do host é nulo.");
+    TApplication& app = *Aplicacao();
+    app.CreateHandle();
+    app.OnException = [](QObject* sender, const std::exception& e) {
+        if (F_Erro)
+            F_Erro->Translate(sender, e);
+        else
+            TApplication::Instance()->ShowException(e);
+    };
+    orvex::db::TDatabase* db = DataModule_Library->Database1;
+    db->CloseDataSets();
+    db->Close();
+    db->SetHandle(HandleBanco);
+    const QString linhas = ParametrosSessaoBDE();
+    db->SetHandle(nullptr);
+    db->Params() = linhas.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    db->SetHandle(HandleBanco);
+    estado = TEstado::conectado;
+    // 1 when absent, not a number or not one of the languages.
+    int idioma = StrToIntDef(db->ParamValue(QStringLiteral("LANGUAGE")), 1);
+    auto* dispatcher = DataModule_Library->siLangDispatcher_Main;
+    if (idioma < 1 || idioma > dispatcher->NumOfLanguages()) idioma = 1;
+    dispatcher->SetActiveLanguage(idioma);
+}
+
+void ex_bordero(void* aplicacao, unsigned char Modal) {
+    (void)aplicacao;
+    ExigeEstado(true);
+    TApplication& app = *Aplicacao();
+    auto* janela = app.CreateForm<orvex::receivables::TF_Bordero>();
+    F_Bordero = janela;
+    struct Libera {
+        TApplication& app;
+        orvex::receivables::TF_Bordero* janela;
+        bool ativo = true;
+        ~Libera() {
+            if (ativo) app.FreeComponent(janela);
+        }
+    } libera{app, janela};
+
+    const QDateTime servidor = RelogioServidor ? RelogioServidor() : DataHoraServidor();
+    const QDateTime local = RelogioLocal ? RelogioLocal() : QDateTime::currentDateTime();
+    if (Modal == 0) {
+        libera.ativo = false;
+        janela->show();
+        return;
+    }
+    if (!RelogiosCompativeis(servidor, local)) {
+        orvex::ui::MessageDlg(
+            QStringLiteral("Data/hora do servidor é muito diferente do computador local."),
+            orvex::ui::TMsgDlgType::mtWarning, {orvex::ui::TMsgDlgBtn::mbOK});
+        return;
+    }
+    janela->ShowModal();
+}
+
+void ex_remessa_custodia_cheque_bradesco(orvex::host::TF_RemessaCustodiaCheque** form) {
+    ExigeEstado(true);
+    if (!form || !*form)
+        throw std::invalid_argument(
+            "ex_remessa_custodia_cheque_bradesco: a janela de remessa recebida do host é nula.");
+    orvex::receivables::GeraRemessaCustodiaBradesco(**form);
+}
+
+void ex_retorno_custodia_cheque_bradesco(orvex::host::TF_RetornoCustodiaCheque* form) {
+    ExigeEstado(true);
+    if (!form)
+        throw std::invalid_argument(
+            "ex_retorno_custodia_cheque_bradesco: a janela de retorno recebida do host é nula.");
+    orvex::receivables::LeRetornoCustodiaBradesco(*form);
+}
+
+void LibExit() {
+    if (estado == TEstado::naoCarregado || estado == TEstado::finalizado) return;
+    orvex::ui::FreeAndNil(F_PesquisaGlobal);
+    orvex::ui::FreeAndNil(F_PesquisaGlobal2);
+    orvex::ui::FreeAndNil(F_PesquisaGlobal5);
+    orvex::ui::FreeAndNil(F_Erro);
+    orvex::ui::FreeAndNil(DataModule_Library);
+    orvex::ui::dxFinalize();
+    estado = TEstado::finalizado;
+}
+
+}  // namespace orvex::module

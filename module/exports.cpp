@@ -1,0 +1,64 @@
+// The module's exported entry points, with the host's argument positions, and what runs when
+// the host loads and unloads the module.
+
+#include <libpq-fe.h>
+
+#include <cstdio>
+#include <exception>
+
+#include "module/U_Modulo.h"
+
+#ifdef ORVEX_COM_BOLETO
+#include "boleto/boleto_init.h"
+#endif
+#ifdef ORVEX_COM_SERVICOS
+#include "services/services_init.h"
+#endif
+
+#define ORVEX_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+// Load: the libraries' units first, then the module's start-up block. Nothing may escape into
+// the loader; the exports report a module that did not start.
+__attribute__((constructor)) void CarregaModulo() {
+    try {
+#ifdef ORVEX_COM_BOLETO
+        boleto::InicializaUnidades();
+#endif
+#ifdef ORVEX_COM_SERVICOS
+        services::InicializaUnidades();
+#endif
+        orvex::module::InicializaModulo();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orvex_receivables: falha ao iniciar o módulo: %s\n", e.what());
+    }
+}
+
+__attribute__((destructor)) void DescarregaModulo() {
+    try {
+        orvex::module::FinalizaModulo();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+ORVEX_EXPORT void DBSync(void* aplicacao, PGconn* HandleBanco, void* reservado) {
+    orvex::module::DBSync(aplicacao, HandleBanco, reservado);
+}
+
+ORVEX_EXPORT void ex_bordero(void* aplicacao, unsigned char Modal) {
+    orvex::module::ex_bordero(aplicacao, Modal);
+}
+
+ORVEX_EXPORT void ex_remessa_custodia_cheque_bradesco(
+    orvex::host::TF_RemessaCustodiaCheque** form) {
+    orvex::module::ex_remessa_custodia_cheque_bradesco(form);
+}
+
+ORVEX_EXPORT void ex_retorno_custodia_cheque_bradesco(orvex::host::TF_RetornoCustodiaCheque* form) {
+    orvex::module::ex_retorno_custodia_cheque_bradesco(form);
+}
+
+ORVEX_EXPORT void LibExit() { orvex::module::LibExit(); }

@@ -1,0 +1,251 @@
+#include "receivables/U_RemessaCustodiaBradesco.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+
+#include "host/U_CustodiaCheque.h"
+#include "module/Rotinas.h"
+#include "platform/core/abort.h"
+#include "platform/db/db.h"
+#include "platform/ui/dialogs.h"
+#include "receivables/Cp1252.h"
+
+namespace orvex::receivables {
+
+using orvex::db::TDataSet;
+using orvex::module::Espacos;
+using orvex::module::Trim;
+
+namespace {
+
+constexpr int kTamanhoRegistro = 250;
+
+QString Copy(const QString& s, int inicio, int tamanho) { return s.mid(inicio - 1, tamanho); }
+
+QString Alfa(const QString& valor, int tamanho) { return PreencheCampo(valor, "A", tamanho, true); }
+
+// The cheque a record belongs to, for messages.
+QString Cheque(const TDataSet& itens) {
+    auto* f = itens.FindField(QStringLiteral("ID_CUSTODIA_CHEQUE_ITEM"));
+    QString id = f ? f->AsString() : QString();
+    return id.isEmpty() ? QStringLiteral("(sem cheques)")
+                        : QStringLiteral("do item de custódia %1").arg(id);
+}
+
+// A numeric field: refused, never cut, when it does not fit.
+QString Numerico(const QString& valor, int tamanho, const QString& campo, const TDataSet& itens) {
+    const QString v = Trim(valor);
+    if (v.size() > tamanho)
+        throw ERemessaCustodia(
+            QStringLiteral("O valor \"%1\" do campo %2 (cheque %3) tem %4 posições e não cabe nas "
+                           "%5 posições do arquivo de remessa. Nenhum arquivo foi gravado.")
+                .arg(v, campo, Cheque(itens))
+                .arg(v.size())
+                .arg(tamanho));
+    return PreencheCampo(v, "N", tamanho, true);
+}
+
+QString CampoNumerico(const TDataSet& itens, const char* campo, int tamanho) {
+    const QString nome = QString::fromLatin1(campo);
+    return Numerico(itens.FieldByName(nome).AsString(), tamanho, nome, itens);
+}
+
+QDateTime DataDe(const TDataSet& ds, const char* campo, const TDataSet& itens) {
+    const QString nome = QString::fromLatin1(campo);
+    const auto& f = ds.FieldByName(nome);
+    QDateTime dt = f.IsNull() ? QDateTime() : f.AsDateTime();
+    if (!dt.isValid())
+        throw ERemessaCustodia(
+            QStringLiteral("O campo %1 (cheque %2) não tem data. Nenhum arquivo foi gravado.")
+                .arg(nome, Cheque(itens)));
+    return dt;
+}
+
+QString Aaaammdd(const QDateTime& dt) { return dt.toString(QStringLiteral("yyyyMMdd")); }
+
+void Confere(const QString& registro, int linha, const TDataSet& itens) {
+    if (registro.size() != kTamanhoRegistro)
+        throw ERemessaCustodia(
+            QStringLiteral("O registro da linha %1 do arquivo de remessa (cheque %2) tem %3 "
+                           "posições em vez de 250. Nenhum arquivo foi gravado.")
+                .arg(linha)
+                .arg(Cheque(itens))
+                .arg(registro.size()));
+}
+
+QString Cabecalho(const TDataSet& cabecalho, const TDataSet& itens) {
+    const QDateTime envio = DataDe(cabecalho, "DATA_ENVIO", itens);
+    return QStringLiteral("0") + Aaaammdd(envio) + QStringLiteral("CUSTODIA") +
+           PreencheCampo(QStringLiteral("0"), "N", 5, true) +
+           CampoNumerico(itens, "CODIGO_EMPRESA_CUSTODIA", 6) +
+           envio.toString(QStringLiteral("HHmmss")) + QStringLiteral("237") +
+           CampoNumerico(itens, "CODIGO_AGENCIA", 5) + CampoNumerico(itens, "NUMERO_CONTA", 13) +
+           Alfa(itens.FieldByName(QStringLiteral("DIGITO")).AsString(), 1) + Espacos(1) +
+           CampoNumerico(itens, "CODIGO_FILIAL_CUSTODIA", 5) + Espacos(118) +
+           QStringLiteral("0000000001") + Espacos(60);
+}
+
+QString Detalhe(const TDataSet& itens) {
+    const QString barra = itens.FieldByName(QStringLiteral("CODIGO_BARRA")).AsString();
+    const bool semCliente = itens.FieldByName(QStringLiteral("CODIGO_CLIENTE_EMITENTE")).IsNull();
+    const QString cgc = itens.FieldByName(QStringLiteral("CGC")).AsString();
+    QString parte1, parte2, parte3;
+    if (semCliente) {
+        parte1 = QStringLiteral("000000000");
+        parte2 = QStringLiteral("00000");
+        parte3 = QStringLiteral("00");
+    } else if (itens.FieldByName(QStringLiteral("TIPO_PESSOA")).AsString() != QLatin1String("J")) {
+        parte1 = PreencheCampo(Copy(cgc, 1, 9), "N", 9, true);
+        parte2 = QStringLiteral("00000");
+        parte3 = PreencheCampo(Copy(cgc, 10, 2), "N", 2, true);
+    } else {
+        parte1 = PreencheCampo(Copy(cgc, 1, 8), "N", 9, true);
+        parte2 = PreencheCampo(Copy(cgc, 9, 4), "N", 5, true);
+        parte3 = PreencheCampo(Copy(cgc, 13, 2), "N", 2, true);
+    }
+    return QStringLiteral("1") + Alfa(Copy(barra, 9, 3), 3) + Alfa(Copy(barra, 1, 3), 3) +
+           Alfa(Copy(barra, 4, 4), 4) + Alfa(Copy(barra, 19, 1), 1) +
+           PreencheCampo(Copy(barra, 20, 10), "N", 12, true) + Alfa(Copy(barra, 8, 1), 1) +
+           Alfa(Copy(barra, 12, 6), 6) + Alfa(Copy(barra, 30, 1), 1) +
+           CampoNumerico(itens, "VALOR_CHEQUE", 17) + Copy(barra, 18, 1) +
+           Aaaammdd(DataDe(itens, "DATA", itens)) + Aaaammdd(DataDe(itens, "VENCIMENTO", itens)) +
+           parte1 + parte2 + parte3 + QStringLiteral("000") + QString(20, QLatin1Char('0')) +
+           CampoNumerico(itens, "ID_CUSTODIA_CHEQUE", 7) + QStringLiteral("000") +
+           (semCliente ? QStringLiteral("0006") : QStringLiteral("0004")) +
+           CampoNumerico(itens, "ID_CUSTODIA_CHEQUE", 12) +
+           CampoNumerico(itens, "ID_CUSTODIA_CHEQUE_ITEM", 13) + Espacos(36) +
+           CampoNumerico(itens, "SEQUENCIAL_LINHA", 10) + Espacos(60);
+}
+
+QString Trailer(const TDataSet& cabecalho, const TDataSet& itens) {
+    return QStringLiteral("9") + Aaaammdd(DataDe(cabecalho, "DATA_ENVIO", itens)) +
+           QStringLiteral("CUSTODIA") + CampoNumerico(itens, "QTDE_REGISTROS", 9) +
+           CampoNumerico(itens, "VALOR_TOTAL", 17) + Espacos(137) +
+           CampoNumerico(itens, "TOTAL_LINHAS", 10) + Espacos(60);
+}
+
+QString ErroDoSistema(int erro) { return QString::fromLocal8Bit(std::strerror(erro)); }
+
+}  // namespace
+
+bool ValidaNomeArquivo(const QString& nomeArquivo) {
+    return !Trim(nomeArquivo).isEmpty() && nomeArquivo.size() < 22;
+}
+
+QString PreencheCampo(const QString& valor, const QString& tipo, int tamanho, bool trunca) {
+    QString r = Trim(valor);
+    if (tipo == QLatin1String("A")) {
+        if (r.size() < tamanho) r += QString(tamanho - r.size(), QLatin1Char(' '));
+    } else if (tipo == QLatin1String("N")) {
+        if (r.size() < tamanho) r.prepend(QString(tamanho - r.size(), QLatin1Char('0')));
+    }
+    if (trunca) r.truncate(tamanho);
+    return r;
+}
+
+QStringList MontaRegistrosCustodiaBradesco(TDataSet& cabecalho, TDataSet& itens) {
+    QStringList registros;
+    itens.First();
+    registros << Cabecalho(cabecalho, itens);
+    Confere(registros.back(), 1, itens);
+    while (!itens.Eof()) {
+        registros << Detalhe(itens);
+        Confere(registros.back(), static_cast<int>(registros.size()), itens);
+        itens.Next();
+    }
+    registros << Trailer(cabecalho, itens);
+    Confere(registros.back(), static_cast<int>(registros.size()), itens);
+    return registros;
+}
+
+void GravaArquivoCompleto(const QString& caminhoArquivo, const QByteArray& conteudo) {
+    const QFileInfo info(caminhoArquivo);
+    const QByteArray destino = QFile::encodeName(info.absoluteFilePath());
+    const QByteArray modelo =
+        QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                          QStringLiteral(".XXXXXX"));
+    auto falha = [&](int erro) {
+        return ERemessaCustodia(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                                    .arg(caminhoArquivo, ErroDoSistema(erro)));
+    };
+    std::string temp(modelo.constData(), static_cast<size_t>(modelo.size()));
+    const int fd = ::mkstemp(temp.data());  // O_EXCL, mode 0600
+    if (fd < 0) throw falha(errno);
+    auto desiste = [&](int erro) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        throw falha(erro);
+    };
+    const char* p = conteudo.constData();
+    qsizetype resta = conteudo.size();
+    while (resta > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(resta));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            desiste(errno);
+        }
+        p += n;
+        resta -= n;
+    }
+    // The finished file gets the permissions of a newly created one.
+    const mode_t mascara = ::umask(0);
+    ::umask(mascara);
+    if (::fchmod(fd, 0666 & ~mascara) != 0) desiste(errno);
+    if (::fsync(fd) != 0) desiste(errno);
+    if (::close(fd) != 0) {
+        const int erro = errno;
+        ::unlink(temp.c_str());
+        throw falha(erro);
+    }
+    if (::rename(temp.c_str(), destino.constData()) != 0) {
+        const int erro = errno;
+        ::unlink(temp.c_str());
+        throw falha(erro);
+    }
+}
+
+void GeraRemessaCustodiaBradesco(TDataSet& cabecalho, TDataSet& itens,
+                                 const QString& caminhoArquivo) {
+    QString nome = caminhoArquivo;
+    nome = nome.mid(nome.lastIndexOf(QLatin1Char('/')) + 1);
+    if (!ValidaNomeArquivo(nome)) {
+        orvex::ui::MessageDlg(QStringLiteral("O nome do arquivo não pode exceder 21 caracteres"),
+                              orvex::ui::TMsgDlgType::mtError, {orvex::ui::TMsgDlgBtn::mbOK});
+        orvex::Abort();
+    }
+    const QStringList registros = MontaRegistrosCustodiaBradesco(cabecalho, itens);
+    QByteArray conteudo;
+    conteudo.reserve(registros.size() * (kTamanhoRegistro + 2));
+    for (qsizetype i = 0; i < registros.size(); ++i) {
+        qsizetype pos = 0;
+        auto bytes = ParaCp1252(registros[i], &pos);
+        if (!bytes)
+            throw ERemessaCustodia(
+                QStringLiteral("O caractere \"%1\" da linha %2 (posição %3) não pode ser gravado "
+                               "no arquivo de remessa. Nenhum arquivo foi gravado.")
+                    .arg(registros[i].at(pos))
+                    .arg(i + 1)
+                    .arg(pos + 1));
+        conteudo += *bytes;
+        conteudo += "\r\n";
+    }
+    GravaArquivoCompleto(caminhoArquivo, conteudo);
+}
+
+void GeraRemessaCustodiaBradesco(orvex::host::TF_RemessaCustodiaCheque& form) {
+    if (!form.Q_CustodiaCheque || !form.Q_CustodiaChequeItem)
+        throw ERemessaCustodia(
+            QStringLiteral("A janela de remessa de custódia não tem as consultas do lote."));
+    GeraRemessaCustodiaBradesco(*form.Q_CustodiaCheque, *form.Q_CustodiaChequeItem,
+                                form.CaminhoArquivo);
+}
+
+}  // namespace orvex::receivables
