@@ -1,0 +1,29 @@
+#include "platform/soap/rio.h"
+
+#include <QUrl>
+
+#include "platform/soap/soap_errors.h"
+
+namespace soap {
+
+THTTPRIO::THTTPRIO(const TIntfInfo& intf, QString url, THTTPOptions options,
+                   const TInvokableClassRegistry& inv, const TRemotableTypeRegistry& rem)
+    : FIntf(intf), FTransport(std::move(url), std::move(options)), FConverter(inv, rem) {}
+
+void THTTPRIO::Invoke(int method, std::span<const TCallArg> args, void* result) {
+    const TSOAPRequest req = FConverter.MakeRequest(FIntf, method, args);
+    const THTTPReply reply = FTransport.Execute(req.Body, req.SOAPAction, req.ContentType);
+    if (reply.Status != 200) {
+        FConverter.RaiseFaultIfAny(reply.Body, reply.ContentType);
+        const QUrl url(FTransport.URL());
+        throw ESOAPTransportError(
+            QStringLiteral("O serviço em %1 respondeu HTTP %2")
+                .arg(url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery |
+                                         QUrl::RemoveFragment))
+                .arg(reply.Status),
+            reply.Status);
+    }
+    FConverter.ProcessResponse(FIntf, method, reply.Body, reply.ContentType, args, result);
+}
+
+}  // namespace soap

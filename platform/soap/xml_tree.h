@@ -1,0 +1,80 @@
+#pragma once
+// A small namespace-resolved XML tree for reading replies, and a string writer for requests.
+
+#include <QByteArray>
+#include <QString>
+
+#include <map>
+#include <vector>
+
+namespace soap {
+
+inline const QString kXsdNs = QStringLiteral("http://www.w3.org/2001/XMLSchema");
+inline const QString kXsiNs = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
+inline const QString kSoapEnvNs = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
+inline const QString kSoapEncNs = QStringLiteral("http://schemas.xmlsoap.org/soap/encoding/");
+inline const QString kSoap12EnvNs = QStringLiteral("http://www.w3.org/2003/05/soap-envelope");
+
+struct TXmlAttr {
+    QString Ns;
+    QString Name;
+    QString Value;
+};
+
+struct TXmlNode {
+    QString Ns;    // namespace URI, empty when unqualified
+    QString Name;  // local name
+    std::vector<TXmlAttr> Attrs;
+    QString Text;  // character data directly inside the element
+    std::vector<TXmlNode> Children;
+    // QName-valued attributes resolved while parsing
+    bool HasXsiType = false;
+    QString XsiTypeNs, XsiTypeName;
+    bool HasArrayType = false;
+    QString ArrayTypeNs, ArrayTypeName;  // item type of a SOAP-encoded array, without the [n]
+    qint64 Line = 0;
+
+    const TXmlAttr* Attr(const QString& ns, const QString& name) const;
+    bool IsNil() const;
+    bool HasElementChildren() const { return !Children.empty(); }
+};
+
+// Parses a whole document. A DTD, entity references other than the predefined ones, malformed
+// XML and nesting deeper than maxDepth raise ESOAPReplyError. charsetHint decodes a document
+// without an XML declaration (the HTTP charset); empty means the XML default.
+TXmlNode ParseXml(const QByteArray& bytes, const QByteArray& charsetHint = {}, int maxDepth = 512);
+
+// Builds the text of an element tree. Prefixes are given out per namespace on first use; the
+// caller declares them (Declarations) on the root it writes around the result.
+class TXmlWriter {
+public:
+    // latin1: characters beyond ISO-8859-1 are written as character references.
+    explicit TXmlWriter(bool latin1 = false);
+
+    QString Prefix(const QString& uri);
+    void DeclarePrefix(const QString& prefix, const QString& uri);  // fixed prefixes
+    void StartElement(const QString& uri, const QString& name);
+    void Attribute(const QString& uri, const QString& name, const QString& value);
+    void QNameAttribute(const QString& uri, const QString& name, const QString& valueUri,
+                        const QString& valueName, const QString& suffix = {});
+    void Text(const QString& text);
+    void EndElement();
+    void WriteNode(const TXmlNode& node);  // a whole tree, as read
+
+    QString Declarations() const;  // xmlns:p="uri" for every prefix handed out
+    QString& Result() { return FOut; }
+
+private:
+    void CloseStartTag();
+    void Escape(const QString& text, bool attribute);
+
+    bool FLatin1;
+    QString FOut;
+    std::vector<QString> FStack;
+    bool FStartOpen = false;
+    std::map<QString, QString> FPrefixes;  // uri -> prefix
+    std::vector<std::pair<QString, QString>> FOrder;  // prefix, uri in order given out
+    int FNext = 1;
+};
+
+}  // namespace soap
