@@ -1,0 +1,175 @@
+// The module's application object, dialog service, language dispatcher and grid localizer.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QFile>
+#include <QLabel>
+#include <stdexcept>
+
+#include "platform/core/abort.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialog_recorder.h"
+#include "platform/ui/form.h"
+#include "platform/ui/localizer.h"
+#include "platform/ui/silang.h"
+
+using namespace orvex::ui;
+
+namespace {
+
+class TFormEventos : public TForm {
+public:
+    explicit TFormEventos(QStringList* log) : log_(log) {}
+    ~TFormEventos() override { *log_ << "dtor"; }
+
+protected:
+    void FormCreate() override { *log_ << "create"; }
+    void FormDestroy() override { *log_ << "destroy"; }
+
+private:
+    QStringList* log_;
+};
+
+}  // namespace
+
+TEST(Application, OwnsItsFormsAndFreesThemNewestFirstWithTheirDestroyEvent) {
+    QStringList log1, log2;
+    QPointer<TForm> a, b;
+    {
+        TApplication app;
+        EXPECT_EQ(TApplication::Instance(), &app);
+        a = app.CreateForm<TFormEventos>(&log1);
+        b = app.CreateForm<TFormEventos>(&log2);
+        EXPECT_EQ(log1, QStringList{"create"});
+        EXPECT_EQ(app.ComponentCount(), 2);
+    }
+    EXPECT_EQ(TApplication::Instance(), nullptr);
+    EXPECT_TRUE(a.isNull());
+    EXPECT_TRUE(b.isNull());
+    EXPECT_EQ(log1, (QStringList{"create", "destroy", "dtor"}));
+}
+
+TEST(Application, FreeAndNilClearsTheVariableAndForgetsObjectsFreedElsewhere) {
+    TApplication app;
+    QStringList log;
+    TFormEventos* f = app.CreateForm<TFormEventos>(&log);
+    FreeAndNil(f);
+    EXPECT_EQ(f, nullptr);
+    EXPECT_EQ(app.ComponentCount(), 0);
+    EXPECT_EQ(log, (QStringList{"create", "destroy", "dtor"}));
+
+    // Released by someone else: the application object must not free it again.
+    auto* g = app.CreateForm<TForm>();
+    std::unique_ptr<QObject>(g).reset();
+    EXPECT_EQ(app.ComponentCount(), 0);
+}
+
+TEST(Application, ExceptionsGoToTheHandlerAndTheSilentAbortToNobody) {
+    TApplication app;
+    TDialogRecorder dlg;
+    TScopedDialogService scope(dlg);
+
+    app.HandleException(nullptr, std::runtime_error("sem tratador"));
+    ASSERT_EQ(dlg.messages.size(), 1u);
+    EXPECT_EQ(dlg.messages[0].text, "sem tratador");
+    EXPECT_EQ(dlg.messages[0].type, TMsgDlgType::mtError);
+
+    QString visto;
+    app.OnException = [&](QObject*, const std::exception& e) { visto = e.what(); };
+    RunGuarded(nullptr, [] { throw std::runtime_error("no evento"); });
+    RunGuarded(nullptr, [] { orvex::Abort(); });
+    EXPECT_EQ(visto, "no evento");
+    EXPECT_EQ(dlg.messages.size(), 1u);
+}
+
+TEST(Dialogs, TheReplacedServiceRecordsAndAnswers) {
+    TDialogRecorder dlg;
+    {
+        TScopedDialogService scope(dlg);
+        dlg.QueueAnswer(mrNo);
+        EXPECT_EQ(MessageDlg("Deseja excluir registro?", TMsgDlgType::mtConfirmation,
+                             {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}),
+                  mrNo);
+        // Nothing queued: the first button.
+        EXPECT_EQ(MessageDlg("x", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}), mrOk);
+        EXPECT_EQ(InputBox("Título", "Valor:", "padrão"), "padrão");
+        dlg.QueueInput("digitado");
+        EXPECT_EQ(InputBox("Título", "Valor:", "padrão"), "digitado");
+    }
+    ASSERT_EQ(dlg.messages.size(), 2u);
+    EXPECT_EQ(dlg.messages[0].buttons, (TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}));
+    EXPECT_EQ(dlg.asked.size(), 2u);
+    EXPECT_EQ(dlg.asked[0].initial, "padrão");
+    EXPECT_NE(&DialogService(), &dlg);
+}
+
+TEST(Dialogs, OffscreenTheDefaultServiceAnswersWithTheFirstButtonInsteadOfWaiting) {
+    ASSERT_EQ(QGuiApplication::platformName(), "offscreen");
+    EXPECT_EQ(MessageDlg("aviso de teste", TMsgDlgType::mtWarning,
+                         {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}),
+              mrYes);
+    QString v = "x";
+    EXPECT_FALSE(InputQuery("c", "p", v));
+    EXPECT_EQ(v, "x");
+}
+
+TEST(LangDispatcher, NumbersLanguagesFromOneAndTranslatesAttachedForms) {
+    TsiLangDispatcher main;
+    EXPECT_EQ(TsiLangDispatcher::Main(), &main);
+    EXPECT_EQ(main.LangNames(), (QStringList{"Portuguese", "Spanish", "English"}));
+    EXPECT_EQ(main.ActiveLanguage(), 1);
+
+    QLabel label;
+    auto lang = std::make_unique<TsiLang>();
+    EXPECT_EQ(lang->Dispatcher(), &main);
+    lang->AddProperty(&label, "text", {"&Sair", "&Salir", "&Exit"});
+    lang->AddString("IDS_0", {"Deseja excluir registro?", "", "Delete record?"});
+    EXPECT_EQ(label.text(), "&Sair");
+
+    main.SetActiveLanguage(3);
+    EXPECT_EQ(label.text(), "&Exit");
+    EXPECT_EQ(lang->GetText("IDS_0"), "Delete record?");
+    main.SetActiveLanguage(2);
+    EXPECT_EQ(label.text(), "&Salir");
+    EXPECT_EQ(lang->GetText("IDS_0"), "Deseja excluir registro?");  // no Spanish text
+
+    EXPECT_THROW(main.SetActiveLanguage(0), std::out_of_range);
+    EXPECT_THROW(main.SetActiveLanguage(4), std::out_of_range);
+    EXPECT_EQ(main.ActiveLanguage(), 2);
+    EXPECT_EQ(main.TranslatorCount(), 1);
+    lang.reset();
+    EXPECT_EQ(main.TranslatorCount(), 0);
+}
+
+TEST(Localizer, LoadsLanguagesFromTheIniAndClampsTheIndex) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("traducaodevexpress.ini");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[1033]\nLanguage=English\ncxSDateToday=Today\n\n[1046]\nLanguage=Português\n"
+            "cxSDateToday=Hoje\r\ncxSDateClear=Limpar\n");
+    f.close();
+
+    TcxLocalizer loc;
+    loc.LoadFromFile(path);
+    EXPECT_EQ(loc.LanguageCount(), 2);
+    EXPECT_EQ(loc.LanguageNames(), (QStringList{"English", "Português"}));
+    EXPECT_EQ(loc.Text("cxSDateToday", "Today"), "Today");  // not active yet
+    loc.SetLanguageIndex(1);
+    loc.SetActive(true);
+    EXPECT_EQ(TcxLocalizer::Current(), &loc);
+    EXPECT_EQ(loc.Text("cxSDateToday", "Today"), "Hoje");
+    EXPECT_EQ(loc.Text("cxSDateClear", "Clear"), "Limpar");
+    EXPECT_EQ(loc.Text("naoTraduzido", "Built in"), "Built in");
+    loc.SetLanguageIndex(7);
+    EXPECT_EQ(loc.LanguageIndex(), 1);
+    loc.SetLanguageIndex(-5);
+    EXPECT_EQ(loc.LanguageIndex(), -1);
+    EXPECT_EQ(loc.Text("cxSDateToday", "Today"), "Today");
+
+    TcxLocalizer vazio;
+    EXPECT_THROW(vazio.LoadFromFile(dir.filePath("nao_existe.ini")), std::runtime_error);
+}
