@@ -17,6 +17,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -114,9 +115,9 @@ public:
 
     const QVariant& Value() const { return value_; }
     bool IsNull() const { return value_.isNull(); }
-    QString AsString() const;    // NULL reads ""
-    qint64 AsInteger() const;    // NULL reads 0
-    double AsFloat() const;      // NULL reads 0
+    QString AsString() const;  // NULL reads ""
+    qint64 AsInteger() const;  // NULL reads 0
+    double AsFloat() const;    // NULL reads 0
     QDateTime AsDateTime() const;
 
 private:
@@ -153,7 +154,9 @@ public:
     TFieldType DataType() const { return dataType_; }
     int Index() const { return index_; }
     int Size() const { return size_; }
-    bool IsBlob() const { return dataType_ == TFieldType::ftBlob || dataType_ == TFieldType::ftMemo; }
+    bool IsBlob() const {
+        return dataType_ == TFieldType::ftBlob || dataType_ == TFieldType::ftMemo;
+    }
 
     // Presentation, used by grids, listings and captions.
     QString DisplayLabel() const { return displayLabel_.isEmpty() ? fieldName_ : displayLabel_; }
@@ -179,13 +182,17 @@ public:
     QDate AsDate() const;
     QDateTime AsDateTime() const;
     QByteArray AsBlob() const;
-    // Text as shown in a grid or data-aware edit: DisplayFormat applied when set.
+    // Text as shown in a grid or data-aware edit: DisplayFormat applied when set. Numbers are
+    // shown with the Brazilian separators ("1.234,56"); AsString keeps the plain "1234.56".
     QString DisplayText() const;
+    // The same presentation for any value of this field (grids format rows they do not visit).
+    QString DisplayTextFor(const QVariant& v) const;
 
     // Assigning needs the dataset in edit or insert state (EDatabaseError otherwise, and for a
     // read-only field); a browse-state dataset with AutoEdit goes into edit through its
-    // data source only, never here. Each assignment runs OnValidate, stores, sets Modified,
-    // then runs OnChange and notifies the data sources.
+    // data source only, never here. Each assignment converts the value to the field's type,
+    // runs OnValidate with the new value in place (a raise puts the old one back), sets
+    // Modified, then runs OnChange and notifies the data sources.
     void SetValue(const QVariant& v);
     void SetAsString(const QString& v);  // converted to the field's type; "" is NULL for non-text
     void SetAsInteger(qint64 v);
@@ -262,6 +269,9 @@ public:
     void SetRecNo(int recNo);
     bool Locate(const QStringList& keyFields, const QVariantList& keyValues, int options = 0);
     bool Locate(const QString& keyField, const QVariant& keyValue, int options = 0);
+    // The value of a field in any visible record (1-based), without moving; the current record
+    // reads its edit buffer. For grid models over large results. Null when out of range.
+    QVariant FieldValueAt(int recNo, int fieldIndex) const;
 
     // Bookmarks stay valid while the record exists in this open dataset.
     using TBookmark = qint64;
@@ -280,8 +290,11 @@ public:
     void Post();
     void Cancel();
     void Delete();
-    // Posts when in edit or insert state (used before navigating or saving).
+    // Posts when in edit or insert state (used before navigating or saving); a new record
+    // that nothing was assigned to since OnNewRecord is cancelled instead.
     void CheckBrowseMode();
+    // A field was assigned since the record entered edit (or since OnNewRecord on insert).
+    bool Modified() const { return modified_; }
 
     // Cached updates.
     bool CachedUpdates() const { return cachedUpdates_; }
@@ -293,7 +306,9 @@ public:
     // Runs the update object's statement for every cached change, in the order the changes
     // were made. It does not start or commit a transaction: the caller does. On error the
     // error propagates and the cache is left as it was (applied statements are undone only
-    // by the caller's rollback).
+    // by the caller's rollback). The cache stays pending until CommitUpdates, so a retry after
+    // a rollback applies everything again. An insert, update or delete statement that does
+    // not touch exactly one row fails with "Update failed" (the row changed or vanished).
     void ApplyUpdates();
     // Marks the cache as applied: the current values become the old values.
     void CommitUpdates();
@@ -318,9 +333,9 @@ public:
 signals:
     // For data sources and grid models.
     void stateChanged();
-    void dataChanged();        // rows or the set of rows changed (open, close, post, delete...)
+    void dataChanged();  // rows or the set of rows changed (open, close, post, delete...)
     void recordChanged(TField* field);  // a field of the current record changed (null: all)
-    void scrolled();           // the current record moved
+    void scrolled();                    // the current record moved
 
 protected:
     // Implemented by the concrete dataset: fetch all rows, describe the fields.
@@ -334,19 +349,46 @@ protected:
                          const std::vector<QVariant>& oldValues);
 
     friend class TField;
+    friend class TUpdateSQL;
     struct Record;
     // Implementation state, private to platform/db.
     TDataSetState state_ = TDataSetState::dsInactive;
     std::vector<std::unique_ptr<TField>> fields_;
-    std::vector<std::unique_ptr<Record>> records_;
+    std::vector<std::unique_ptr<Record>> records_;  // in display order, deleted cached ones kept
     std::vector<int> visible_;  // indices into records_ of the visible records, in order
     int current_ = -1;          // index into visible_
     bool bof_ = true, eof_ = true;
     bool cachedUpdates_ = false;
-    TUpdateSQL* updateObject_ = nullptr;
+    QPointer<TUpdateSQL> updateObject_;
     int disableCount_ = 0;
     qint64 nextBookmark_ = 1;
     qint64 changeSeq_ = 0;
+
+private:
+    // The record being edited or inserted: its buffer and what it held before.
+    std::vector<QVariant> editBuf_;
+    Record* preInsert_ = nullptr;  // the current record before Insert/Append, for Cancel
+    bool modified_ = false;
+    bool pendingStateSignal_ = false, pendingDataSignal_ = false;
+
+    Record* CurrentRecord() const;
+    const std::vector<QVariant>& OldValuesOf(const Record& r) const;
+    void CheckActive() const;
+    void CheckCanModify() const;
+    void SetState(TDataSetState s);
+    void RebuildVisible();
+    void SetCurrent(int visibleIndex);
+    void ResetFieldModified();
+    void InstallResult(Result&& r, bool keepPosition);
+    void BeginInsert(bool append);
+    void DropPendingInsert();
+    std::vector<QVariant> NullValues() const;
+    void DoScrollTo(int visibleIndex);
+    void NotifyState();
+    void NotifyData();
+    void NotifyRecord(TField* f);
+    void NotifyScroll();
+    void FieldAssigned(TField* f, const QVariant& v);
 };
 
 // Data-aware controls and grids bind a data source, not the dataset itself.
@@ -426,11 +468,24 @@ public:
     void UnregisterDataSet(TDataSet* d);
 
 private:
+    friend class TQuery;
+    friend class TUpdateSQL;
+    friend class TStoredProc;
     QString databaseName_;
     QStringList params_;
     PGconn* conn_ = nullptr;
     bool ownsConn_ = false;
     std::vector<TDataSet*> dataSets_;
+
+public:
+    // For the layer itself: runs one statement ($n placeholders) with the values bound and
+    // returns the result (PQclear'ed by the deleter). Connects on demand. Inside a transaction
+    // a failing statement is undone alone, as Oracle does, leaving the transaction usable.
+    struct ResultDeleter {
+        void operator()(PGresult* r) const;
+    };
+    using ResultPtr = std::unique_ptr<PGresult, ResultDeleter>;
+    ResultPtr Run(const QString& sql, const std::vector<const TParam*>& values);
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -470,10 +525,16 @@ protected:
 
 private:
     QString databaseName_;
-    TDatabase* database_ = nullptr;
+    QPointer<TDatabase> database_;
     QStringList sql_;
     TParams params_;
+    friend class TUpdateSQL;
+    QString parsedFrom_;       // the SQL text last parsed
+    QString parsedSql_;        // the text with $n placeholders
+    QStringList parsedNames_;  // the parameter of each $n
     int rowsAffected_ = -1;
+    QPointer<TDatabase> registeredWith_;  // the database whose CloseDataSets reaches us
+    TDatabase* Connected();
 };
 
 // Modify, insert and delete statements of a cached-update dataset. In them :FIELD is the
@@ -500,7 +561,9 @@ public:
 private:
     friend class TDataSet;
     QStringList modify_, insert_, delete_;
-    TDataSet* dataSet_ = nullptr;
+    QPointer<TDataSet> dataSet_;
+    void ApplyValues(TUpdateKind kind, TDataSet* ds, const std::vector<QVariant>& newValues,
+                     const std::vector<QVariant>& oldValues);
 };
 
 // A stored routine of the suite: a PL/pgSQL function or procedure, called with its input
@@ -518,18 +581,24 @@ public:
     QString StoredProcName() const { return procName_; }
     void SetStoredProcName(const QString& name);
 
-    // Filled from the routine's signature on Prepare (or on the first ExecProc).
-    TParams& Params() { return params_; }
-    TParam& ParamByName(const QString& name) { return params_.ParamByName(name); }
+    // Filled from the routine's signature on Prepare, or on first use of Params, ParamByName
+    // or ExecProc (that reads the catalog, so the database must be reachable). Parameter names
+    // are presented like field names; a function's own result is the parameter "Result".
+    TParams& Params();
+    TParam& ParamByName(const QString& name);
+    bool Prepared() const { return prepared_; }
     void Prepare();
     void ExecProc();
 
 private:
     QString databaseName_;
-    TDatabase* database_ = nullptr;
+    QPointer<TDatabase> database_;
     QString procName_;
     TParams params_;
     bool prepared_ = false;
+    QString callSql_;                // the call with $n placeholders
+    std::vector<int> inputParams_;   // param index bound to each $n
+    std::vector<int> outputParams_;  // param index of each result column
 };
 
 }  // namespace orvex::db
