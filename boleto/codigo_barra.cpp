@@ -24,9 +24,7 @@ QChar DigitoGeral(const QString& codigo43) {
     return digito > 9 ? QLatin1Char('1') : QChar(u'0' + digito);
 }
 
-QString DataTexto(const QDateTime& data) {
-    return data.isValid() ? data.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-}
+QString DataTexto(const QDateTime& data) { return data.toString(QStringLiteral("dd/MM/yyyy")); }
 
 }  // namespace
 
@@ -118,6 +116,8 @@ std::unique_ptr<TblCobCodBar> TblTitulo::CodigoBarra() {
     SetChaveASBACE(banco == QLatin1String("021") ? campoLivre : QString());
 
     // Each part must keep its width, or every later position of the code would shift.
+    if (!DataVencimento().isValid())
+        throw Exception(QStringLiteral("A data de vencimento do título não foi informada"));
     const qint64 valorFator = fator.toLongLong();
     if (valorFator < 0 || valorFator > 9999)
         throw Exception(Formatar(

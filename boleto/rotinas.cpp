@@ -157,13 +157,30 @@ QString FormatarCampo(const QString& ATexto, int ALargura, bool AEsquerda, QChar
     const char16_t f = APreenchimento.unicode();
     const QChar preenchimento =
         LetraAscii(f) || DigitoAscii(f) ? APreenchimento.toUpper() : QLatin1Char(' ');
-    QString texto = Trim(Maiusculas(ATexto));
-    for (qsizetype i = 0; i < texto.size(); ++i) texto[i] = Dobrar(texto[i]);
+    // Digits and capitals (the usual field) come through unchanged; skip the copies.
+    bool simples = true;
+    for (QChar ch : ATexto)
+        if (!DigitoAscii(ch.unicode()) && !(ch.unicode() >= u'A' && ch.unicode() <= u'Z')) {
+            simples = false;
+            break;
+        }
+    QString texto = simples ? ATexto : Trim(Maiusculas(ATexto));
+    if (!simples)
+        for (qsizetype i = 0; i < texto.size(); ++i) texto[i] = Dobrar(texto[i]);
 
     const qsizetype largura = ALargura < 0 ? 0 : ALargura;
+    if (texto.size() == largura) return texto;
     const qsizetype falta = texto.size() < largura ? largura - texto.size() : 0;
-    if (AEsquerda) return texto.left(largura) + QString(falta, preenchimento);
-    return QString(falta, preenchimento) + texto.right(largura);
+    QString out;
+    out.reserve(largura);
+    if (AEsquerda) {
+        out.append(QStringView(texto).left(largura));
+        out.append(QString(falta, preenchimento));
+    } else {
+        out.fill(preenchimento, falta);
+        out.append(QStringView(texto).right(largura));
+    }
+    return out;
 }
 
 QString FormatarMascara(const QString& AMascara, const QString& ATexto) {

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "platform/registry/registry.h"
+
+using orvex::TPersistent;
+using namespace orvex::registry;
+
+namespace {
+
+class TContador : public TPersistent {
+public:
+    QString Nome() const { return QStringLiteral("contador"); }
+    int Somar(int a, int b) { return a + b + base_; }
+    void Preencher(QString& texto, int n) { texto = QString(n, QLatin1Char('x')); }
+
+protected:
+    int base_ = 100;
+};
+
+class TContadorFilho : public TContador {
+public:
+    bool Filho() { return true; }
+};
+
+class TOutro : public TPersistent {};
+
+}  // namespace
+
+TEST(Registry, ClassFoundByNameCreatedAndItsMethodsCalledByName) {
+    RegisterClass<TContador>("TContadorA")
+        .Publish("Nome", &TContador::Nome)
+        .Publish("Somar", &TContador::Somar)
+        .Publish("Preencher", &TContador::Preencher);
+
+    const TClass* cls = GetClass("tcontadora");  // names ignore case
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(cls->ClassName(), "TContadorA");
+    std::unique_ptr<TPersistent> obj = cls->Create();
+    ASSERT_NE(dynamic_cast<TContador*>(obj.get()), nullptr);
+
+    EXPECT_EQ(cls->MethodAddress("NOME")->Invoke<QString()>(*obj), "contador");
+    EXPECT_EQ(cls->MethodAddress("Somar")->Invoke<int(int, int)>(*obj, 1, 2), 103);
+    QString texto;
+    cls->MethodAddress("Preencher")->Invoke<void(QString&, int)>(*obj, texto, 3);
+    EXPECT_EQ(texto, "xxx");  // a var parameter comes back filled
+
+    EXPECT_EQ(cls->MethodAddress("Subtrair"), nullptr);
+    EXPECT_EQ(cls->MethodNames(), (QStringList{"Nome", "Preencher", "Somar"}));
+}
+
+TEST(Registry, UnknownNamesAndMisuseAreRefused) {
+    EXPECT_EQ(GetClass("TNaoExiste"), nullptr);
+    try {
+        FindClass("TNaoExiste");
+        FAIL();
+    } catch (const ERegistryError& e) {
+        EXPECT_EQ(e.Message(), "Class TNaoExiste not found");
+    }
+
+    RegisterClass<TContador>("TContadorB").Publish("Somar", &TContador::Somar);
+    const TClass& cls = FindClass("TContadorB");
+    auto obj = cls.Create();
+    const TPublishedMethod* somar = cls.MethodAddress("Somar");
+    EXPECT_TRUE(somar->HasSignature<int(int, int)>());
+    EXPECT_FALSE(somar->HasSignature<int(int)>());
+    // Another signature is never miscast.
+    EXPECT_THROW(somar->Invoke<int(int)>(*obj, 1), ERegistryError);
+    EXPECT_THROW(somar->Invoke<QString(int, int)>(*obj, 1, 2), ERegistryError);
+    // Nor is an object of another class.
+    TOutro outro;
+    EXPECT_THROW(somar->Invoke<int(int, int)>(outro, 1, 2), ERegistryError);
+
+    // A name already taken by another class.
+    EXPECT_THROW(RegisterClass<TOutro>("TContadorB"), ERegistryError);
+}
+
+TEST(Registry, RegisteringAgainAddsMethodsAndMethodsCanBePublishedByClassName) {
+    RegisterClass<TContadorFilho>("TContadorC").Publish("Somar", &TContador::Somar);
+    RegisterClass<TContadorFilho>("TContadorC").Publish("Filho", &TContadorFilho::Filho);
+    const TClass& cls = FindClass("TContadorC");
+    auto obj = cls.Create();
+    EXPECT_TRUE(cls.MethodAddress("Filho")->Invoke<bool()>(*obj));
+    EXPECT_EQ(cls.MethodAddress("Somar")->Invoke<int(int, int)>(*obj, 0, 0), 100);
+
+    // A unit that adds behaviour without naming the class type; it may also replace a method.
+    PublishMethod<int(int)>("TContadorC", "Dobro", [](TPersistent&, int n) { return 2 * n; });
+    PublishMethod<int(int, int)>("TContadorC", "Somar",
+                                 [](TPersistent&, int a, int b) { return a * b; });
+    EXPECT_EQ(cls.MethodAddress("Dobro")->Invoke<int(int)>(*obj, 21), 42);
+    EXPECT_EQ(cls.MethodAddress("Somar")->Invoke<int(int, int)>(*obj, 6, 7), 42);
+    EXPECT_THROW(PublishMethod<int()>("TNaoExiste", "X", [](TPersistent&) { return 0; }),
+                 ERegistryError);
+
+    const QStringList nomes = RegisteredClassNames();
+    EXPECT_LT(nomes.indexOf("TContadorA"), nomes.indexOf("TContadorC"));
+    EXPECT_EQ(nomes.count("TContadorC"), 1);
+}
