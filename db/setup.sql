@@ -1,0 +1,16 @@
+-- The suite's database, as far as the module and its host use it, on PostgreSQL.
+-- Loaded by scripts/with-pg (psql, from this folder) into the template database.
+-- Oracle owners become schemas (ORVEX, ORVEX_FIN, ORVEX_FIS, ORVEX_GER); each PL/SQL package
+-- becomes a schema of the same name holding its routines (ORVEX.PKG_ORVEX.SET_EMPRESA is
+-- pkg_orvex.set_empresa). There is no DUAL: ported statements simply drop FROM DUAL.
+\set ON_ERROR_STOP on
+SET client_min_messages = warning;
+
+\ir roles.sql
+\ir schemas.sql
+\ir cadastro.sql
+\ir session.sql
+\ir pkg_orvex.sql
+\ir custodia.sql
+\ir grants.sql
+\ir demo.sql
