@@ -46,10 +46,9 @@ QString TblBanco::Digito() const {
 
 QString TblBanco::Nome() const {
     const QString codigo = CodigoBancoClasse(fCodigo);
-    TMetodoBanco m = LocalizarMetodoBanco(codigo, QStringLiteral("GetNomeBanco"),
-                                          QStringLiteral("O banco %s não está disponível"),
-                                          QStringLiteral("O nome do banco %s não está disponível"),
-                                          codigo);
+    TMetodoBanco m = LocalizarMetodoBanco(
+        codigo, QStringLiteral("GetNomeBanco"), QStringLiteral("O banco %s não está disponível"),
+        QStringLiteral("O nome do banco %s não está disponível"), codigo);
     return m.Chamar<TSigNomeBanco>();
 }
 

@@ -31,8 +31,8 @@ QString DataTexto(const QDateTime& data) { return data.toString(QStringLiteral("
 QString TblCobCodBar::LinhaDigitavel() const {
     ExigirDigitos(fCodigo);
     if (fCodigo.size() != 44)
-        throw Exception(Formatar(QStringLiteral("O código de barras deve ter 44 dígitos: %s"),
-                                 fCodigo));
+        throw Exception(
+            Formatar(QStringLiteral("O código de barras deve ter 44 dígitos: %s"), fCodigo));
     // C(i, n): n characters from position i (1-based).
     auto C = [this](int i, int n) { return fCodigo.mid(i - 1, n); };
     const QString campo1 = C(1, 4) + C(20, 5);
@@ -110,7 +110,8 @@ std::unique_ptr<TblCobCodBar> TblTitulo::CodigoBarra() {
     TMetodoBanco m = LocalizarMetodoBanco(
         banco, QStringLiteral("GetCampoLivreCodigoBarra"),
         QStringLiteral("Os boletos para o banco %s não estão disponíveis"),
-        QStringLiteral("A geração de código de barras para títulos do banco %s não está disponível"),
+        QStringLiteral(
+            "A geração de código de barras para títulos do banco %s não está disponível"),
         conta == QLatin1String("229") ? QStringLiteral("237") : banco);
     const QString campoLivre = m.Chamar<TSigCampoLivre>(*this);
     SetChaveASBACE(banco == QLatin1String("021") ? campoLivre : QString());
@@ -134,9 +135,10 @@ std::unique_ptr<TblCobCodBar> TblTitulo::CodigoBarra() {
                            "de barras"),
             QString::fromStdString(ValorDocumento().ToString(2, ','))));
     if (campoLivre.size() != 25)
-        throw Exception(Formatar(
-            QStringLiteral("O campo livre do banco %s tem %d posições; o código de barras exige 25"),
-            {banco, QString::number(campoLivre.size())}));
+        throw Exception(
+            Formatar(QStringLiteral(
+                         "O campo livre do banco %s tem %d posições; o código de barras exige 25"),
+                     {banco, QString::number(campoLivre.size())}));
 
     const QString codigo43 = banco + QLatin1Char('9') + fator.rightJustified(4, QLatin1Char('0')) +
                              QString::number(centavos).rightJustified(10, QLatin1Char('0')) +

@@ -1,5 +1,6 @@
 #include "boleto/despacho.h"
 
+#include "boleto/boleto_init.h"
 #include "boleto/erros.h"
 #include "boleto/rotinas.h"
 
@@ -14,12 +15,12 @@ QString NomeClasseBanco(const QString& ACodigo) {
 }
 
 const orvex::registry::TClass* ClasseBanco(const QString& ACodigo) {
+    InicializaUnidades();  // in case the load step has not run yet
     return orvex::registry::GetClass(NomeClasseBanco(ACodigo));
 }
 
 TMetodoBanco LocalizarMetodoBanco(const QString& ACodigo, const QString& AMetodo,
-                                  const QString& AMensagemClasse,
-                                  const QString& AMensagemMetodo,
+                                  const QString& AMensagemClasse, const QString& AMensagemMetodo,
                                   const QString& ACodigoMensagem) {
     const orvex::registry::TClass* classe = ClasseBanco(ACodigo);
     if (!classe) throw Exception(Formatar(AMensagemClasse, ACodigoMensagem));

@@ -53,8 +53,7 @@ struct TMetodoBanco {
 // class is missing and AMensagemMetodo when it lacks the method, each with ACodigoMensagem in
 // place of %s.
 TMetodoBanco LocalizarMetodoBanco(const QString& ACodigo, const QString& AMetodo,
-                                  const QString& AMensagemClasse,
-                                  const QString& AMensagemMetodo,
+                                  const QString& AMensagemClasse, const QString& AMensagemMetodo,
                                   const QString& ACodigoMensagem);
 
 }  // namespace boleto

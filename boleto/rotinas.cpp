@@ -7,24 +7,6 @@
 
 namespace boleto {
 
-QString Formatar(const QString& formato, const QStringList& argumentos) {
-    QString out;
-    out.reserve(formato.size() + 16);
-    int next = 0;
-    for (qsizetype i = 0; i < formato.size(); ++i) {
-        const QChar ch = formato[i];
-        if (ch == QLatin1Char('%') && i + 1 < formato.size() &&
-            (formato[i + 1] == QLatin1Char('s') || formato[i + 1] == QLatin1Char('d')) &&
-            next < argumentos.size()) {
-            out += argumentos[next++];
-            ++i;
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
-
 int ValorDigito(QChar ACaractere) {
     const char16_t u = ACaractere.unicode();
     if (u >= u'0' && u <= u'9') return u - u'0';
@@ -46,8 +28,9 @@ qint64 DiasDesde(const QDate& base, const QDateTime& data) {
 QString CalcularFatorVencimento(const QDateTime& AData) {
     static const QDate kBase1997(1997, 10, 7);
     static const QDate kBase2025(2025, 2, 22);
-    const QDateTime data =
-        AData.isValid() && AData.date().isValid() ? AData : QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+    const QDateTime data = AData.isValid() && AData.date().isValid()
+                               ? AData
+                               : QDateTime(QDate(1899, 12, 30), QTime(0, 0));
     if (data.date() >= kBase2025) return QString::number(DiasDesde(kBase2025, data) + 1000);
     return QString::number(DiasDesde(kBase1997, data));
 }
@@ -132,19 +115,36 @@ QChar Dobrar(QChar ch) {
     const char16_t u = ch.unicode();
     if (u == u' ' || LetraAscii(u) || DigitoAscii(u) || kPermitidos.contains(ch)) return ch;
     switch (u) {
-        case u'À': case u'Á': case u'Â': case u'Ã': case u'Ä':
+        case u'À':
+        case u'Á':
+        case u'Â':
+        case u'Ã':
+        case u'Ä':
             return QLatin1Char('A');
         case u'Ç':
             return QLatin1Char('C');
-        case u'È': case u'É': case u'Ê': case u'Ë':
+        case u'È':
+        case u'É':
+        case u'Ê':
+        case u'Ë':
             return QLatin1Char('E');
-        case u'Ì': case u'Í': case u'Î': case u'Ï':
+        case u'Ì':
+        case u'Í':
+        case u'Î':
+        case u'Ï':
             return QLatin1Char('I');
         case u'Ñ':
             return QLatin1Char('N');
-        case u'Ò': case u'Ó': case u'Ô': case u'Õ': case u'Ö':
+        case u'Ò':
+        case u'Ó':
+        case u'Ô':
+        case u'Õ':
+        case u'Ö':
             return QLatin1Char('O');
-        case u'Ù': case u'Ú': case u'Û': case u'Ü':
+        case u'Ù':
+        case u'Ú':
+        case u'Û':
+        case u'Ü':
             return QLatin1Char('U');
         default:
             return QLatin1Char(' ');

@@ -14,8 +14,8 @@ public:
 
     QString GetCampoLivreCodigoBarra(TblTitulo& ATitulo) {
         const TDados d(ATitulo);
-        return Z(d.A, 4) + Z(d.C, 7) + Z(d.c, 1) + Z(d.N, 7) + Z(CalcularDigitoNossoNumero(ATitulo), 1) +
-               Z(d.K, 2) + "000";
+        return Z(d.A, 4) + Z(d.C, 7) + Z(d.c, 1) + Z(d.N, 7) +
+               Z(CalcularDigitoNossoNumero(ATitulo), 1) + Z(d.K, 2) + "000";
     }
 
     void FormatarBoleto(TblTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,

@@ -24,7 +24,8 @@ public:
                         QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) {
         const TDados d(ATitulo);
         AAgenciaCodigoCedente = Z(d.A, 4) + "/" + (d.B.size() > 7 ? Z(d.B, 9) : Z(d.B, 7));
-        ANossoNumero = (d.N.size() > 7 ? Z(d.N, 12) : Z(d.N, 7)) + "-" + CalcularDigitoNossoNumero(ATitulo);
+        ANossoNumero =
+            (d.N.size() > 7 ? Z(d.N, 12) : Z(d.N, 7)) + "-" + CalcularDigitoNossoNumero(ATitulo);
         ACarteira = Z(d.K, 3);
         AEspecieDocumento = "DM";
         AUsoBanco = Trim(d.U);

@@ -20,7 +20,8 @@ public:
                         QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) {
         const TDados d(ATitulo);
         AAgenciaCodigoCedente = Z(d.A, 4) + "/" + Z(d.B, 9) + d.b;
-        ANossoNumero = Z(d.A, 4) + "/" + Z(d.K, 3) + "/" + Z(d.N, 10) + "-" + CalcularDigitoNossoNumero(ATitulo);
+        ANossoNumero = Z(d.A, 4) + "/" + Z(d.K, 3) + "/" + Z(d.N, 10) + "-" +
+                       CalcularDigitoNossoNumero(ATitulo);
         ACarteira = Z(d.K, 3);
         AEspecieDocumento = "DM";
         AUsoBanco = d.U;

@@ -15,7 +15,8 @@ public:
 
     QString GetCampoLivreCodigoBarra(TblTitulo& ATitulo) {
         const TDados d(ATitulo);
-        return Z(d.B, 12) + Z(d.N, 10) + Z(d.K, 2) + (ATitulo.TipoImpressaoBoleto() != 0 ? "4" : "3");
+        return Z(d.B, 12) + Z(d.N, 10) + Z(d.K, 2) +
+               (ATitulo.TipoImpressaoBoleto() != 0 ? "4" : "3");
     }
 
     void FormatarBoleto(TblTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,

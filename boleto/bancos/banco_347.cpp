@@ -27,12 +27,22 @@ public:
         ACarteira = Esq(d.K, 2);
         switch (ATitulo.EspecieDocumento()) {
             case edDuplicataMercantil:
-            case edDuplicataMercantialIndicacao: AEspecieDocumento = "01"; break;
+            case edDuplicataMercantialIndicacao:
+                AEspecieDocumento = "01";
+                break;
             case edDuplicataServico:
-            case edDuplicataServicoIndicacao: AEspecieDocumento = "08"; break;
-            case edNotaSeguro: AEspecieDocumento = "03"; break;
-            case edRecibo: AEspecieDocumento = "05"; break;
-            default: AEspecieDocumento = QString(); break;
+            case edDuplicataServicoIndicacao:
+                AEspecieDocumento = "08";
+                break;
+            case edNotaSeguro:
+                AEspecieDocumento = "03";
+                break;
+            case edRecibo:
+                AEspecieDocumento = "05";
+                break;
+            default:
+                AEspecieDocumento = QString();
+                break;
         }
         AUsoBanco = Trim(d.U);
     }

@@ -21,7 +21,8 @@ public:
     void FormatarBoleto(TblTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
                         QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) {
         const TDados d(ATitulo);
-        AAgenciaCodigoCedente = Z(d.A, 4) + "/" + Z(d.C, 7) + "-" + M10(Z(d.N, 7) + Z(d.A, 4) + Z(d.C, 7));
+        AAgenciaCodigoCedente =
+            Z(d.A, 4) + "/" + Z(d.C, 7) + "-" + M10(Z(d.N, 7) + Z(d.A, 4) + Z(d.C, 7));
         ANossoNumero = Z(d.N, 7);
         ACarteira = Z(d.K, 2);
         AEspecieDocumento = "DM";

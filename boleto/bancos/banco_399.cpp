@@ -50,6 +50,8 @@ private:
 
 }  // namespace
 
-void Registrar399() { RegistrarBancoSemArquivos<TblBanco399>("399").Publish("DataJuliano", &TblBanco399::DataJuliano); }
+void Registrar399() {
+    RegistrarBancoSemArquivos<TblBanco399>("399").Publish("DataJuliano", &TblBanco399::DataJuliano);
+}
 
 }  // namespace boleto::bancos

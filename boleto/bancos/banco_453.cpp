@@ -16,14 +16,15 @@ public:
 
     QString GetCampoLivreCodigoBarra(TblTitulo& ATitulo) {
         const TDados d(ATitulo);
-        return "0" + Z(d.A, 3) + Contrato(d) + Z(d.N, 7) + Z(CalcularDigitoNossoNumero(ATitulo), 1) +
-               "000";
+        return "0" + Z(d.A, 3) + Contrato(d) + Z(d.N, 7) +
+               Z(CalcularDigitoNossoNumero(ATitulo), 1) + "000";
     }
 
     void FormatarBoleto(TblTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
                         QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) {
         const TDados d(ATitulo);
-        AAgenciaCodigoCedente = Z(d.A, 4) + " " + Z(d.Conta.TipoConta(), 2) + "." + Z(d.C, 7) + "-" + d.c;
+        AAgenciaCodigoCedente =
+            Z(d.A, 4) + " " + Z(d.Conta.TipoConta(), 2) + "." + Z(d.C, 7) + "-" + d.c;
         ANossoNumero = Z(d.N, 7) + "-" + CalcularDigitoNossoNumero(ATitulo);
         ACarteira = "CV";
         AEspecieDocumento = "DM";

@@ -38,7 +38,8 @@ private:
         static const int kPesos[4] = {3, 1, 9, 7};
         const QString digitos = Z(d.A, 4) + Z(d.B, 9) + Z(d.b, 1) + Z(d.N, 7);
         int soma = 0;
-        for (qsizetype i = 0; i < digitos.size(); ++i) soma += ValorDigito(digitos[i]) * kPesos[i % 4];
+        for (qsizetype i = 0; i < digitos.size(); ++i)
+            soma += ValorDigito(digitos[i]) * kPesos[i % 4];
         const int r = soma % 11;
         return QString::number(r <= 1 ? 0 : 11 - r);
     }

@@ -61,7 +61,9 @@ QString CampoLivreCorrespondente(const TDados& d) {
     return Z(d.A, 4) + Z(d.K, 2) + Z(d.N, 11) + Z(d.C, 7) + "0";
 }
 
-QString AnoCorrente2() { return QString::number(Agora().date().year() % 100).rightJustified(2, QLatin1Char('0')); }
+QString AnoCorrente2() {
+    return QString::number(Agora().date().year() % 100).rightJustified(2, QLatin1Char('0'));
+}
 
 void UsoSeDefinido(const QString& U, int n, QString& AUsoBanco) {
     if (!Trim(U).isEmpty()) AUsoBanco = Z(U, n);
@@ -76,8 +78,10 @@ void RemessaIndisponivel(const QString& ACodigo, const QString& ANome) {
 void RetornoIndisponivel(const QString& ACodigo, const QString& ANome, bool APalavraRemessa) {
     throw Exception(Formatar(
         APalavraRemessa
-            ? QStringLiteral("Processamento de arquivo remessa não está disponível para o banco %s - %s")
-            : QStringLiteral("Processamento de arquivo retorno não está disponível para o banco %s - %s"),
+            ? QStringLiteral(
+                  "Processamento de arquivo remessa não está disponível para o banco %s - %s")
+            : QStringLiteral(
+                  "Processamento de arquivo retorno não está disponível para o banco %s - %s"),
         {ACodigo, ANome}));
 }
 

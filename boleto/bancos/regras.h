@@ -82,7 +82,7 @@ orvex::registry::TClassRegistration<C> RegistrarBanco(const QString& ACodigo) {
 // ...and the two file operations, for a bank without files ("not available" messages).
 template <class C>
 orvex::registry::TClassRegistration<C> RegistrarBancoSemArquivos(const QString& ACodigo,
-                                                                  bool ARetornoDizRemessa = false) {
+                                                                 bool ARetornoDizRemessa = false) {
     auto r = RegistrarBanco<C>(ACodigo);
     r.Class().AddMethod(
         QStringLiteral("GerarRemessa"),
@@ -90,14 +90,13 @@ orvex::registry::TClassRegistration<C> RegistrarBancoSemArquivos(const QString& 
             [ACodigo](orvex::TPersistent& self, TblCobranca&, QStringList&) -> bool {
                 RemessaIndisponivel(ACodigo, dynamic_cast<C&>(self).GetNomeBanco());
             }));
-    r.Class().AddMethod(
-        QStringLiteral("LerRetorno"),
-        std::function<bool(orvex::TPersistent&, TblCobranca&, QStringList&)>(
-            [ACodigo, ARetornoDizRemessa](orvex::TPersistent& self, TblCobranca&,
-                                          QStringList&) -> bool {
-                RetornoIndisponivel(ACodigo, dynamic_cast<C&>(self).GetNomeBanco(),
-                                    ARetornoDizRemessa);
-            }));
+    r.Class().AddMethod(QStringLiteral("LerRetorno"),
+                        std::function<bool(orvex::TPersistent&, TblCobranca&, QStringList&)>(
+                            [ACodigo, ARetornoDizRemessa](orvex::TPersistent& self, TblCobranca&,
+                                                          QStringList&) -> bool {
+                                RetornoIndisponivel(ACodigo, dynamic_cast<C&>(self).GetNomeBanco(),
+                                                    ARetornoDizRemessa);
+                            }));
     return r;
 }
 

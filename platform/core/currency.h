@@ -28,7 +28,9 @@ public:
         c.units_ = units;
         return c;
     }
-    static constexpr Currency FromUnits(std::int64_t whole) { return FromRaw(Checked(whole, kScale)); }
+    static constexpr Currency FromUnits(std::int64_t whole) {
+        return FromRaw(Checked(whole, kScale));
+    }
     static constexpr Currency FromCents(std::int64_t cents) { return FromRaw(Checked(cents, 100)); }
 
     // Reads "1234.56", "-0.0001", "+7", "1,5" (a comma stands for the point). At most four

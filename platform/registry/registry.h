@@ -170,8 +170,8 @@ template <class C>
 TClassRegistration<C> RegisterClass(const QString& name) {
     static_assert(std::is_base_of_v<TPersistent, C>, "registered classes derive from TPersistent");
     static_assert(std::is_default_constructible_v<C>, "registered classes are created by name");
-    return TClassRegistration<C>(detail::Register(
-        name, std::type_index(typeid(C)), [] { return std::make_unique<C>(); }));
+    return TClassRegistration<C>(
+        detail::Register(name, std::type_index(typeid(C)), [] { return std::make_unique<C>(); }));
 }
 
 // The class registered under that name, or nullptr.
@@ -186,8 +186,8 @@ const TClass& FindClass(const QString& name);
 // such class.
 template <class Sig, class F>
 void PublishMethod(const QString& className, const QString& methodName, F function) {
-    detail::Class(className).AddMethod(methodName,
-                                       typename detail::Signature<Sig>::Invoker(std::move(function)));
+    detail::Class(className).AddMethod(
+        methodName, typename detail::Signature<Sig>::Invoker(std::move(function)));
 }
 
 // Names of every registered class, in registration order.

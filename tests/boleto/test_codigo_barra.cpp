@@ -13,7 +13,8 @@ namespace {
 // The worked example: bank 341, agency 0057, account 12345, portfolio 109, title number
 // 12345678, due on 01/03/2025, 100.00.
 std::unique_ptr<TblTitulo> Exemplo341() {
-    return Titulo({{"banco", "341"}, {"A", "0057"}, {"C", "12345"}, {"K", "109"}, {"N", "12345678"}});
+    return Titulo(
+        {{"banco", "341"}, {"A", "0057"}, {"C", "12345"}, {"K", "109"}, {"N", "12345678"}});
 }
 
 QString MensagemDe(const std::function<void()>& acao) {
@@ -104,8 +105,9 @@ TEST(CodigoBarra, UnknownBanksAreNamedInTheMessage) {
 TEST(CodigoBarra, TypedLineNeedsFortyFourDigits) {
     TblCobCodBar cb;
     cb.SetCodigo("3419310070000010000109123456780005712345700");  // 43 digits
-    EXPECT_EQ(MensagemDe([&] { cb.LinhaDigitavel(); }),
-              "O código de barras deve ter 44 dígitos: 3419310070000010000109123456780005712345700");
+    EXPECT_EQ(
+        MensagemDe([&] { cb.LinhaDigitavel(); }),
+        "O código de barras deve ter 44 dígitos: 3419310070000010000109123456780005712345700");
     cb.SetCodigo("3419310070000010000109123456780005712345700X");
     EXPECT_EQ(MensagemDe([&] { cb.LinhaDigitavel(); }), "'X' is not a valid integer value");
 }
@@ -118,7 +120,10 @@ TEST(CodigoBarra, InterleavedTwoOfFivePattern) {
         {"", "0000100"},
         {"12", "00001001000011100"},
         {"1", "00000100101001100"},  // an odd count gets a leading 0
-        {"90", "0000" "0010011100" "100"},
+        {"90",
+         "0000"
+         "0010011100"
+         "100"},
         {"1A", "Erro"},
     };
     for (const auto& c : casos) {
@@ -135,7 +140,10 @@ TEST(CodigoBarra, BarImageGeometry) {
     EXPECT_EQ(curta.width(), 27);
     EXPECT_EQ(curta.height(), 50);
     // 0000 1001000011 100: black and white alternate, wide elements 3 pixels.
-    const char* esperado = "BWBW" "BBBWBWWWBWBWBBBWWW" "BBBWB";
+    const char* esperado =
+        "BWBW"
+        "BBBWBWWWBWBWBBBWWW"
+        "BBBWB";
     ASSERT_EQ(int(strlen(esperado)), curta.width());
     for (int x = 0; x < curta.width(); ++x)
         for (int y : {0, 25, 49})

@@ -160,8 +160,9 @@ TEST(Modelo, BankCodeStateAndPostalCodeSetters) {
         const char* entrada;
         const char* codigo;
         const char* digito;
-    } casos[] = {{"1", "001", "9"}, {"237", "237", "2"}, {"341", "341", "7"}, {"104", "104", "0"},
-                 {"1234", "234", "8"}, {"", "", ""}, {"0", "", ""}, {"000", "", ""}};
+    } casos[] = {{"1", "001", "9"},   {"237", "237", "2"},  {"341", "341", "7"},
+                 {"104", "104", "0"}, {"1234", "234", "8"}, {"", "", ""},
+                 {"0", "", ""},       {"000", "", ""}};
     for (const auto& c : casos) {
         banco.SetCodigo(c.entrada);
         EXPECT_EQ(banco.Codigo(), c.codigo) << c.entrada;
@@ -324,9 +325,12 @@ TEST(Modelo, BankNameAndDigitComeFromTheBankClass) {
         const char* nome;
         const char* digito;
     } casos[] = {
-        {"999", "O banco 999 não está disponível", "Os boletos para o banco 999 não estão disponíveis"},
-        {"", "O banco 000 não está disponível", "Os boletos para o banco 000 não estão disponíveis"},
-        {"229", "O banco 229 não está disponível", "Os boletos para o banco 237 não estão disponíveis"},
+        {"999", "O banco 999 não está disponível",
+         "Os boletos para o banco 999 não estão disponíveis"},
+        {"", "O banco 000 não está disponível",
+         "Os boletos para o banco 000 não estão disponíveis"},
+        {"229", "O banco 229 não está disponível",
+         "Os boletos para o banco 237 não estão disponíveis"},
     };
     for (const auto& c : casos) {
         banco.SetCodigo(c.codigo);

@@ -17,11 +17,16 @@ TEST(FatorVencimento, CountsFromEachBaseAndIsNotWrapped) {
         QDateTime data;
         const char* fator;
     } casos[] = {
-        {Data(7, 10, 1997), "0"},          {Data(6, 10, 1997), "-1"},
-        {Data(3, 7, 2000), "1000"},        {Data(21, 2, 2025), "9999"},
-        {Data(21, 2, 2025, 23, 59), "9999"}, {Data(22, 2, 2025), "1000"},
-        {Data(23, 2, 2025), "1001"},       {Data(1, 3, 2025), "1007"},
-        {Data(13, 10, 2049), "9999"},      {Data(14, 10, 2049), "10000"},
+        {Data(7, 10, 1997), "0"},
+        {Data(6, 10, 1997), "-1"},
+        {Data(3, 7, 2000), "1000"},
+        {Data(21, 2, 2025), "9999"},
+        {Data(21, 2, 2025, 23, 59), "9999"},
+        {Data(22, 2, 2025), "1000"},
+        {Data(23, 2, 2025), "1001"},
+        {Data(1, 3, 2025), "1007"},
+        {Data(13, 10, 2049), "9999"},
+        {Data(14, 10, 2049), "10000"},
         // The difference is truncated toward zero, so noon of the day before is still 0.
         {Data(6, 10, 1997, 12, 0), "0"},
     };
@@ -81,7 +86,8 @@ TEST(FormatarCampo, FixedWidthUpperCaseAndFoldedAccents) {
         QChar preenchimento;
         QString esperado;
     } casos[] = {
-        {QString("Rua da Estação, Nº 5?"), 25, true, QLatin1Char('-'), QString("RUA DA ESTACAO, N  5     ")},
+        {QString("Rua da Estação, Nº 5?"), 25, true, QLatin1Char('-'),
+         QString("RUA DA ESTACAO, N  5     ")},
         {"1234567", 4, false, QLatin1Char('0'), "4567"},
         {"1234567", 4, true, QLatin1Char('0'), "1234"},
         {"", 3, false, QLatin1Char('0'), "000"},
@@ -90,7 +96,8 @@ TEST(FormatarCampo, FixedWidthUpperCaseAndFoldedAccents) {
         {"ab", 4, false, QChar(), "  AB"},
         {"\t  x \r\n", 3, true, QLatin1Char(' '), "X  "},  // trimmed of blanks and controls
         {"a\tb", 3, true, QLatin1Char(' '), "A B"},        // an inner tab becomes a blank
-        {QString("àÁâÃäçÈéêëìÍîïñòÓôõöùÚûü"), 24, true, QLatin1Char(' '), "AAAAACEEEEIIIINOOOOOUUUU"},
+        {QString("àÁâÃäçÈéêëìÍîïñòÓôõöùÚûü"), 24, true, QLatin1Char(' '),
+         "AAAAACEEEEIIIINOOOOOUUUU"},
         {QString("x€y"), 3, true, QLatin1Char(' '), "X Y"},
         {"`~'\"!@#$%^&*()_-+=|/\\{}[]:;,.<>", 31, true, QLatin1Char(' '),
          "`~'\"!@#$%^&*()_-+=|/\\{}[]:;,.<>"},

@@ -2,9 +2,9 @@
 // A title built from the letters the bank rules are written in.
 
 #include <QDateTime>
-#include <stdexcept>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -12,7 +12,9 @@
 #include "boleto/cobranca.h"
 
 // Readable QStrings in test failures.
-inline void PrintTo(const QString& texto, std::ostream* os) { *os << '"' << texto.toStdString() << '"'; }
+inline void PrintTo(const QString& texto, std::ostream* os) {
+    *os << '"' << texto.toStdString() << '"';
+}
 
 namespace boleto::teste {
 
@@ -30,21 +32,36 @@ inline std::unique_ptr<TblTitulo> Titulo(const TCampos& campos) {
     TblContaBancaria& conta = ced.ContaBancaria();
     for (const auto& [chave, valor] : campos) {
         const QString k = QString::fromLatin1(chave), v = QString::fromUtf8(valor);
-        if (k == "banco") conta.Banco().SetCodigo(v);
-        else if (k == "A") conta.SetCodigoAgencia(v);
-        else if (k == "a") conta.SetDigitoAgencia(v);
-        else if (k == "C") conta.SetNumeroConta(v);
-        else if (k == "c") conta.SetDigitoConta(v);
-        else if (k == "B") ced.SetCodigoCedente(v);
-        else if (k == "b") ced.SetDigitoCodigoCedente(v);
-        else if (k == "V") ced.SetCodigoConvenio(v);
-        else if (k == "K") t->SetCarteira(v);
-        else if (k == "N") t->SetNossoNumero(v);
-        else if (k == "U") conta.SetUsoBanco(v);
-        else if (k == "posto") conta.SetPostoAgencia(v);
-        else if (k == "corr") conta.SetBancoCorrespondente(v);
-        else if (k == "agcorr") conta.SetCodigoAgenciaCorrespondente(v);
-        else throw std::invalid_argument(chave);
+        if (k == "banco")
+            conta.Banco().SetCodigo(v);
+        else if (k == "A")
+            conta.SetCodigoAgencia(v);
+        else if (k == "a")
+            conta.SetDigitoAgencia(v);
+        else if (k == "C")
+            conta.SetNumeroConta(v);
+        else if (k == "c")
+            conta.SetDigitoConta(v);
+        else if (k == "B")
+            ced.SetCodigoCedente(v);
+        else if (k == "b")
+            ced.SetDigitoCodigoCedente(v);
+        else if (k == "V")
+            ced.SetCodigoConvenio(v);
+        else if (k == "K")
+            t->SetCarteira(v);
+        else if (k == "N")
+            t->SetNossoNumero(v);
+        else if (k == "U")
+            conta.SetUsoBanco(v);
+        else if (k == "posto")
+            conta.SetPostoAgencia(v);
+        else if (k == "corr")
+            conta.SetBancoCorrespondente(v);
+        else if (k == "agcorr")
+            conta.SetCodigoAgenciaCorrespondente(v);
+        else
+            throw std::invalid_argument(chave);
     }
     return t;
 }
