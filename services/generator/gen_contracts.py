@@ -8,6 +8,7 @@ each unit registers the port types it declares and every type its operations rea
 Usage: gen_contracts.py --root SERVICES_DIR --out GEN_DIR --units UNITS_JSON FILE.json...
 Outputs, for SERVICES_DIR/<dir>/<stem>.json: GEN_DIR/services/<dir>/<stem>.h, <stem>.cpp and
 <stem>_types.cpp; and GEN_DIR/services/contract_types.h, GEN_DIR/services/services_units.cpp.
+--cpp-namespace and --include-prefix (both "services") place the code elsewhere.
 
 Description format (see services/README.md).
 """
@@ -78,6 +79,11 @@ def cpp_string(text):
         else:
             out.append("\\U%08x" % cp)
     return 'QStringLiteral("%s")' % "".join(out)
+
+
+# The C++ namespace of the generated code and the include path prefix of its headers.
+CPPNS = "services"
+PREFIX = "services"
 
 
 class DescriptionError(Exception):
@@ -177,13 +183,13 @@ class Decl:
 
     def storage(self):
         if self.kind == "class":
-            return "std::unique_ptr<::services::%s>" % self.cpp
-        return "::services::%s" % self.cpp
+            return "std::unique_ptr<::" + CPPNS + "::%s>" % self.cpp
+        return "::" + CPPNS + "::%s" % self.cpp
 
     def typeref(self):
         if self.kind == "class":
-            return "&::services::%s::StaticTypeInfo" % self.cpp
-        return "&::services::rtti::%s" % self.cpp
+            return "&::" + CPPNS + "::%s::StaticTypeInfo" % self.cpp
+        return "&::" + CPPNS + "::rtti::%s" % self.cpp
 
     @property
     def category(self):
@@ -432,12 +438,12 @@ def in_param_decl(p):
             return "const soap::TXMLDocument* %s" % p.ident
         return "const %s& %s" % (t.storage, p.ident)
     if t.kind == "class":
-        return "const ::services::%s* %s" % (t.cpp, p.ident)
+        return "const ::" + CPPNS + "::%s* %s" % (t.cpp, p.ident)
     if t.kind == "array":
-        return "const ::services::%s* %s" % (t.cpp, p.ident)
+        return "const ::" + CPPNS + "::%s* %s" % (t.cpp, p.ident)
     if t.kind == "enum":
-        return "::services::%s %s" % (t.cpp, p.ident)
-    return "const ::services::%s& %s" % (t.cpp, p.ident)
+        return "::" + CPPNS + "::%s %s" % (t.cpp, p.ident)
+    return "const ::" + CPPNS + "::%s& %s" % (t.cpp, p.ident)
 
 
 def in_param_arg(p):
@@ -500,7 +506,7 @@ def owns_items(p):
 
 
 def emit_class_decl(d):
-    base = "::services::%s" % d.base.cpp if d.base else "soap::TRemotable"
+    base = "::" + CPPNS + "::%s" % d.base.cpp if d.base else "soap::TRemotable"
     lines = ["class %s : public %s {" % (d.cpp, base), "public:",
              "    %s();" % d.cpp, "    ~%s() override;" % d.cpp, ""]
     for p in d.props:
@@ -515,7 +521,7 @@ def emit_class_decl(d):
             lines.append("    const %s& %s() const { return F%s; }" % (st, n, n))
             lines.append("    void Set%s(%s Value);" % (n, st))
         elif cat == "owned":
-            obj = OWNED_WRAPPER[t.name] if isinstance(t, Builtin) else "::services::%s" % t.cpp
+            obj = OWNED_WRAPPER[t.name] if isinstance(t, Builtin) else "::" + CPPNS + "::%s" % t.cpp
             lines.append("    %s* %s() const { return F%s.get(); }" % (obj, n, n))
             lines.append("    // Returns the object held before, which stays the caller's.")
             lines.append("    std::unique_ptr<%s> Set%s(std::unique_ptr<%s> Value);" % (obj, n, obj))
@@ -537,7 +543,7 @@ def emit_class_decl(d):
     lines.append("};")
     if d.element:
         lines += ["", "// The schema's global element %s." % d.xml,
-                  "class %s : public ::services::%s {" % (d.element, d.cpp), "public:",
+                  "class %s : public ::%s::%s {" % (d.element, CPPNS, d.cpp), "public:",
                   "    %s();" % d.element, "    ~%s() override;" % d.element,
                   "    static const soap::TTypeInfo& StaticTypeInfo();",
                   "    const soap::TTypeInfo& TypeInfo() const override;", "};"]
@@ -548,7 +554,7 @@ def emit_types_header(model):
     out = [HEADER_NOTE, "#pragma once", "", "#include <QByteArray>", "#include <QString>",
            "#include <QVariant>", "", "#include <cstdint>", "#include <memory>", "#include <vector>",
            "", '#include "platform/soap/remotable.h"', '#include "services/contract_namespaces.h"',
-           "", "namespace services {", ""]
+           "", "namespace %s {" % CPPNS, ""]
     for d in model.decls:
         if d.kind == "enum":
             out.append("enum class %s : int { %s };" % (d.cpp, ", ".join(d.member_idents)))
@@ -576,7 +582,7 @@ def emit_types_header(model):
     for d in class_order(model):
         out.append(emit_class_decl(d))
         out.append("")
-    out.append("}  // namespace services")
+    out.append("}  // namespace %s" % CPPNS)
     return "\n".join(out) + "\n"
 
 
@@ -608,7 +614,7 @@ def emit_class_defs(d):
             lines += ["void %s::Set%s(%s Value) {" % (c, n, st),
                       "    F%s = std::move(Value);" % n] + flag + ["}", ""]
         elif cat == "owned":
-            obj = OWNED_WRAPPER[t.name] if isinstance(t, Builtin) else "::services::%s" % t.cpp
+            obj = OWNED_WRAPPER[t.name] if isinstance(t, Builtin) else "::" + CPPNS + "::%s" % t.cpp
             lines += ["std::unique_ptr<%s> %s::Set%s(std::unique_ptr<%s> Value) {" % (obj, c, n, obj),
                       "    auto previous = std::move(F%s);" % n,
                       "    F%s = std::move(Value);" % n] + flag + ["    return previous;", "}", ""]
@@ -624,7 +630,7 @@ def emit_class_defs(d):
               "        t.Storage = soap::StorageOpsFor<std::unique_ptr<%s>>();" % c,
               "        t.ClassOps = soap::ClassOpsFor<%s>();" % c]
     if d.base:
-        lines.append("        t.Parent = &::services::%s::StaticTypeInfo;" % d.base.cpp)
+        lines.append("        t.Parent = &::" + CPPNS + "::%s::StaticTypeInfo;" % d.base.cpp)
     if d.props:
         lines.append("        t.Props = {")
         for p in d.props:
@@ -647,7 +653,7 @@ def emit_class_defs(d):
                   "        t.Name = %s;" % cpp_string(e),
                   "        t.Storage = soap::StorageOpsFor<std::unique_ptr<%s>>();" % e,
                   "        t.ClassOps = soap::ClassOpsFor<%s>();" % e,
-                  "        t.Parent = &::services::%s::StaticTypeInfo;" % c,
+                  "        t.Parent = &::" + CPPNS + "::%s::StaticTypeInfo;" % c,
                   "        return t;", "    }();", "    return info;", "}", "",
                   "const soap::TTypeInfo& %s::TypeInfo() const { return StaticTypeInfo(); }" % e, ""]
     return "\n".join(lines)
@@ -660,22 +666,22 @@ def emit_info_def(d):
              "        soap::TTypeInfo t;",
              "        t.Kind = soap::TTypeKind::%s;" % kind,
              "        t.Name = %s;" % cpp_string(d.cpp),
-             "        t.Storage = soap::StorageOpsFor<::services::%s>();" % d.cpp]
+             "        t.Storage = soap::StorageOpsFor<::" + CPPNS + "::%s>();" % d.cpp]
     if d.kind == "array":
         lines.append("        t.ItemType = %s;" % d.item.typeref())
         lines.append("        t.ArrayOps = soap::ArrayOpsFor<%s>();" % item_storage(d))
     elif d.kind == "enum":
         lines.append("        t.Members = {%s};" % ", ".join(cpp_string(m) for m in d.members))
-        lines.append("        t.EnumOps = soap::EnumOpsFor<::services::%s>();" % d.cpp)
+        lines.append("        t.EnumOps = soap::EnumOpsFor<::" + CPPNS + "::%s>();" % d.cpp)
     lines += ["        return t;", "    }();", "    return info;", "}", ""]
     return "\n".join(lines)
 
 
 def emit_types_cpp(f):
-    out = [HEADER_NOTE, '#include "services/contract_types.h"', "", "namespace services {", ""]
+    out = [HEADER_NOTE, '#include "%s/contract_types.h"' % PREFIX, "", "namespace %s {" % CPPNS, ""]
     for d in f.decls:
         out.append(emit_class_defs(d) if d.kind == "class" else emit_info_def(d))
-    out.append("}  // namespace services")
+    out.append("}  // namespace %s" % CPPNS)
     return "\n".join(out) + "\n"
 
 
@@ -772,7 +778,7 @@ def emit_unit_header(f):
     unit = f.unit
     out = [HEADER_NOTE, "#pragma once", "", "#include <memory>", "#include <optional>", "",
            '#include "platform/soap/http_transport.h"', '#include "platform/soap/registry.h"',
-           '#include "services/contract_types.h"', "", "namespace services {", ""]
+           '#include "%s/contract_types.h"' % PREFIX, "", "namespace %s {" % CPPNS, ""]
     for port in f.ports:
         out.append("class %s : public soap::IInvokable {" % port.name)
         out.append("public:")
@@ -792,14 +798,14 @@ def emit_unit_header(f):
             "void Register(soap::TInvokableClassRegistry& inv, soap::TRemotableTypeRegistry& rem);",
             "// Runs Register on the run time's registries once per load.",
             "void Initialization();", "void Finalization();",
-            "}  // namespace %s" % unit, "", "}  // namespace services"]
+            "}  // namespace %s" % unit, "", "}  // namespace %s" % CPPNS]
     return "\n".join(out) + "\n"
 
 
 def emit_unit_cpp(model, f):
     unit = f.unit
-    out = [HEADER_NOTE, '#include "services/%s.h"' % f.rel, "", "#include <atomic>", "",
-           '#include "platform/soap/rio.h"', "", "namespace services {", ""]
+    out = [HEADER_NOTE, '#include "%s/%s.h"' % (PREFIX, f.rel), "", "#include <atomic>", "",
+           '#include "platform/soap/rio.h"', "", "namespace %s {" % CPPNS, ""]
     for port in f.ports:
         # interface description
         out.append("const soap::TIntfInfo& %s::IntfInfo() {" % port.name)
@@ -888,21 +894,24 @@ def emit_unit_cpp(model, f):
             "void Initialization() {",
             "    if (gInitCount.fetch_sub(1) == 0) Register(soap::InvRegistry(), soap::RemClassRegistry());",
             "}", "", "void Finalization() { gInitCount.fetch_add(1); }", "",
-            "}  // namespace %s" % unit, "", "}  // namespace services"]
+            "}  // namespace %s" % unit, "", "}  // namespace %s" % CPPNS]
     return "\n".join(out) + "\n"
 
 
 def emit_units_cpp(files, order):
     units = {f.unit: f for f in files if f.unit}
     present = [u for u in order if u in units]
-    out = [HEADER_NOTE, '#include "services/services_init.h"', ""]
+    out = [HEADER_NOTE]
+    if PREFIX == "services":
+        out.append('#include "services/services_init.h"')
+    out.append("")
     for u in present:
-        out.append('#include "services/%s.h"' % units[u].rel)
-    out += ["", "namespace services {", "", "void InicializaUnidades() {"]
+        out.append('#include "%s/%s.h"' % (PREFIX, units[u].rel))
+    out += ["", "namespace %s {" % CPPNS, "", "void InicializaUnidades() {"]
     out += ["    %s::Initialization();" % u for u in present]
     out += ["}", "", "void FinalizaUnidades() {"]
     out += ["    %s::Finalization();" % u for u in reversed(present)]
-    out += ["}", "", "}  // namespace services"]
+    out += ["}", "", "}  // namespace %s" % CPPNS]
     return "\n".join(out) + "\n"
 
 
@@ -929,6 +938,8 @@ def main(argv):
     ap.add_argument("--root", required=True)
     ap.add_argument("--out", required=True)
     ap.add_argument("--units", required=True)
+    ap.add_argument("--cpp-namespace", default="services")
+    ap.add_argument("--include-prefix", default="services")
     ap.add_argument("files", nargs="*")
     args = ap.parse_args(argv)
 
@@ -966,7 +977,10 @@ def main(argv):
     if len(set(units)) != len(units):
         raise DescriptionError("a unit is described twice")
 
-    gen = os.path.join(args.out, "services")
+    global CPPNS, PREFIX
+    CPPNS = args.cpp_namespace
+    PREFIX = args.include_prefix
+    gen = os.path.join(args.out, *PREFIX.split("/"))
     write_if_changed(os.path.join(gen, "contract_types.h"), emit_types_header(model))
     write_if_changed(os.path.join(gen, "services_units.cpp"), emit_units_cpp(files, order))
     for f in files:

@@ -1,0 +1,81 @@
+#pragma once
+// A loopback stand-in for SOAP services: records each HTTP request and answers it with the next
+// canned reply. Runs on the test's thread; the client's local event loop serves it.
+
+#include <QByteArray>
+#include <QMap>
+#include <QObject>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+#include <QTcpServer>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+class QTcpSocket;
+
+namespace soaptest {
+
+struct TRecordedRequest {
+    QByteArray Method, Path;
+    QMap<QByteArray, QByteArray> Headers;  // names in lower case
+    QByteArray Body;
+};
+
+struct TCannedReply {
+    enum TMode { Answer, Silent, Close };
+    int Status = 200;
+    QByteArray ContentType = "text/xml; charset=utf-8";
+    QByteArray Body;
+    TMode Mode = Answer;
+};
+
+class TSoapTestServer : public QObject {
+public:
+    TSoapTestServer();
+    // An https stand-in presenting this certificate.
+    TSoapTestServer(const QSslCertificate& cert, const QSslKey& key);
+    ~TSoapTestServer() override;
+
+    QString Url(const QString& path = QStringLiteral("/soap")) const;
+    void Enqueue(TCannedReply reply);
+    void Reply(const QByteArray& body, int status = 200,
+               const QByteArray& contentType = "text/xml; charset=utf-8");
+    const std::vector<TRecordedRequest>& Requests() const { return FRequests; }
+    const TRecordedRequest& Last() const { return FRequests.back(); }
+
+private:
+    void OnConnection();
+    void OnData(QTcpSocket* socket);
+
+    void Listen();
+
+    std::unique_ptr<QTcpServer> FServer;
+    bool FTls = false;
+    std::deque<TCannedReply> FReplies;
+    std::vector<TRecordedRequest> FRequests;
+    QMap<QTcpSocket*, QByteArray> FBuffers;
+};
+
+// A namespace-aware canonical text of a document: one line per element with its namespace URI,
+// its attributes sorted (QName values of xsi:type and SOAP-ENC:arrayType resolved), and its
+// non-blank text. Prefixes and namespace declarations do not matter.
+QString CanonicalXml(const QByteArray& xml);
+
+// A SOAP 1.1 envelope around body (which declares its own prefixes).
+QByteArray Envelope(const QByteArray& body, const QByteArray& encoding = "utf-8");
+
+// A port with nothing listening (a refused connection).
+QString ClosedUrl();
+
+// A self-signed certificate for 127.0.0.1, its key and its PEM text.
+struct TSelfSigned {
+    QSslCertificate Cert;
+    QSslKey Key;
+    QByteArray Pem;
+};
+TSelfSigned MakeSelfSigned();
+
+}  // namespace soaptest

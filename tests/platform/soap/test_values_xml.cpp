@@ -1,0 +1,152 @@
+// XML Schema wrappers, the XML writer's escaping and the reader's refusals.
+
+#include <gtest/gtest.h>
+
+#include "platform/soap/remotable.h"
+#include "platform/soap/soap_errors.h"
+#include "platform/soap/xml_tree.h"
+
+namespace {
+
+TEST(XSDateTime, ReadsAndWritesItsLexicalForm) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"2024-02-29T13:45:10", "2024-02-29T13:45:10"},
+        {"2024-02-29T13:45:10Z", "2024-02-29T13:45:10Z"},
+        {"2024-02-29T13:45:10+00:00", "2024-02-29T13:45:10Z"},
+        {"2024-02-29T13:45:10.5-03:00", "2024-02-29T13:45:10.500-03:00"},
+        {"2024-02-29T13:45:10.1234567+05:30", "2024-02-29T13:45:10.123+05:30"},
+        {" 0001-01-01T00:00:00 ", "0001-01-01T00:00:00"},
+    };
+    for (const auto& c : cases) {
+        soap::TXSDateTime dt;
+        dt.XSToNative(QString::fromLatin1(c.in));
+        EXPECT_EQ(dt.NativeToXS(), QString::fromLatin1(c.out)) << c.in;
+    }
+    EXPECT_EQ(soap::TXSDateTime().NativeToXS(), QStringLiteral("0001-01-01T00:00:00"));
+}
+
+TEST(XSDateTime, RefusesTextThatIsNoDateTime) {
+    for (const char* bad : {"2023-02-29T00:00:00", "2024-13-01T00:00:00", "abc", "2024-01-01",
+                            "2024-01-01T25:00:00", "2024-01-01T10:00:00+15:00", "",
+                            "2024-01-01T10:00:00 Z"}) {
+        soap::TXSDateTime dt;
+        EXPECT_THROW(dt.XSToNative(QString::fromLatin1(bad)), soap::ESOAPError) << bad;
+        EXPECT_EQ(dt.NativeToXS(), QStringLiteral("0001-01-01T00:00:00")) << "unchanged: " << bad;
+    }
+}
+
+TEST(XSDateTime, KeepsTheOffsetOfTheDateTimeItWasGiven) {
+    const QDateTime brt(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::OffsetFromUTC, -3 * 3600);
+    soap::TXSDateTime dt(brt);
+    EXPECT_EQ(dt.NativeToXS(), QStringLiteral("2024-05-06T07:08:09-03:00"));
+    EXPECT_EQ(dt.AsDateTime(), brt);
+    EXPECT_EQ(dt.AsDateTime().offsetFromUtc(), -3 * 3600);
+}
+
+TEST(XSDecimal, HoldsTheLexicalTextOfADecimal) {
+    for (const char* good : {"123.45", "-0.001", "+7", ".5", "10.", "000", "12345678901234567890.123456789"}) {
+        soap::TXSDecimal d(QString::fromLatin1(good));
+        EXPECT_EQ(d.DecimalString(), QString::fromLatin1(good));
+    }
+    EXPECT_EQ(soap::TXSDecimal(qint64(-42)).DecimalString(), QStringLiteral("-42"));
+    EXPECT_DOUBLE_EQ(soap::TXSDecimal(QStringLiteral("1.25")).AsDouble(), 1.25);
+    for (const char* bad : {"1e5", "abc", "", "1,5", "--1", "1.2.3", "NaN", "INF"}) {
+        soap::TXSDecimal d(qint64(3));
+        EXPECT_THROW(d.SetDecimalString(QString::fromLatin1(bad)), soap::ESOAPError) << bad;
+        EXPECT_EQ(d.DecimalString(), QStringLiteral("3"));
+    }
+}
+
+TEST(XmlWriter, EscapesMarkupAndWritesWhatLatin1CannotHoldAsReferences) {
+    soap::TXmlWriter w(true);
+    w.StartElement(QStringLiteral("urn:a"), QStringLiteral("e"));
+    w.Attribute({}, QStringLiteral("at"), QStringLiteral("a\"b<c>&\n"));
+    w.Text(QStringLiteral("x<y & z> ção € \U0001F600 \r"));
+    w.EndElement();
+    EXPECT_EQ(w.Result(), QStringLiteral("<NS1:e at=\"a&quot;b&lt;c&gt;&amp;&#10;\">x&lt;y &amp; "
+                                         "z&gt; ção &#8364; &#128512; &#13;</NS1:e>"));
+    EXPECT_EQ(w.Declarations(), QStringLiteral("xmlns:NS1=\"urn:a\""));
+
+    soap::TXmlWriter utf8;
+    utf8.StartElement({}, QStringLiteral("e"));
+    utf8.Text(QStringLiteral("€ \U0001F600"));
+    utf8.EndElement();
+    EXPECT_EQ(utf8.Result(), QStringLiteral("<e>€ \U0001F600</e>"));
+}
+
+TEST(XmlWriter, RefusesCharactersXmlCannotCarry) {
+    for (const QString& bad : {QStringLiteral("a\x01"), QString(QChar(0xD800)), QString(QChar(0xFFFE))}) {
+        soap::TXmlWriter w;
+        w.StartElement({}, QStringLiteral("e"));
+        EXPECT_THROW(w.Text(bad), soap::ESOAPError);
+    }
+}
+
+TEST(XmlReader, RefusesDtdsEntitiesAndMalformedDocuments) {
+    struct Case {
+        const char* what;
+        QByteArray xml;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"external entity",
+         "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;</r>",
+         "DTD"},
+        {"internal entity", "<!DOCTYPE r [<!ENTITY a \"aaa\">]><r>&a;</r>", "DTD"},
+        {"entity expansion",
+         "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]><r>&b;</r>",
+         "DTD"},
+        {"external DTD", "<!DOCTYPE r SYSTEM \"http://127.0.0.1:1/x.dtd\"><r/>", "DTD"},
+        {"undeclared entity", "<r>&foo;</r>", "inválida"},
+        {"unclosed element", "<r><a></r>", "XML malformado"},
+        {"truncated", "<r><a>", "XML malformado"},
+        {"empty", "", "XML malformado"},
+        {"not xml", "HTTP error page", "XML malformado"},
+    };
+    for (const auto& c : cases) {
+        try {
+            soap::ParseXml(c.xml);
+            ADD_FAILURE() << c.what << " was accepted";
+        } catch (const soap::ESOAPReplyError& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.message)))
+                << c.what << ": " << e.Message().toStdString();
+        }
+    }
+}
+
+TEST(XmlReader, LimitsNestingDepth) {
+    QByteArray deep;
+    for (int i = 0; i < 600; ++i) deep += "<a>";
+    for (int i = 0; i < 600; ++i) deep += "</a>";
+    EXPECT_THROW(soap::ParseXml(deep), soap::ESOAPReplyError);
+    EXPECT_NO_THROW(soap::ParseXml(deep, {}, 1000));
+}
+
+TEST(XmlReader, DecodesTheDeclaredEncodingOrTheHttpCharset) {
+    const QByteArray latin1 = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>Ação</r>")
+                                  .toLatin1();
+    EXPECT_EQ(soap::ParseXml(latin1).Text, QStringLiteral("Ação"));
+    const QByteArray bare = QStringLiteral("<r>Ação</r>").toLatin1();
+    EXPECT_EQ(soap::ParseXml(bare, "ISO-8859-1").Text, QStringLiteral("Ação"));
+    EXPECT_EQ(soap::ParseXml(QStringLiteral("<r>Ação</r>").toUtf8(), "utf-8").Text,
+              QStringLiteral("Ação"));
+}
+
+TEST(XmlReader, ResolvesQNamesOfTypeAttributes) {
+    const soap::TXmlNode n = soap::ParseXml(
+        "<r xmlns:x=\"urn:x\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+        "xmlns:enc=\"http://schemas.xmlsoap.org/soap/encoding/\"><a xsi:type=\"x:T\" "
+        "enc:arrayType=\"x:I[3]\"/><b xsi:type=\"y:T\"/></r>");
+    ASSERT_EQ(n.Children.size(), 2u);
+    EXPECT_TRUE(n.Children[0].HasXsiType);
+    EXPECT_EQ(n.Children[0].XsiTypeNs, QStringLiteral("urn:x"));
+    EXPECT_EQ(n.Children[0].XsiTypeName, QStringLiteral("T"));
+    EXPECT_EQ(n.Children[0].ArrayTypeName, QStringLiteral("I"));
+    EXPECT_FALSE(n.Children[1].HasXsiType);  // unknown prefix
+}
+
+}  // namespace
