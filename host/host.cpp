@@ -42,7 +42,7 @@ PGconn* Conecta(const QString& conninfo) {
 void IniciaSessao(PGconn* conn, int empresa) {
     Executa(conn, "SET ROLE orvex_user");
     Executa(conn, "CALL orvex.set_nls_parameters()");
-    Executa(conn, "SELECT pkg_orvex.set_empresa($1)", {QByteArray::number(empresa)});
+    Executa(conn, "CALL pkg_orvex.set_empresa($1)", {QByteArray::number(empresa)});
 }
 
 void GravaParametrosSessao(PGconn* conn, const QString& idioma, const QString& empresa) {

@@ -59,7 +59,7 @@ void TDataModule_Library::Database1AfterConnect(TDatabase* Sender) {
     q.ExecSQL();
     q.SetSQLText(QStringLiteral("CALL orvex.set_nls_parameters()"));
     q.ExecSQL();
-    q.SetSQLText(QStringLiteral("SELECT pkg_orvex.set_empresa(:empresa)"));
+    q.SetSQLText(QStringLiteral("CALL pkg_orvex.set_empresa(:empresa)"));
     q.ParamByName(QStringLiteral("empresa"))
         .SetAsFloat(StrToIntDef(Sender->ParamValue(QStringLiteral("DEFAULT COMPANY")), 1));
     q.ExecSQL();
@@ -68,7 +68,7 @@ void TDataModule_Library::Database1AfterConnect(TDatabase* Sender) {
 void TDataModule_Library::SetEmpresa(double codigo_empresa) {
     TQuery q;
     q.SetDatabaseName(QStringLiteral("Data_Base"));
-    q.SetSQLText(QStringLiteral("SELECT pkg_orvex.set_empresa(:empresa)"));
+    q.SetSQLText(QStringLiteral("CALL pkg_orvex.set_empresa(:empresa)"));
     q.ParamByName(QStringLiteral("empresa")).SetAsFloat(codigo_empresa);
     q.ExecSQL();
 }

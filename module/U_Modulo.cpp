@@ -106,6 +106,10 @@ void DBSync(void* aplicacao, PGconn* HandleBanco, void* reservado) {
     ExigeEstado(false);
     if (!HandleBanco)
         throw std::invalid_argument("DBSync: o handle do banco de dados recebido do host é nulo.");
+    if (PQstatus(HandleBanco) != CONNECTION_OK)
+        throw std::runtime_error(
+            "DBSync: a conexão do host com o banco de dados não está aberta: " +
+            QString::fromUtf8(PQerrorMessage(HandleBanco)).trimmed().toStdString());
     TApplication& app = *Aplicacao();
     app.CreateHandle();
     app.OnException = [](QObject* sender, const std::exception& e) {

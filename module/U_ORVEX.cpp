@@ -1,7 +1,5 @@
 #include "module/U_ORVEX.h"
 
-#include <libpq-fe.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QPalette>
@@ -28,35 +26,6 @@ void PrepareQuery(TQuery& q, const QString& sql) {
     q.SetDatabaseName(kAlias);
     q.SetSQLText(sql);
 }
-
-// PostgreSQL, unlike the suite's server, aborts a whole transaction when one statement fails.
-// Helpers that swallow or replace a failure run their statement inside a savepoint when the
-// session is in a transaction, so the caller's transaction stays usable.
-class TSavepoint {
-public:
-    TSavepoint() {
-        TDatabase* db = TDatabase::FindDatabase(kAlias);
-        if (db && db->Handle() && PQtransactionStatus(db->Handle()) == PQTRANS_INTRANS) {
-            db_ = db;
-            db_->Execute(QStringLiteral("SAVEPOINT orvex_u_orvex"));
-        }
-    }
-    void Release() {
-        if (db_) db_->Execute(QStringLiteral("RELEASE SAVEPOINT orvex_u_orvex"));
-        db_ = nullptr;
-    }
-    ~TSavepoint() {
-        if (!db_) return;
-        try {
-            db_->Execute(QStringLiteral("ROLLBACK TO SAVEPOINT orvex_u_orvex"));
-            db_->Execute(QStringLiteral("RELEASE SAVEPOINT orvex_u_orvex"));
-        } catch (...) {
-        }
-    }
-
-private:
-    TDatabase* db_ = nullptr;
-};
 
 void ExigeIdentificador(const QString& nome, bool qualificado) {
     if (!IdentificadorSQL(nome, qualificado))
@@ -116,13 +85,11 @@ QString BuscaNomeEmpresa(double codigoEmpresa) {
 
 std::optional<QImage> LogotipoEmpresa() {
     try {
-        TSavepoint sp;
         TQuery q;
         q.SetDatabaseName(kAlias);
         q.SetSQL({QStringLiteral("SELECT LOGOTIPO FROM ORVEX_FIS.EMPRESA"),
                   QStringLiteral(" WHERE CODIGO_EMPRESA = pkg_orvex.get_empresa()")});
         q.Open();
-        sp.Release();
         if (q.IsEmpty()) return std::nullopt;
         const auto& campo = q.FieldByName(QStringLiteral("LOGOTIPO"));
         if (campo.IsNull()) return std::nullopt;
@@ -182,12 +149,10 @@ double ProximoSequencial(const QString& nomeSequencia) {
     const QString nome = nomeSequencia.trimmed();
     try {
         ExigeIdentificador(nome, true);
-        TSavepoint sp;
         TQuery q;
         PrepareQuery(q, QStringLiteral("SELECT nextval(CAST(:SEQUENCIA AS regclass)) SEQUENCIAL"));
         q.ParamByName(QStringLiteral("SEQUENCIA")).SetAsString(nome);
         q.Open();
-        sp.Release();
         return q.FieldByName(QStringLiteral("SEQUENCIAL")).AsFloat();
     } catch (const std::exception&) {
         throw std::runtime_error(("Sequence " + nome + " não existe!").toStdString());
