@@ -149,6 +149,10 @@ int main(int argc, char** argv) {
             }
         } catch (const orvex::EAbort&) {
             rc = 1;
+        } catch (const std::exception& e) {
+            // Read while the module that raised it is still loaded.
+            Erro(QString::fromUtf8(e.what()));
+            rc = 1;
         }
         banco.SetHandle(nullptr);
     } catch (const orvex::EAbort&) {

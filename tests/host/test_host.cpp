@@ -1,0 +1,137 @@
+// The host program end to end: it connects, leaves the session rows, loads the module, opens
+// the bordereau window or writes a custody remittance of the demo database.
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "support/pg_test_db.h"
+
+namespace {
+
+struct Saida {
+    int rc = -1;
+    QString erro;
+};
+
+class Host : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ORVEX_REQUIRE_TEST_SERVER();
+        tdb_ = std::make_unique<orvex::test::ScopedTestDatabase>();
+        ASSERT_TRUE(dir_.isValid());
+    }
+
+    Saida Roda(QStringList args, const QString& conninfo = {}) {
+        QProcess p;
+        QStringList todos{"--module", ORVEX_MODULE_PATH, "--conninfo",
+                          conninfo.isEmpty() ? QString::fromStdString(tdb_->conninfo()) : conninfo};
+        todos << args;
+        p.start(ORVEX_HOST_PATH, todos);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromLocal8Bit(p.readAllStandardError())};
+    }
+
+    void Sql(const char* sql) {
+        PGconn* c = tdb_->connect();
+        PGresult* r = PQexec(c, sql);
+        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQresultErrorMessage(r);
+        PQclear(r);
+        PQfinish(c);
+    }
+
+    std::unique_ptr<orvex::test::ScopedTestDatabase> tdb_;
+    QTemporaryDir dir_;
+};
+
+QByteArray B(int n) { return QByteArray(n, ' '); }
+
+// The demo batch 1, worked out by hand from its rows: account 12345-6 at agency 1234, custody
+// code 4321, branch 12; a CPF customer, a CNPJ customer and an issuer who is no customer.
+const QByteArray kDemo =
+    "0" "20240510" "CUSTODIA" "00000" "004321" "143015" "237" "01234" "0000000012345" "6" " "
+    "00012" + B(118) + "0000000001" + B(60) + "\r\n" +
+    "1" "018" "341" "0123" "7" "000000123456" "4" "000101" "8" "00000000000150000" "5"
+    "20240502" "20240615" "123456789" "00000" "09" "000" "00000000000000000000" "0000001" "000"
+    "0004" "000000000001" "0000000000001" + B(36) + "0000000002" + B(60) + "\r\n" +
+    "1" "237" "237" "4567" "9" "000007654321" "1" "002233" "2" "00000000001234567" "5"
+    "20240503" "20240701" "011444777" "00001" "61" "000" "00000000000000000000" "0000001" "000"
+    "0004" "000000000001" "0000000000002" + B(36) + "0000000003" + B(60) + "\r\n" +
+    "1" "041" "104" "0999" "0" "000000987654" "3" "045678" "1" "00000000000025000" "5"
+    "20240504" "20240531" "000000000" "00000" "00" "000" "00000000000000000000" "0000001" "000"
+    "0006" "000000000001" "0000000000003" + B(36) + "0000000004" + B(60) + "\r\n" +
+    "9" "20240510" "CUSTODIA" "000000003" "00000000001409567" + B(137) + "0000000005" + B(60) +
+    "\r\n";
+
+TEST_F(Host, WritesTheDemoBatchRemittance) {
+    const QString arquivo = dir_.filePath("CUST0510.REM");
+    Saida s = Roda({"--remessa", "1", "--output", arquivo, "--language", "três", "--company", "x"});
+    ASSERT_EQ(s.rc, 0) << s.erro.toStdString();
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(f.readAll()), QString::fromLatin1(kDemo));
+}
+
+TEST_F(Host, OpensTheBorderoWindowAndSavesItsPicture) {
+    const QString png = dir_.filePath("bordero.png");
+    Saida s = Roda({"--screenshot", png});
+    ASSERT_EQ(s.rc, 0) << s.erro.toStdString();
+    QImage img(png);
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.size(), QSize(630, 341));
+}
+
+TEST_F(Host, RefusesWhatCannotBeWrittenAndLeavesNoFile) {
+    struct Caso {
+        const char* nome;
+        QString arquivo;
+        const char* mensagem;
+    };
+    const std::vector<Caso> casos = {
+        {"name too long", dir_.filePath("NOME_LONGO_DEMAIS_0510.REM"),
+         "O nome do arquivo não pode exceder 21 caracteres"},
+        {"no such folder", dir_.filePath("nao/CUST.REM"), "Não foi possível gravar o arquivo"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Saida s = Roda({"--remessa", "1", "--output", c.arquivo});
+        EXPECT_EQ(s.rc, 1);
+        EXPECT_TRUE(s.erro.contains(QString::fromUtf8(c.mensagem))) << s.erro.toStdString();
+        EXPECT_FALSE(QFile::exists(c.arquivo));
+    }
+    // An account number longer than its field.
+    Sql("UPDATE orvex_fin.conta_corrente SET numero_conta = '12345678901234' "
+        "WHERE sequencial_conta_corrente = 1");
+    Saida s = Roda({"--remessa", "1", "--output", dir_.filePath("CUST.REM")});
+    EXPECT_EQ(s.rc, 1);
+    EXPECT_TRUE(s.erro.contains("NUMERO_CONTA")) << s.erro.toStdString();
+    EXPECT_FALSE(QFile::exists(dir_.filePath("CUST.REM")));
+}
+
+TEST_F(Host, BadStartsGetClearErrors) {
+    Saida s = Roda({}, "host=/nonexistent/orvex port=1");
+    EXPECT_EQ(s.rc, 1);
+    EXPECT_TRUE(s.erro.contains("Não foi possível conectar ao banco de dados")) << s.erro.toStdString();
+
+    QProcess p;
+    p.start(ORVEX_HOST_PATH, {"--bordero"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 2);
+
+    s = Roda({"--remessa", "um", "--output", dir_.filePath("X.REM")});
+    EXPECT_EQ(s.rc, 2);
+
+    QProcess m;
+    m.start(ORVEX_HOST_PATH, {"--module", dir_.filePath("nao_existe.so"), "--conninfo",
+                              QString::fromStdString(tdb_->conninfo())});
+    ASSERT_TRUE(m.waitForFinished(60000));
+    EXPECT_EQ(m.exitCode(), 1);
+    EXPECT_TRUE(QString::fromLocal8Bit(m.readAllStandardError()).contains("Não foi possível carregar o módulo"));
+}
+
+}  // namespace
