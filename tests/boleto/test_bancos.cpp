@@ -1289,7 +1289,7 @@ TEST(Bancos, NamesRegistrationOrderAndFileOperations) {
         if (nome.startsWith("TblBanco")) ordem << nome;
     QStringList esperada;
     for (const auto& c : casos) esperada << QString("TblBanco") + c.codigo;
-    EXPECT_EQ(ordem, esperada);
+    EXPECT_EQ(ordem.mid(0, esperada.size()), esperada);  // other tests add stand-ins later
     EXPECT_EQ(ClasseBanco("229"), nullptr);
 
     for (const auto& c : casos) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "boleto/codigo_barra.h"
+#include "boleto/despacho.h"
 #include "boleto/erros.h"
 #include "titulos.h"
 
@@ -25,6 +26,13 @@ QString MensagemDe(const std::function<void()>& acao) {
     }
     return "(no error)";
 }
+
+// Stand-in banks: one whose free field has 26 digits, one that publishes nothing.
+class TBancoCampoLongo : public orvex::TPersistent {
+public:
+    QString CampoLivre(TblTitulo&) { return QString(26, QLatin1Char('1')); }
+};
+class TBancoVazio : public orvex::TPersistent {};
 
 }  // namespace
 
@@ -158,4 +166,23 @@ TEST(CodigoBarra, BarImageGeometry) {
     QImage erro = cb.Imagem();
     EXPECT_EQ(erro.height(), 50);
     EXPECT_GT(erro.width(), 0);  // wide enough to show the word
+}
+
+TEST(CodigoBarra, BankClassWithoutTheMethodOrWithAWrongFreeField) {
+    InicializaUnidades();
+    orvex::registry::RegisterClass<TBancoCampoLongo>("TblBanco998")
+        .Publish("GetCampoLivreCodigoBarra", &TBancoCampoLongo::CampoLivre);
+    orvex::registry::RegisterClass<TBancoVazio>("TblBanco997");
+
+    auto longo = Titulo({{"banco", "998"}, {"N", "1"}});
+    EXPECT_EQ(MensagemDe([&] { longo->CodigoBarra(); }),
+              "O campo livre do banco 998 tem 26 posições; o código de barras exige 25");
+
+    auto vazio = Titulo({{"banco", "997"}, {"N", "1"}});
+    EXPECT_EQ(MensagemDe([&] { vazio->CodigoBarra(); }),
+              "A geração de código de barras para títulos do banco 997 não está disponível");
+    EXPECT_EQ(MensagemDe([&] { vazio->DigitoNossoNumero(); }),
+              "O cálculo do dígito do nosso número para o banco 997 não está disponível");
+    EXPECT_EQ(MensagemDe([&] { vazio->Cedente().ContaBancaria().Banco().Nome(); }),
+              "O nome do banco 997 não está disponível");
 }
