@@ -251,8 +251,8 @@ TDatabase::ResultPtr TDatabase::Run(const QString& sql, const std::vector<const 
     };
 
     // Oracle undoes only the failing statement; PostgreSQL would abort the whole transaction.
-    const bool wrap =
-        PQtransactionStatus(c) == PQTRANS_INTRANS && !detail::IsTransactionControl(sql);
+    const bool wrap = !inBatch_ && PQtransactionStatus(c) == PQTRANS_INTRANS &&
+                      !detail::IsTransactionControl(sql);
     for (int attempt = 0;; ++attempt) {
         if (wrap) simple("SAVEPOINT orvex_statement");
         ResultPtr r = exec();

@@ -682,22 +682,25 @@ void TDataSet::ApplyUpdates() {
             pending.push_back(r.get());
     std::stable_sort(pending.begin(), pending.end(),
                      [](const Record* a, const Record* b) { return a->seq < b->seq; });
+    if (pending.empty()) return;
     const std::vector<QVariant> nulls = NullValues();
-    for (Record* r : pending) {
-        switch (r->status) {
-            case TUpdateStatus::usInserted:
-                DoApply(TUpdateKind::ukInsert, r->values, nulls);
-                break;
-            case TUpdateStatus::usModified:
-                DoApply(TUpdateKind::ukModify, r->values, OldValuesOf(*r));
-                break;
-            case TUpdateStatus::usDeleted:
-                DoApply(TUpdateKind::ukDelete, OldValuesOf(*r), OldValuesOf(*r));
-                break;
-            case TUpdateStatus::usUnmodified:
-                break;
+    ApplyBatch([&] {
+        for (Record* r : pending) {
+            switch (r->status) {
+                case TUpdateStatus::usInserted:
+                    DoApply(TUpdateKind::ukInsert, r->values, nulls);
+                    break;
+                case TUpdateStatus::usModified:
+                    DoApply(TUpdateKind::ukModify, r->values, OldValuesOf(*r));
+                    break;
+                case TUpdateStatus::usDeleted:
+                    DoApply(TUpdateKind::ukDelete, OldValuesOf(*r), OldValuesOf(*r));
+                    break;
+                case TUpdateStatus::usUnmodified:
+                    break;
+            }
         }
-    }
+    });
 }
 
 void TDataSet::CommitUpdates() {

@@ -305,10 +305,11 @@ public:
     TUpdateStatus UpdateStatus() const;  // of the current record
     // Runs the update object's statement for every cached change, in the order the changes
     // were made. It does not start or commit a transaction: the caller does. On error the
-    // error propagates and the cache is left as it was (applied statements are undone only
-    // by the caller's rollback). The cache stays pending until CommitUpdates, so a retry after
-    // a rollback applies everything again. An insert, update or delete statement that does
-    // not touch exactly one row fails with "Update failed" (the row changed or vanished).
+    // error propagates and the cache is left as it was; inside a transaction the statements
+    // this apply had run are undone as well (nothing half-applied stays in the transaction;
+    // the caller's rollback undoes the rest). The cache stays pending until CommitUpdates, so
+    // a retry after a rollback applies everything again. An insert, update or delete statement that
+    // does not touch exactly one row fails with "Update failed" (the row changed or vanished).
     void ApplyUpdates();
     // Marks the cache as applied: the current values become the old values.
     void CommitUpdates();
@@ -347,6 +348,8 @@ protected:
     // Applies one change at once (no cached updates) or from ApplyUpdates.
     virtual void DoApply(TUpdateKind kind, const std::vector<QVariant>& newValues,
                          const std::vector<QVariant>& oldValues);
+    // Runs the statements of one ApplyUpdates; a query makes them one unit on its database.
+    virtual void ApplyBatch(const std::function<void()>& statements) { statements(); }
 
     friend class TField;
     friend class TUpdateSQL;
@@ -476,6 +479,7 @@ private:
     PGconn* conn_ = nullptr;
     bool ownsConn_ = false;
     std::vector<TDataSet*> dataSets_;
+    bool inBatch_ = false;  // statements already run under one savepoint
 
 public:
     // For the layer itself: runs one statement ($n placeholders) with the values bound and
@@ -522,6 +526,7 @@ public:
 
 protected:
     Result DoOpen() override;
+    void ApplyBatch(const std::function<void()>& statements) override;
 
 private:
     QString databaseName_;

@@ -164,6 +164,28 @@ TDataSet::Result TQuery::DoOpen() {
     return r;
 }
 
+void TQuery::ApplyBatch(const std::function<void()>& statements) {
+    TDatabase* db = Connected();
+    if (!db->InTransaction() || db->inBatch_) {
+        statements();
+        return;
+    }
+    // One savepoint for the whole apply instead of one per statement.
+    db->Run(QStringLiteral("SAVEPOINT orvex_apply"), {});
+    db->inBatch_ = true;
+    try {
+        statements();
+    } catch (...) {
+        db->inBatch_ = false;
+        if (db->Handle() && PQstatus(db->Handle()) == CONNECTION_OK)
+            PQclear(PQexec(db->Handle(),
+                           "ROLLBACK TO SAVEPOINT orvex_apply; RELEASE SAVEPOINT orvex_apply"));
+        throw;
+    }
+    db->inBatch_ = false;
+    db->Run(QStringLiteral("RELEASE SAVEPOINT orvex_apply"), {});
+}
+
 void TQuery::ExecSQL() {
     if (SQLText() != parsedFrom_) {
         const detail::ParsedSql parsed = detail::ParseSql(SQLText());

@@ -1,5 +1,6 @@
 // SQL parameter parsing, value conversions and display formats of the dataset layer.
 
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -947,7 +948,30 @@ int ParseServerDate(const char* s, int len, const DateStyle& ds, QDate& out) {
     return out.isValid() ? i : 0;
 }
 
-QVariant ParseServerTimestamp(const char* s, int len, const DateStyle& ds, bool withZone) {
+// Building a local-time QDateTime asks the time-zone database each time, which dominates
+// reading a large result; the local offset is the same all day (but on a transition day),
+// so it is looked up once per date and the value built with that fixed offset.
+class LocalOffsets {
+public:
+    QDateTime Make(const QDate& d, const QTime& t) {
+        const qint64 day = d.toJulianDay();
+        auto it = cache_.constFind(day);
+        if (it == cache_.constEnd()) {
+            const int a = QDateTime(d, QTime(0, 0)).offsetFromUtc();
+            const int b = QDateTime(d, QTime(23, 59, 59)).offsetFromUtc();
+            it = cache_.insert(day, a == b ? a : kTransition);
+        }
+        if (*it == kTransition) return QDateTime(d, t);
+        return QDateTime(d, t, Qt::OffsetFromUTC, *it);
+    }
+
+private:
+    static constexpr int kTransition = std::numeric_limits<int>::min();
+    QHash<qint64, int> cache_;
+};
+
+QVariant ParseServerTimestamp(const char* s, int len, const DateStyle& ds, bool withZone,
+                              LocalOffsets& local) {
     if (len >= 8 &&
         (std::string_view(s, len) == "infinity" || std::string_view(s, len) == "-infinity"))
         return {};
@@ -972,7 +996,7 @@ QVariant ParseServerTimestamp(const char* s, int len, const DateStyle& ds, bool 
         }
         t = QTime(h, mi, se, ms);
     }
-    if (!withZone) return QDateTime(d, t);
+    if (!withZone) return local.Make(d, t);
     // ISO carries a numeric offset; the other styles show the session's zone.
     if (ds.kind == DateStyleKind::ISO) {
         while (i < len && s[i] == ' ') ++i;
@@ -986,10 +1010,10 @@ QVariant ParseServerTimestamp(const char* s, int len, const DateStyle& ds, bool 
                 i += 3;
             }
             if (i < len && s[i] == ':') os = Digits(s + i + 1, 2);
-            QDateTime dt(d, t, QTimeZone(sign * (oh * 3600 + om * 60 + os)));
-            return dt.toLocalTime();
+            // The instant, as the server wrote it; toLocalTime() when the wall clock is needed.
+            return QDateTime(d, t, Qt::OffsetFromUTC, sign * (oh * 3600 + om * 60 + os));
         }
-        return QDateTime(d, t);
+        return local.Make(d, t);
     }
     if (ds.sessionZone.isValid()) return QDateTime(d, t, ds.sessionZone).toLocalTime();
     return QDateTime(d, t);
@@ -1024,6 +1048,7 @@ void ReadResult(PGconn* conn, const PGresult* res, TDataSet* owner,
     for (Oid o : oids)
         if (o == kDate || o == kTimestamp || o == kTimestamptz) needDates = true;
     if (needDates) ds = ReadDateStyle(conn);
+    LocalOffsets local;
 
     rows.clear();
     rows.reserve(nr);
@@ -1069,10 +1094,10 @@ void ReadResult(PGconn* conn, const PGresult* res, TDataSet* owner,
                     break;
                 }
                 case kTimestamp:
-                    row[c] = ParseServerTimestamp(s, len, ds, false);
+                    row[c] = ParseServerTimestamp(s, len, ds, false, local);
                     break;
                 case kTimestamptz:
-                    row[c] = ParseServerTimestamp(s, len, ds, true);
+                    row[c] = ParseServerTimestamp(s, len, ds, true, local);
                     break;
                 case kBytea: {
                     size_t n = 0;

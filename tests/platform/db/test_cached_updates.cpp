@@ -124,6 +124,21 @@ TEST_F(Cached, AFailedApplyLeavesTheCacheAndARetryAppliesEverything) {
     EXPECT_EQ(Table(), "1:UM,2:Dois,3:Tres,5:Outro dois");
 }
 
+TEST_F(Cached, AFailedApplyLeavesNothingHalfAppliedInTheTransaction) {
+    Set(1, "UM");  // applied first, then the insert fails
+    q_->Append();
+    q_->FieldByName("ID").SetAsInteger(3);
+    q_->FieldByName("NOME").SetAsString("Outro tres");
+    q_->Post();
+    db_->StartTransaction();
+    db_->Execute("insert into item values (9, 'Nove', 9)");
+    EXPECT_THROW(q_->ApplyUpdates(), EDBEngineError);
+    EXPECT_TRUE(db_->InTransaction());
+    db_->Commit();  // the transaction's own work stays; the apply's is gone
+    EXPECT_EQ(Table(), "1:Um,2:Dois,3:Tres,9:Nove");
+    EXPECT_TRUE(q_->UpdatesPending());
+}
+
 TEST_F(Cached, CancelUpdatesPutsEverythingBack) {
     Set(1, "UM");
     ASSERT_TRUE(q_->Locate("ID", 2));
