@@ -108,7 +108,7 @@ void TSoapTestServer::OnData(QTcpSocket* socket) {
     socket->disconnectFromHost();
 }
 
-QString CanonicalXml(const QByteArray& xml) {
+std::string CanonicalXml(const QByteArray& xml) {
     QXmlStreamReader r(xml);
     r.setNamespaceProcessing(true);
     std::vector<std::vector<std::pair<QString, QString>>> scopes;
@@ -169,8 +169,8 @@ QString CanonicalXml(const QByteArray& xml) {
                 break;
         }
     }
-    if (r.hasError()) return QStringLiteral("XML ERROR: ") + r.errorString();
-    return out;
+    if (r.hasError()) return ("XML ERROR: " + r.errorString()).toStdString();
+    return out.toStdString();
 }
 
 QByteArray Envelope(const QByteArray& body, const QByteArray& encoding) {

@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include <string>
+
 class QTcpSocket;
 
 namespace soaptest {
@@ -61,8 +63,9 @@ private:
 
 // A namespace-aware canonical text of a document: one line per element with its namespace URI,
 // its attributes sorted (QName values of xsi:type and SOAP-ENC:arrayType resolved), and its
-// non-blank text. Prefixes and namespace declarations do not matter.
-QString CanonicalXml(const QByteArray& xml);
+// non-blank text. Prefixes and namespace declarations do not matter. (A std::string, so that
+// test failures print it as text.)
+std::string CanonicalXml(const QByteArray& xml);
 
 // A SOAP 1.1 envelope around body (which declares its own prefixes).
 QByteArray Envelope(const QByteArray& body, const QByteArray& encoding = "utf-8");

@@ -31,7 +31,7 @@ const QByteArray kDecls =
     "xmlns:r=\"urn:Fixture-IRpc\" xmlns:f=\"urn:Fixture\"";
 
 // The expected request, written by hand with prefixes of its own.
-QString Expected(const QByteArray& inner, bool rpc = false) {
+std::string Expected(const QByteArray& inner, bool rpc = false) {
     const QByteArray body = rpc ? "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
                                 : "<SOAP-ENV:Body>";
     return CanonicalXml("<SOAP-ENV:Envelope " + kDecls + ">" + body + inner +
@@ -46,7 +46,7 @@ QByteArray Reply(const QByteArray& inner) {
 class Messages : public ::testing::Test {
 protected:
     void SetUp() override { InicializaUnidades(); }
-    QString Sent() const { return CanonicalXml(server.Last().Body); }
+    std::string Sent() const { return CanonicalXml(server.Last().Body); }
     std::unique_ptr<IFixtureDoc> Doc() { return GetIFixtureDoc(server.Url()); }
     std::unique_ptr<IFixtureRpc> Rpc() { return GetIFixtureRpc(server.Url()); }
     soaptest::TSoapTestServer server;
@@ -304,8 +304,9 @@ TEST_F(Messages, RpcReplyWithMultiRefsOutputsAndLatin1) {
     EXPECT_EQ(dados, QVariant(QVariantList{9, true}));
     EXPECT_EQ(erros, 3);
     // an omitted variant travels as nil
-    EXPECT_TRUE(CanonicalXml(server.Last().Body).contains(
-        QStringLiteral("{}Delta {http://www.w3.org/2001/XMLSchema-instance}nil=true")));
+    EXPECT_NE(CanonicalXml(server.Last().Body).find(
+                  "{}Delta {http://www.w3.org/2001/XMLSchema-instance}nil=true"),
+              std::string::npos);
 
     server.Reply(soaptest::Envelope(
         "<r:ConsultarResponse xmlns:r=\"urn:Fixture-IRpc\" xmlns:f=\"urn:Fixture\">"
