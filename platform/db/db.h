@@ -4,6 +4,8 @@
 //
 // Values are QVariant: a null QVariant is SQL NULL; strings are QString, integers qint64,
 // floats double, dates QDate, timestamps QDateTime, blobs QByteArray, booleans bool.
+// A timestamp read from the server is the right instant with a fixed UTC offset (reading the
+// local zone per value is slow); AsDateTime() and AsString() give it in local time.
 // Every value reaches the server as a bound parameter; nothing is pasted into SQL text.
 // The public members are the contract; protected and private members are the
 // implementation's and may change.
@@ -58,6 +60,10 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 // Types
+
+// The text of a value as TField::AsString gives it ("" for NULL, "10.5", "31/01/2024",
+// "31/01/2024 10:20:30", "True"): compare a field's new and old values through it.
+QString VarToStr(const QVariant& v);
 
 enum class TFieldType {
     ftUnknown,

@@ -1120,3 +1120,7 @@ void ReadResult(PGconn* conn, const PGresult* res, TDataSet* owner,
 }
 
 }  // namespace orvex::db::detail
+
+namespace orvex::db {
+QString VarToStr(const QVariant& v) { return detail::ValueToString(v); }
+}  // namespace orvex::db

@@ -196,7 +196,9 @@ TEST_F(DataSet, OldValueAndModified) {
     EXPECT_EQ(nome.OldValue().toString(), "Um");
     nome.SetAsString("Um");  // changed back: the text is the old text again
     EXPECT_TRUE(nome.Modified());
-    EXPECT_EQ(nome.AsString(), nome.OldValue().toString());
+    EXPECT_EQ(nome.AsString(), VarToStr(nome.OldValue()));
+    q->FieldByName("VALOR").SetAsFloat(10.5);  // the same number: the same text
+    EXPECT_EQ(q->FieldByName("VALOR").AsString(), VarToStr(q->FieldByName("VALOR").OldValue()));
     q->Post();
     EXPECT_FALSE(nome.Modified());
     EXPECT_FALSE(q->Modified());

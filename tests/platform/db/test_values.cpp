@@ -146,6 +146,8 @@ TEST_F(Values, FieldTypesAndSizesFromTheServer) {
     EXPECT_EQ(q->FieldByName("N").DisplayText(), "10,50");
     EXPECT_EQ(q->FieldByName("D").AsString(), "31/01/2024");
     EXPECT_EQ(q->FieldByName("TS").AsString(), "31/01/2024 10:20:30");
+    EXPECT_EQ(VarToStr(q->FieldByName("TS").Value()), "31/01/2024 10:20:30");
+    EXPECT_EQ(VarToStr(q->FieldByName("D").OldValue()), "31/01/2024");
     EXPECT_EQ(q->FieldByName("B").DisplayText(), "(BLOB)");
 }
 
