@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "host/U_CustodiaCheque.h"
 #include "module/Rotinas.h"
@@ -32,6 +34,20 @@ QString Copy(const QString& s, int inicio, int tamanho) { return s.mid(inicio - 
 
 QString Alfa(const QString& valor, int tamanho) { return PreencheCampo(valor, "A", tamanho, true); }
 
+// The fields of the items query, found once.
+struct TCampos {
+    explicit TCampos(const TDataSet& itens) : itens(itens) {}
+    const TDataSet& itens;
+    const orvex::db::TField* Campo(const char* nome) {
+        auto it = campos.find(nome);
+        if (it != campos.end()) return it->second;
+        const auto* f = &itens.FieldByName(QString::fromLatin1(nome));
+        campos.emplace(nome, f);
+        return f;
+    }
+    std::map<std::string, const orvex::db::TField*> campos;
+};
+
 // The cheque a record belongs to, for messages.
 QString Cheque(const TDataSet& itens) {
     auto* f = itens.FindField(QStringLiteral("ID_CUSTODIA_CHEQUE_ITEM"));
@@ -53,23 +69,32 @@ QString Numerico(const QString& valor, int tamanho, const QString& campo, const 
     return PreencheCampo(v, "N", tamanho, true);
 }
 
-QString CampoNumerico(const TDataSet& itens, const char* campo, int tamanho) {
-    const QString nome = QString::fromLatin1(campo);
-    return Numerico(itens.FieldByName(nome).AsString(), tamanho, nome, itens);
+QString CampoNumerico(TCampos& c, const char* campo, int tamanho) {
+    return Numerico(c.Campo(campo)->AsString(), tamanho, QString::fromLatin1(campo), c.itens);
 }
 
-QDateTime DataDe(const TDataSet& ds, const char* campo, const TDataSet& itens) {
-    const QString nome = QString::fromLatin1(campo);
-    const auto& f = ds.FieldByName(nome);
-    QDateTime dt = f.IsNull() ? QDateTime() : f.AsDateTime();
-    if (!dt.isValid())
-        throw ERemessaCustodia(
-            QStringLiteral("O campo %1 (cheque %2) não tem data. Nenhum arquivo foi gravado.")
-                .arg(nome, Cheque(itens)));
+QString CampoTexto(TCampos& c, const char* campo) { return c.Campo(campo)->AsString(); }
+
+[[noreturn]] void SemData(const char* campo, const TDataSet& itens) {
+    throw ERemessaCustodia(
+        QStringLiteral("O campo %1 (cheque %2) não tem data. Nenhum arquivo foi gravado.")
+            .arg(QString::fromLatin1(campo), Cheque(itens)));
+}
+
+// "YYYYMMDD" of a date field.
+QString Aaaammdd(TCampos& c, const char* campo) {
+    const auto* f = c.Campo(campo);
+    const QDate d = f->IsNull() ? QDate() : f->AsDate();
+    if (!d.isValid()) SemData(campo, c.itens);
+    return d.toString(QStringLiteral("yyyyMMdd"));
+}
+
+QDateTime DataEnvio(const TDataSet& cabecalho, const TDataSet& itens) {
+    const auto& f = cabecalho.FieldByName(QStringLiteral("DATA_ENVIO"));
+    const QDateTime dt = f.IsNull() ? QDateTime() : f.AsDateTime();
+    if (!dt.isValid()) SemData("DATA_ENVIO", itens);
     return dt;
 }
-
-QString Aaaammdd(const QDateTime& dt) { return dt.toString(QStringLiteral("yyyyMMdd")); }
 
 void Confere(const QString& registro, int linha, const TDataSet& itens) {
     if (registro.size() != kTamanhoRegistro)
@@ -81,28 +106,27 @@ void Confere(const QString& registro, int linha, const TDataSet& itens) {
                 .arg(registro.size()));
 }
 
-QString Cabecalho(const TDataSet& cabecalho, const TDataSet& itens) {
-    const QDateTime envio = DataDe(cabecalho, "DATA_ENVIO", itens);
-    return QStringLiteral("0") + Aaaammdd(envio) + QStringLiteral("CUSTODIA") +
-           PreencheCampo(QStringLiteral("0"), "N", 5, true) +
-           CampoNumerico(itens, "CODIGO_EMPRESA_CUSTODIA", 6) +
-           envio.toString(QStringLiteral("HHmmss")) + QStringLiteral("237") +
-           CampoNumerico(itens, "CODIGO_AGENCIA", 5) + CampoNumerico(itens, "NUMERO_CONTA", 13) +
-           Alfa(itens.FieldByName(QStringLiteral("DIGITO")).AsString(), 1) + Espacos(1) +
-           CampoNumerico(itens, "CODIGO_FILIAL_CUSTODIA", 5) + Espacos(118) +
+QString Cabecalho(const QDateTime& envio, TCampos& c) {
+    return QStringLiteral("0") + envio.date().toString(QStringLiteral("yyyyMMdd")) +
+           QStringLiteral("CUSTODIA") + PreencheCampo(QStringLiteral("0"), "N", 5, true) +
+           CampoNumerico(c, "CODIGO_EMPRESA_CUSTODIA", 6) +
+           envio.time().toString(QStringLiteral("HHmmss")) + QStringLiteral("237") +
+           CampoNumerico(c, "CODIGO_AGENCIA", 5) + CampoNumerico(c, "NUMERO_CONTA", 13) +
+           Alfa(CampoTexto(c, "DIGITO"), 1) + Espacos(1) +
+           CampoNumerico(c, "CODIGO_FILIAL_CUSTODIA", 5) + Espacos(118) +
            QStringLiteral("0000000001") + Espacos(60);
 }
 
-QString Detalhe(const TDataSet& itens) {
-    const QString barra = itens.FieldByName(QStringLiteral("CODIGO_BARRA")).AsString();
-    const bool semCliente = itens.FieldByName(QStringLiteral("CODIGO_CLIENTE_EMITENTE")).IsNull();
-    const QString cgc = itens.FieldByName(QStringLiteral("CGC")).AsString();
+QString Detalhe(TCampos& c) {
+    const QString barra = CampoTexto(c, "CODIGO_BARRA");
+    const bool semCliente = c.Campo("CODIGO_CLIENTE_EMITENTE")->IsNull();
+    const QString cgc = CampoTexto(c, "CGC");
     QString parte1, parte2, parte3;
     if (semCliente) {
         parte1 = QStringLiteral("000000000");
         parte2 = QStringLiteral("00000");
         parte3 = QStringLiteral("00");
-    } else if (itens.FieldByName(QStringLiteral("TIPO_PESSOA")).AsString() != QLatin1String("J")) {
+    } else if (CampoTexto(c, "TIPO_PESSOA") != QLatin1String("J")) {
         parte1 = PreencheCampo(Copy(cgc, 1, 9), "N", 9, true);
         parte2 = QStringLiteral("00000");
         parte3 = PreencheCampo(Copy(cgc, 10, 2), "N", 2, true);
@@ -115,21 +139,20 @@ QString Detalhe(const TDataSet& itens) {
            Alfa(Copy(barra, 4, 4), 4) + Alfa(Copy(barra, 19, 1), 1) +
            PreencheCampo(Copy(barra, 20, 10), "N", 12, true) + Alfa(Copy(barra, 8, 1), 1) +
            Alfa(Copy(barra, 12, 6), 6) + Alfa(Copy(barra, 30, 1), 1) +
-           CampoNumerico(itens, "VALOR_CHEQUE", 17) + Copy(barra, 18, 1) +
-           Aaaammdd(DataDe(itens, "DATA", itens)) + Aaaammdd(DataDe(itens, "VENCIMENTO", itens)) +
-           parte1 + parte2 + parte3 + QStringLiteral("000") + QString(20, QLatin1Char('0')) +
-           CampoNumerico(itens, "ID_CUSTODIA_CHEQUE", 7) + QStringLiteral("000") +
-           (semCliente ? QStringLiteral("0006") : QStringLiteral("0004")) +
-           CampoNumerico(itens, "ID_CUSTODIA_CHEQUE", 12) +
-           CampoNumerico(itens, "ID_CUSTODIA_CHEQUE_ITEM", 13) + Espacos(36) +
-           CampoNumerico(itens, "SEQUENCIAL_LINHA", 10) + Espacos(60);
+           CampoNumerico(c, "VALOR_CHEQUE", 17) + Copy(barra, 18, 1) + Aaaammdd(c, "DATA") +
+           Aaaammdd(c, "VENCIMENTO") + parte1 + parte2 + parte3 + QStringLiteral("000") +
+           QString(20, QLatin1Char('0')) + CampoNumerico(c, "ID_CUSTODIA_CHEQUE", 7) +
+           QStringLiteral("000") + (semCliente ? QStringLiteral("0006") : QStringLiteral("0004")) +
+           CampoNumerico(c, "ID_CUSTODIA_CHEQUE", 12) +
+           CampoNumerico(c, "ID_CUSTODIA_CHEQUE_ITEM", 13) + Espacos(36) +
+           CampoNumerico(c, "SEQUENCIAL_LINHA", 10) + Espacos(60);
 }
 
-QString Trailer(const TDataSet& cabecalho, const TDataSet& itens) {
-    return QStringLiteral("9") + Aaaammdd(DataDe(cabecalho, "DATA_ENVIO", itens)) +
-           QStringLiteral("CUSTODIA") + CampoNumerico(itens, "QTDE_REGISTROS", 9) +
-           CampoNumerico(itens, "VALOR_TOTAL", 17) + Espacos(137) +
-           CampoNumerico(itens, "TOTAL_LINHAS", 10) + Espacos(60);
+QString Trailer(const QDateTime& envio, TCampos& c) {
+    return QStringLiteral("9") + envio.date().toString(QStringLiteral("yyyyMMdd")) +
+           QStringLiteral("CUSTODIA") + CampoNumerico(c, "QTDE_REGISTROS", 9) +
+           CampoNumerico(c, "VALOR_TOTAL", 17) + Espacos(137) +
+           CampoNumerico(c, "TOTAL_LINHAS", 10) + Espacos(60);
 }
 
 QString ErroDoSistema(int erro) { return QString::fromLocal8Bit(std::strerror(erro)); }
@@ -153,15 +176,17 @@ QString PreencheCampo(const QString& valor, const QString& tipo, int tamanho, bo
 
 QStringList MontaRegistrosCustodiaBradesco(TDataSet& cabecalho, TDataSet& itens) {
     QStringList registros;
+    TCampos campos(itens);
     itens.First();
-    registros << Cabecalho(cabecalho, itens);
+    const QDateTime envio = DataEnvio(cabecalho, itens);
+    registros << Cabecalho(envio, campos);
     Confere(registros.back(), 1, itens);
     while (!itens.Eof()) {
-        registros << Detalhe(itens);
+        registros << Detalhe(campos);
         Confere(registros.back(), static_cast<int>(registros.size()), itens);
         itens.Next();
     }
-    registros << Trailer(cabecalho, itens);
+    registros << Trailer(envio, campos);
     Confere(registros.back(), static_cast<int>(registros.size()), itens);
     return registros;
 }
