@@ -35,9 +35,13 @@ __attribute__((constructor)) void CarregaModulo() {
     }
 }
 
+// Unload: what the module still owns, then the units' finalization.
 __attribute__((destructor)) void DescarregaModulo() {
     try {
         orvex::module::FinalizaModulo();
+#ifdef ORVEX_COM_SERVICOS
+        services::FinalizaUnidades();
+#endif
     } catch (...) {
     }
 }
