@@ -64,7 +64,8 @@ const char* const kSqlRetornoItens =
 }  // namespace
 
 TF_RemessaCustodiaCheque::TF_RemessaCustodiaCheque(QWidget* parent)
-    : orvex::framework::TF_Single_Form5(parent), ui_(std::make_unique<Ui::TF_RemessaCustodiaCheque>()) {
+    : orvex::framework::TF_Single_Form5(parent),
+      ui_(std::make_unique<Ui::TF_RemessaCustodiaCheque>()) {
     setObjectName(QStringLiteral("F_RemessaCustodiaCheque"));
     SetCaption(QStringLiteral("Remessa de Custódia de Cheques - Bradesco"));
     auto* conteudo = new QWidget(ClientArea);
@@ -109,14 +110,15 @@ TF_RetornoCustodiaCheque::TF_RetornoCustodiaCheque(QWidget* parent) : orvex::ui:
     Upd_CustodiaChequeRetornoItem->SetInsertSQL(QStringLiteral(
         "INSERT INTO ORVEX_FIN.CUSTODIA_CHEQUE_RETORNO_ITEM\n"
         "  (ID_CUSTODIA_RETORNO_ITEM, ID_CUSTODIA_CHEQUE_RETORNO, ID_CUSTODIA_CHEQUE_ITEM)\n"
-        "VALUES (:ID_CUSTODIA_RETORNO_ITEM, :ID_CUSTODIA_CHEQUE_RETORNO, :ID_CUSTODIA_CHEQUE_ITEM)"));
-    Upd_CustodiaChequeRetornoItem->SetModifySQL(QStringLiteral(
-        "UPDATE ORVEX_FIN.CUSTODIA_CHEQUE_RETORNO_ITEM\n"
-        "   SET ID_CUSTODIA_CHEQUE_ITEM = :ID_CUSTODIA_CHEQUE_ITEM\n"
-        " WHERE ID_CUSTODIA_RETORNO_ITEM = :OLD_ID_CUSTODIA_RETORNO_ITEM"));
-    Upd_CustodiaChequeRetornoItem->SetDeleteSQL(QStringLiteral(
-        "DELETE FROM ORVEX_FIN.CUSTODIA_CHEQUE_RETORNO_ITEM\n"
-        " WHERE ID_CUSTODIA_RETORNO_ITEM = :OLD_ID_CUSTODIA_RETORNO_ITEM"));
+        "VALUES (:ID_CUSTODIA_RETORNO_ITEM, :ID_CUSTODIA_CHEQUE_RETORNO, "
+        ":ID_CUSTODIA_CHEQUE_ITEM)"));
+    Upd_CustodiaChequeRetornoItem->SetModifySQL(
+        QStringLiteral("UPDATE ORVEX_FIN.CUSTODIA_CHEQUE_RETORNO_ITEM\n"
+                       "   SET ID_CUSTODIA_CHEQUE_ITEM = :ID_CUSTODIA_CHEQUE_ITEM\n"
+                       " WHERE ID_CUSTODIA_RETORNO_ITEM = :OLD_ID_CUSTODIA_RETORNO_ITEM"));
+    Upd_CustodiaChequeRetornoItem->SetDeleteSQL(
+        QStringLiteral("DELETE FROM ORVEX_FIN.CUSTODIA_CHEQUE_RETORNO_ITEM\n"
+                       " WHERE ID_CUSTODIA_RETORNO_ITEM = :OLD_ID_CUSTODIA_RETORNO_ITEM"));
     Q_CustodiaChequeRetornoItem->SetCachedUpdates(true);
     Q_CustodiaChequeRetornoItem->SetUpdateObject(Upd_CustodiaChequeRetornoItem);
     Upd_CustodiaChequeRetornoItem->SetDataSet(Q_CustodiaChequeRetornoItem);

@@ -80,10 +80,12 @@ TModulo::TModulo(const QString& caminho) {
     try {
         DBSync = reinterpret_cast<decltype(DBSync)>(busca("DBSync"));
         ex_bordero = reinterpret_cast<decltype(ex_bordero)>(busca("ex_bordero"));
-        ex_remessa_custodia_cheque_bradesco = reinterpret_cast<decltype(ex_remessa_custodia_cheque_bradesco)>(
-            busca("ex_remessa_custodia_cheque_bradesco"));
-        ex_retorno_custodia_cheque_bradesco = reinterpret_cast<decltype(ex_retorno_custodia_cheque_bradesco)>(
-            busca("ex_retorno_custodia_cheque_bradesco"));
+        ex_remessa_custodia_cheque_bradesco =
+            reinterpret_cast<decltype(ex_remessa_custodia_cheque_bradesco)>(
+                busca("ex_remessa_custodia_cheque_bradesco"));
+        ex_retorno_custodia_cheque_bradesco =
+            reinterpret_cast<decltype(ex_retorno_custodia_cheque_bradesco)>(
+                busca("ex_retorno_custodia_cheque_bradesco"));
         LibExit = reinterpret_cast<decltype(LibExit)>(busca("LibExit"));
     } catch (...) {
         dlclose(handle_);

@@ -68,15 +68,20 @@ int main(int argc, char** argv) {
     p.setApplicationDescription(QStringLiteral("Host de teste do módulo de contas a receber"));
     p.addHelpOption();
     p.addOptions({
-        {QStringLiteral("module"), QStringLiteral("Módulo a carregar (.so)."), QStringLiteral("path")},
+        {QStringLiteral("module"), QStringLiteral("Módulo a carregar (.so)."),
+         QStringLiteral("path")},
         {QStringLiteral("conninfo"),
          QStringLiteral("Conexão libpq (padrão: ORVEX_CONNINFO ou o ambiente do libpq)."),
          QStringLiteral("conninfo")},
-        {QStringLiteral("language"), QStringLiteral("Idioma da sessão (LANGUAGE)."), QStringLiteral("n"), QStringLiteral("1")},
-        {QStringLiteral("company"), QStringLiteral("Empresa da sessão (DEFAULT COMPANY)."), QStringLiteral("n"), QStringLiteral("1")},
+        {QStringLiteral("language"), QStringLiteral("Idioma da sessão (LANGUAGE)."),
+         QStringLiteral("n"), QStringLiteral("1")},
+        {QStringLiteral("company"), QStringLiteral("Empresa da sessão (DEFAULT COMPANY)."),
+         QStringLiteral("n"), QStringLiteral("1")},
         {QStringLiteral("bordero"), QStringLiteral("Abre a janela de borderôs (padrão).")},
-        {QStringLiteral("screenshot"), QStringLiteral("Grava a janela aberta em PNG e a fecha."), QStringLiteral("png")},
-        {QStringLiteral("remessa"), QStringLiteral("Gera a remessa de custódia do lote."), QStringLiteral("id")},
+        {QStringLiteral("screenshot"), QStringLiteral("Grava a janela aberta em PNG e a fecha."),
+         QStringLiteral("png")},
+        {QStringLiteral("remessa"), QStringLiteral("Gera a remessa de custódia do lote."),
+         QStringLiteral("id")},
         {QStringLiteral("output"), QStringLiteral("Arquivo da remessa."), QStringLiteral("file")},
     });
     p.process(app);

@@ -55,7 +55,8 @@ void ExigeEstado(bool precisaDBSync) {
                 throw std::logic_error(
                     "O módulo ainda não recebeu a conexão com o banco de dados (DBSync).");
             break;
-        case TEstado::conectado: break;
+        case TEstado::conectado:
+            break;
     }
 }
 

@@ -12,9 +12,9 @@
 
 namespace orvex::module {
 
+using orvex::db::TDatabase;
 using orvex::db::TDataSet;
 using orvex::db::TDataSetState;
-using orvex::db::TDatabase;
 using orvex::db::TQuery;
 using orvex::ui::TControlKind;
 
@@ -36,16 +36,21 @@ void ExigeIdentificador(const QString& nome, bool qualificado) {
 QString TextoDoValor(const QVariant& v) {
     if (v.isNull()) return {};
     switch (v.typeId()) {
-        case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
-        case QMetaType::Float: return QString::number(v.toFloat(), 'g', 7);
-        case QMetaType::QDate: return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+        case QMetaType::Double:
+            return QString::number(v.toDouble(), 'g', 15);
+        case QMetaType::Float:
+            return QString::number(v.toFloat(), 'g', 7);
+        case QMetaType::QDate:
+            return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
         case QMetaType::QDateTime: {
             QDateTime dt = v.toDateTime();
             if (dt.time() == QTime(0, 0)) return dt.date().toString(QStringLiteral("dd/MM/yyyy"));
             return dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
         }
-        case QMetaType::QByteArray: return QString::fromLatin1(v.toByteArray());
-        default: return v.toString();
+        case QMetaType::QByteArray:
+            return QString::fromLatin1(v.toByteArray());
+        default:
+            return v.toString();
     }
 }
 
@@ -60,8 +65,9 @@ bool IdentificadorSQL(const QString& nome, bool qualificado) {
 
 QDateTime DataHoraServidor() {
     TQuery q;
-    PrepareQuery(q, QStringLiteral(
-                        "SELECT CAST(date_trunc('second', statement_timestamp()) AS timestamp) \"Data\""));
+    PrepareQuery(
+        q, QStringLiteral(
+               "SELECT CAST(date_trunc('second', statement_timestamp()) AS timestamp) \"Data\""));
     q.Open();
     return q.FieldByName(QStringLiteral("Data")).AsDateTime();
 }
@@ -76,8 +82,9 @@ QVariant EmpresaAtual() {
 QString BuscaNomeEmpresa(double codigoEmpresa) {
     if (codigoEmpresa <= 0) return QStringLiteral("<Todas>");
     TQuery q;
-    PrepareQuery(q, QStringLiteral(
-                        "select RAZAO_SOCIAL NOME from ORVEX_FIS.EMPRESA WHERE Codigo_Empresa=:empresa"));
+    PrepareQuery(
+        q, QStringLiteral(
+               "select RAZAO_SOCIAL NOME from ORVEX_FIS.EMPRESA WHERE Codigo_Empresa=:empresa"));
     q.ParamByName(QStringLiteral("empresa")).SetAsFloat(codigoEmpresa);
     q.Open();
     return q.FieldByName(QStringLiteral("NOME")).AsString().toUpper();
@@ -112,7 +119,8 @@ QString UsuarioBanco() {
 QVariant ValorConfiguracao(const QString& coluna) {
     ExigeIdentificador(coluna, false);
     TQuery q;
-    PrepareQuery(q, QStringLiteral("SELECT ") + coluna + QStringLiteral(" FROM ORVEX.CONFIG_ORVEX"));
+    PrepareQuery(q,
+                 QStringLiteral("SELECT ") + coluna + QStringLiteral(" FROM ORVEX.CONFIG_ORVEX"));
     q.Open();
     if (q.IsEmpty()) return {};
     q.First();
@@ -180,8 +188,9 @@ bool RegistroAlterado(TDataSet* query) {
 
 QString ParametrosSessaoBDE() {
     TQuery q;
-    PrepareQuery(q, QStringLiteral(
-                        "select * from orvex.orvex_session where name like '*BDE*%' order by n_value"));
+    PrepareQuery(
+        q, QStringLiteral(
+               "select * from orvex.orvex_session where name like '*BDE*%' order by n_value"));
     q.Open();
     QString texto;
     for (q.First(); !q.Eof(); q.Next()) {
@@ -216,8 +225,10 @@ bool EhUmDosOnze(TControlKind k) {
         case TControlKind::ckCxDBMemo:
         case TControlKind::ckDBLookupComboBox:
         case TControlKind::ckDBComboBox:
-        case TControlKind::ckDBDateEdit: return true;
-        default: return false;
+        case TControlKind::ckDBDateEdit:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -277,18 +288,25 @@ void HabilitaControles(QWidget* container, int modo) {
             case TControlKind::ckEdit:
             case TControlKind::ckDBEdit:
             case TControlKind::ckMemo:
-            case TControlKind::ckDBMemo: HabilitaCampo(filho, modo); break;
+            case TControlKind::ckDBMemo:
+                HabilitaCampo(filho, modo);
+                break;
             case TControlKind::ckButton:
             case TControlKind::ckSpeedButton:
             case TControlKind::ckRadioGroup:
             case TControlKind::ckCheckBox:
-            case TControlKind::ckCxRadioGroup: filho->setEnabled(modo == 1); break;
+            case TControlKind::ckCxRadioGroup:
+                filho->setEnabled(modo == 1);
+                break;
             case TControlKind::ckCxDateEdit:
             case TControlKind::ckCxDBDateEdit:
             case TControlKind::ckDBLookupComboBox:
             case TControlKind::ckCxDBCalcEdit:
-            case TControlKind::ckDBComboBox: HabilitaCampo(filho, modo); break;
-            default: break;
+            case TControlKind::ckDBComboBox:
+                HabilitaCampo(filho, modo);
+                break;
+            default:
+                break;
         }
     }
 }

@@ -194,9 +194,8 @@ QStringList MontaRegistrosCustodiaBradesco(TDataSet& cabecalho, TDataSet& itens)
 void GravaArquivoCompleto(const QString& caminhoArquivo, const QByteArray& conteudo) {
     const QFileInfo info(caminhoArquivo);
     const QByteArray destino = QFile::encodeName(info.absoluteFilePath());
-    const QByteArray modelo =
-        QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                          QStringLiteral(".XXXXXX"));
+    const QByteArray modelo = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") +
+                                                info.fileName() + QStringLiteral(".XXXXXX"));
     auto falha = [&](int erro) {
         return ERemessaCustodia(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
                                     .arg(caminhoArquivo, ErroDoSistema(erro)));

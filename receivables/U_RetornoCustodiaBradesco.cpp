@@ -8,7 +8,8 @@ namespace orvex::receivables {
 
 void LeRetornoCustodiaBradesco(orvex::host::TF_RetornoCustodiaCheque& form) {
     (void)form;
-    throw std::runtime_error("A leitura do retorno de custódia Bradesco ainda não está disponível.");
+    throw std::runtime_error(
+        "A leitura do retorno de custódia Bradesco ainda não está disponível.");
 }
 
 }  // namespace orvex::receivables

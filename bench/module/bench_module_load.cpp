@@ -21,9 +21,10 @@ void BM_CarregaModuloEDBSync(benchmark::State& state) {
     }
     for (auto _ : state) {
         state.PauseTiming();
-        Exec("INSERT INTO orvex.orvex_session (name, n_value, c_value) VALUES "
-             "('*BDE*dbname', 1, 'orvex'), ('*BDE*LANGUAGE', 2, '1'), "
-             "('*BDE*DEFAULT COMPANY', 3, '1')");
+        Exec(
+            "INSERT INTO orvex.orvex_session (name, n_value, c_value) VALUES "
+            "('*BDE*dbname', 1, 'orvex'), ('*BDE*LANGUAGE', 2, '1'), "
+            "('*BDE*DEFAULT COMPANY', 3, '1')");
         state.ResumeTiming();
         void* h = dlopen(ORVEX_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
         if (!h) {

@@ -11,27 +11,42 @@ namespace orvex::ui {
 
 int ModalResultOf(TMsgDlgBtn button) {
     switch (button) {
-        case TMsgDlgBtn::mbYes: return mrYes;
-        case TMsgDlgBtn::mbNo: return mrNo;
-        case TMsgDlgBtn::mbOK: return mrOk;
-        case TMsgDlgBtn::mbCancel: return mrCancel;
-        case TMsgDlgBtn::mbAbort: return mrAbort;
-        case TMsgDlgBtn::mbRetry: return mrRetry;
-        case TMsgDlgBtn::mbIgnore: return mrIgnore;
-        case TMsgDlgBtn::mbAll: return mrAll;
-        case TMsgDlgBtn::mbNoToAll: return mrNoToAll;
-        case TMsgDlgBtn::mbYesToAll: return mrYesToAll;
+        case TMsgDlgBtn::mbYes:
+            return mrYes;
+        case TMsgDlgBtn::mbNo:
+            return mrNo;
+        case TMsgDlgBtn::mbOK:
+            return mrOk;
+        case TMsgDlgBtn::mbCancel:
+            return mrCancel;
+        case TMsgDlgBtn::mbAbort:
+            return mrAbort;
+        case TMsgDlgBtn::mbRetry:
+            return mrRetry;
+        case TMsgDlgBtn::mbIgnore:
+            return mrIgnore;
+        case TMsgDlgBtn::mbAll:
+            return mrAll;
+        case TMsgDlgBtn::mbNoToAll:
+            return mrNoToAll;
+        case TMsgDlgBtn::mbYesToAll:
+            return mrYesToAll;
     }
     return mrNone;
 }
 
 QString DialogCaption(TMsgDlgType type) {
     switch (type) {
-        case TMsgDlgType::mtWarning: return QStringLiteral("Aviso");
-        case TMsgDlgType::mtError: return QStringLiteral("Erro");
-        case TMsgDlgType::mtInformation: return QStringLiteral("Informação");
-        case TMsgDlgType::mtConfirmation: return QStringLiteral("Confirmação");
-        case TMsgDlgType::mtCustom: break;
+        case TMsgDlgType::mtWarning:
+            return QStringLiteral("Aviso");
+        case TMsgDlgType::mtError:
+            return QStringLiteral("Erro");
+        case TMsgDlgType::mtInformation:
+            return QStringLiteral("Informação");
+        case TMsgDlgType::mtConfirmation:
+            return QStringLiteral("Confirmação");
+        case TMsgDlgType::mtCustom:
+            break;
     }
     return QGuiApplication::applicationDisplayName();
 }
@@ -40,16 +55,26 @@ namespace {
 
 QString ButtonCaption(TMsgDlgBtn b) {
     switch (b) {
-        case TMsgDlgBtn::mbYes: return QStringLiteral("&Sim");
-        case TMsgDlgBtn::mbNo: return QStringLiteral("&Não");
-        case TMsgDlgBtn::mbOK: return QStringLiteral("OK");
-        case TMsgDlgBtn::mbCancel: return QStringLiteral("Cancelar");
-        case TMsgDlgBtn::mbAbort: return QStringLiteral("&Abortar");
-        case TMsgDlgBtn::mbRetry: return QStringLiteral("&Repetir");
-        case TMsgDlgBtn::mbIgnore: return QStringLiteral("&Ignorar");
-        case TMsgDlgBtn::mbAll: return QStringLiteral("&Todos");
-        case TMsgDlgBtn::mbNoToAll: return QStringLiteral("N&ão para todos");
-        case TMsgDlgBtn::mbYesToAll: return QStringLiteral("Sim para &todos");
+        case TMsgDlgBtn::mbYes:
+            return QStringLiteral("&Sim");
+        case TMsgDlgBtn::mbNo:
+            return QStringLiteral("&Não");
+        case TMsgDlgBtn::mbOK:
+            return QStringLiteral("OK");
+        case TMsgDlgBtn::mbCancel:
+            return QStringLiteral("Cancelar");
+        case TMsgDlgBtn::mbAbort:
+            return QStringLiteral("&Abortar");
+        case TMsgDlgBtn::mbRetry:
+            return QStringLiteral("&Repetir");
+        case TMsgDlgBtn::mbIgnore:
+            return QStringLiteral("&Ignorar");
+        case TMsgDlgBtn::mbAll:
+            return QStringLiteral("&Todos");
+        case TMsgDlgBtn::mbNoToAll:
+            return QStringLiteral("N&ão para todos");
+        case TMsgDlgBtn::mbYesToAll:
+            return QStringLiteral("Sim para &todos");
     }
     return {};
 }
@@ -71,17 +96,27 @@ public:
         box.setWindowTitle(DialogCaption(type));
         box.setText(msg);
         switch (type) {
-            case TMsgDlgType::mtWarning: box.setIcon(QMessageBox::Warning); break;
-            case TMsgDlgType::mtError: box.setIcon(QMessageBox::Critical); break;
-            case TMsgDlgType::mtInformation: box.setIcon(QMessageBox::Information); break;
-            case TMsgDlgType::mtConfirmation: box.setIcon(QMessageBox::Question); break;
-            case TMsgDlgType::mtCustom: break;
+            case TMsgDlgType::mtWarning:
+                box.setIcon(QMessageBox::Warning);
+                break;
+            case TMsgDlgType::mtError:
+                box.setIcon(QMessageBox::Critical);
+                break;
+            case TMsgDlgType::mtInformation:
+                box.setIcon(QMessageBox::Information);
+                break;
+            case TMsgDlgType::mtConfirmation:
+                box.setIcon(QMessageBox::Question);
+                break;
+            case TMsgDlgType::mtCustom:
+                break;
         }
         std::vector<std::pair<QAbstractButton*, int>> map;
         for (TMsgDlgBtn b : bs) {
             QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
             if (b == TMsgDlgBtn::mbNo || b == TMsgDlgBtn::mbNoToAll) role = QMessageBox::NoRole;
-            if (b == TMsgDlgBtn::mbCancel || b == TMsgDlgBtn::mbAbort) role = QMessageBox::RejectRole;
+            if (b == TMsgDlgBtn::mbCancel || b == TMsgDlgBtn::mbAbort)
+                role = QMessageBox::RejectRole;
             map.emplace_back(box.addButton(ButtonCaption(b), role), ModalResultOf(b));
         }
         box.setDefaultButton(qobject_cast<QPushButton*>(map.front().first));
@@ -98,7 +133,8 @@ public:
             return false;
         }
         bool ok = false;
-        QString text = QInputDialog::getText(nullptr, caption, prompt, QLineEdit::Normal, value, &ok);
+        QString text =
+            QInputDialog::getText(nullptr, caption, prompt, QLineEdit::Normal, value, &ok);
         if (ok) value = text;
         return ok;
     }

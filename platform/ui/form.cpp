@@ -58,11 +58,16 @@ void TForm::SetModalResult(int result) {
 QChar TForm::KeyOf(int qtKey, const QString& text) {
     switch (qtKey) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: return QChar(u'\r');
-        case Qt::Key_Escape: return QChar(27);
-        case Qt::Key_Backspace: return QChar(8);
-        case Qt::Key_Tab: return QChar(u'\t');
-        default: break;
+        case Qt::Key_Enter:
+            return QChar(u'\r');
+        case Qt::Key_Escape:
+            return QChar(27);
+        case Qt::Key_Backspace:
+            return QChar(8);
+        case Qt::Key_Tab:
+            return QChar(u'\t');
+        default:
+            break;
     }
     return text.isEmpty() ? QChar() : text.front();
 }

@@ -1,6 +1,6 @@
 #include "platform/ui/silang.h"
-#include <QVariant>
 
+#include <QVariant>
 #include <algorithm>
 #include <stdexcept>
 

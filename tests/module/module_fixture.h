@@ -49,7 +49,9 @@ protected:
 
     // One row of the host's session table.
     void Linha(const QString& name, int n, const QString& c) {
-        auto q = [](const QString& s) { return "'" + QString(s).replace("'", "''").toStdString() + "'"; };
+        auto q = [](const QString& s) {
+            return "'" + QString(s).replace("'", "''").toStdString() + "'";
+        };
         Raw("INSERT INTO orvex.orvex_session (name, n_value, c_value) VALUES (" + q(name) + ", " +
             std::to_string(n) + ", " + q(c) + ")");
     }

@@ -140,11 +140,13 @@ TEST_F(Helpers, OneFieldByKeyWithTheKeyBoundAsText) {
     EXPECT_EQ(BuscaValor("ORVEX_FIS.EMPRESA", "UF", "CODIGO_EMPRESA", "", "1").toString(), "SP");
     EXPECT_TRUE(BuscaValor("ORVEX_FIS.EMPRESA", "UF", "CODIGO_EMPRESA", "", 42).isNull());
     EXPECT_TRUE(BuscaValor("ORVEX_FIS.EMPRESA", "UF", "CODIGO_EMPRESA", "", QVariant()).isNull());
-    EXPECT_EQ(BuscaValor("ORVEX_GER.CLIENTE", "RAZAO_SOCIAL", "CGC", "", "11444777000161").toString(),
-              "Mercado Bom Preço Ltda");
+    EXPECT_EQ(
+        BuscaValor("ORVEX_GER.CLIENTE", "RAZAO_SOCIAL", "CGC", "", "11444777000161").toString(),
+        "Mercado Bom Preço Ltda");
     // What a user typed is only ever the bound key.
     EXPECT_TRUE(BuscaValor("ORVEX_GER.CLIENTE", "RAZAO_SOCIAL", "CGC", "", "' OR '1'='1").isNull());
-    EXPECT_EQ(BuscaValor("ORVEX_FIS.EMPRESA", "UF", "CODIGO_EMPRESA", "UF = 'SP'", 1).toString(), "SP");
+    EXPECT_EQ(BuscaValor("ORVEX_FIS.EMPRESA", "UF", "CODIGO_EMPRESA", "UF = 'SP'", 1).toString(),
+              "SP");
     EXPECT_TRUE(BuscaValor("ORVEX_FIS.EMPRESA", "UF", "CODIGO_EMPRESA", "UF = 'PR'", 1).isNull());
     EXPECT_THROW(BuscaValor("ORVEX_FIS.EMPRESA E, orvex.usuario", "UF", "CODIGO_EMPRESA", "", 1),
                  std::invalid_argument);
@@ -166,7 +168,8 @@ TEST_F(Helpers, NextValueOfASequenceOrTheSystemsMessage) {
         }
         return QString("no error");
     };
-    EXPECT_EQ(mensagem("  ORVEX_FIN.SQ_NAO_EXISTE  "), "Sequence ORVEX_FIN.SQ_NAO_EXISTE não existe!");
+    EXPECT_EQ(mensagem("  ORVEX_FIN.SQ_NAO_EXISTE  "),
+              "Sequence ORVEX_FIN.SQ_NAO_EXISTE não existe!");
     EXPECT_EQ(mensagem("x'); DROP TABLE orvex.usuario; --"),
               "Sequence x'); DROP TABLE orvex.usuario; -- não existe!");
     // Inside the host's transaction the failure does not spoil the transaction.
@@ -181,8 +184,9 @@ TEST_F(Helpers, RegistroAlteradoComparesTextFormsInEditAndAnyValueInInsert) {
     TQuery q;
     q.SetDatabaseName("Data_Base");
     q.SetCachedUpdates(true);
-    q.SetSQLText("SELECT CAST(1 AS numeric) CODIGO, CAST('a' AS varchar) NOME, "
-                 "CAST(NULL AS varchar) OBS");
+    q.SetSQLText(
+        "SELECT CAST(1 AS numeric) CODIGO, CAST('a' AS varchar) NOME, "
+        "CAST(NULL AS varchar) OBS");
     EXPECT_FALSE(RegistroAlterado(&q));  // closed
     q.Open();
     EXPECT_FALSE(RegistroAlterado(&q));  // browsing
@@ -260,9 +264,9 @@ TEST(Controles, HabilitaControlesDescendsIntoContainersWithMoreThanOneControl) {
     auto* painel = new QWidget(&form);
     auto* e1 = new QLineEdit(painel);
     auto* e2 = new QLineEdit(painel);
-    for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(data),
-                       static_cast<QWidget*>(botao), static_cast<QWidget*>(marca), painelDeUm,
-                       static_cast<QWidget*>(grupo), painel})
+    for (QWidget* w :
+         {static_cast<QWidget*>(edit), static_cast<QWidget*>(data), static_cast<QWidget*>(botao),
+          static_cast<QWidget*>(marca), painelDeUm, static_cast<QWidget*>(grupo), painel})
         layout->addWidget(w);
 
     HabilitaControles(&form, 0);

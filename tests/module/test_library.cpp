@@ -24,8 +24,8 @@ struct Modulo {
         if (!h) return;
         DBSync = reinterpret_cast<decltype(DBSync)>(dlsym(h, "DBSync"));
         ex_bordero = reinterpret_cast<decltype(ex_bordero)>(dlsym(h, "ex_bordero"));
-        ex_remessa = reinterpret_cast<decltype(ex_remessa)>(
-            dlsym(h, "ex_remessa_custodia_cheque_bradesco"));
+        ex_remessa =
+            reinterpret_cast<decltype(ex_remessa)>(dlsym(h, "ex_remessa_custodia_cheque_bradesco"));
         LibExit = reinterpret_cast<decltype(LibExit)>(dlsym(h, "LibExit"));
     }
     ~Modulo() {
@@ -56,12 +56,14 @@ TEST(Biblioteca, AttachesToTheHostsConnectionAndLoadsAgainAfterUnloading) {
     PGconn* c = tdb.connect();
     for (int vez = 0; vez < 2; ++vez) {
         SCOPED_TRACE(vez);
-        PQclear(PQexec(c, "INSERT INTO orvex.orvex_session (name, n_value, c_value) "
-                          "VALUES ('*BDE*LANGUAGE', 1, '3'), ('DEFAULT', 1, 'x')"));
+        PQclear(PQexec(c,
+                       "INSERT INTO orvex.orvex_session (name, n_value, c_value) "
+                       "VALUES ('*BDE*LANGUAGE', 1, '3'), ('DEFAULT', 1, 'x')"));
         Modulo m;
         ASSERT_NE(m.h, nullptr) << dlerror();
         m.DBSync(nullptr, c, nullptr);
-        EXPECT_EQ(Valor(c, "SELECT count(*) FROM orvex.orvex_session WHERE name LIKE '*BDE*%'"), "0");
+        EXPECT_EQ(Valor(c, "SELECT count(*) FROM orvex.orvex_session WHERE name LIKE '*BDE*%'"),
+                  "0");
         EXPECT_EQ(Valor(c, "SELECT count(*) FROM orvex.orvex_session"), std::to_string(vez + 1));
         // Errors reach the host as exceptions.
         EXPECT_THROW(m.DBSync(nullptr, nullptr, nullptr), std::exception);

@@ -91,7 +91,8 @@ TEST_F(ModuloTest, DBSyncTurnsTheSessionRowsIntoParametersAndDeletesThem) {
         EXPECT_EQ(Database1().Params(), caso.params);
         EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->ActiveLanguage(), caso.idioma);
         EXPECT_EQ(Database1().Handle(), conn_);
-        EXPECT_EQ(RawValue("SELECT count(*) FROM orvex.orvex_session WHERE name LIKE '*BDE*%'"), "0");
+        EXPECT_EQ(RawValue("SELECT count(*) FROM orvex.orvex_session WHERE name LIKE '*BDE*%'"),
+                  "0");
         EXPECT_EQ(RawValue("SELECT count(*) FROM orvex.orvex_session WHERE name = 'OUTRA'"), "1");
         Raw("DELETE FROM orvex.orvex_session");
     }
@@ -144,7 +145,8 @@ TEST_F(ModuloTest, BindingSharesTheHostSessionAndOnlyAnOwnConnectRunsTheAfterCon
         Database1().Open();
         FAIL() << "connected";
     } catch (const orvex::db::EDatabaseError& e) {
-        EXPECT_TRUE(e.Message().contains("Empresa 999 não cadastrada")) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains("Empresa 999 não cadastrada"))
+            << e.Message().toStdString();
     }
 }
 

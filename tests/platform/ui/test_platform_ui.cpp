@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QPointer>
-#include <QTemporaryDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <stdexcept>
 
 #include "platform/core/abort.h"
@@ -108,9 +108,9 @@ TEST(Dialogs, TheReplacedServiceRecordsAndAnswers) {
 
 TEST(Dialogs, OffscreenTheDefaultServiceAnswersWithTheFirstButtonInsteadOfWaiting) {
     ASSERT_EQ(QGuiApplication::platformName(), "offscreen");
-    EXPECT_EQ(MessageDlg("aviso de teste", TMsgDlgType::mtWarning,
-                         {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}),
-              mrYes);
+    EXPECT_EQ(
+        MessageDlg("aviso de teste", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}),
+        mrYes);
     QString v = "x";
     EXPECT_FALSE(InputQuery("c", "p", v));
     EXPECT_EQ(v, "x");
@@ -149,8 +149,9 @@ TEST(Localizer, LoadsLanguagesFromTheIniAndClampsTheIndex) {
     const QString path = dir.filePath("traducaodevexpress.ini");
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[1033]\nLanguage=English\ncxSDateToday=Today\n\n[1046]\nLanguage=Português\n"
-            "cxSDateToday=Hoje\r\ncxSDateClear=Limpar\n");
+    f.write(
+        "[1033]\nLanguage=English\ncxSDateToday=Today\n\n[1046]\nLanguage=Português\n"
+        "cxSDateToday=Hoje\r\ncxSDateClear=Limpar\n");
     f.close();
 
     TcxLocalizer loc;
