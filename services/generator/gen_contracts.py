@@ -221,6 +221,7 @@ class File:
         self.unit = data.get("unit")
         self.decls = []
         self.ports = []
+        self.port_refs = []  # port types declared by another unit that this unit registers too
 
 
 class Model:
@@ -764,7 +765,7 @@ def reached_types(model, f):
             seen.add(d.cpp)
             order.append(d)
         return order
-    for port in f.ports:
+    for port in f.ports + f.port_refs:
         for op in port.operations:
             for p in op.params:
                 visit(p.type)
@@ -805,7 +806,10 @@ def emit_unit_header(f):
 def emit_unit_cpp(model, f):
     unit = f.unit
     out = [HEADER_NOTE, '#include "%s/%s.h"' % (PREFIX, f.rel), "", "#include <atomic>", "",
-           '#include "platform/soap/rio.h"', "", "namespace %s {" % CPPNS, ""]
+           '#include "platform/soap/rio.h"']
+    for rel in sorted({p.file.rel for p in f.port_refs}):
+        out.append('#include "%s/%s.h"' % (PREFIX, rel))
+    out += ["", "namespace %s {" % CPPNS, ""]
     for port in f.ports:
         # interface description
         out.append("const soap::TIntfInfo& %s::IntfInfo() {" % port.name)
@@ -850,7 +854,7 @@ def emit_unit_cpp(model, f):
     out.append("namespace %s {" % unit)
     out.append("")
     out.append("void Register(soap::TInvokableClassRegistry& inv, [[maybe_unused]] soap::TRemotableTypeRegistry& rem) {")
-    for port in f.ports:
+    for port in f.ports + f.port_refs:
         info = "%s::IntfInfo()" % port.name
         out.append("    inv.RegisterInterface(%s, %s, %s, QString(), QString());"
                    % (info, ns_expr(port.namespace), cpp_string(port.encoding)))
@@ -858,7 +862,7 @@ def emit_unit_cpp(model, f):
                    % (info, text_expr(port.soap_action, port.where)))
         if port.style == "document":
             out.append("    inv.RegisterInvokeOptions(%s, soap::ioDocument);" % info)
-    for port in f.ports:
+    for port in f.ports + f.port_refs:
         if not port.register_operations:
             continue
         info = "%s::IntfInfo()" % port.name
@@ -973,6 +977,14 @@ def main(argv):
                 raise DescriptionError("%s: name already used" % port.where)
             port_names.add(port.name)
             f.ports.append(port)
+    ports_by_name = {p.name: p for f in files for p in f.ports}
+    for f in files:
+        for name in f.data.get("registerPorts", []):
+            port = ports_by_name.get(name)
+            if port is None or port.file is f or not f.unit:
+                raise DescriptionError("%s: registerPorts names a port type of another unit: %r"
+                                       % (f.path, name))
+            f.port_refs.append(port)
     units = [f.unit for f in files if f.unit]
     if len(set(units)) != len(units):
         raise DescriptionError("a unit is described twice")

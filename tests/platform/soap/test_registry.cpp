@@ -173,6 +173,20 @@ TEST_F(Registries, ItemNamesTakeEffectOnlyForRegisteredTypes) {
     EXPECT_EQ(fresh.ArrayItemName(Base2::StaticTypeInfo(), QStringLiteral("Itens")), QStringLiteral("X"));
 }
 
+TEST_F(Registries, APortTypeOfTwoUnitsIsRegisteredTwiceWithTheSameContent) {
+    const auto& doc = IFixtureDoc::IntfInfo();
+    EXPECT_EQ(inv.Stats().Methods, 12);  // six operations, registered by both units
+    EXPECT_EQ(inv.Stats().Params, 26);
+    EXPECT_EQ(inv.MethodInfos(doc).size(), 6u);
+    EXPECT_EQ(inv.ParamInfos(doc).size(), 13u);
+    EXPECT_EQ(inv.GetParamInfo(doc, QStringLiteral("Listar"), QStringLiteral("tipo"))->Options, 0);
+    EXPECT_EQ(inv.GetParamInfo(doc, QStringLiteral("Listar"), QStringLiteral("contas"))->Options, 4);
+    int derivado = 0;
+    for (const auto& e : rem.Entries())
+        if (e.Info == &Derivado::StaticTypeInfo()) ++derivado;
+    EXPECT_EQ(derivado, 2);
+}
+
 TEST_F(Registries, ATypeDeclaredByTwoUnitsIsRegisteredByEach) {
     int pessoa = 0;
     for (const auto& e : rem.Entries())
