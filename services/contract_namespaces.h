@@ -6,9 +6,10 @@
 // environment variable ORVEX_SOAP_NS_<KEY> (key in capitals) replaces the default below.
 //
 //   key          default                                            service
-//   pamcard      http://webservice.pamcard.jee.pamcary.com.br        freight payment (WSTransacional)
-//   safetrace    http://www.safetrace.com.br/                       meat traceability (LeitorCarnesWS)
-//   sivirafull   http://www.ravex.com.br/sivirafull/Service.asmx    vehicle tracking (SiviraFull)
+//   pamcard      http://webservice.pamcard.jee.pamcary.com.br        freight payment
+//   (WSTransacional) safetrace    http://www.safetrace.com.br/                       meat
+//   traceability (LeitorCarnesWS) sivirafull   http://www.ravex.com.br/sivirafull/Service.asmx
+//   vehicle tracking (SiviraFull)
 
 #include <QString>
 

@@ -55,26 +55,32 @@ BENCHMARK(WSTransacionalExecute)->Iterations(kPairs)->Unit(benchmark::kMicroseco
 QByteArray NotasReply() {
     QByteArray items;
     for (int i = 0; i < kFields; ++i)
-        items += "<item xsi:type=\"m:NFeStruct\"><chave xsi:type=\"xsd:string\">3524010000000000000055001000000" +
-                 QByteArray::number(100 + i) +
-                 "</chave><situacao xsi:type=\"xsd:string\">1</situacao><serie xsi:type=\"xsd:string\">1</serie>"
-                 "<dtautorizacao xsi:type=\"xsd:string\">2024-01-02</dtautorizacao><dtemissao "
-                 "xsi:type=\"xsd:string\">2024-01-01</dtemissao><dtcancelamento xsi:type=\"xsd:string\"/>"
-                 "<docdestinatario xsi:type=\"xsd:string\">11222333000181</docdestinatario>"
-                 "<nomedestinatario xsi:type=\"xsd:string\">Transportes Exemplo</nomedestinatario>"
-                 "<cnpj xsi:type=\"xsd:string\">11222333000181</cnpj><nnf xsi:type=\"xsd:int\">" +
-                 QByteArray::number(i) +
-                 "</nnf><codnf xsi:type=\"xsd:int\">7</codnf><xmldestinatario xsi:type=\"xsd:string\">"
-                 "&lt;nfeProc/&gt;</xmldestinatario><eventos xsi:type=\"xsd:int\">0</eventos>"
-                 "<email xsi:type=\"xsd:string\">nfe@exemplo.com.br</email></item>";
+        items +=
+            "<item xsi:type=\"m:NFeStruct\"><chave "
+            "xsi:type=\"xsd:string\">3524010000000000000055001000000" +
+            QByteArray::number(100 + i) +
+            "</chave><situacao xsi:type=\"xsd:string\">1</situacao><serie "
+            "xsi:type=\"xsd:string\">1</serie>"
+            "<dtautorizacao xsi:type=\"xsd:string\">2024-01-02</dtautorizacao><dtemissao "
+            "xsi:type=\"xsd:string\">2024-01-01</dtemissao><dtcancelamento "
+            "xsi:type=\"xsd:string\"/>"
+            "<docdestinatario xsi:type=\"xsd:string\">11222333000181</docdestinatario>"
+            "<nomedestinatario xsi:type=\"xsd:string\">Transportes Exemplo</nomedestinatario>"
+            "<cnpj xsi:type=\"xsd:string\">11222333000181</cnpj><nnf xsi:type=\"xsd:int\">" +
+            QByteArray::number(i) +
+            "</nnf><codnf xsi:type=\"xsd:int\">7</codnf><xmldestinatario xsi:type=\"xsd:string\">"
+            "&lt;nfeProc/&gt;</xmldestinatario><eventos xsi:type=\"xsd:int\">0</eventos>"
+            "<email xsi:type=\"xsd:string\">nfe@exemplo.com.br</email></item>";
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?><SOAP-ENV:Envelope "
            "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
            "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
            "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\"><SOAP-ENV:Body><NS1:"
-           "ConsultaNotasDestinadasResponse xmlns:NS1=\"urn:U_SDM-ISDM\" xmlns:m=\"urn:U_SDM\"><return "
+           "ConsultaNotasDestinadasResponse xmlns:NS1=\"urn:U_SDM-ISDM\" "
+           "xmlns:m=\"urn:U_SDM\"><return "
            "xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"m:NFeStruct[20]\">" +
-           items + "</return></NS1:ConsultaNotasDestinadasResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+           items +
+           "</return></NS1:ConsultaNotasDestinadasResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
 }
 
 // rpc/encoded: a listing of twenty addressed invoices
@@ -86,7 +92,7 @@ void ISDMConsultaNotasDestinadas(benchmark::State& state) {
                   inicio = QStringLiteral("2024-01-01"), fim = QStringLiteral("2024-01-31"),
                   where = QStringLiteral("serie = '1'");
     const std::int32_t limit = 20;
-    const soap::TCallArg args[] = {{&grupo, nullptr}, {&cnpj, nullptr}, {&inicio, nullptr},
+    const soap::TCallArg args[] = {{&grupo, nullptr}, {&cnpj, nullptr},  {&inicio, nullptr},
                                    {&fim, nullptr},   {&limit, nullptr}, {&where, nullptr}};
     const QByteArray reply = NotasReply();
     for (auto _ : state) {

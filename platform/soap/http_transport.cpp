@@ -25,8 +25,8 @@ THTTPReply THTTPReqResp::Execute(const QByteArray& body, const QString& soapActi
         (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         throw ESOAPTransportError(QStringLiteral("Endereço de serviço inválido"));
     // Messages name the service without user information.
-    const QString where = url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery |
-                                              QUrl::RemoveFragment);
+    const QString where =
+        url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
     if (!QCoreApplication::instance())
         throw ESOAPTransportError(
             QStringLiteral("Chamada ao serviço em %1 sem aplicação Qt em execução").arg(where));

@@ -15,8 +15,8 @@ QString AttributeValue(const QString& text, const QString& name) {
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n) {
-        while (i < n && (text[i] == QLatin1Char('[') || text[i] == QLatin1Char(',') ||
-                         text[i].isSpace()))
+        while (i < n &&
+               (text[i] == QLatin1Char('[') || text[i] == QLatin1Char(',') || text[i].isSpace()))
             ++i;
         const qsizetype eq = text.indexOf(QLatin1Char('='), i);
         if (eq < 0) break;
@@ -76,8 +76,7 @@ void TInvokableClassRegistry::RegisterInvokeOptions(const TIntfInfo& Info,
     Rec(Info).Entry.InvokeOptions |= InvokeOption;
 }
 
-void TInvokableClassRegistry::RegisterMethodInfo(const TIntfInfo& Info,
-                                                 const QString& InternalName,
+void TInvokableClassRegistry::RegisterMethodInfo(const TIntfInfo& Info, const QString& InternalName,
                                                  const QString& ExternalName,
                                                  const QString& ReturnName, int XMLOptions) {
     std::lock_guard lock(FLock);
@@ -131,8 +130,8 @@ const TIntfInfo* TInvokableClassRegistry::FindInterface(const QString& nameOrGui
     return nullptr;
 }
 
-std::optional<TMethodEntry> TInvokableClassRegistry::GetMethodInfo(const TIntfInfo& Info,
-                                                                   const QString& MethodName) const {
+std::optional<TMethodEntry> TInvokableClassRegistry::GetMethodInfo(
+    const TIntfInfo& Info, const QString& MethodName) const {
     std::lock_guard lock(FLock);
     if (const TIntfRec* r = FindRec(Info))
         for (const auto& m : r->Methods)
@@ -255,8 +254,7 @@ bool TRemotableTypeRegistry::GetXSDInfo(const TTypeInfo& Info, QString& URI,
     return true;
 }
 
-const TTypeInfo* TRemotableTypeRegistry::URIToClass(const QString& URI,
-                                                    const QString& Name) const {
+const TTypeInfo* TRemotableTypeRegistry::URIToClass(const QString& URI, const QString& Name) const {
     std::lock_guard lock(FLock);
     auto it = FByIdentity.find({URI, Name});
     if (it == FByIdentity.end()) return nullptr;

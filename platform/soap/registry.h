@@ -4,7 +4,6 @@
 // come from any thread once the contract units have registered.
 
 #include <QString>
-
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,7 +34,9 @@ struct TIntfEntry {
 struct TMethodEntry {
     QString InternalName, ExternalName, ReturnNameText;
     int Options = 0;
-    QString ReturnName() const { return AttributeValue(ReturnNameText, QStringLiteral("ReturnName")); }
+    QString ReturnName() const {
+        return AttributeValue(ReturnNameText, QStringLiteral("ReturnName"));
+    }
 };
 
 struct TParamEntry {

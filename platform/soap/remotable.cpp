@@ -2,7 +2,6 @@
 
 #include <QRegularExpression>
 #include <QVariant>
-
 #include <atomic>
 
 #include "platform/soap/soap_errors.h"
@@ -168,10 +167,10 @@ TTypeInfo Make(TTypeKind kind, const char* name) {
 }
 }  // namespace
 
-#define ORVEX_XS_TYPE(Func, Storage, Kind, Name)          \
-    const TTypeInfo& Func() {                             \
+#define ORVEX_XS_TYPE(Func, Storage, Kind, Name)              \
+    const TTypeInfo& Func() {                                 \
         static const TTypeInfo t = Make<Storage>(Kind, Name); \
-        return t;                                         \
+        return t;                                             \
     }
 
 ORVEX_XS_TYPE(String, QString, TTypeKind::String, "string")

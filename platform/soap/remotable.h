@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QString>
 #include <QTime>
-
 #include <memory>
 #include <vector>
 

@@ -2,7 +2,6 @@
 // The remote invokable object: what a typed proxy calls for each operation.
 
 #include <QString>
-
 #include <span>
 
 #include "platform/soap/http_transport.h"

@@ -2,7 +2,6 @@
 // Errors of the SOAP client stack. Messages never carry message bodies or credentials.
 
 #include <QString>
-
 #include <stdexcept>
 
 namespace soap {

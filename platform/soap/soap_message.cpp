@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QVariant>
-
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -318,10 +317,12 @@ public:
             const TXmlAttr* href = n->Attr({}, QStringLiteral("href"));
             if (!href) return *n;
             if (!href->Value.startsWith(QLatin1Char('#')))
-                throw Shape(QStringLiteral("referência %1 não suportada").arg(QuotedText(href->Value)));
+                throw Shape(
+                    QStringLiteral("referência %1 não suportada").arg(QuotedText(href->Value)));
             auto it = FIds.find(href->Value.mid(1));
             if (it == FIds.end())
-                throw Shape(QStringLiteral("referência %1 sem destino").arg(QuotedText(href->Value)));
+                throw Shape(
+                    QStringLiteral("referência %1 sem destino").arg(QuotedText(href->Value)));
             n = it->second;
         }
         throw Shape(QStringLiteral("referências em ciclo"));
@@ -329,7 +330,8 @@ public:
 
     static QString SimpleText(const TXmlNode& node) {
         if (node.HasElementChildren())
-            throw Shape(QStringLiteral("o elemento %1 deveria conter um valor simples").arg(node.Name));
+            throw Shape(
+                QStringLiteral("o elemento %1 deveria conter um valor simples").arg(node.Name));
         return node.Text;
     }
 
@@ -392,9 +394,12 @@ public:
             case TTypeKind::Double: {
                 const QString t = SimpleText(node).trimmed();
                 double d;
-                if (t == QLatin1String("INF")) d = std::numeric_limits<double>::infinity();
-                else if (t == QLatin1String("-INF")) d = -std::numeric_limits<double>::infinity();
-                else if (t == QLatin1String("NaN")) d = std::numeric_limits<double>::quiet_NaN();
+                if (t == QLatin1String("INF"))
+                    d = std::numeric_limits<double>::infinity();
+                else if (t == QLatin1String("-INF"))
+                    d = -std::numeric_limits<double>::infinity();
+                else if (t == QLatin1String("NaN"))
+                    d = std::numeric_limits<double>::quiet_NaN();
                 else {
                     bool ok = false;
                     d = t.toDouble(&ok);
@@ -468,10 +473,12 @@ public:
                 return Object(node, type, storage, depth);
             case TTypeKind::DynArray: {
                 if (!node.Text.trimmed().isEmpty() && !node.HasElementChildren())
-                    throw Shape(QStringLiteral("o elemento %1 deveria conter uma lista").arg(node.Name));
+                    throw Shape(
+                        QStringLiteral("o elemento %1 deveria conter uma lista").arg(node.Name));
                 const TTypeInfo& itemType = type.ItemType();
                 for (const TXmlNode& child : node.Children)
-                    Value(child, itemType, xoNillable, type.ArrayOps.AppendSlot(storage), depth + 1);
+                    Value(child, itemType, xoNillable, type.ArrayOps.AppendSlot(storage),
+                          depth + 1);
                 return;
             }
         }
@@ -495,8 +502,9 @@ public:
         const QString trimmed = text.trimmed();
         bool ok = true;
         QVariant v;
-        if (t == QLatin1String("int") || t == QLatin1String("short") || t == QLatin1String("byte") ||
-            t == QLatin1String("unsignedByte") || t == QLatin1String("unsignedShort"))
+        if (t == QLatin1String("int") || t == QLatin1String("short") ||
+            t == QLatin1String("byte") || t == QLatin1String("unsignedByte") ||
+            t == QLatin1String("unsignedShort"))
             v = trimmed.toInt(&ok);
         else if (t == QLatin1String("long") || t == QLatin1String("integer") ||
                  t == QLatin1String("unsignedInt"))
@@ -647,7 +655,8 @@ QByteArray CharsetOf(const QByteArray& contentType) {
     return {};
 }
 
-TSOAPConverter::TSOAPConverter(const TInvokableClassRegistry& inv, const TRemotableTypeRegistry& rem)
+TSOAPConverter::TSOAPConverter(const TInvokableClassRegistry& inv,
+                               const TRemotableTypeRegistry& rem)
     : FInv(inv), FRem(rem) {}
 
 TSOAPRequest TSOAPConverter::MakeRequest(const TIntfInfo& intf, int method,
@@ -658,7 +667,8 @@ TSOAPRequest TSOAPConverter::MakeRequest(const TIntfInfo& intf, int method,
         throw ESOAPError(QStringLiteral("SOAP 1.2 não é suportado (%1)").arg(intf.Name));
     const TMethodDesc& m = intf.Methods.at(method);
     if (args.size() != m.Params.size())
-        throw ESOAPError(QStringLiteral("Chamada de %1 com número errado de argumentos").arg(m.Name));
+        throw ESOAPError(
+            QStringLiteral("Chamada de %1 com número errado de argumentos").arg(m.Name));
     const bool rpc = !(entry->InvokeOptions & ioDocument);
     const QString encoding =
         entry->WSDLEncoding.isEmpty() ? QStringLiteral("utf-8") : entry->WSDLEncoding;
@@ -697,7 +707,8 @@ TSOAPRequest TSOAPConverter::MakeRequest(const TIntfInfo& intf, int method,
                         return Contained(static_cast<const std::optional<double>*>(value));
                     default:
                         throw ESOAPError(
-                            QStringLiteral("Parâmetro anulável %1 de tipo não suportado").arg(p.Name));
+                            QStringLiteral("Parâmetro anulável %1 de tipo não suportado")
+                                .arg(p.Name));
                 }
             }();
             if (!value) {
@@ -741,13 +752,14 @@ void TSOAPConverter::RaiseFaultIfAny(const QByteArray& body, const QByteArray& c
 }
 
 void TSOAPConverter::ProcessResponse(const TIntfInfo& intf, int method, const QByteArray& body,
-                                     const QByteArray& contentType,
-                                     std::span<const TCallArg> args, void* result) const {
+                                     const QByteArray& contentType, std::span<const TCallArg> args,
+                                     void* result) const {
     const auto entry = FInv.GetInterface(intf);
     if (!entry) throw ESOAPError(QStringLiteral("Interface %1 não registrada").arg(intf.Name));
     const TMethodDesc& m = intf.Methods.at(method);
     if (args.size() != m.Params.size())
-        throw ESOAPError(QStringLiteral("Chamada de %1 com número errado de argumentos").arg(m.Name));
+        throw ESOAPError(
+            QStringLiteral("Chamada de %1 com número errado de argumentos").arg(m.Name));
     const bool rpc = !(entry->InvokeOptions & ioDocument);
 
     const TXmlNode root = ParseXml(body, CharsetOf(contentType));
@@ -795,15 +807,16 @@ void TSOAPConverter::ProcessResponse(const TIntfInfo& intf, int method, const QB
                     }
                 }
         } else {
-            const QString name = returnName.isEmpty() ? m.Name + QStringLiteral("Result") : returnName;
+            const QString name =
+                returnName.isEmpty() ? m.Name + QStringLiteral("Result") : returnName;
             node = Child(*wrapper, name);
             if (!node && returnName.isEmpty() && wrapper->Children.size() == 1)
                 node = &wrapper->Children.front();
         }
         resultTemp = rt.Storage.New();
         if (node) {
-            const auto re = FInv.GetParamInfo(intf, m.Name,
-                                              returnName.isEmpty() ? node->Name : returnName);
+            const auto re =
+                FInv.GetParamInfo(intf, m.Name, returnName.isEmpty() ? node->Name : returnName);
             reader.Value(*node, rt, methodOpts | (re ? re->Options : 0), resultTemp->Ptr(), 0);
         } else if (!(methodOpts & xoOptional)) {
             throw Shape(QStringLiteral("falta o resultado de %1").arg(m.Name));

@@ -14,7 +14,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <span>
 
 #include "platform/soap/registry.h"

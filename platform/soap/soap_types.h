@@ -3,7 +3,6 @@
 // them in; the registries, the message writer and the reader read nothing else.
 
 #include <QString>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>

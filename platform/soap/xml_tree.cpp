@@ -35,11 +35,12 @@ bool HasEncodingDeclaration(const QByteArray& bytes) {
 }
 
 ESOAPReplyError Malformed(const QXmlStreamReader& r, const QString& what) {
-    return ESOAPReplyError(QStringLiteral("Resposta SOAP inválida: XML malformado (linha %1, coluna "
-                                          "%2): %3")
-                               .arg(r.lineNumber())
-                               .arg(r.columnNumber())
-                               .arg(what));
+    return ESOAPReplyError(
+        QStringLiteral("Resposta SOAP inválida: XML malformado (linha %1, coluna "
+                       "%2): %3")
+            .arg(r.lineNumber())
+            .arg(r.columnNumber())
+            .arg(what));
 }
 
 using TScope = std::vector<std::pair<QString, QString>>;  // prefix, uri
@@ -80,8 +81,8 @@ TXmlNode Parse(QXmlStreamReader& r, int maxDepth) {
                 throw ESOAPReplyError(QStringLiteral(
                     "Resposta SOAP inválida: DTD e entidades externas não são aceitas"));
             case QXmlStreamReader::EntityReference:
-                throw ESOAPReplyError(QStringLiteral(
-                    "Resposta SOAP inválida: referência a entidade não é aceita"));
+                throw ESOAPReplyError(
+                    QStringLiteral("Resposta SOAP inválida: referência a entidade não é aceita"));
             case QXmlStreamReader::StartElement: {
                 if (static_cast<int>(stack.size()) >= maxDepth)
                     throw Malformed(r, QStringLiteral("aninhamento profundo demais"));
@@ -238,10 +239,14 @@ QString TXmlWriter::Declarations() const {
         if (!out.isEmpty()) out += QLatin1Char(' ');
         out += QStringLiteral("xmlns:%1=\"").arg(prefix);
         for (QChar c : uri) {
-            if (c == QLatin1Char('&')) out += QLatin1String("&amp;");
-            else if (c == QLatin1Char('"')) out += QLatin1String("&quot;");
-            else if (c == QLatin1Char('<')) out += QLatin1String("&lt;");
-            else out += c;
+            if (c == QLatin1Char('&'))
+                out += QLatin1String("&amp;");
+            else if (c == QLatin1Char('"'))
+                out += QLatin1String("&quot;");
+            else if (c == QLatin1Char('<'))
+                out += QLatin1String("&lt;");
+            else
+                out += c;
         }
         out += QLatin1Char('"');
     }
@@ -266,19 +271,37 @@ void TXmlWriter::Escape(const QString& text, bool attribute) {
         const bool valid = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
                            (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
         if (!valid)
-            throw ESOAPError(QStringLiteral(
-                "Texto com caractere que o XML não admite (código %1)").arg(static_cast<uint>(cp)));
+            throw ESOAPError(QStringLiteral("Texto com caractere que o XML não admite (código %1)")
+                                 .arg(static_cast<uint>(cp)));
         switch (cp) {
-            case '&': FOut += QLatin1String("&amp;"); continue;
-            case '<': FOut += QLatin1String("&lt;"); continue;
-            case '>': FOut += QLatin1String("&gt;"); continue;
-            case '\r': FOut += QLatin1String("&#13;"); continue;
-            default: break;
+            case '&':
+                FOut += QLatin1String("&amp;");
+                continue;
+            case '<':
+                FOut += QLatin1String("&lt;");
+                continue;
+            case '>':
+                FOut += QLatin1String("&gt;");
+                continue;
+            case '\r':
+                FOut += QLatin1String("&#13;");
+                continue;
+            default:
+                break;
         }
         if (attribute) {
-            if (cp == '"') { FOut += QLatin1String("&quot;"); continue; }
-            if (cp == '\n') { FOut += QLatin1String("&#10;"); continue; }
-            if (cp == '\t') { FOut += QLatin1String("&#9;"); continue; }
+            if (cp == '"') {
+                FOut += QLatin1String("&quot;");
+                continue;
+            }
+            if (cp == '\n') {
+                FOut += QLatin1String("&#10;");
+                continue;
+            }
+            if (cp == '\t') {
+                FOut += QLatin1String("&#9;");
+                continue;
+            }
         }
         if (FLatin1 && cp > 0xFF) {
             FOut += QStringLiteral("&#%1;").arg(static_cast<uint>(cp));

@@ -3,7 +3,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <map>
 #include <vector>
 
@@ -72,7 +71,7 @@ private:
     QString FOut;
     std::vector<QString> FStack;
     bool FStartOpen = false;
-    std::map<QString, QString> FPrefixes;  // uri -> prefix
+    std::map<QString, QString> FPrefixes;             // uri -> prefix
     std::vector<std::pair<QString, QString>> FOrder;  // prefix, uri in order given out
     int FNext = 1;
 };

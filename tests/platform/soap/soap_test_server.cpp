@@ -1,15 +1,14 @@
 #include "soap_test_server.h"
 
-#include <QSslConfiguration>
-#include <QSslServer>
-#include <QTcpSocket>
-#include <QXmlStreamReader>
-
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <QSslConfiguration>
+#include <QSslServer>
+#include <QTcpSocket>
+#include <QXmlStreamReader>
 #include <algorithm>
 
 namespace soaptest {
@@ -28,7 +27,8 @@ TSoapTestServer::TSoapTestServer(const QSslCertificate& cert, const QSslKey& key
 }
 
 void TSoapTestServer::Listen() {
-    connect(FServer.get(), &QTcpServer::pendingConnectionAvailable, this, [this] { OnConnection(); });
+    connect(FServer.get(), &QTcpServer::pendingConnectionAvailable, this,
+            [this] { OnConnection(); });
     FServer->listen(QHostAddress::LocalHost, 0);
 }
 
@@ -126,7 +126,8 @@ std::string CanonicalXml(const QByteArray& xml) {
     QString text;
     const auto flushText = [&] {
         if (!text.trimmed().isEmpty())
-            out += QString(depth * 2, QLatin1Char(' ')) + QLatin1Char('"') + text + QLatin1String("\"\n");
+            out += QString(depth * 2, QLatin1Char(' ')) + QLatin1Char('"') + text +
+                   QLatin1String("\"\n");
         text.clear();
     };
     while (!r.atEnd()) {
@@ -142,16 +143,19 @@ std::string CanonicalXml(const QByteArray& xml) {
                     QString value = a.value().toString();
                     const bool qnameValue =
                         (a.name() == QLatin1String("type") &&
-                         a.namespaceUri() == QLatin1String("http://www.w3.org/2001/XMLSchema-instance")) ||
+                         a.namespaceUri() ==
+                             QLatin1String("http://www.w3.org/2001/XMLSchema-instance")) ||
                         (a.name() == QLatin1String("arrayType") &&
-                         a.namespaceUri() == QLatin1String("http://schemas.xmlsoap.org/soap/encoding/"));
+                         a.namespaceUri() ==
+                             QLatin1String("http://schemas.xmlsoap.org/soap/encoding/"));
                     if (qnameValue) value = resolve(value);
-                    attrs << QStringLiteral("{%1}%2=%3").arg(a.namespaceUri().toString(),
-                                                            a.name().toString(), value);
+                    attrs << QStringLiteral("{%1}%2=%3")
+                                 .arg(a.namespaceUri().toString(), a.name().toString(), value);
                 }
                 attrs.sort();
-                out += QString(depth * 2, QLatin1Char(' ')) +
-                       QStringLiteral("{%1}%2").arg(r.namespaceUri().toString(), r.name().toString());
+                out +=
+                    QString(depth * 2, QLatin1Char(' ')) +
+                    QStringLiteral("{%1}%2").arg(r.namespaceUri().toString(), r.name().toString());
                 if (!attrs.isEmpty()) out += QLatin1Char(' ') + attrs.join(QLatin1Char(' '));
                 out += QLatin1Char('\n');
                 ++depth;

@@ -9,12 +9,10 @@
 #include <QSslKey>
 #include <QString>
 #include <QTcpServer>
-
 #include <deque>
 #include <memory>
-#include <vector>
-
 #include <string>
+#include <vector>
 
 class QTcpSocket;
 

@@ -32,15 +32,17 @@ const QByteArray kDecls =
 
 // The expected request, written by hand with prefixes of its own.
 std::string Expected(const QByteArray& inner, bool rpc = false) {
-    const QByteArray body = rpc ? "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
-                                : "<SOAP-ENV:Body>";
+    const QByteArray body =
+        rpc ? "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+            : "<SOAP-ENV:Body>";
     return CanonicalXml("<SOAP-ENV:Envelope " + kDecls + ">" + body + inner +
                         "</SOAP-ENV:Body></SOAP-ENV:Envelope>");
 }
 
 QByteArray Reply(const QByteArray& inner) {
-    return soaptest::Envelope("<x:Resposta xmlns:x=\"http://tempuri.org/\" " + kDecls.mid(kDecls.indexOf("xmlns:b")) +
-                              ">" + inner + "</x:Resposta>");
+    return soaptest::Envelope("<x:Resposta xmlns:x=\"http://tempuri.org/\" " +
+                              kDecls.mid(kDecls.indexOf("xmlns:b")) + ">" + inner +
+                              "</x:Resposta>");
 }
 
 class Messages : public ::testing::Test {
@@ -76,19 +78,23 @@ TEST_F(Messages, DocumentRequestCarriesEachLevelInItsOwnNamespace) {
 
     server.Reply(Reply(""));
     Doc()->Enviar(&d);
-    EXPECT_EQ(Sent(), Expected(
-        "<t:Enviar><t:pedido>"
-        "<b:Codigo>7</b:Codigo>"
-        "<b:Itens><b:Item><b:Descricao>A</b:Descricao><b:Quantidade>1.50</b:Quantidade></b:Item></b:Itens>"
-        "<b:Observacao xsi:nil=\"true\"/>"
-        "<d:Ativo>false</d:Ativo>"
-        "<d:Cliente><c:Documentos><a:string>1</a:string><a:string>2</a:string></c:Documentos>"
-        "<c:Nome>José &amp; Cia &lt;x&gt;</c:Nome><c:Tipo>Poupança</c:Tipo></d:Cliente>"
-        "<d:Extra xsi:type=\"xsd:int\">42</d:Extra>"
-        "<d:Id>1234567890123</d:Id><d:Prioridade>255</d:Prioridade><d:Valor>0.1</d:Valor>"
-        "<d:Volumes>-3</d:Volumes>"
-        "</t:pedido></t:Enviar>"));
-    EXPECT_EQ(server.Last().Headers.value("soapaction"), QByteArray("\"http://tempuri.org/IFixtureDoc/Enviar\""));
+    EXPECT_EQ(
+        Sent(),
+        Expected(
+            "<t:Enviar><t:pedido>"
+            "<b:Codigo>7</b:Codigo>"
+            "<b:Itens><b:Item><b:Descricao>A</b:Descricao><b:Quantidade>1.50</b:Quantidade></"
+            "b:Item></b:Itens>"
+            "<b:Observacao xsi:nil=\"true\"/>"
+            "<d:Ativo>false</d:Ativo>"
+            "<d:Cliente><c:Documentos><a:string>1</a:string><a:string>2</a:string></c:Documentos>"
+            "<c:Nome>José &amp; Cia &lt;x&gt;</c:Nome><c:Tipo>Poupança</c:Tipo></d:Cliente>"
+            "<d:Extra xsi:type=\"xsd:int\">42</d:Extra>"
+            "<d:Id>1234567890123</d:Id><d:Prioridade>255</d:Prioridade><d:Valor>0.1</d:Valor>"
+            "<d:Volumes>-3</d:Volumes>"
+            "</t:pedido></t:Enviar>"));
+    EXPECT_EQ(server.Last().Headers.value("soapaction"),
+              QByteArray("\"http://tempuri.org/IFixtureDoc/Enviar\""));
     EXPECT_EQ(server.Last().Headers.value("content-type"), QByteArray("text/xml; charset=utf-8"));
     EXPECT_EQ(server.Last().Method, QByteArray("POST"));
 }
@@ -119,9 +125,11 @@ TEST_F(Messages, ParametersFollowTheirRegistration) {
     const soap::TXSDecimal valor(QStringLiteral("2.5"));
     server.Reply(Reply(""));
     Doc()->Listar(5, QStringLiteral(""), true, &contas, TipoConta::delete_, &valor);
-    EXPECT_EQ(Sent(), Expected("<t:Listar><t:inicio>5</t:inicio><t:filtro></t:filtro><t:ativos>true</t:ativos>"
-                               "<t:contas><a:int>1</a:int><a:int>2</a:int></t:contas>"
-                               "<t:tipo>delete</t:tipo><t:valor>2.5</t:valor></t:Listar>"));
+    EXPECT_EQ(
+        Sent(),
+        Expected("<t:Listar><t:inicio>5</t:inicio><t:filtro></t:filtro><t:ativos>true</t:ativos>"
+                 "<t:contas><a:int>1</a:int><a:int>2</a:int></t:contas>"
+                 "<t:tipo>delete</t:tipo><t:valor>2.5</t:valor></t:Listar>"));
     server.Reply(Reply(""));
     Doc()->Vazio();
     EXPECT_EQ(Sent(), Expected("<t:Vazio/>"));
@@ -163,48 +171,58 @@ TEST_F(Messages, RpcRequestIsSoapEncodedInIso88591) {
                                     "<return xsi:nil=\"true\"/></r:BuscarPessoaResponse>"),
                  200, "text/xml; charset=ISO-8859-1");
     EXPECT_EQ(Rpc()->BuscarPessoa(7, &modelo), nullptr);
-    EXPECT_EQ(Sent(), Expected(
-        "<r:BuscarPessoa><Codigo xsi:type=\"xsd:int\">7</Codigo><Modelo xsi:type=\"c:Pessoa\">"
-        "<Documentos xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[1]\">"
-        "<item xsi:type=\"xsd:string\">x</item></Documentos>"
-        "<Nome xsi:type=\"xsd:string\">N</Nome><Tipo xsi:type=\"e:TipoConta\">Salário</Tipo>"
-        "</Modelo></r:BuscarPessoa>", true));
-    EXPECT_EQ(server.Last().Headers.value("soapaction"), QByteArray("\"urn:Fixture-IRpc#BuscarPessoa\""));
-    EXPECT_EQ(server.Last().Headers.value("content-type"), QByteArray("text/xml; charset=ISO-8859-1"));
+    EXPECT_EQ(
+        Sent(),
+        Expected(
+            "<r:BuscarPessoa><Codigo xsi:type=\"xsd:int\">7</Codigo><Modelo xsi:type=\"c:Pessoa\">"
+            "<Documentos xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[1]\">"
+            "<item xsi:type=\"xsd:string\">x</item></Documentos>"
+            "<Nome xsi:type=\"xsd:string\">N</Nome><Tipo xsi:type=\"e:TipoConta\">Salário</Tipo>"
+            "</Modelo></r:BuscarPessoa>",
+            true));
+    EXPECT_EQ(server.Last().Headers.value("soapaction"),
+              QByteArray("\"urn:Fixture-IRpc#BuscarPessoa\""));
+    EXPECT_EQ(server.Last().Headers.value("content-type"),
+              QByteArray("text/xml; charset=ISO-8859-1"));
     const QByteArray& raw = server.Last().Body;
     EXPECT_TRUE(raw.startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"));
     EXPECT_TRUE(raw.contains("Sal\xE1rio"));  // one byte per letter
 
     QVariant dados = QVariantList{1, QStringLiteral("x")};
     std::int32_t erros = -1;
-    server.Reply(soaptest::Envelope("<r:AplicarResponse xmlns:r=\"urn:Fixture-IRpc\"><return "
-                                    "xsi:type=\"xsd:int\">1</return></r:AplicarResponse>"));
+    server.Reply(
+        soaptest::Envelope("<r:AplicarResponse xmlns:r=\"urn:Fixture-IRpc\"><return "
+                           "xsi:type=\"xsd:int\">1</return></r:AplicarResponse>"));
     Rpc()->Aplicar(QStringLiteral("Ação €"), QByteArray("\x01\x02"), 5, dados, erros);
-    EXPECT_EQ(Sent(), Expected(
-        "<r:Aplicar><Nome xsi:type=\"xsd:string\">Ação €</Nome>"
-        "<Delta xsi:type=\"xsd:base64Binary\">AQI=</Delta><Max xsi:type=\"xsd:int\">5</Max>"
-        "<Dados xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:anyType[2]\">"
-        "<item xsi:type=\"xsd:int\">1</item><item xsi:type=\"xsd:string\">x</item></Dados>"
-        "</r:Aplicar>", true));
+    EXPECT_EQ(
+        Sent(),
+        Expected(
+            "<r:Aplicar><Nome xsi:type=\"xsd:string\">Ação €</Nome>"
+            "<Delta xsi:type=\"xsd:base64Binary\">AQI=</Delta><Max xsi:type=\"xsd:int\">5</Max>"
+            "<Dados xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:anyType[2]\">"
+            "<item xsi:type=\"xsd:int\">1</item><item xsi:type=\"xsd:string\">x</item></Dados>"
+            "</r:Aplicar>",
+            true));
     EXPECT_TRUE(server.Last().Body.contains("A\xE7\xE3o &#8364;"));
 }
 
 TEST_F(Messages, DocumentReplyIsReadIntoTypedObjectsWithFlagsSet) {
-    server.Reply(Reply(
-        "<x:EnviarResult>"
-        "<b:Mensagem>ok</b:Mensagem>"
-        "<b:Desconhecido><b:x>skipped</b:x></b:Desconhecido>"
-        "<b:Objeto xsi:type=\"d:Especial\">"
-        "<b:Codigo>0</b:Codigo>"
-        "<b:Itens><b:Item><b:Descricao>pai</b:Descricao><b:Filhos><b:Item><b:Descricao>filho</b:Descricao>"
-        "</b:Item></b:Filhos></b:Item><b:Item xsi:nil=\"true\"/></b:Itens>"
-        "<d:Cliente><c:Documentos/><c:Nascimento>2024-01-02T03:04:05-03:00</c:Nascimento>"
-        "<c:Renda xsi:nil=\"true\"/><c:Tipo>Poupança</c:Tipo></d:Cliente>"
-        "<d:Extra xsi:type=\"xsd:double\">1.5</d:Extra><d:Id>-9000000000</d:Id>"
-        "<d:Valor>INF</d:Valor><d:Marca></d:Marca>"
-        "</b:Objeto>"
-        "<b:Status>true</b:Status>"
-        "</x:EnviarResult>"));
+    server.Reply(
+        Reply("<x:EnviarResult>"
+              "<b:Mensagem>ok</b:Mensagem>"
+              "<b:Desconhecido><b:x>skipped</b:x></b:Desconhecido>"
+              "<b:Objeto xsi:type=\"d:Especial\">"
+              "<b:Codigo>0</b:Codigo>"
+              "<b:Itens><b:Item><b:Descricao>pai</"
+              "b:Descricao><b:Filhos><b:Item><b:Descricao>filho</b:Descricao>"
+              "</b:Item></b:Filhos></b:Item><b:Item xsi:nil=\"true\"/></b:Itens>"
+              "<d:Cliente><c:Documentos/><c:Nascimento>2024-01-02T03:04:05-03:00</c:Nascimento>"
+              "<c:Renda xsi:nil=\"true\"/><c:Tipo>Poupança</c:Tipo></d:Cliente>"
+              "<d:Extra xsi:type=\"xsd:double\">1.5</d:Extra><d:Id>-9000000000</d:Id>"
+              "<d:Valor>INF</d:Valor><d:Marca></d:Marca>"
+              "</b:Objeto>"
+              "<b:Status>true</b:Status>"
+              "</x:EnviarResult>"));
     Derivado pedido;
     const std::unique_ptr<Resultado> r = Doc()->Enviar(&pedido);
     ASSERT_NE(r, nullptr);
@@ -227,7 +245,8 @@ TEST_F(Messages, DocumentReplyIsReadIntoTypedObjectsWithFlagsSet) {
     ASSERT_NE(e->Cliente(), nullptr);
     EXPECT_TRUE(e->Cliente()->Documentos_Specified());
     EXPECT_TRUE(e->Cliente()->Documentos().empty());
-    EXPECT_EQ(e->Cliente()->Nascimento()->NativeToXS(), QStringLiteral("2024-01-02T03:04:05-03:00"));
+    EXPECT_EQ(e->Cliente()->Nascimento()->NativeToXS(),
+              QStringLiteral("2024-01-02T03:04:05-03:00"));
     EXPECT_TRUE(e->Cliente()->Renda_Specified());
     EXPECT_EQ(e->Cliente()->Renda(), nullptr);
     EXPECT_EQ(e->Cliente()->Tipo(), TipoConta::Poupanca);
@@ -259,9 +278,10 @@ TEST_F(Messages, UnqualifiedReplyWithItemsUnderTheReturnElement) {
 }
 
 TEST_F(Messages, ElementReferenceAndStringResultType) {
-    server.Reply(Reply("<x:EsquemaResult><p:Numero xmlns:p=\"urn:fixture:pacote\">3</p:Numero>"
-                       "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"a\"/>"
-                       "</xs:schema></x:EsquemaResult>"));
+    server.Reply(
+        Reply("<x:EsquemaResult><p:Numero xmlns:p=\"urn:fixture:pacote\">3</p:Numero>"
+              "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"a\"/>"
+              "</xs:schema></x:EsquemaResult>"));
     std::unique_ptr<DocumentoRef> ref = Doc()->Esquema();
     ASSERT_NE(ref, nullptr);
     EXPECT_EQ(ref->Numero(), 3);
@@ -269,13 +289,19 @@ TEST_F(Messages, ElementReferenceAndStringResultType) {
     ASSERT_NE(doc, nullptr);
     ref.reset();
     EXPECT_EQ(CanonicalXml(doc->XML().toUtf8()),
-              CanonicalXml("<s:schema xmlns:s=\"http://www.w3.org/2001/XMLSchema\"><s:element name=\"a\"/></s:schema>"));
+              CanonicalXml("<s:schema xmlns:s=\"http://www.w3.org/2001/XMLSchema\"><s:element "
+                           "name=\"a\"/></s:schema>"));
 
     auto texto = GetIFixtureTexto(server.Url());
-    server.Reply(soaptest::Envelope("<ObterResponse xmlns=\"http://tempuri.org/\"><ObterResult>dados da NF-e</ObterResult></ObterResponse>"));
-    EXPECT_EQ(texto->Obter(QStringLiteral("u"), QStringLiteral("s"), 3), QStringLiteral("dados da NF-e"));
-    EXPECT_EQ(Sent(), Expected("<t:Obter><t:usuario>u</t:usuario><t:senha>s</t:senha><t:codigo>3</t:codigo></t:Obter>"));
-    EXPECT_EQ(server.Last().Headers.value("soapaction"), QByteArray("\"http://tempuri.org/Obter\""));
+    server.Reply(
+        soaptest::Envelope("<ObterResponse xmlns=\"http://tempuri.org/\"><ObterResult>dados da "
+                           "NF-e</ObterResult></ObterResponse>"));
+    EXPECT_EQ(texto->Obter(QStringLiteral("u"), QStringLiteral("s"), 3),
+              QStringLiteral("dados da NF-e"));
+    EXPECT_EQ(Sent(), Expected("<t:Obter><t:usuario>u</t:usuario><t:senha>s</t:senha><t:codigo>3</"
+                               "t:codigo></t:Obter>"));
+    EXPECT_EQ(server.Last().Headers.value("soapaction"),
+              QByteArray("\"http://tempuri.org/Obter\""));
 }
 
 TEST_F(Messages, RpcReplyWithMultiRefsOutputsAndLatin1) {
@@ -292,7 +318,8 @@ TEST_F(Messages, RpcReplyWithMultiRefsOutputsAndLatin1) {
             "<Dados xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:anyType[2]\">"
             "<item xsi:type=\"xsd:int\">9</item><item href=\"#2\"/></Dados>"
             "<Erros xsi:type=\"xsd:int\">3</Erros></NS1:AplicarResponse>"
-            "<NS2:multiRef id=\"1\" xsi:type=\"xsd:string\" xmlns:NS2=\"urn:x\">Atenção</NS2:multiRef>"
+            "<NS2:multiRef id=\"1\" xsi:type=\"xsd:string\" "
+            "xmlns:NS2=\"urn:x\">Atenção</NS2:multiRef>"
             "<multiRef id=\"2\" xsi:type=\"xsd:boolean\">true</multiRef>"
             "</SOAP-ENV:Body></SOAP-ENV:Envelope>")
             .toLatin1();
@@ -304,8 +331,8 @@ TEST_F(Messages, RpcReplyWithMultiRefsOutputsAndLatin1) {
     EXPECT_EQ(dados, QVariant(QVariantList{9, true}));
     EXPECT_EQ(erros, 3);
     // an omitted variant travels as nil
-    EXPECT_NE(CanonicalXml(server.Last().Body).find(
-                  "{}Delta {http://www.w3.org/2001/XMLSchema-instance}nil=true"),
+    EXPECT_NE(CanonicalXml(server.Last().Body)
+                  .find("{}Delta {http://www.w3.org/2001/XMLSchema-instance}nil=true"),
               std::string::npos);
 
     server.Reply(soaptest::Envelope(
@@ -315,7 +342,8 @@ TEST_F(Messages, RpcReplyWithMultiRefsOutputsAndLatin1) {
         "<nome xsi:type=\"xsd:string\"></nome><valor xsi:type=\"xsd:decimal\">-1.25</valor>"
         "<quando xsi:type=\"xsd:dateTime\">2024-03-04T05:06:07</quando><tipo>Corrente</tipo></item>"
         "</return></r:ConsultarResponse>"
-        "<f:Registro id=\"r1\" xmlns:f=\"urn:Fixture\"><codigo>1</codigo><nome>um</nome></f:Registro>"));
+        "<f:Registro id=\"r1\" "
+        "xmlns:f=\"urn:Fixture\"><codigo>1</codigo><nome>um</nome></f:Registro>"));
     const ArrayOfRegistro regs = Rpc()->Consultar(QStringLiteral("x"), 10);
     ASSERT_EQ(regs.size(), 2u);
     EXPECT_EQ(regs[0]->codigo(), 1);
@@ -324,19 +352,22 @@ TEST_F(Messages, RpcReplyWithMultiRefsOutputsAndLatin1) {
     EXPECT_EQ(regs[1]->valor()->DecimalString(), QStringLiteral("-1.25"));
     EXPECT_EQ(regs[1]->quando()->NativeToXS(), QStringLiteral("2024-03-04T05:06:07"));
 
-    server.Reply(soaptest::Envelope("<r:ConsultarResponse xmlns:r=\"urn:Fixture-IRpc\"><return "
-                                    "xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"f:Registro[0]\" "
-                                    "xmlns:f=\"urn:Fixture\"/></r:ConsultarResponse>"));
+    server.Reply(
+        soaptest::Envelope("<r:ConsultarResponse xmlns:r=\"urn:Fixture-IRpc\"><return "
+                           "xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"f:Registro[0]\" "
+                           "xmlns:f=\"urn:Fixture\"/></r:ConsultarResponse>"));
     EXPECT_TRUE(Rpc()->Consultar(QString(), 0).empty());
 
     QVariant params = 1;
-    server.Reply(soaptest::Envelope("<r:ExecutarResponse xmlns:r=\"urn:Fixture-IRpc\"><Params "
-                                    "xsi:type=\"xsd:string\">devolvido</Params></r:ExecutarResponse>"));
+    server.Reply(
+        soaptest::Envelope("<r:ExecutarResponse xmlns:r=\"urn:Fixture-IRpc\"><Params "
+                           "xsi:type=\"xsd:string\">devolvido</Params></r:ExecutarResponse>"));
     Rpc()->Executar(QStringLiteral("cmd"), params);
     EXPECT_EQ(params, QVariant(QStringLiteral("devolvido")));
 
-    server.Reply(soaptest::Envelope("<r:SituacaoResponse xmlns:r=\"urn:Fixture-IRpc\"><return "
-                                    "xsi:type=\"xsd:unsignedByte\">200</return></r:SituacaoResponse>"));
+    server.Reply(
+        soaptest::Envelope("<r:SituacaoResponse xmlns:r=\"urn:Fixture-IRpc\"><return "
+                           "xsi:type=\"xsd:unsignedByte\">200</return></r:SituacaoResponse>"));
     EXPECT_EQ(Rpc()->Situacao(QStringLiteral("k")), 200);
 }
 
@@ -348,35 +379,44 @@ TEST_F(Messages, BadRepliesRaiseClearErrorsAndLeaveTheCallerUntouched) {
         const char* message;
         bool fault = false;
     };
-    const QByteArray env = "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-                           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">";
+    const QByteArray env =
+        "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">";
     const Case cases[] = {
-        {"malformed XML", env + "<soap:Body><r:AplicarResponse xmlns:r=\"urn:Fixture-IRpc\">", "XML malformado"},
+        {"malformed XML", env + "<soap:Body><r:AplicarResponse xmlns:r=\"urn:Fixture-IRpc\">",
+         "XML malformado"},
         {"SOAP fault",
          env + "<soap:Body><soap:Fault><faultcode>soap:Server</faultcode><faultstring>Provedor "
-               "indisponível</faultstring><detail><e>x</e></detail></soap:Fault></soap:Body></soap:Envelope>",
+               "indisponível</faultstring><detail><e>x</e></detail></soap:Fault></soap:Body></"
+               "soap:Envelope>",
          "Provedor indisponível", true},
         {"not an envelope", "<html><body>erro</body></html>", "não é um envelope SOAP 1.1"},
-        {"SOAP 1.2 envelope", "<e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\"><e:Body/></e:Envelope>",
+        {"SOAP 1.2 envelope",
+         "<e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\"><e:Body/></e:Envelope>",
          "SOAP 1.2"},
         {"no Body", env + "</soap:Envelope>", "sem Body"},
         {"empty Body", env + "<soap:Body/></soap:Envelope>", "vazio"},
-        {"result missing", env + "<soap:Body><r:AplicarResponse xmlns:r=\"urn:Fixture-IRpc\"/></soap:Body></soap:Envelope>",
+        {"result missing",
+         env + "<soap:Body><r:AplicarResponse "
+               "xmlns:r=\"urn:Fixture-IRpc\"/></soap:Body></soap:Envelope>",
          "falta o resultado"},
         {"text where an int is required",
-         env + "<soap:Body><r:AplicarResponse xmlns:r=\"urn:Fixture-IRpc\"><return>x</return><Erros>dois</Erros>"
+         env + "<soap:Body><r:AplicarResponse "
+               "xmlns:r=\"urn:Fixture-IRpc\"><return>x</return><Erros>dois</Erros>"
                "</r:AplicarResponse></soap:Body></soap:Envelope>",
          "xs:int"},
         {"nil where a value is required",
-         env + "<soap:Body><r:AplicarResponse xmlns:r=\"urn:Fixture-IRpc\"><return>x</return><Erros "
-               "xsi:nil=\"true\"/></r:AplicarResponse></soap:Body></soap:Envelope>",
+         env +
+             "<soap:Body><r:AplicarResponse xmlns:r=\"urn:Fixture-IRpc\"><return>x</return><Erros "
+             "xsi:nil=\"true\"/></r:AplicarResponse></soap:Body></soap:Envelope>",
          "valor nulo"},
         {"dangling reference",
          env + "<soap:Body><r:AplicarResponse xmlns:r=\"urn:Fixture-IRpc\"><return href=\"#9\"/>"
                "</r:AplicarResponse></soap:Body></soap:Envelope>",
          "sem destino"},
-        {"DTD", "<!DOCTYPE soap:Envelope [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>" + env +
-                    "<soap:Body>&x;</soap:Body></soap:Envelope>",
+        {"DTD",
+         "<!DOCTYPE soap:Envelope [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>" + env +
+             "<soap:Body>&x;</soap:Body></soap:Envelope>",
          "DTD"},
     };
     for (const auto& c : cases) {
@@ -409,22 +449,29 @@ TEST_F(Messages, BadDocumentRepliesRaiseWithoutHalfBuiltObjects) {
     };
     const Case cases[] = {
         {"unknown enumeration text",
-         "<x:EnviarResult><b:Objeto><d:Cliente><c:Tipo>Inexistente</c:Tipo></d:Cliente></b:Objeto></x:EnviarResult>",
+         "<x:EnviarResult><b:Objeto><d:Cliente><c:Tipo>Inexistente</c:Tipo></d:Cliente></"
+         "b:Objeto></x:EnviarResult>",
          "\"Inexistente\" desconhecido na enumeração TipoConta"},
         {"nil on an optional, non-nillable value",
-         "<x:EnviarResult><b:Status xsi:nil=\"true\"/></x:EnviarResult>", "valor nulo no elemento Status"},
-        {"text where an object is required", "<x:EnviarResult>abc</x:EnviarResult>", "deveria conter um objeto"},
+         "<x:EnviarResult><b:Status xsi:nil=\"true\"/></x:EnviarResult>",
+         "valor nulo no elemento Status"},
+        {"text where an object is required", "<x:EnviarResult>abc</x:EnviarResult>",
+         "deveria conter um objeto"},
         {"element where a value is required",
          "<x:EnviarResult><b:Status><b:x/></b:Status></x:EnviarResult>", "valor simples"},
-        {"bad boolean", "<x:EnviarResult><b:Status>talvez</b:Status></x:EnviarResult>", "xs:boolean"},
+        {"bad boolean", "<x:EnviarResult><b:Status>talvez</b:Status></x:EnviarResult>",
+         "xs:boolean"},
         {"bad dateTime",
-         "<x:EnviarResult><b:Objeto><d:Cliente><c:Nascimento>ontem</c:Nascimento></d:Cliente></b:Objeto></x:EnviarResult>",
+         "<x:EnviarResult><b:Objeto><d:Cliente><c:Nascimento>ontem</c:Nascimento></d:Cliente></"
+         "b:Objeto></x:EnviarResult>",
          "xs:dateTime"},
         {"bad decimal deep inside an array",
-         "<x:EnviarResult><b:Objeto><b:Itens><b:Item><b:Filhos><b:Item><b:Quantidade>1e3</b:Quantidade>"
+         "<x:EnviarResult><b:Objeto><b:Itens><b:Item><b:Filhos><b:Item><b:Quantidade>1e3</"
+         "b:Quantidade>"
          "</b:Item></b:Filhos></b:Item></b:Itens></b:Objeto></x:EnviarResult>",
          "xs:decimal"},
-        {"unsignedByte out of range", "<x:EnviarResult><b:Objeto><d:Prioridade>256</d:Prioridade></b:Objeto></x:EnviarResult>",
+        {"unsignedByte out of range",
+         "<x:EnviarResult><b:Objeto><d:Prioridade>256</d:Prioridade></b:Objeto></x:EnviarResult>",
          "xs:unsignedByte"},
     };
     for (const auto& c : cases) {

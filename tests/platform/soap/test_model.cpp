@@ -137,8 +137,9 @@ TEST(ContractObject, DestroysArraysOfObjectsFirstThenSingleObjectsLevelByLevel) 
     d.reset();
 
     const std::vector<const soap::TRemotable*> expected{
-        nascimentoRaw, rendaRaw, pessoaRaw,   // the derived level's object, depth first
-        childRaw, quantidadeRaw, i1Raw, i2Raw,  // then the base level's array, item by item
+        nascimentoRaw, rendaRaw,      pessoaRaw,  // the derived level's object, depth first
+        childRaw,      quantidadeRaw, i1Raw,
+        i2Raw,  // then the base level's array, item by item
         dRaw};
     EXPECT_EQ(log.Seen, expected);
     EXPECT_EQ(slotEmptyWhenDestroyed, (std::vector<bool>{true, true}));

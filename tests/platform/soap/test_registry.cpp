@@ -55,40 +55,71 @@ TEST_F(Registries, Lookups) {
         {"method found in any letter case",
          [&] { return inv.GetMethodInfo(doc, QStringLiteral("eNVIAR"))->ReturnName(); },
          QStringLiteral("EnviarResult")},
-        {"method options", [&] { return QString::number(inv.GetMethodInfo(doc, QStringLiteral("Enviar"))->Options); },
+        {"method options",
+         [&] { return QString::number(inv.GetMethodInfo(doc, QStringLiteral("Enviar"))->Options); },
          QStringLiteral("5")},
         {"parameter found in any letter case",
-         [&] { return Text(inv.GetParamInfo(doc, QStringLiteral("enviar"), QStringLiteral("PEDIDO"))); },
+         [&] {
+             return Text(inv.GetParamInfo(doc, QStringLiteral("enviar"), QStringLiteral("PEDIDO")));
+         },
          kDc + QStringLiteral("Fixture.Derivado||4")},
         {"array parameter: namespace, item name",
-         [&] { return Text(inv.GetParamInfo(doc, QStringLiteral("Listar"), QStringLiteral("contas"))); },
+         [&] {
+             return Text(inv.GetParamInfo(doc, QStringLiteral("Listar"), QStringLiteral("contas")));
+         },
          QStringLiteral("http://schemas.microsoft.com/2003/10/Serialization/Arrays|int|4")},
-        {"enumeration parameter", [&] { return Text(inv.GetParamInfo(doc, QStringLiteral("Listar"), QStringLiteral("tipo"))); },
+        {"enumeration parameter",
+         [&] {
+             return Text(inv.GetParamInfo(doc, QStringLiteral("Listar"), QStringLiteral("tipo")));
+         },
          kDc + QStringLiteral("Fixture.Enumeradores||0")},
         {"byte body parameter",
-         [&] { return Text(inv.GetParamInfo(doc, QStringLiteral("EnviarArquivo"), QStringLiteral("arquivo"))); },
+         [&] {
+             return Text(
+                 inv.GetParamInfo(doc, QStringLiteral("EnviarArquivo"), QStringLiteral("arquivo")));
+         },
          QStringLiteral("http://schemas.microsoft.com/Message||0")},
-        {"text parameter", [&] { return Text(inv.GetParamInfo(doc, QStringLiteral("Listar"), QStringLiteral("filtro"))); },
+        {"text parameter",
+         [&] {
+             return Text(inv.GetParamInfo(doc, QStringLiteral("Listar"), QStringLiteral("filtro")));
+         },
          QStringLiteral("||4")},
         {"nillable boolean parameter",
-         [&] { return Text(inv.GetParamInfo(doc, QStringLiteral("Listar"), QStringLiteral("ativos"))); },
+         [&] {
+             return Text(inv.GetParamInfo(doc, QStringLiteral("Listar"), QStringLiteral("ativos")));
+         },
          QStringLiteral("||4")},
         {"int parameter is not registered",
-         [&] { return Text(inv.GetParamInfo(doc, QStringLiteral("Listar"), QStringLiteral("inicio"))); },
+         [&] {
+             return Text(inv.GetParamInfo(doc, QStringLiteral("Listar"), QStringLiteral("inicio")));
+         },
          QStringLiteral("<none>")},
         {"decimal that may not be nil is not registered",
-         [&] { return Text(inv.GetParamInfo(doc, QStringLiteral("Listar"), QStringLiteral("valor"))); },
+         [&] {
+             return Text(inv.GetParamInfo(doc, QStringLiteral("Listar"), QStringLiteral("valor")));
+         },
          QStringLiteral("<none>")},
-        {"result element", [&] { return Text(inv.GetParamInfo(doc, QStringLiteral("Enviar"), QStringLiteral("EnviarResult"))); },
+        {"result element",
+         [&] {
+             return Text(
+                 inv.GetParamInfo(doc, QStringLiteral("Enviar"), QStringLiteral("EnviarResult")));
+         },
          kDc + QStringLiteral("Fixture.Base||4")},
         {"departing registration: unqualified parameter",
-         [&] { return Text(inv.GetParamInfo(doc, QStringLiteral("Transacao"), QStringLiteral("arg0"))); },
+         [&] {
+             return Text(
+                 inv.GetParamInfo(doc, QStringLiteral("Transacao"), QStringLiteral("arg0")));
+         },
          QStringLiteral("||8")},
         {"departing registration: result item name",
-         [&] { return Text(inv.GetParamInfo(doc, QStringLiteral("Transacao"), QStringLiteral("return"))); },
+         [&] {
+             return Text(
+                 inv.GetParamInfo(doc, QStringLiteral("Transacao"), QStringLiteral("return")));
+         },
          QStringLiteral("|linhas|8")},
         {"port without operation registrations",
-         [&] { return QString::number(inv.MethodInfos(IFixtureTexto::IntfInfo()).size()); }, QStringLiteral("0")},
+         [&] { return QString::number(inv.MethodInfos(IFixtureTexto::IntfInfo()).size()); },
+         QStringLiteral("0")},
         {"SOAPAction of a document port",
          [&] { return inv.GetActionURIOfInfo(doc, QStringLiteral("Enviar")); },
          QStringLiteral("http://tempuri.org/IFixtureDoc/Enviar")},
@@ -96,44 +127,70 @@ TEST_F(Registries, Lookups) {
          [&] { return inv.GetActionURIOfInfo(rpc, QStringLiteral("Consultar")); },
          QStringLiteral("urn:Fixture-IRpc#Consultar")},
         {"invoke options: document",
-         [&] { return QString::number(inv.GetInterface(doc)->InvokeOptions); }, QStringLiteral("1")},
-        {"invoke options: rpc", [&] { return QString::number(inv.GetInterface(rpc)->InvokeOptions); },
+         [&] { return QString::number(inv.GetInterface(doc)->InvokeOptions); },
+         QStringLiteral("1")},
+        {"invoke options: rpc",
+         [&] { return QString::number(inv.GetInterface(rpc)->InvokeOptions); },
          QStringLiteral("0")},
-        {"encoding", [&] { return inv.GetInterface(rpc)->WSDLEncoding; }, QStringLiteral("ISO-8859-1")},
+        {"encoding", [&] { return inv.GetInterface(rpc)->WSDLEncoding; },
+         QStringLiteral("ISO-8859-1")},
         {"interface by name in any case",
-         [&] { return inv.FindInterface(QStringLiteral("ifixturerpc"))->Name; }, QStringLiteral("IFixtureRpc")},
+         [&] { return inv.FindInterface(QStringLiteral("ifixturerpc"))->Name; },
+         QStringLiteral("IFixtureRpc")},
         {"interface by GUID",
-         [&] { return inv.FindInterface(QStringLiteral("{11111111-2222-3333-4444-555555555555}"))->Name; },
+         [&] {
+             return inv.FindInterface(QStringLiteral("{11111111-2222-3333-4444-555555555555}"))
+                 ->Name;
+         },
          QStringLiteral("IFixtureDoc")},
         {"XML Schema types come registered",
-         [&] { return NameOf(soap::TRemotableTypeRegistry().URIToInfo(soap::kXsdNs, QStringLiteral("dateTime"))); },
+         [&] {
+             return NameOf(soap::TRemotableTypeRegistry().URIToInfo(soap::kXsdNs,
+                                                                    QStringLiteral("dateTime")));
+         },
          QStringLiteral("dateTime")},
         {"identity of a value type", [&] { return Identity(rem, soap::xs::Byte()); },
          soap::kXsdNs + QStringLiteral("#unsignedByte")},
         {"class by identity: the type class, registered before its element class",
-         [&] { return NameOf(rem.URIToClass(kDc + QStringLiteral("Fixture.Base"), QStringLiteral("Base"))); },
+         [&] {
+             return NameOf(
+                 rem.URIToClass(kDc + QStringLiteral("Fixture.Base"), QStringLiteral("Base")));
+         },
          QStringLiteral("Base")},
-        {"element class shares the identity", [&] { return Identity(rem, Base2::StaticTypeInfo()); },
+        {"element class shares the identity",
+         [&] { return Identity(rem, Base2::StaticTypeInfo()); },
          kDc + QStringLiteral("Fixture.Base#Base")},
         {"first declaration of an identity wins",
-         [&] { return NameOf(rem.URIToInfo(QStringLiteral("urn:Fixture"), QStringLiteral("ArrayOfRegistro"))); },
+         [&] {
+             return NameOf(
+                 rem.URIToInfo(QStringLiteral("urn:Fixture"), QStringLiteral("ArrayOfRegistro")));
+         },
          QStringLiteral("ArrayOfRegistro")},
-        {"second declaration keeps its identity", [&] { return Identity(rem, rtti::ArrayOfRegistro2()); },
+        {"second declaration keeps its identity",
+         [&] { return Identity(rem, rtti::ArrayOfRegistro2()); },
          QStringLiteral("urn:Fixture#ArrayOfRegistro")},
         {"a name C++ cannot take keeps its wire text",
-         [&] { return rtti::TipoConta().Members[1] + QLatin1Char(',') + rtti::TipoConta().Members[3]; },
+         [&] {
+             return rtti::TipoConta().Members[1] + QLatin1Char(',') + rtti::TipoConta().Members[3];
+         },
          QStringLiteral("Poupança,delete")},
-        {"item name of a class", [&] { return rem.ArrayItemName(Base::StaticTypeInfo(), QStringLiteral("Itens")); },
+        {"item name of a class",
+         [&] { return rem.ArrayItemName(Base::StaticTypeInfo(), QStringLiteral("Itens")); },
          QStringLiteral("Item")},
         {"item name found through the ancestors (element class)",
-         [&] { return rem.ArrayItemName(Base2::StaticTypeInfo(), QStringLiteral("Itens")); }, QStringLiteral("Item")},
+         [&] { return rem.ArrayItemName(Base2::StaticTypeInfo(), QStringLiteral("Itens")); },
+         QStringLiteral("Item")},
         {"item name found through the ancestors (derived class)",
          [&] { return rem.ArrayItemName(Especial::StaticTypeInfo(), QStringLiteral("Itens")); },
          QStringLiteral("Item")},
-        {"unbounded items", [&] { return rem.ArrayItemName(Pacote::StaticTypeInfo(), QStringLiteral("linhas")); },
+        {"unbounded items",
+         [&] { return rem.ArrayItemName(Pacote::StaticTypeInfo(), QStringLiteral("linhas")); },
          QStringLiteral("linhas")},
         {"identity lookups are exact about letter case",
-         [&] { return NameOf(rem.URIToClass(kDc + QStringLiteral("Fixture.Base"), QStringLiteral("base"))); },
+         [&] {
+             return NameOf(
+                 rem.URIToClass(kDc + QStringLiteral("Fixture.Base"), QStringLiteral("base")));
+         },
          QStringLiteral("<none>")},
     };
     for (const auto& c : cases) EXPECT_EQ(c.actual(), c.expected) << c.what;
@@ -156,8 +213,10 @@ TEST_F(Registries, ASecondParameterRegistrationReplacesTextsAndAddsOptions) {
 }
 
 TEST_F(Registries, APortTypeRegisteredAgainStaysAsFirstRegistered) {
-    inv.RegisterInterface(IFixtureDoc::IntfInfo(), QStringLiteral("urn:outro"), QStringLiteral("ISO-8859-1"));
-    EXPECT_EQ(inv.GetInterface(IFixtureDoc::IntfInfo())->Namespace, QStringLiteral("http://tempuri.org/"));
+    inv.RegisterInterface(IFixtureDoc::IntfInfo(), QStringLiteral("urn:outro"),
+                          QStringLiteral("ISO-8859-1"));
+    EXPECT_EQ(inv.GetInterface(IFixtureDoc::IntfInfo())->Namespace,
+              QStringLiteral("http://tempuri.org/"));
     EXPECT_EQ(inv.GetInterface(IFixtureDoc::IntfInfo())->WSDLEncoding, QStringLiteral("utf-8"));
     EXPECT_EQ(inv.Interfaces().size(), 3u);
 }
@@ -170,7 +229,8 @@ TEST_F(Registries, ItemNamesTakeEffectOnlyForRegisteredTypes) {
     fresh.RegisterXSClass(Base::StaticTypeInfo(), QStringLiteral("urn:x"));
     fresh.RegisterExternalPropName(Base::StaticTypeInfo(), QStringLiteral("Itens"),
                                    QStringLiteral("[ArrayItemName=\"X\"]"));
-    EXPECT_EQ(fresh.ArrayItemName(Base2::StaticTypeInfo(), QStringLiteral("Itens")), QStringLiteral("X"));
+    EXPECT_EQ(fresh.ArrayItemName(Base2::StaticTypeInfo(), QStringLiteral("Itens")),
+              QStringLiteral("X"));
 }
 
 TEST_F(Registries, APortTypeOfTwoUnitsIsRegisteredTwiceWithTheSameContent) {
@@ -180,7 +240,8 @@ TEST_F(Registries, APortTypeOfTwoUnitsIsRegisteredTwiceWithTheSameContent) {
     EXPECT_EQ(inv.MethodInfos(doc).size(), 6u);
     EXPECT_EQ(inv.ParamInfos(doc).size(), 13u);
     EXPECT_EQ(inv.GetParamInfo(doc, QStringLiteral("Listar"), QStringLiteral("tipo"))->Options, 0);
-    EXPECT_EQ(inv.GetParamInfo(doc, QStringLiteral("Listar"), QStringLiteral("contas"))->Options, 4);
+    EXPECT_EQ(inv.GetParamInfo(doc, QStringLiteral("Listar"), QStringLiteral("contas"))->Options,
+              4);
     int derivado = 0;
     for (const auto& e : rem.Entries())
         if (e.Info == &Derivado::StaticTypeInfo()) ++derivado;
@@ -213,8 +274,9 @@ TEST(UnitRegistration, RunsOncePerLoadInUnitOrder) {
 
     std::vector<QString> order;
     for (const auto* i : inv.Interfaces()) order.push_back(i->Name);
-    EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("IFixtureDoc"), QStringLiteral("IFixtureTexto"),
-                                           QStringLiteral("IFixtureRpc")}));
+    EXPECT_EQ(order,
+              (std::vector<QString>{QStringLiteral("IFixtureDoc"), QStringLiteral("IFixtureTexto"),
+                                    QStringLiteral("IFixtureRpc")}));
 
     // Finalization gives the count back; a unit initialised as often as finalised runs again.
     soapfixture::FinalizaUnidades();

@@ -32,7 +32,8 @@ TEST_F(Transport, PostsTheMessageWithItsSoapAction) {
     const auto& req = server.Last();
     EXPECT_EQ(req.Method, QByteArray("POST"));
     EXPECT_EQ(req.Path, QByteArray("/servico/doc.svc"));
-    EXPECT_EQ(req.Headers.value("soapaction"), QByteArray("\"http://tempuri.org/IFixtureDoc/Vazio\""));
+    EXPECT_EQ(req.Headers.value("soapaction"),
+              QByteArray("\"http://tempuri.org/IFixtureDoc/Vazio\""));
     EXPECT_EQ(req.Headers.value("content-type"), QByteArray("text/xml; charset=utf-8"));
     EXPECT_TRUE(req.Body.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>"));
 }
@@ -66,8 +67,8 @@ TEST_F(Transport, FailuresReachTheCallerAsErrors) {
             GetIFixtureDoc(server.Url())->Vazio();
             ADD_FAILURE() << c.what;
         } catch (const soap::ESOAPTransportError& e) {
-            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.message))) << c.what << ": "
-                                                                            << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.message)))
+                << c.what << ": " << e.Message().toStdString();
             EXPECT_EQ(e.HttpStatus, c.status) << c.what;
         } catch (const soap::ESOAPReplyError& e) {
             EXPECT_EQ(c.status, -1) << c.what;
@@ -81,7 +82,8 @@ TEST_F(Transport, ARefusedConnectionIsReported) {
         GetIFixtureDoc(soaptest::ClosedUrl())->Vazio();
         FAIL();
     } catch (const soap::ESOAPTransportError& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("conexão recusada"))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("conexão recusada")))
+            << e.Message().toStdString();
     }
 }
 
@@ -97,7 +99,8 @@ TEST_F(Transport, ASilentServiceEndsInATimeOut) {
 
 TEST_F(Transport, RefusesAddressesThatAreNoHttpService) {
     for (const char* url : {"ftp://127.0.0.1/x", "file:///etc/passwd", "", "http://"}) {
-        EXPECT_THROW(GetIFixtureDoc(QString::fromLatin1(url))->Vazio(), soap::ESOAPTransportError) << url;
+        EXPECT_THROW(GetIFixtureDoc(QString::fromLatin1(url))->Vazio(), soap::ESOAPTransportError)
+            << url;
     }
 }
 

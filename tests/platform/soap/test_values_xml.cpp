@@ -30,9 +30,9 @@ TEST(XSDateTime, ReadsAndWritesItsLexicalForm) {
 }
 
 TEST(XSDateTime, RefusesTextThatIsNoDateTime) {
-    for (const char* bad : {"2023-02-29T00:00:00", "2024-13-01T00:00:00", "abc", "2024-01-01",
-                            "2024-01-01T25:00:00", "2024-01-01T10:00:00+15:00", "",
-                            "2024-01-01T10:00:00 Z"}) {
+    for (const char* bad :
+         {"2023-02-29T00:00:00", "2024-13-01T00:00:00", "abc", "2024-01-01", "2024-01-01T25:00:00",
+          "2024-01-01T10:00:00+15:00", "", "2024-01-01T10:00:00 Z"}) {
         soap::TXSDateTime dt;
         EXPECT_THROW(dt.XSToNative(QString::fromLatin1(bad)), soap::ESOAPError) << bad;
         EXPECT_EQ(dt.NativeToXS(), QStringLiteral("0001-01-01T00:00:00")) << "unchanged: " << bad;
@@ -48,7 +48,8 @@ TEST(XSDateTime, KeepsTheOffsetOfTheDateTimeItWasGiven) {
 }
 
 TEST(XSDecimal, HoldsTheLexicalTextOfADecimal) {
-    for (const char* good : {"123.45", "-0.001", "+7", ".5", "10.", "000", "12345678901234567890.123456789"}) {
+    for (const char* good :
+         {"123.45", "-0.001", "+7", ".5", "10.", "000", "12345678901234567890.123456789"}) {
         soap::TXSDecimal d(QString::fromLatin1(good));
         EXPECT_EQ(d.DecimalString(), QString::fromLatin1(good));
     }
@@ -79,7 +80,8 @@ TEST(XmlWriter, EscapesMarkupAndWritesWhatLatin1CannotHoldAsReferences) {
 }
 
 TEST(XmlWriter, RefusesCharactersXmlCannotCarry) {
-    for (const QString& bad : {QStringLiteral("a\x01"), QString(QChar(0xD800)), QString(QChar(0xFFFE))}) {
+    for (const QString& bad :
+         {QStringLiteral("a\x01"), QString(QChar(0xD800)), QString(QChar(0xFFFE))}) {
         soap::TXmlWriter w;
         w.StartElement({}, QStringLiteral("e"));
         EXPECT_THROW(w.Text(bad), soap::ESOAPError);
@@ -94,11 +96,13 @@ TEST(XmlReader, RefusesDtdsEntitiesAndMalformedDocuments) {
     };
     const Case cases[] = {
         {"external entity",
-         "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;</r>",
+         "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM "
+         "\"file:///etc/passwd\">]><r>&x;</r>",
          "DTD"},
         {"internal entity", "<!DOCTYPE r [<!ENTITY a \"aaa\">]><r>&a;</r>", "DTD"},
         {"entity expansion",
-         "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]><r>&b;</r>",
+         "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+         "\"&a;&a;&a;&a;&a;&a;&a;&a;\">]><r>&b;</r>",
          "DTD"},
         {"external DTD", "<!DOCTYPE r SYSTEM \"http://127.0.0.1:1/x.dtd\"><r/>", "DTD"},
         {"undeclared entity", "<r>&foo;</r>", "inválida"},
@@ -127,8 +131,8 @@ TEST(XmlReader, LimitsNestingDepth) {
 }
 
 TEST(XmlReader, DecodesTheDeclaredEncodingOrTheHttpCharset) {
-    const QByteArray latin1 = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>Ação</r>")
-                                  .toLatin1();
+    const QByteArray latin1 =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>Ação</r>").toLatin1();
     EXPECT_EQ(soap::ParseXml(latin1).Text, QStringLiteral("Ação"));
     const QByteArray bare = QStringLiteral("<r>Ação</r>").toLatin1();
     EXPECT_EQ(soap::ParseXml(bare, "ISO-8859-1").Text, QStringLiteral("Ação"));
