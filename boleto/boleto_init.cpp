@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "boleto/bancos/regras.h"
+#include "boleto/campos_api.h"
 
 namespace boleto {
 
@@ -45,6 +46,8 @@ void InicializaUnidades() {
         Registrar336();
         Registrar208();
         Registrar637();
+        // The boleto-API column maps.
+        InicializaCamposAPI();
     });
 }
 

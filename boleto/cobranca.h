@@ -430,6 +430,23 @@ public:
     TblTituloList& Titulos() { return fTitulos; }
     const TblTituloList& Titulos() const { return fTitulos; }
 
+    // Writes the remittance file NomeArquivo (replacing it) with the lines that the bank class
+    // of the first title builds, found by name and called by its published GerarRemessa. The
+    // file is written whole or not at all. Returns the bank's result; False writes nothing.
+    bool GerarRemessa();
+
+    // Replaces Titulos by the titles of the return file NomeArquivo, read by the published
+    // LerRetorno of the bank class that the file's header names; the layout follows the length
+    // of the first line. False for a file of fewer than three lines, and when the bank's reader
+    // returns False.
+    bool LerRetorno();
+
+    // A plain-text report of the collection and its titles, built anew on every call; dates in
+    // the module's short date format, amounts as "#,##0.00" with the Brazilian separators. The
+    // instructions of a title are one entry whose lines are joined by "\n".
+    QStringList Relatorio() const { return GerarRelatorio(); }
+    QStringList GerarRelatorio() const;
+
 private:
     TblTituloList fTitulos;
 };

@@ -1,4 +1,7 @@
+#include "boleto/arquivos_banco.h"
 #include "boleto/bancos/regras.h"
+#include "boleto/cnab.h"
+#include "boleto/erros.h"
 
 namespace boleto::bancos {
 
@@ -32,7 +35,50 @@ public:
         AUsoBanco = Trim(d.U);
     }
 
+    // The layout follows the collection's LayoutArquivo.
+    bool GerarRemessa(TblCobranca& ACobranca, QStringList& Remessa) {
+        switch (ACobranca.LayoutArquivo()) {
+            case laCNAB240:
+                return GerarRemessaCNAB240(ACobranca, Remessa);
+            case laCNAB400:
+                return GerarRemessaCNAB400(ACobranca, Remessa);
+            default:
+                return false;
+        }
+    }
+
+    // The layout follows the length of the return's first line.
+    bool LerRetorno(TblCobranca& ACobranca, QStringList& Retorno) {
+        ACobranca.Titulos().Clear();
+        if (cnab::LinhasUteis(Retorno) == 0) throw Exception(cnab::kRetornoVazio);
+        const qsizetype tamanho = Retorno.first().size();
+        if (tamanho == 240) {
+            ACobranca.SetLayoutArquivo(laCNAB240);
+            return LerRetornoCNAB240(ACobranca, Retorno);
+        }
+        if (tamanho == 400) {
+            ACobranca.SetLayoutArquivo(laCNAB400);
+            return LerRetornoCNAB400(ACobranca, Retorno);
+        }
+        ACobranca.SetLayoutArquivo(laOutro);
+        throw Exception(
+            Formatar(QStringLiteral("Tamanho de registro inválido: %d"), QString::number(tamanho)));
+    }
+
 private:
+    bool GerarRemessaCNAB240(TblCobranca& ACobranca, QStringList& Remessa) {
+        return cnab::GerarRemessaCNAB240Caixa(ACobranca, Remessa);
+    }
+    bool LerRetornoCNAB240(TblCobranca& ACobranca, QStringList& Retorno) {
+        return cnab::LerRetornoCNAB240Caixa(ACobranca, Retorno);
+    }
+    bool GerarRemessaCNAB400(TblCobranca& ACobranca, QStringList& Remessa) {
+        return cnab::GerarRemessaCNAB400Caixa(ACobranca, Remessa);
+    }
+    bool LerRetornoCNAB400(TblCobranca& ACobranca, QStringList& Retorno) {
+        return cnab::LerRetornoCNAB400Caixa(ACobranca, Retorno);
+    }
+
     static QString Especie(TEspecieDocumento AEspecie) {
         switch (AEspecie) {
             case edApoliceSeguro:
@@ -87,6 +133,10 @@ private:
 
 }  // namespace
 
-void Registrar104() { RegistrarBanco<TblBanco104>("104"); }
+void Registrar104() {
+    RegistrarBanco<TblBanco104>("104")
+        .Publish("GerarRemessa", &TblBanco104::GerarRemessa)
+        .Publish("LerRetorno", &TblBanco104::LerRetorno);
+}
 
 }  // namespace boleto::bancos

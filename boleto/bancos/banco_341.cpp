@@ -1,3 +1,4 @@
+#include "boleto/arquivos_banco.h"
 #include "boleto/bancos/regras.h"
 
 namespace boleto::bancos {
@@ -28,10 +29,22 @@ public:
         AEspecieDocumento = "DM";
         AUsoBanco = Trim(d.U);
     }
+
+    bool GerarRemessa(TblCobranca& ACobranca, QStringList& Remessa) {
+        return cnab::GerarRemessaCNAB400Itau("341", GetNomeBanco(), ACobranca, Remessa);
+    }
+
+    bool LerRetorno(TblCobranca& ACobranca, QStringList& Retorno) {
+        return cnab::LerRetornoCNAB400Itau("341", GetNomeBanco(), ACobranca, Retorno);
+    }
 };
 
 }  // namespace
 
-void Registrar341() { RegistrarBanco<TblBanco341>("341"); }
+void Registrar341() {
+    RegistrarBanco<TblBanco341>("341")
+        .Publish("GerarRemessa", &TblBanco341::GerarRemessa)
+        .Publish("LerRetorno", &TblBanco341::LerRetorno);
+}
 
 }  // namespace boleto::bancos

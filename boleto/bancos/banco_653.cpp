@@ -1,3 +1,4 @@
+#include "boleto/arquivos_banco.h"
 #include "boleto/bancos/regras.h"
 
 namespace boleto::bancos {
@@ -26,10 +27,22 @@ public:
         AEspecieDocumento = "DM";
         AUsoBanco = Trim(d.U);
     }
+
+    bool GerarRemessa(TblCobranca& ACobranca, QStringList& Remessa) {
+        return cnab::GerarRemessaCNAB400Itau("653", GetNomeBanco(), ACobranca, Remessa);
+    }
+
+    bool LerRetorno(TblCobranca& ACobranca, QStringList& Retorno) {
+        return cnab::LerRetornoCNAB400Itau("653", GetNomeBanco(), ACobranca, Retorno);
+    }
 };
 
 }  // namespace
 
-void Registrar653() { RegistrarBanco<TblBanco653>("653"); }
+void Registrar653() {
+    RegistrarBanco<TblBanco653>("653")
+        .Publish("GerarRemessa", &TblBanco653::GerarRemessa)
+        .Publish("LerRetorno", &TblBanco653::LerRetorno);
+}
 
 }  // namespace boleto::bancos

@@ -1,0 +1,153 @@
+#include "boleto/arquivo_texto.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <cerrno>
+#include <cstring>
+
+#include "boleto/erros.h"
+
+namespace boleto::arquivo {
+
+namespace {
+
+// Windows-1252 from 0x80 to 0x9F; the five bytes the code page leaves undefined keep their
+// own value, as Windows does.
+constexpr char16_t kCp1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+QString Cp1252(QByteArrayView bytes) {
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar* p = out.data();
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *p++ = QChar(b >= 0x80 && b < 0xA0 ? kCp1252[b - 0x80] : char16_t(b));
+    }
+    return out;
+}
+
+QString ErroSistema(int erro) { return QString::fromLocal8Bit(std::strerror(erro)); }
+
+[[noreturn]] void FalhaCriar(const QString& caminho, int erro) {
+    throw Exception(Formatar(QStringLiteral("Cannot create file \"%s\". %s"),
+                             {QDir::toNativeSeparators(caminho), ErroSistema(erro)}));
+}
+
+}  // namespace
+
+QByteArray CodificarRemessa(const QStringList& ALinhas) {
+    qsizetype total = 0;
+    for (const QString& linha : ALinhas) total += linha.size() + 2;
+    QByteArray out;
+    out.reserve(total);
+    for (qsizetype n = 0; n < ALinhas.size(); ++n) {
+        for (const QChar ch : ALinhas[n]) {
+            if (ch.unicode() > 0x7F)
+                throw Exception(Formatar(
+                    QStringLiteral("Caractere '%s' fora do padrão ASCII na linha %d do arquivo "
+                                   "remessa"),
+                    {QString(ch), QString::number(n + 1)}));
+            out.append(char(ch.unicode()));
+        }
+        out.append("\r\n", 2);
+    }
+    return out;
+}
+
+QString DecodificarRetorno(const QByteArray& ABytes, const QString& ANomeArquivo) {
+    struct Marca {
+        const char* bytes;
+        qsizetype tamanho;
+        QStringConverter::Encoding codificacao;
+        const char* nome;
+    };
+    static const Marca kMarcas[] = {{"\xEF\xBB\xBF", 3, QStringConverter::Utf8, "UTF-8"},
+                                    {"\xFF\xFE", 2, QStringConverter::Utf16LE, "UTF-16"},
+                                    {"\xFE\xFF", 2, QStringConverter::Utf16BE, "UTF-16"}};
+    for (const Marca& m : kMarcas) {
+        if (!ABytes.startsWith(QByteArrayView(m.bytes, m.tamanho))) continue;
+        const QByteArrayView corpo = QByteArrayView(ABytes).sliced(m.tamanho);
+        QStringDecoder decodificador(m.codificacao, QStringConverter::Flag::Stateless);
+        QString texto = decodificador.decode(corpo);
+        // A UTF-16 text of an odd number of bytes lost its last byte.
+        const bool impar = m.codificacao != QStringConverter::Utf8 && corpo.size() % 2 != 0;
+        if (decodificador.hasError() || impar)
+            throw Exception(Formatar(QStringLiteral("O arquivo %s não é um texto %s válido"),
+                                     {ANomeArquivo, QString::fromLatin1(m.nome)}));
+        return texto;
+    }
+    return Cp1252(ABytes);
+}
+
+QStringList DividirLinhas(const QString& ATexto) {
+    QStringList linhas;
+    const qsizetype n = ATexto.size();
+    qsizetype inicio = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = ATexto[i].unicode();
+        if (u != u'\r' && u != u'\n') continue;
+        linhas.append(ATexto.mid(inicio, i - inicio));
+        if (u == u'\r' && i + 1 < n && ATexto[i + 1] == QLatin1Char('\n')) ++i;
+        inicio = i + 1;
+    }
+    if (inicio < n) linhas.append(ATexto.mid(inicio));
+    return linhas;
+}
+
+QByteArray LerArquivo(const QString& ACaminho) {
+    QFile arquivo(ACaminho);
+    if (!arquivo.open(QIODevice::ReadOnly))
+        throw Exception(Formatar(QStringLiteral("Cannot open file \"%s\". %s"),
+                                 {QDir::toNativeSeparators(ACaminho), arquivo.errorString()}));
+    QByteArray bytes = arquivo.readAll();
+    if (arquivo.error() != QFileDevice::NoError)
+        throw Exception(Formatar(QStringLiteral("Cannot read file \"%s\". %s"),
+                                 {QDir::toNativeSeparators(ACaminho), arquivo.errorString()}));
+    return bytes;
+}
+
+void GravarArquivo(const QString& ACaminho, const QByteArray& AConteudo) {
+    const QFileInfo info(ACaminho);
+    const QByteArray destino = QFile::encodeName(info.absoluteFilePath());
+    QByteArray modelo =
+        QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()) + ".XXXXXX";
+    // mkostemp creates the file with O_EXCL and mode 0600.
+    const int fd = ::mkostemp(modelo.data(), O_CLOEXEC);
+    if (fd < 0) FalhaCriar(ACaminho, errno);
+
+    int erro = 0;
+    const char* p = AConteudo.constData();
+    qsizetype falta = AConteudo.size();
+    while (falta > 0 && erro == 0) {
+        const ssize_t n = ::write(fd, p, std::size_t(falta));
+        if (n < 0) {
+            if (errno != EINTR) erro = errno;
+            continue;
+        }
+        p += n;
+        falta -= n;
+    }
+    if (erro == 0 && ::fsync(fd) != 0) erro = errno;
+    if (::close(fd) != 0 && erro == 0) erro = errno;
+    if (erro == 0 && ::rename(modelo.constData(), destino.constData()) != 0) erro = errno;
+    if (erro != 0) {
+        ::unlink(modelo.constData());
+        FalhaCriar(ACaminho, erro);
+    }
+    // The new name itself reaches the disk with the folder.
+    const int pasta = ::open(QFile::encodeName(info.absolutePath()).constData(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (pasta >= 0) {
+        ::fsync(pasta);
+        ::close(pasta);
+    }
+}
+
+}  // namespace boleto::arquivo

@@ -1,0 +1,264 @@
+#include "boleto/cnab.h"
+
+#include <stdexcept>
+
+#include "boleto/rotinas.h"
+
+namespace boleto::cnab {
+
+const QString kOcorrenciaInvalida =
+    QStringLiteral("Ocorrência inválida em remessa - Nosso número: %s / Seu número: %s");
+const QString kRetornoVazio = QStringLiteral("O retorno está vazio. Não há dados para processar");
+const QString kRetornoOutroBanco =
+    QStringLiteral("Este não é um retorno de cobrança do banco %s - %s");
+
+namespace {
+
+const QString kValorInvalido =
+    QStringLiteral("Valor inválido em remessa: %s - Nosso número: %s / Seu número: %s");
+
+void Digitos(QString& out, qint64 valor, int largura) {
+    // Right-justified with zeros; the caller guarantees 0 <= valor < 10^largura.
+    const qsizetype inicio = out.size();
+    out.resize(inicio + largura);
+    for (int i = largura - 1; i >= 0; --i) {
+        out[inicio + i] = QLatin1Char(char('0' + valor % 10));
+        valor /= 10;
+    }
+}
+
+QDate DataOuZero(const QDateTime& d) {
+    return d.isValid() && d.date().isValid() ? d.date() : QDate(1899, 12, 30);
+}
+
+}  // namespace
+
+void FalhaTitulo(const QString& AMensagem, const TblTitulo& ATitulo) {
+    throw Exception(Formatar(AMensagem, {ATitulo.NossoNumero(), ATitulo.SeuNumero()}));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TRegistro::TRegistro(int ATamanho) : fTamanho(ATamanho) { fLinha.reserve(ATamanho); }
+
+TRegistro& TRegistro::Literal(QStringView ATexto) {
+    fLinha.append(ATexto);
+    return *this;
+}
+
+TRegistro& TRegistro::Texto(const QString& AValor, int ALargura) {
+    fLinha.append(FormatarCampo(AValor, ALargura, true, QLatin1Char(' ')));
+    return *this;
+}
+
+TRegistro& TRegistro::Numero(const QString& AValor, int ALargura) {
+    fLinha.append(FormatarCampo(AValor, ALargura, false, QLatin1Char('0')));
+    return *this;
+}
+
+TRegistro& TRegistro::Numero(qint64 AValor, int ALargura) {
+    return Numero(QString::number(AValor), ALargura);
+}
+
+TRegistro& TRegistro::Brancos(int ALargura) {
+    fLinha.append(QString(ALargura, QLatin1Char(' ')));
+    return *this;
+}
+
+TRegistro& TRegistro::Zeros(int ALargura) {
+    fLinha.append(QString(ALargura, QLatin1Char('0')));
+    return *this;
+}
+
+TRegistro& TRegistro::Data6(const QDateTime& AData) {
+    const QDate d = DataOuZero(AData);
+    Digitos(fLinha, d.day(), 2);
+    Digitos(fLinha, d.month(), 2);
+    Digitos(fLinha, ((d.year() % 100) + 100) % 100, 2);
+    return *this;
+}
+
+TRegistro& TRegistro::Data8(const QDateTime& AData) {
+    const QDate d = DataOuZero(AData);
+    Digitos(fLinha, d.day(), 2);
+    Digitos(fLinha, d.month(), 2);
+    Digitos(fLinha, ((d.year() % 10000) + 10000) % 10000, 4);
+    return *this;
+}
+
+TRegistro& TRegistro::Hora(const QDateTime& AData) {
+    const QTime t = AData.isValid() ? AData.time() : QTime(0, 0);
+    Digitos(fLinha, t.hour(), 2);
+    Digitos(fLinha, t.minute(), 2);
+    Digitos(fLinha, t.second(), 2);
+    return *this;
+}
+
+TRegistro& TRegistro::Valor(Currency AValor, int ALargura, const TblTitulo& ATitulo) {
+    const qint64 centavos = AValor.RoundToCents();
+    qint64 limite = 1;
+    for (int i = 0; i < ALargura && limite <= INT64_MAX / 10; ++i) limite *= 10;
+    if (centavos < 0 || centavos >= limite)
+        throw Exception(
+            Formatar(kValorInvalido, {QString::fromStdString(AValor.ToString(2, ',', '.')),
+                                      ATitulo.NossoNumero(), ATitulo.SeuNumero()}));
+    Digitos(fLinha, centavos, ALargura);
+    return *this;
+}
+
+TRegistro& TRegistro::CEP(const QString& ACEP, int ALargura) {
+    fLinha.append(FormatarCampo(ACEP, ALargura, true, QLatin1Char('0')));
+    return *this;
+}
+
+TRegistro& TRegistro::Estado(const QString& AEstado) {
+    fLinha.append(FormatarCampo(AEstado, 2, false, QLatin1Char(' ')));
+    return *this;
+}
+
+QString TRegistro::Fechar() {
+    if (fLinha.size() != fTamanho)
+        throw std::logic_error("bank file record of " + std::to_string(fLinha.size()) +
+                               " characters instead of " + std::to_string(fTamanho));
+    return std::move(fLinha);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool DataZero(const QDateTime& AData) {
+    return !AData.isValid() || !AData.date().isValid() ||
+           AData == QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+}
+
+namespace {
+QDateTime DataHoraOuZero(const QDateTime& d) {
+    return d.isValid() && d.date().isValid() ? d : QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+}
+}  // namespace
+
+bool Posterior(const QDateTime& ADepois, const QDateTime& AAntes) {
+    return DataHoraOuZero(ADepois) > DataHoraOuZero(AAntes);
+}
+
+qint64 DiasEntre(const QDateTime& ADe, const QDateTime& AAte) {
+    const QDate de = DataOuZero(ADe), ate = DataOuZero(AAte);
+    const QTime hDe = ADe.isValid() ? ADe.time() : QTime(0, 0);
+    const QTime hAte = AAte.isValid() ? AAte.time() : QTime(0, 0);
+    qint64 dias = de.daysTo(ate);
+    if (dias > 0 && hAte < hDe) --dias;
+    if (dias < 0 && hAte > hDe) ++dias;
+    return dias;
+}
+
+QString EnderecoCompleto(const TblPessoa& APessoa) {
+    const TblEndereco& e = APessoa.Endereco();
+    return e.Rua() + QLatin1Char(' ') + e.Numero() + QLatin1Char(' ') + e.Complemento();
+}
+
+QString CodigoBancoTitulo(const TblTitulo& ATitulo) {
+    return FormatarCampo(ATitulo.Cedente().ContaBancaria().Banco().Codigo(), 3, false,
+                         QLatin1Char('0'));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int LinhasUteis(const QStringList& ARetorno) {
+    int n = int(ARetorno.size());
+    while (n > 0 && Trim(ARetorno[n - 1]).isEmpty()) --n;
+    return n;
+}
+
+QString TLinha::Campo(int AInicio, int AFim) const {
+    return fTexto.mid(AInicio - 1, AFim - AInicio + 1);
+}
+
+QString TLinha::Aparado(int AInicio, int AFim) const { return Trim(Campo(AInicio, AFim)); }
+
+QChar TLinha::Posicao(int APosicao) const {
+    return APosicao >= 1 && APosicao <= fTexto.size() ? fTexto[APosicao - 1] : QChar();
+}
+
+bool TLinha::Igual(int AInicio, int AFim, QStringView AEsperado) const {
+    return QStringView(fTexto).mid(AInicio - 1, AFim - AInicio + 1) == AEsperado;
+}
+
+void TLinha::Falha(const QString& AMensagem) const { throw ELinhaRetorno(fNumero, AMensagem); }
+
+void TLinha::ExigirTamanho(int ATamanho) const {
+    if (fTexto.size() != ATamanho)
+        Falha(Formatar(
+            QStringLiteral("Linha %d do arquivo retorno: registro com %d caracteres; "
+                           "o layout pede %d"),
+            {QString::number(fNumero), QString::number(fTexto.size()), QString::number(ATamanho)}));
+}
+
+void TLinha::FalhaCampo(int AInicio, int AFim, const char* ANome, const QString& AErro) const {
+    Falha(Formatar(QStringLiteral("Linha %d do arquivo retorno, posições %d a %d (%s): %s"),
+                   {QString::number(fNumero), QString::number(AInicio), QString::number(AFim),
+                    QString::fromUtf8(ANome), AErro}));
+}
+
+namespace {
+
+// The value of a text of ASCII digits, or -1.
+qint64 ValorDigitos(QStringView texto) {
+    if (texto.isEmpty() || texto.size() > 18) return -1;
+    qint64 v = 0;
+    for (QChar ch : texto) {
+        const char16_t u = ch.unicode();
+        if (u < u'0' || u > u'9') return -1;
+        v = v * 10 + (u - u'0');
+    }
+    return v;
+}
+
+}  // namespace
+
+int TLinha::Inteiro(int AInicio, int AFim, const char* ANome, bool AAparar) const {
+    const QString texto = AAparar ? Aparado(AInicio, AFim) : Campo(AInicio, AFim);
+    const qint64 v = ValorDigitos(texto);
+    if (v < 0 || v > INT32_MAX)
+        FalhaCampo(AInicio, AFim, ANome,
+                   Formatar(QStringLiteral("'%s' is not a valid integer value"), texto));
+    return int(v);
+}
+
+Currency TLinha::Valor(int AInicio, int AFim, const char* ANome, bool AAparar) const {
+    const QString texto = AAparar ? Aparado(AInicio, AFim) : Campo(AInicio, AFim);
+    const qint64 v = ValorDigitos(texto);
+    if (v < 0 || v > INT64_MAX / 100)
+        FalhaCampo(AInicio, AFim, ANome,
+                   Formatar(QStringLiteral("'%s' is not a valid floating point value"), texto));
+    return Currency::FromCents(v);
+}
+
+QDateTime TLinha::Data(int AInicio, int AFim, const char* ANome, bool AAno4) const {
+    const QString texto = Campo(AInicio, AFim);
+    bool vazio = true;
+    for (QChar ch : texto)
+        if (ch != QLatin1Char('0') && ch != QLatin1Char(' ')) vazio = false;
+    if (vazio && !texto.isEmpty()) return QDateTime();
+
+    const qint64 v = ValorDigitos(texto);
+    QDate data;
+    if (v >= 0 && texto.size() == (AAno4 ? 8 : 6)) {
+        const int dia = texto.left(2).toInt(), mes = texto.mid(2, 2).toInt();
+        int ano = texto.mid(4).toInt();
+        if (!AAno4) ano += ano > 69 ? 1900 : 2000;
+        data = QDate(ano, mes, dia);
+    }
+    if (!data.isValid())
+        FalhaCampo(AInicio, AFim, ANome,
+                   Formatar(QStringLiteral("'%s' is not a valid date"), texto));
+    return QDateTime(data, QTime(0, 0));
+}
+
+QDateTime TLinha::Data6(int AInicio, int AFim, const char* ANome) const {
+    return Data(AInicio, AFim, ANome, false);
+}
+
+QDateTime TLinha::Data8(int AInicio, int AFim, const char* ANome) const {
+    return Data(AInicio, AFim, ANome, true);
+}
+
+}  // namespace boleto::cnab

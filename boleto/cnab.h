@@ -1,0 +1,132 @@
+#pragma once
+// Fixed-width records of the bank files (CNAB 240 and CNAB 400): the field kinds the remittance
+// writers build a line from, and the reading of a return line's fields. Positions are counted
+// from 1 and both ends are included.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include "boleto/cobranca.h"
+#include "boleto/erros.h"
+#include "platform/core/currency.h"
+
+namespace boleto::cnab {
+
+using orvex::Currency;
+
+// A return line that cannot be read. The message names the line (counted from 1).
+class ELinhaRetorno : public Exception {
+public:
+    ELinhaRetorno(int ALinha, const QString& AMensagem) : Exception(AMensagem), fLinha(ALinha) {}
+    int Linha() const { return fLinha; }
+
+private:
+    int fLinha;
+};
+
+// Messages shared by the bank writers and readers.
+extern const QString kOcorrenciaInvalida;  // "Ocorrência inválida em remessa - ..."
+extern const QString kRetornoVazio;        // "O retorno está vazio. ..."
+extern const QString kRetornoOutroBanco;  // "Este não é um retorno de cobrança do banco %s - %s"
+
+// Raises kOcorrenciaInvalida (or another message with the same two placeholders) for a title.
+[[noreturn]] void FalhaTitulo(const QString& AMensagem, const TblTitulo& ATitulo);
+
+// ------------------------------------------------------------------------------------------
+// Writing
+
+// One record being built. Close() checks that the fields add up to the record's width, so a
+// mistake in a layout can never shift the fields of a file.
+class TRegistro {
+public:
+    explicit TRegistro(int ATamanho);
+
+    TRegistro& Literal(QStringView ATexto);
+    // Left-justified, blank fill (upper case, accents folded).
+    TRegistro& Texto(const QString& AValor, int ALargura);
+    // Right-justified, "0" fill: the rightmost characters are kept.
+    TRegistro& Numero(const QString& AValor, int ALargura);
+    TRegistro& Numero(qint64 AValor, int ALargura);
+    TRegistro& Brancos(int ALargura);
+    TRegistro& Zeros(int ALargura);
+    // "ddmmyy", "ddmmyyyy" and "hhmmss" of a date (a null date is the zero date 30/12/1899).
+    TRegistro& Data6(const QDateTime& AData);
+    TRegistro& Data8(const QDateTime& AData);
+    TRegistro& Hora(const QDateTime& AData);
+    // Whole cents, zeros on the left. An amount that is negative or has more digits than the
+    // field would shift every later field of the line: it is refused, naming the title.
+    TRegistro& Valor(Currency AValor, int ALargura, const TblTitulo& ATitulo);
+    // The postal code left-justified with "0" fill; the state right-justified with blanks.
+    TRegistro& CEP(const QString& ACEP, int ALargura = 8);
+    TRegistro& Estado(const QString& AEstado);
+
+    QString Fechar();
+
+private:
+    QString fLinha;
+    int fTamanho;
+};
+
+// A date that is 0: null, invalid or 30/12/1899 00:00.
+bool DataZero(const QDateTime& AData);
+
+// ADepois is later than AAntes (a null date counts as the zero date).
+bool Posterior(const QDateTime& ADepois, const QDateTime& AAntes);
+
+// Whole days from ADe to AAte (the later one), the difference of the two date-times truncated.
+qint64 DiasEntre(const QDateTime& ADe, const QDateTime& AAte);
+
+// The payer's street, number and complement joined by blanks.
+QString EnderecoCompleto(const TblPessoa& APessoa);
+
+// The bank code of a title's beneficiary as a 3-character number field.
+QString CodigoBancoTitulo(const TblTitulo& ATitulo);
+
+// ------------------------------------------------------------------------------------------
+// Reading
+
+// The lines of a return that carry data: trailing lines that hold nothing but blanks or
+// control characters (an empty last line, an end-of-file mark) are not records.
+int LinhasUteis(const QStringList& ARetorno);
+
+// One line of a return, read field by field. Every conversion failure names the line, the
+// positions and the field.
+class TLinha {
+public:
+    TLinha(const QString& ATexto, int AIndice) : fTexto(ATexto), fNumero(AIndice + 1) {}
+
+    const QString& Texto() const { return fTexto; }
+    int Numero() const { return fNumero; }
+
+    // The characters at those positions as they stand (fewer at the end of a short line).
+    QString Campo(int AInicio, int AFim) const;
+    QString Aparado(int AInicio, int AFim) const;
+    QChar Posicao(int APosicao) const;
+    bool Igual(int AInicio, int AFim, QStringView AEsperado) const;
+
+    // Refuses a line that is not exactly ATamanho characters long.
+    void ExigirTamanho(int ATamanho) const;
+
+    // Digits only (after trimming blanks when AAparar).
+    int Inteiro(int AInicio, int AFim, const char* ANome, bool AAparar = false) const;
+    // Digits of whole cents, divided by 100.
+    Currency Valor(int AInicio, int AFim, const char* ANome, bool AAparar = false) const;
+    // "ddmmyy" (a two-digit year above 69 is 19yy, else 20yy) or "ddmmyyyy". A field of
+    // zeros or blanks is no date: the null date.
+    QDateTime Data6(int AInicio, int AFim, const char* ANome) const;
+    QDateTime Data8(int AInicio, int AFim, const char* ANome) const;
+
+    [[noreturn]] void Falha(const QString& AMensagem) const;
+
+private:
+    [[noreturn]] void FalhaCampo(int AInicio, int AFim, const char* ANome,
+                                 const QString& AErro) const;
+    QDateTime Data(int AInicio, int AFim, const char* ANome, bool AAno4) const;
+
+    const QString& fTexto;
+    int fNumero;
+};
+
+}  // namespace boleto::cnab

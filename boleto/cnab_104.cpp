@@ -1,0 +1,735 @@
+// Bank files of bank 104: CNAB 240 (one batch) and its own CNAB 400.
+
+#include <memory>
+
+#include "boleto/arquivos_banco.h"
+#include "boleto/cnab.h"
+#include "boleto/rotinas.h"
+
+namespace boleto::cnab {
+
+namespace {
+
+const QString kCodigo = QStringLiteral("104");
+const QString kNome = QStringLiteral("Caixa Econ. Federal");
+
+// ------------------------------------------------------------------------------------------
+// CNAB 240
+
+constexpr int k240 = 240;
+
+QString Inscricao240(TTipoInscricao ATipo, bool ASacado) {
+    switch (ATipo) {
+        case tiPessoaFisica:
+            return QStringLiteral("1");
+        case tiPessoaJuridica:
+            return QStringLiteral("2");
+        default:
+            return ASacado ? QStringLiteral("9") : QStringLiteral("3");
+    }
+}
+
+QString Ocorrencia240(TTipoOcorrencia AOcorrencia) {
+    switch (AOcorrencia) {
+        case toRemessaRegistrar:
+            return QStringLiteral("01");
+        case toRemessaBaixar:
+            return QStringLiteral("02");
+        case toRemessaConcederAbatimento:
+            return QStringLiteral("04");
+        case toRemessaCancelarAbatimento:
+            return QStringLiteral("05");
+        case toRemessaAlterarVencimento:
+            return QStringLiteral("06");
+        case toRemessaConcederDesconto:
+            return QStringLiteral("07");
+        case toRemessaCancelarDesconto:
+            return QStringLiteral("08");
+        case toRemessaProtestar:
+            return QStringLiteral("09");
+        case toRemessaCancelarInstrucaoProtesto:
+            return QStringLiteral("10");
+        case toRemessaDispensarJuros:
+        case toRemessaAlterarNomeEnderecoSacado:
+            return QStringLiteral("31");
+        default:
+            return QString();
+    }
+}
+
+QString Emissao240(TEmissaoBoleto AEmissao) {
+    switch (AEmissao) {
+        case ebBancoEmite:
+            return QStringLiteral("11");
+        case ebClienteEmite:
+            return QStringLiteral("22");
+        case ebBancoReemite:
+            return QStringLiteral("41");
+        default:
+            return QStringLiteral("52");
+    }
+}
+
+QString Especie240(TEspecieDocumento AEspecie) {
+    switch (AEspecie) {
+        case edCheque:
+            return QStringLiteral("01");
+        case edDuplicataMercantil:
+            return QStringLiteral("02");
+        case edDuplicataMercantialIndicacao:
+            return QStringLiteral("03");
+        case edDuplicataServico:
+            return QStringLiteral("04");
+        case edDuplicataServicoIndicacao:
+            return QStringLiteral("05");
+        case edDuplicataRural:
+            return QStringLiteral("06");
+        case edLetraCambio:
+            return QStringLiteral("07");
+        case edNotaCreditoComercial:
+            return QStringLiteral("08");
+        case edNotaCreditoExportacao:
+            return QStringLiteral("09");
+        case edNotaCreditoIndustrial:
+            return QStringLiteral("10");
+        case edNotaCreditoRural:
+            return QStringLiteral("11");
+        case edNotaPromissoria:
+            return QStringLiteral("12");
+        case edNotaPromissoriaRural:
+            return QStringLiteral("13");
+        case edTriplicataMercantil:
+            return QStringLiteral("14");
+        case edTriplicataServico:
+            return QStringLiteral("15");
+        case edNotaSeguro:
+            return QStringLiteral("16");
+        case edRecibo:
+            return QStringLiteral("17");
+        case edFatura:
+            return QStringLiteral("18");
+        case edNotaDebito:
+            return QStringLiteral("19");
+        case edApoliceSeguro:
+            return QStringLiteral("20");
+        case edMensalidadeEscolar:
+            return QStringLiteral("21");
+        case edParcelaConsorcio:
+            return QStringLiteral("22");
+        default:
+            return QStringLiteral("99");
+    }
+}
+
+TTipoOcorrencia OcorrenciaRetorno240(int ACodigo) {
+    switch (ACodigo) {
+        case 2:
+            return toRetornoRegistroConfirmado;
+        case 3:
+        case 30:
+            return toRetornoRegistroRecusado;
+        case 6:
+        case 17:
+            return toRetornoLiquidado;
+        case 9:
+            return toRetornoBaixado;
+        case 12:
+            return toRetornoRecebimentoInstrucaoConcederAbatimento;
+        case 13:
+            return toRetornoRecebimentoInstrucaoCancelarAbatimento;
+        case 14:
+            return toRetornoRecebimentoInstrucaoAlterarVencimento;
+        case 19:
+            return toRetornoRecebimentoInstrucaoProtestar;
+        case 20:
+            return toRetornoRecebimentoInstrucaoSustarProtesto;
+        case 23:
+            return toRetornoEncaminhadoACartorio;
+        case 24:
+            return toRetornoRetiradoDeCartorio;
+        case 25:
+            return toRetornoProtestado;
+        case 26:
+            return toRetornoComandoRecusado;
+        case 27:
+            return toRetornoRecebimentoInstrucaoAlterarDados;
+        case 28:
+            return toRetornoDebitoTarifas;
+        case 36:
+            return toRetornoRecebimentoInstrucaoConcederDesconto;
+        case 37:
+            return toRetornoRecebimentoInstrucaoCancelarDesconto;
+        case 43:
+            return toRetornoProtestoOuSustacaoEstornado;
+        case 44:
+            return toRetornoBaixaOuLiquidacaoEstornada;
+        case 45:
+            return toRetornoDadosAlterados;
+        default:
+            return toRetornoOutrasOcorrencias;
+    }
+}
+
+// The account's check digit: modulo 11 (base 9) of the agency (5) and the account (12).
+QString DigitoAgenciaConta(const TblContaBancaria& AConta) {
+    return Modulo11(FormatarCampo(AConta.CodigoAgencia(), 5, false, QLatin1Char('0')) +
+                        FormatarCampo(AConta.NumeroConta(), 12, false, QLatin1Char('0')),
+                    9, false);
+}
+
+void ConferirBanco240(const TblTitulo& ATitulo) {
+    if (CodigoBancoTitulo(ATitulo) != kCodigo)
+        throw Exception(
+            Formatar(QStringLiteral("O título (Nosso Número: %s) não pertence ao banco %s (%s)"),
+                     {ATitulo.NossoNumero(), kCodigo, kNome}));
+}
+
+// A day count that does not fit its field would tell the bank another term: refused.
+QString Prazo(qint64 ADias, int ALargura, const QString& AOQue, const TblTitulo& ATitulo) {
+    qint64 limite = 1;
+    for (int i = 0; i < ALargura; ++i) limite *= 10;
+    if (ADias >= limite)
+        throw Exception(Formatar(
+            QStringLiteral("Prazo de %s de %d dias não cabe no arquivo remessa (máximo de %d "
+                           "dias) - Nosso número: %s / Seu número: %s"),
+            {AOQue, QString::number(ADias), QString::number(limite - 1), ATitulo.NossoNumero(),
+             ATitulo.SeuNumero()}));
+    return FormatarCampo(QString::number(ADias), ALargura, false, QLatin1Char('0'));
+}
+
+QString CabecalhoArquivo240(TblCobranca& ACobranca, const TblTitulo& ATitulo,
+                            const QString& AInscricao) {
+    const TblCedente& cedente = ATitulo.Cedente();
+    const TblContaBancaria& conta = cedente.ContaBancaria();
+    return TRegistro(k240)
+        .Literal(u"104")
+        .Literal(u"0000")
+        .Literal(u"0")
+        .Brancos(9)
+        .Literal(AInscricao)
+        .Numero(cedente.NumeroCPFCGC(), 14)
+        .Numero(cedente.CodigoCedente(), 16)
+        .Brancos(4)
+        .Numero(conta.CodigoAgencia(), 5)
+        .Numero(conta.DigitoAgencia(), 1)
+        .Numero(conta.NumeroConta(), 12)
+        .Numero(conta.DigitoConta(), 1)
+        .Literal(DigitoAgenciaConta(conta))
+        .Texto(cedente.Nome(), 30)
+        .Texto(QStringLiteral("CAIXA ECONOMICA FEDERAL"), 30)
+        .Brancos(10)
+        .Literal(u"1")
+        .Data8(ACobranca.DataArquivo())
+        .Hora(ACobranca.DataArquivo())
+        .Numero(ACobranca.NumeroArquivo(), 6)
+        .Literal(u"030")
+        .Zeros(5)
+        .Brancos(20)
+        .Texto(ACobranca.TipoMovimento() == tmRemessaTeste ? QStringLiteral("REMESSA-TESTE")
+                                                           : QString(),
+               20)
+        .Brancos(29)
+        .Fechar();
+}
+
+QString CabecalhoLote240(TblCobranca& ACobranca, const TblTitulo& ATitulo,
+                         const QString& AInscricao) {
+    const TblCedente& cedente = ATitulo.Cedente();
+    const TblContaBancaria& conta = cedente.ContaBancaria();
+    return TRegistro(k240)
+        .Literal(u"104")
+        .Literal(u"0001")
+        .Literal(u"1")
+        .Literal(u"R")
+        .Literal(u"01")
+        .Literal(u"00")
+        .Literal(u"020")
+        .Literal(u" ")
+        .Literal(AInscricao)
+        .Numero(cedente.NumeroCPFCGC(), 15)
+        .Numero(cedente.CodigoCedente(), 16)
+        .Brancos(4)
+        .Numero(conta.CodigoAgencia(), 5)
+        .Numero(conta.DigitoAgencia(), 1)
+        .Numero(conta.NumeroConta(), 12)
+        .Numero(conta.DigitoConta(), 1)
+        .Literal(DigitoAgenciaConta(conta))
+        .Texto(cedente.Nome(), 30)
+        .Brancos(80)
+        .Numero(ACobranca.NumeroArquivo(), 8)
+        .Data8(ACobranca.DataArquivo())
+        .Brancos(41)
+        .Fechar();
+}
+
+QString SegmentoP(const TblTitulo& t, int ARegistro, const QString& AOcorrencia) {
+    const TblContaBancaria& conta = t.Cedente().ContaBancaria();
+    TRegistro r(k240);
+    r.Literal(u"104")
+        .Literal(u"0001")
+        .Literal(u"3")
+        .Numero(ARegistro, 5)
+        .Literal(u"P")
+        .Literal(u" ")
+        .Literal(AOcorrencia)
+        .Numero(conta.CodigoAgencia(), 5)
+        .Numero(conta.DigitoAgencia(), 1)
+        .Numero(conta.NumeroConta(), 12)
+        .Numero(conta.DigitoConta(), 1)
+        .Literal(DigitoAgenciaConta(conta))
+        .Brancos(9)
+        .Numero(t.NossoNumero(), 11)
+        .Literal(u"111")
+        .Literal(Emissao240(t.EmissaoBoleto()))
+        .Numero(t.SeuNumero(), 11)
+        .Brancos(4)
+        .Data8(t.DataVencimento())
+        .Valor(t.ValorDocumento(), 15, t)
+        .Zeros(5)
+        .Literal(u" ")
+        .Literal(Especie240(t.EspecieDocumento()))
+        .Literal(t.AceiteDocumento() == adSim ? u"A" : u"N")
+        .Data8(t.DataDocumento());
+    // Interest block.
+    if (t.ValorMoraJuros() > Currency()) {
+        r.Literal(u"1");
+        if (DataZero(t.DataMoraJuros()))
+            r.Zeros(8);
+        else
+            r.Data8(t.DataMoraJuros());
+        r.Valor(t.ValorMoraJuros(), 15, t);
+    } else {
+        r.Literal(u"4").Zeros(23);
+    }
+    // Discount block.
+    if (t.ValorDesconto() > Currency()) {
+        r.Literal(u"1");
+        if (DataZero(t.DataDesconto()))
+            r.Zeros(8);
+        else
+            r.Data8(t.DataDesconto());
+        r.Valor(t.ValorDesconto(), 15, t);
+    } else {
+        r.Literal(u"0").Zeros(23);
+    }
+    r.Valor(t.ValorIOF(), 15, t).Valor(t.ValorAbatimento(), 15, t).Texto(t.SeuNumero(), 25);
+    // Protest and write-off terms, in days after the due date.
+    if (Posterior(t.DataProtesto(), t.DataVencimento()))
+        r.Literal(u"1").Literal(Prazo(DiasEntre(t.DataVencimento(), t.DataProtesto()), 2,
+                                      QStringLiteral("protesto"), t));
+    else
+        r.Literal(u"3").Literal(u"00");
+    if (Posterior(t.DataBaixa(), t.DataVencimento()))
+        r.Literal(u"1").Literal(
+            Prazo(DiasEntre(t.DataVencimento(), t.DataBaixa()), 3, QStringLiteral("baixa"), t));
+    else
+        r.Literal(u"2").Literal(u"000");
+    return r.Literal(u"09").Brancos(11).Fechar();
+}
+
+QString SegmentoQ(const TblTitulo& t, int ARegistro, const QString& AOcorrencia) {
+    const TblPessoa& sacado = t.Sacado();
+    const TblEndereco& endereco = sacado.Endereco();
+    return TRegistro(k240)
+        .Literal(u"104")
+        .Literal(u"0001")
+        .Literal(u"3")
+        .Numero(ARegistro, 5)
+        .Literal(u"Q")
+        .Literal(u" ")
+        .Literal(AOcorrencia)
+        .Numero(Inscricao240(sacado.TipoInscricao(), true), 1)
+        .Numero(sacado.NumeroCPFCGC(), 15)
+        .Texto(sacado.Nome(), 40)
+        .Texto(EnderecoCompleto(sacado), 40)
+        .Texto(endereco.Bairro(), 15)
+        .CEP(endereco.CEP())
+        .Texto(endereco.Cidade(), 15)
+        .Estado(endereco.Estado())
+        .Literal(u"0")
+        .Zeros(15)
+        .Brancos(71)
+        .Fechar();
+}
+
+// ------------------------------------------------------------------------------------------
+// CNAB 400
+
+constexpr int k400 = 400;
+
+QString Inscricao400(TTipoInscricao ATipo) {
+    switch (ATipo) {
+        case tiPessoaFisica:
+            return QStringLiteral("01");
+        case tiPessoaJuridica:
+            return QStringLiteral("02");
+        default:
+            return QStringLiteral("03");
+    }
+}
+
+TTipoOcorrencia OcorrenciaRetorno400(int ACodigo) {
+    switch (ACodigo) {
+        case 1:
+            return toRetornoRegistroConfirmado;
+        case 2:
+        case 23:
+        case 24:
+            return toRetornoBaixado;
+        case 3:
+            return toRetornoAbatimentoConcedido;
+        case 4:
+            return toRetornoAbatimentoCancelado;
+        case 5:
+            return toRetornoVencimentoAlterado;
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+        case 30:
+            return toRetornoDadosAlterados;
+        case 20:
+            return toRetornoTituloEmSer;
+        case 21:
+        case 22:
+            return toRetornoLiquidado;
+        case 25:
+            return toRetornoProtestado;
+        case 26:
+            return toRetornoEncaminhadoACartorio;
+        case 27:
+            return toRetornoProtestoSustado;
+        case 28:
+        case 29:
+            return toRetornoProtestoOuSustacaoEstornado;
+        case 31:
+        case 32:
+            return toRetornoDebitoTarifas;
+        case 33:
+            return toRetornoBaixaOuLiquidacaoEstornada;
+        case 99:
+            return toRetornoRegistroRecusado;
+        default:
+            return toRetornoOutrasOcorrencias;
+    }
+}
+
+// The instruction lines as one text, each line break turned into two blanks.
+QString InstrucoesEmLinha(const QStringList& AInstrucoes) {
+    return Trim(AInstrucoes.join(QStringLiteral("  ")));
+}
+
+QString Cabecalho400(TblCobranca& ACobranca, const TblTitulo& ATitulo) {
+    const TblCedente& cedente = ATitulo.Cedente();
+    const TblContaBancaria& conta = cedente.ContaBancaria();
+    return TRegistro(k400)
+        .Literal(u"01REMESSA01")
+        .Texto(QStringLiteral("COBRANCA"), 15)
+        .Numero(conta.CodigoAgencia(), 4)
+        .Numero(conta.NumeroConta(), 11)
+        .Texto(conta.DigitoConta(), 1)
+        .Brancos(4)
+        .Texto(cedente.Nome(), 30)
+        .Numero(conta.Banco().Codigo(), 3)
+        .Texto(QStringLiteral("C ECON FEDERAL"), 15)
+        .Data6(ACobranca.DataArquivo())
+        .Brancos(289)
+        .Numero(ACobranca.NumeroArquivo(), 5)
+        .Literal(u"000001")
+        .Fechar();
+}
+
+QString Detalhe400(TblTitulo& t, int ASequencia) {
+    const TblCedente& cedente = t.Cedente();
+    const TblContaBancaria& conta = cedente.ContaBancaria();
+    const TblPessoa& sacado = t.Sacado();
+    const TblEndereco& endereco = sacado.Endereco();
+    return TRegistro(k400)
+        .Literal(u"1")
+        .Numero(Inscricao400(cedente.TipoInscricao()), 2)
+        .Numero(cedente.NumeroCPFCGC(), 14)
+        .Numero(conta.CodigoAgencia(), 4)
+        .Numero(conta.NumeroConta(), 11)
+        .Texto(conta.DigitoConta(), 1)
+        .Brancos(2)
+        .Literal(u"00")
+        .Texto(t.SeuNumero(), 25)
+        .Numero(t.NossoNumero(), 10)
+        .Numero(t.CalcularDigitoNossoNumero(), 1)
+        .Brancos(3)
+        .Texto(InstrucoesEmLinha(t.Instrucoes()), 30)
+        .Numero(t.Carteira(), 2)
+        .Literal(u"01")
+        .Texto(t.SeuNumero(), 10)
+        .Data6(t.DataVencimento())
+        .Valor(t.ValorDocumento(), 13, t)
+        .Numero(conta.Banco().Codigo(), 3)
+        .Zeros(5)
+        .Literal(u"09")
+        .Literal(u"N")
+        .Data6(t.DataDocumento())
+        .Brancos(4)
+        .Zeros(58)
+        .Numero(Inscricao400(sacado.TipoInscricao()), 2)
+        .Numero(sacado.NumeroCPFCGC(), 14)
+        .Texto(sacado.Nome(), 40)
+        .Texto(EnderecoCompleto(sacado), 40)
+        .Texto(endereco.Bairro(), 12)
+        .CEP(endereco.CEP())
+        .Texto(endereco.Cidade(), 15)
+        .Estado(endereco.Estado())
+        .Zeros(16)
+        .Brancos(22)
+        .Literal(u"0000")
+        .Literal(u"1")
+        .Numero(ASequencia, 6)
+        .Fechar();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+bool GerarRemessaCNAB240Caixa(TblCobranca& ACobranca, QStringList& Remessa) {
+    Remessa.clear();
+    const TblTituloList& titulos = ACobranca.Titulos();
+    if (titulos.Count() == 0) throw Exception(QStringLiteral("Não há títulos para gerar remessa"));
+    Remessa.reserve(2 * titulos.Count() + 4);
+
+    const TblTitulo& primeiro = titulos.Items(0);
+    const QString inscricao = Inscricao240(primeiro.Cedente().TipoInscricao(), false);
+    ConferirBanco240(primeiro);
+    Remessa.append(CabecalhoArquivo240(ACobranca, primeiro, inscricao));
+    Remessa.append(CabecalhoLote240(ACobranca, primeiro, inscricao));
+    for (int i = 0; i < titulos.Count(); ++i) {
+        const TblTitulo& t = titulos.Items(i);
+        ConferirBanco240(t);
+        const QString ocorrencia = Ocorrencia240(t.TipoOcorrencia());
+        if (ocorrencia.isEmpty()) FalhaTitulo(kOcorrenciaInvalida, t);
+        Remessa.append(SegmentoP(t, 2 * i + 1, ocorrencia));
+        Remessa.append(SegmentoQ(t, 2 * i + 2, ocorrencia));
+    }
+    Remessa.append(TRegistro(k240)
+                       .Literal(u"104")
+                       .Literal(u"0001")
+                       .Literal(u"5")
+                       .Brancos(9)
+                       .Numero(Remessa.size(), 6)
+                       .Zeros(23)
+                       .Brancos(23)
+                       .Zeros(23)
+                       .Brancos(148)
+                       .Fechar());
+    Remessa.append(TRegistro(k240)
+                       .Literal(u"104")
+                       .Literal(u"9999")
+                       .Literal(u"9")
+                       .Brancos(9)
+                       .Literal(u"000001")
+                       .Numero(Remessa.size() + 1, 6)
+                       .Brancos(211)
+                       .Fechar());
+    return true;
+}
+
+bool LerRetornoCNAB240Caixa(TblCobranca& ACobranca, const QStringList& Retorno) {
+    auto titulo = std::make_unique<TblTitulo>();
+    TblTituloList& titulos = ACobranca.Titulos();
+    titulos.Clear();
+    const int linhas = LinhasUteis(Retorno);
+    if (linhas == 0) throw Exception(kRetornoVazio);
+    ACobranca.SetLayoutArquivo(laCNAB240);
+
+    const TLinha cabecalho(Retorno[0], 0);
+    if (cabecalho.Posicao(143) != QLatin1Char('2'))
+        throw Exception(ACobranca.NomeArquivo() +
+                        QStringLiteral(" não é um arquivo de retorno de cobrança com layout "
+                                       "CNAB240"));
+    if (!cabecalho.Igual(1, 3, kCodigo))
+        throw Exception(Formatar(kRetornoOutroBanco, {kCodigo, kNome}));
+    if (cabecalho.Posicao(8) != QLatin1Char('0'))
+        throw Exception(
+            QStringLiteral("Este não é um registro HEADER válido para arquivo de "
+                           "retorno de cobrança com layout CNAB240"));
+    cabecalho.ExigirTamanho(k240);
+
+    // The beneficiary of every title read.
+    TblTitulo& t = *titulo;
+    {
+        TblCedente& cedente = t.Cedente();
+        TblContaBancaria& conta = cedente.ContaBancaria();
+        conta.Banco().SetCodigo(cabecalho.Campo(1, 3));
+        const QChar inscricao = cabecalho.Posicao(18);
+        cedente.SetTipoInscricao(inscricao == QLatin1Char('1')   ? tiPessoaFisica
+                                 : inscricao == QLatin1Char('2') ? tiPessoaJuridica
+                                                                 : tiOutro);
+        cedente.SetNumeroCPFCGC(cabecalho.Campo(19, 32));
+        cedente.SetCodigoCedente(cabecalho.Campo(33, 48));
+        conta.SetCodigoAgencia(cabecalho.Campo(53, 57));
+        conta.SetDigitoAgencia(cabecalho.Campo(58, 58));
+        conta.SetNumeroConta(cabecalho.Campo(59, 70));
+        conta.SetDigitoConta(cabecalho.Campo(71, 71));
+        cedente.SetNome(cabecalho.Aparado(73, 102));
+    }
+
+    if (linhas < 2) throw EListError(QStringLiteral("List index out of bounds (1)"));
+    const TLinha lote(Retorno[1], 1);
+    if (!lote.Igual(9, 11, u"T01"))
+        throw Exception(QStringLiteral("Este não é um lote de retorno de cobrança"));
+    lote.ExigirTamanho(k240);
+    ACobranca.SetNumeroArquivo(lote.Inteiro(184, 191, "número do arquivo", true));
+    ACobranca.SetDataArquivo(lote.Data8(192, 199, "data do arquivo"));
+
+    // The batch trailer and the file trailer close the file; without them the last titles of a
+    // file cut short would be lost without a word.
+    if (linhas < 4 || TLinha(Retorno[linhas - 2], linhas - 2).Posicao(8) != QLatin1Char('5') ||
+        TLinha(Retorno[linhas - 1], linhas - 1).Posicao(8) != QLatin1Char('9'))
+        TLinha(Retorno[linhas - 1], linhas - 1)
+            .Falha(Formatar(QStringLiteral("Linha %d do arquivo retorno: o arquivo termina sem "
+                                           "o trailer do lote e o trailer do arquivo; pode estar "
+                                           "incompleto"),
+                            QString::number(linhas)));
+
+    // Each title is a segment T followed by its segment U; anything else in the batch is
+    // refused, so that no title takes the amounts or dates of another.
+    const int fim = linhas - 2;
+    auto segmento = [&](int i) -> QChar {
+        const TLinha l(Retorno[i], i);
+        l.ExigirTamanho(k240);
+        const QChar s = l.Posicao(14);
+        if (l.Posicao(8) != QLatin1Char('3') || (s != QLatin1Char('T') && s != QLatin1Char('U')))
+            l.Falha(Formatar(QStringLiteral("Linha %d do arquivo retorno: registro desconhecido "
+                                            "no lote de cobrança (tipo '%s', segmento '%s')"),
+                             {QString::number(l.Numero()), l.Campo(8, 8), l.Campo(14, 14)}));
+        return s;
+    };
+    for (int i = 2; i < fim; i += 2) {
+        const TLinha T(Retorno[i], i);
+        if (segmento(i) != QLatin1Char('T'))
+            T.Falha(Formatar(QStringLiteral("Linha %d do arquivo retorno: segmento U sem o "
+                                            "segmento T do título"),
+                             QString::number(T.Numero())));
+        if (i + 1 >= fim || segmento(i + 1) != QLatin1Char('U'))
+            T.Falha(Formatar(QStringLiteral("Linha %d do arquivo retorno: segmento T sem o "
+                                            "segmento U do título"),
+                             QString::number(T.Numero())));
+        const TLinha U(Retorno[i + 1], i + 1);
+
+        t.SetTipoOcorrencia(OcorrenciaRetorno240(T.Inteiro(16, 17, "código de ocorrência")));
+        t.SetNossoNumero(T.Campo(47, 56));
+        t.SetSeuNumero(T.Campo(59, 69));
+        t.SetDataVencimento(T.Data8(74, 81, "data de vencimento"));
+        t.SetValorDocumento(T.Valor(82, 96, "valor do título"));
+        const QChar inscricao = T.Posicao(133);
+        TblPessoa& sacado = t.Sacado();
+        sacado.SetTipoInscricao(inscricao == QLatin1Char('1')   ? tiPessoaFisica
+                                : inscricao == QLatin1Char('2') ? tiPessoaJuridica
+                                                                : tiOutro);
+        sacado.SetNumeroCPFCGC(T.Campo(134, 148));
+        sacado.SetNome(T.Aparado(149, 188));
+        t.SetValorDespesaCobranca(T.Valor(199, 213, "tarifa de cobrança"));
+        t.SetMotivoRejeicaoComando(T.Campo(214, 223));
+
+        t.SetValorMoraJuros(U.Valor(18, 32, "juros, multa e encargos"));
+        t.SetValorDesconto(U.Valor(33, 47, "valor do desconto"));
+        t.SetValorAbatimento(U.Valor(48, 62, "valor do abatimento"));
+        t.SetValorIOF(U.Valor(63, 77, "valor do IOF"));
+        t.SetValorOutrasDespesas(U.Valor(108, 122, "outras despesas", true));
+        t.SetValorOutrosCreditos(U.Valor(123, 137, "outros créditos", true));
+        t.SetDataCredito(U.Data8(146, 153, "data do crédito"));
+        titulos.Add(t);
+    }
+    return true;
+}
+
+bool GerarRemessaCNAB400Caixa(TblCobranca& ACobranca, QStringList& Remessa) {
+    Remessa.clear();
+    const TblTituloList& titulos = ACobranca.Titulos();
+    Remessa.reserve(titulos.Count() + 2);
+    Remessa.append(Cabecalho400(ACobranca, titulos.Items(0)));
+    for (int i = 0; i < titulos.Count(); ++i) {
+        TblTitulo& t = titulos.Items(i);
+        if (CodigoBancoTitulo(t) != kCodigo)
+            throw Exception(
+                Formatar(QStringLiteral("Titulo não pertence ao banco %s - %s"), {kCodigo, kNome}));
+        // This layout only registers titles: any other instruction would reach the bank as a
+        // registration.
+        if (t.TipoOcorrencia() != toRemessaRegistrar) FalhaTitulo(kOcorrenciaInvalida, t);
+        Remessa.append(Detalhe400(t, i + 2));
+    }
+    Remessa.append(
+        TRegistro(k400).Literal(u"9").Brancos(393).Numero(titulos.Count() + 2, 6).Fechar());
+    return true;
+}
+
+bool LerRetornoCNAB400Caixa(TblCobranca& ACobranca, const QStringList& Retorno) {
+    auto titulo = std::make_unique<TblTitulo>();
+    TblTituloList& titulos = ACobranca.Titulos();
+    titulos.Clear();
+    const int linhas = LinhasUteis(Retorno);
+    if (linhas == 0) throw Exception(kRetornoVazio);
+    ACobranca.SetLayoutArquivo(laCNAB400);
+
+    const TLinha cabecalho(Retorno[0], 0);
+    if (!cabecalho.Igual(1, 19, u"02RETORNO01COBRANCA"))
+        throw Exception(ACobranca.NomeArquivo() +
+                        QStringLiteral(" não é um arquivo de retorno de cobrança com layout "
+                                       "CNAB400"));
+    if (!cabecalho.Igual(77, 79, kCodigo))
+        throw Exception(Formatar(kRetornoOutroBanco, {kCodigo, kNome}));
+    cabecalho.ExigirTamanho(k400);
+
+    const QString nomeCedente = cabecalho.Aparado(47, 76);
+    const QString codigoBanco = cabecalho.Campo(77, 79);
+    ACobranca.SetDataArquivo(cabecalho.Data6(95, 100, "data do arquivo"));
+    ACobranca.SetNumeroArquivo(cabecalho.Inteiro(390, 394, "número do arquivo", true));
+
+    const TLinha trailer(Retorno[linhas - 1], linhas - 1);
+    if (linhas < 2 || trailer.Posicao(1) != QLatin1Char('9'))
+        trailer.Falha(
+            Formatar(QStringLiteral("Linha %d do arquivo retorno: o arquivo termina sem o registro "
+                                    "trailer (tipo 9); pode estar incompleto"),
+                     QString::number(linhas)));
+
+    TblTitulo& t = *titulo;
+    for (int i = 1; i < linhas - 1; ++i) {
+        const TLinha l(Retorno[i], i);
+        if (l.Posicao(1) != QLatin1Char('1')) continue;  // other record types carry no title
+        l.ExigirTamanho(k400);
+
+        TblCedente& cedente = t.Cedente();
+        TblContaBancaria& conta = cedente.ContaBancaria();
+        const QString inscricao = l.Campo(2, 3);
+        cedente.SetTipoInscricao(inscricao == QLatin1String("01")   ? tiPessoaFisica
+                                 : inscricao == QLatin1String("02") ? tiPessoaJuridica
+                                                                    : tiOutro);
+        cedente.SetNumeroCPFCGC(l.Campo(4, 17));
+        conta.SetCodigoAgencia(l.Campo(18, 21));
+        conta.SetNumeroConta(l.Campo(22, 32));
+        conta.SetDigitoConta(l.Campo(33, 33));
+        t.SetSeuNumero(l.Campo(38, 62));
+        t.SetNossoNumero(l.Campo(63, 72));
+        t.SetTipoOcorrencia(OcorrenciaRetorno400(l.Inteiro(80, 82, "código de ocorrência")));
+        t.SetMotivoRejeicaoComando(l.Campo(80, 82));
+        t.SetCarteira(l.Campo(107, 108));
+        t.SetValorDocumento(l.Valor(153, 165, "valor do título"));
+        t.SetValorDespesaCobranca(l.Valor(176, 188, "tarifa de cobrança"));
+        t.SetValorIOF(l.Valor(215, 227, "valor do IOF"));
+        t.SetValorAbatimento(l.Valor(228, 240, "valor do abatimento"));
+        t.SetValorDesconto(l.Valor(241, 253, "valor do desconto"));
+        t.SetValorMoraJuros(l.Valor(267, 279, "valor de juros"));
+        t.SetValorOutrosCreditos(l.Valor(280, 292, "outros créditos", true));
+        t.SetDataCredito(l.Data6(294, 299, "data do crédito"));
+        t.Sacado().SetNome(l.Campo(325, 354));
+
+        cedente.SetNome(nomeCedente);
+        conta.Banco().SetCodigo(codigoBanco);
+        titulos.Add(t);
+    }
+    return true;
+}
+
+}  // namespace boleto::cnab

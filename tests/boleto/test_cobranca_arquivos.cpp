@@ -1,0 +1,472 @@
+// The collection's files on disk: remittances written whole or not at all, returns read with
+// their encoding and line ends, the bank class found by name, and round trips through the
+// stand-in bank.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "arquivos_teste.h"
+#include "boleto/arquivo_texto.h"
+#include "boleto/cnab.h"
+#include "boleto/erros.h"
+#include "boleto/rotinas.h"
+#include "platform/registry/registry.h"
+#include "titulos.h"
+
+using namespace boleto;
+using namespace boleto::teste;
+using orvex::Currency;
+
+namespace {
+
+QString Erro(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "(no error)";
+}
+
+QByteArray Conteudo(const QString& caminho) {
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) return "(missing)";
+    return f.readAll();
+}
+
+void Gravar(const QString& caminho, const QByteArray& bytes) {
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray Bytes(const QStringList& linhas, const char* fim = "\r\n") {
+    QByteArray out;
+    for (const QString& l : linhas) out += l.toLatin1() + fim;
+    return out;
+}
+
+// Files in the folder besides the ones named.
+QStringList Restos(const QDir& pasta, const QStringList& esperados) {
+    QStringList r;
+    for (const QString& n : pasta.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (!esperados.contains(n)) r << n;
+    return r;
+}
+
+class CobrancaArquivos : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pasta.isValid());
+        InicializaUnidades();
+    }
+    QString Caminho(const char* nome) const { return pasta.filePath(nome); }
+
+    QTemporaryDir pasta;
+};
+
+std::unique_ptr<TblCobranca> Cobranca341(int titulos) {
+    auto c = Cobranca();
+    for (int i = 0; i < titulos; ++i) {
+        TblTitulo t;
+        Preencher(t, "341", "0057", "", "12345", "6");
+        t.SetNossoNumero(QString::number(1000 + i));
+        t.SetSeuNumero(QString("DOC-%1").arg(i));
+        t.SetValorDocumento(Currency::FromCents(10000 + i));
+        c->Titulos().Add(t);
+    }
+    return c;
+}
+
+}  // namespace
+
+TEST_F(CobrancaArquivos, RemittanceFileIsTheBankLinesWithCrLf) {
+    auto c = Cobranca341(3);
+    c->SetNomeArquivo(Caminho("REM.TXT"));
+    c->SetTipoMovimento(tmRetorno);
+    Gravar(Caminho("REM.TXT"), "old contents that must go");
+    ASSERT_TRUE(c->GerarRemessa());
+    EXPECT_EQ(c->TipoMovimento(), tmRemessa);
+
+    const QByteArray bytes = Conteudo(Caminho("REM.TXT"));
+    EXPECT_EQ(bytes.size(), 5 * 402);  // five records of 400, each ended by CR LF
+    EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QList<QByteArray> linhas = bytes.split('\n');
+    ASSERT_EQ(linhas.size(), 6);
+    EXPECT_TRUE(linhas[5].isEmpty());
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(linhas[i].size(), 401);
+        EXPECT_TRUE(linhas[i].endsWith('\r'));
+    }
+    EXPECT_TRUE(linhas[0].startsWith("01REMESSA01COBRANCA"));
+    EXPECT_TRUE(linhas[0].endsWith("000001\r"));
+    EXPECT_TRUE(linhas[3].endsWith("000004\r"));
+    EXPECT_EQ(linhas[4], "9" + QByteArray(393, ' ') + "000005\r");
+
+    // Owner-only, and nothing else left in the folder.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(Caminho("REM.TXT")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(Restos(QDir(pasta.path()), {"REM.TXT"}), QStringList());
+
+    // A test remittance stays one, and bank 104's CNAB 240 header says so.
+    auto c104 = Cobranca();
+    c104->SetLayoutArquivo(laCNAB240);
+    c104->SetTipoMovimento(tmRemessaTeste);
+    TblTitulo t;
+    Preencher(t, "104", "1234", "5", "123456", "7");
+    c104->Titulos().Add(t);
+    c104->SetNomeArquivo(Caminho("REM240.TXT"));
+    ASSERT_TRUE(c104->GerarRemessa());
+    EXPECT_EQ(c104->TipoMovimento(), tmRemessaTeste);
+    const QByteArray b240 = Conteudo(Caminho("REM240.TXT"));
+    EXPECT_EQ(b240.size(), 6 * 242);
+    EXPECT_EQ(b240.mid(191, 13), "REMESSA-TESTE");
+}
+
+TEST_F(CobrancaArquivos, RemittanceWrittenWholeOrNotAtAll) {
+    const QString destino = Caminho("REM.TXT");
+    const QByteArray antigo = "previous remittance";
+
+    // The bank's writer raises after some lines: the file stays as it was.
+    auto c = Cobranca341(2);
+    TblTitulo outro;
+    Preencher(outro, "237", "0057", "", "12345", "6");
+    c->Titulos().Add(outro);
+    c->SetNomeArquivo(destino);
+    Gravar(destino, antigo);
+    EXPECT_EQ(Erro([&] { c->GerarRemessa(); }),
+              "Titulo não pertence ao banco 341 - Banco Itaú S.A.");
+    EXPECT_EQ(Conteudo(destino), antigo);
+
+    // Titles of a bank whose writer returns False: no file, False.
+    auto c237 = Cobranca();
+    c237->Titulos().Add(outro);
+    c237->SetNomeArquivo(destino);
+    EXPECT_FALSE(c237->GerarRemessa());
+    EXPECT_EQ(Conteudo(destino), antigo);
+    c237->SetNomeArquivo(Caminho("NOVO.TXT"));
+    EXPECT_FALSE(c237->GerarRemessa());
+    EXPECT_FALSE(QFile::exists(Caminho("NOVO.TXT")));
+
+    // A folder that cannot be written: the platform's error, nothing left behind.
+    QDir(pasta.path()).mkdir("ro");
+    QFile::setPermissions(Caminho("ro"), QFile::ReadOwner | QFile::ExeOwner);
+    auto c2 = Cobranca341(1);
+    c2->SetNomeArquivo(Caminho("ro/REM.TXT"));
+    if (::geteuid() != 0) {  // root writes anywhere
+        EXPECT_TRUE(Erro([&] { c2->GerarRemessa(); }).startsWith("Cannot create file \""));
+        EXPECT_TRUE(QDir(Caminho("ro")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+    c2->SetNomeArquivo(Caminho("missing/REM.TXT"));
+    EXPECT_TRUE(Erro([&] { c2->GerarRemessa(); }).startsWith("Cannot create file \""));
+    EXPECT_EQ(Restos(QDir(pasta.path()), {"REM.TXT"}), QStringList());
+}
+
+TEST_F(CobrancaArquivos, RemittanceRefusalsBeforeTheBank) {
+    TblCobranca vazia;
+    vazia.SetNomeArquivo(Caminho("REM.TXT"));
+    vazia.SetTipoMovimento(tmRetorno);
+    EXPECT_EQ(Erro([&] { vazia.GerarRemessa(); }),
+              "Não há títulos para gerar arquivo remessa. A coleção de títulos está vazia");
+    EXPECT_EQ(vazia.TipoMovimento(), tmRetorno);
+
+    // The class is looked up by the first title's bank code: 1 is TblBanco001.
+    auto c = Cobranca();
+    TblTitulo t;
+    Preencher(t, "1", "0057", "", "12345", "6");
+    c->Titulos().Add(t);
+    c->SetNomeArquivo(Caminho("REM.TXT"));
+    EXPECT_EQ(Erro([&] { c->GerarRemessa(); }),
+              "Geração de arquivo remessa não está disponível para o banco 001 - Banco do Brasil "
+              "SA");
+    c->Titulos().Items(0).Cedente().ContaBancaria().Banco().SetCodigo("999");
+    EXPECT_EQ(Erro([&] { c->GerarRemessa(); }),
+              "Processamento de arquivos remessa / retorno para o banco 999 não está disponível");
+
+    // A class without a published GerarRemessa.
+    struct TblBanco998 : orvex::TPersistent {};
+    orvex::registry::RegisterClass<TblBanco998>("TblBanco998");
+    c->Titulos().Items(0).Cedente().ContaBancaria().Banco().SetCodigo("998");
+    EXPECT_EQ(Erro([&] { c->GerarRemessa(); }),
+              "A geração de arquivo remessa para o banco 998 não está disponível");
+    EXPECT_FALSE(QFile::exists(Caminho("REM.TXT")));
+}
+
+TEST_F(CobrancaArquivos, ReturnRefusalsAndLayoutChoice) {
+    TblCobranca c;
+    c.Titulos().Add(TblTitulo());
+    c.SetNomeArquivo(Caminho("RET.TXT"));
+    EXPECT_EQ(Erro([&] { c.LerRetorno(); }),
+              "O arquivo " + Caminho("RET.TXT") + " não foi localizado");
+    EXPECT_EQ(c.Titulos().Count(), 0);
+    c.SetNomeArquivo(pasta.path());  // a folder is no file
+    EXPECT_EQ(Erro([&] { c.LerRetorno(); }), "O arquivo " + pasta.path() + " não foi localizado");
+
+    const QString ret = Caminho("RET.TXT");
+    c.SetNomeArquivo(ret);
+    const QString h400 = TLinhaTeste(400)
+                             .Em(1, "02RETORNO01COBRANCA")
+                             .Em(77, "341")
+                             .Em(95, "150325")
+                             .Em(109, "00001");
+    const QString h240 = TLinhaTeste(240).Em(1, "10400000").Em(143, "2");
+    struct Caso {
+        QStringList linhas;
+        const char* mensagem;  // nullptr: returns False
+        TLayoutArquivo layout;
+    } casos[] = {
+        {{h400, TLinhaTeste(400).Em(1, "9")}, nullptr, laOutro},
+        {{h400, TLinhaTeste(400).Em(1, "9"), "", "  "}, nullptr, laOutro},
+        {{TLinhaTeste(300), "x", "y"},
+         " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400",
+         laOutro},
+        {{TLinhaTeste(240).Em(1, "10400000").Em(143, "1"), "x", "y"},
+         " não é um arquivo de retorno de cobrança com layout CNAB240",
+         laCNAB240},
+        {{TLinhaTeste(400).Em(1, "01REMESSA01COBRANCA"), "x", "y"},
+         " não é um arquivo de retorno de cobrança com layout CNAB400",
+         laCNAB400},
+        {{TLinhaTeste(400).Em(1, "02RETORNO01COBRANCA").Em(77, "999"), "x", "y"},
+         "Processamento de arquivos remessa / retorno para o banco 999 não está disponível",
+         laCNAB400},
+        {{TLinhaTeste(240).Em(1, "99900000").Em(143, "2"), "x", "y"},
+         "Processamento de arquivos remessa / retorno para o banco 999 não está disponível",
+         laCNAB240},
+        {{TLinhaTeste(400).Em(1, "02RETORNO01COBRANCA").Em(77, "001"), "x", "y"},
+         "Processamento de arquivo retorno não está disponível para o banco 001 - Banco do "
+         "Brasil SA",
+         laCNAB400},
+        {{TLinhaTeste(400).Em(1, "02RETORNO01COBRANCA").Em(77, " 41"), "x", "y"},
+         "Processamento de arquivos remessa / retorno para o banco  41 não está disponível",
+         laCNAB400},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.mensagem ? k.mensagem : "False");
+        Gravar(ret, Bytes(k.linhas));
+        c.SetLayoutArquivo(laOutro);
+        c.SetTipoMovimento(tmOutro);
+        c.Titulos().Add(TblTitulo());
+        if (!k.mensagem) {
+            EXPECT_FALSE(c.LerRetorno());
+        } else {
+            QString esperado = QString::fromUtf8(k.mensagem);
+            if (esperado.startsWith(' ')) esperado.prepend(ret);
+            EXPECT_EQ(Erro([&] { c.LerRetorno(); }), esperado);
+        }
+        EXPECT_EQ(c.Titulos().Count(), 0);
+        EXPECT_EQ(c.LayoutArquivo(), k.layout);
+    }
+
+    // A class without a published LerRetorno.
+    struct TblBanco997 : orvex::TPersistent {};
+    orvex::registry::RegisterClass<TblBanco997>("TblBanco997");
+    Gravar(ret, Bytes({TLinhaTeste(400).Em(1, "02RETORNO01COBRANCA").Em(77, "997"), "x", "y"}));
+    EXPECT_EQ(Erro([&] { c.LerRetorno(); }),
+              "O processamento de arquivo retorno do banco 997 não está disponível");
+    EXPECT_EQ(c.TipoMovimento(), tmRetorno);
+
+    // A bank whose reader returns False without a word: the collection says False too.
+    Gravar(ret, Bytes({TLinhaTeste(400).Em(1, "02RETORNO01COBRANCA").Em(77, "237"), "x", "y"}));
+    EXPECT_FALSE(c.LerRetorno());
+    Gravar(ret, Bytes({TLinhaTeste(240).Em(1, "237").Em(143, "2"), "x", "y"}));
+    EXPECT_FALSE(c.LerRetorno());
+    EXPECT_EQ(c.Titulos().Count(), 0);
+
+    // A bank reader's error reaches the caller with the line it names.
+    Gravar(ret, Bytes({h240, TLinhaTeste(240).Em(9, "T01").Em(184, "1").Em(192, "01012025"),
+                       TLinhaTeste(240).Em(8, "3").Em(14, "Z"), TLinhaTeste(240).Em(8, "5"),
+                       TLinhaTeste(240).Em(8, "9")}));
+    EXPECT_EQ(Erro([&] { c.LerRetorno(); }),
+              "Linha 3 do arquivo retorno: registro desconhecido no lote de cobrança (tipo '3', "
+              "segmento 'Z')");
+}
+
+TEST_F(CobrancaArquivos, ReturnEncodingsAndLineEnds) {
+    const QString ret = Caminho("RET.TXT");
+    TblCobranca c;
+    c.SetNomeArquivo(ret);
+    const QString header = TLinhaTeste(400)
+                               .Em(1, "02RETORNO01COBRANCA")
+                               .Em(47, "EMPRESA AÇÚCAR")
+                               .Em(77, "341")
+                               .Em(95, "150325")
+                               .Em(109, "00001");
+    const QString detalhe = TLinhaTeste(400)
+                                .Em(1, "1")
+                                .Em(2, "01")
+                                .Em(63, "00000123")
+                                .Em(109, "02")
+                                .Em(153, Zeros(13))
+                                .Em(176, Zeros(13))
+                                .Em(215, Zeros(13 * 3))
+                                .Em(267, Zeros(13 * 2))
+                                .Em(296, "000000")
+                                .Em(325, "JOÃO “€” ÇÃO");
+    const QString trailer = TLinhaTeste(400).Em(1, "9");
+
+    // Windows-1252 without a byte-order mark, with CR LF, LF or CR line ends.
+    QByteArray cp1252;
+    for (const QString& l : {header, detalhe, trailer}) {
+        for (QChar ch : l) {
+            const char16_t u = ch.unicode();
+            cp1252 += u == 0x201C ? '\x93' : u == 0x201D ? '\x94' : u == 0x20AC ? '\x80' : char(u);
+        }
+        cp1252 += "\r\n";
+    }
+    for (const char* fim : {"\r\n", "\n", "\r"}) {
+        QByteArray b = cp1252;
+        b.replace("\r\n", fim);
+        Gravar(ret, b);
+        ASSERT_TRUE(c.LerRetorno()) << fim;
+        ASSERT_EQ(c.Titulos().Count(), 1);
+        EXPECT_EQ(c.Titulos()[0].Cedente().Nome(), "EMPRESA AÇÚCAR");
+        EXPECT_EQ(c.Titulos()[0].Sacado().Nome(), "JOÃO “€” ÇÃO" + Brancos(18));
+    }
+
+    // A byte-order mark gives the encoding.
+    const QString texto = header + "\r\n" + detalhe + "\r\n" + trailer + "\r\n";
+    QByteArray utf16le("\xFF\xFE", 2);
+    for (QChar ch : texto) utf16le += char(ch.unicode() & 0xFF), utf16le += char(ch.unicode() >> 8);
+    QByteArray utf16be("\xFE\xFF", 2);
+    for (QChar ch : texto) utf16be += char(ch.unicode() >> 8), utf16be += char(ch.unicode() & 0xFF);
+    for (const QByteArray& b : {QByteArray("\xEF\xBB\xBF") + texto.toUtf8(), utf16le, utf16be}) {
+        Gravar(ret, b);
+        ASSERT_TRUE(c.LerRetorno());
+        ASSERT_EQ(c.Titulos().Count(), 1);
+        EXPECT_EQ(c.Titulos()[0].Sacado().Nome(), "JOÃO “€” ÇÃO" + Brancos(18));
+    }
+    Gravar(ret, QByteArray("\xEF\xBB\xBF") + texto.toUtf8().replace("Ç", "\xC3\x28"));
+    EXPECT_EQ(Erro([&] { c.LerRetorno(); }), "O arquivo " + ret + " não é um texto UTF-8 válido");
+    Gravar(ret, utf16le + "x");
+    EXPECT_EQ(Erro([&] { c.LerRetorno(); }), "O arquivo " + ret + " não é um texto UTF-16 válido");
+
+    // Every Windows-1252 byte decodes to one character.
+    QByteArray todos;
+    for (int b = 0; b < 256; ++b) todos += char(b);
+    const QString decodificado = arquivo::DecodificarRetorno(todos, "x");
+    ASSERT_EQ(decodificado.size(), 256);
+    EXPECT_EQ(decodificado[0x80], QChar(0x20AC));
+    EXPECT_EQ(decodificado[0x81], QChar(0x81));
+    EXPECT_EQ(decodificado[0x9F], QChar(0x178));
+    EXPECT_EQ(decodificado[0xE7], QChar(0xE7));
+    EXPECT_EQ(arquivo::DividirLinhas("a\r\n\nb\rc\n\r"), (QStringList{"a", "", "b", "c", ""}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Round trips: the collection writes a remittance, the stand-in bank answers it, the collection
+// reads the answer; each title comes back with its numbers, amounts and payer.
+
+namespace {
+
+void ConfereVolta(const TblCobranca& ida, const TblCobranca& volta, int digitosNosso, bool carteira,
+                  bool especie) {
+    ASSERT_EQ(volta.Titulos().Count(), ida.Titulos().Count());
+    for (int i = 0; i < ida.Titulos().Count(); ++i) {
+        SCOPED_TRACE(i);
+        const TblTitulo& a = ida.Titulos()[i];
+        const TblTitulo& b = volta.Titulos()[i];
+        EXPECT_EQ(b.NossoNumero(),
+                  a.NossoNumero().right(digitosNosso).rightJustified(digitosNosso, '0'));
+        EXPECT_TRUE(b.SeuNumero().contains(a.SeuNumero()));
+        EXPECT_EQ(b.ValorDocumento(), a.ValorDocumento());
+        EXPECT_EQ(b.DataCredito(), Dia(16, 4, 2025));
+        EXPECT_EQ(Trim(b.Sacado().Nome()), "JOSE DA SILVA GONCALVES");
+        EXPECT_EQ(b.Cedente().Nome(), "EMPRESA EXEMPLO LTDA");
+        EXPECT_EQ(b.Cedente().ContaBancaria().Banco().Codigo(),
+                  a.Cedente().ContaBancaria().Banco().Codigo());
+        if (carteira) {
+            EXPECT_EQ(b.Carteira(), a.Carteira());
+        }
+        if (especie) {
+            EXPECT_EQ(b.EspecieDocumento(), a.EspecieDocumento());
+        }
+        EXPECT_EQ(b.ValorDespesaCobranca(), Currency::Parse("2.50"));
+    }
+}
+
+}  // namespace
+
+TEST_F(CobrancaArquivos, RoundTripsThroughTheStandInBank) {
+    const QString rem = Caminho("REM.TXT"), ret = Caminho("RET.TXT");
+    auto linhas = [&]() {
+        return arquivo::DividirLinhas(arquivo::DecodificarRetorno(Conteudo(rem), rem));
+    };
+
+    for (const char* banco : {"341", "653"}) {
+        SCOPED_TRACE(banco);
+        auto ida = Cobranca();
+        for (int i = 0; i < 4; ++i) {
+            TblTitulo t;
+            Preencher(t, banco, "0057", "", "12345", "6");
+            t.SetNossoNumero(QString::number(7000 + i));
+            t.SetSeuNumero(QString("PED-%1").arg(i));
+            t.SetValorDocumento(Currency::FromCents(99999 * (i + 1)));
+            t.SetEspecieDocumento(i % 2 ? edNotaDebito : edDuplicataServico);
+            t.SetValorIOF(Currency::FromCents(i));
+            ida->Titulos().Add(t);
+        }
+        ida->SetNomeArquivo(rem);
+        ASSERT_TRUE(ida->GerarRemessa());
+        Gravar(ret, Bytes(RetornoItau(linhas())));
+
+        TblCobranca volta;
+        volta.SetNomeArquivo(ret);
+        ASSERT_TRUE(volta.LerRetorno());
+        EXPECT_EQ(volta.LayoutArquivo(), laCNAB400);
+        EXPECT_EQ(volta.TipoMovimento(), tmRetorno);
+        EXPECT_EQ(volta.DataArquivo(), Dia(15, 3, 2025));
+        EXPECT_EQ(volta.NumeroArquivo(), 42);
+        ConfereVolta(*ida, volta, 8, true, true);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(volta.Titulos()[i].ValorIOF(), Currency::FromCents(i));
+            EXPECT_EQ(volta.Titulos()[i].ValorMoraJuros(), Currency::Parse("0.41"));
+            EXPECT_EQ(volta.Titulos()[i].TipoOcorrencia(), toRetornoRegistroConfirmado);
+        }
+    }
+
+    for (TLayoutArquivo layout : {laCNAB240, laCNAB400}) {
+        SCOPED_TRACE(layout);
+        auto ida = Cobranca();
+        ida->SetLayoutArquivo(layout);
+        for (int i = 0; i < 3; ++i) {
+            TblTitulo t;
+            Preencher(t, "104", "1234", "5", "123456", "7");
+            t.SetNossoNumero(QString::number(14000000000000100LL + i));
+            t.SetSeuNumero(QString::number(500 + i));
+            t.SetCarteira("12");
+            t.SetValorDocumento(Currency::FromCents(123456789 + i));
+            t.SetValorDesconto(Currency::FromCents(100 * i));
+            t.SetDataDesconto(Dia(1, 4, 2025));
+            ida->Titulos().Add(t);
+        }
+        ida->SetNomeArquivo(rem);
+        ASSERT_TRUE(ida->GerarRemessa());
+        Gravar(ret,
+               Bytes(layout == laCNAB240 ? Retorno240Caixa(linhas()) : Retorno400Caixa(linhas())));
+
+        TblCobranca volta;
+        volta.SetNomeArquivo(ret);
+        ASSERT_TRUE(volta.LerRetorno());
+        EXPECT_EQ(volta.LayoutArquivo(), layout);
+        EXPECT_EQ(volta.NumeroArquivo(), 42);
+        EXPECT_EQ(volta.DataArquivo(), Dia(15, 3, 2025));
+        ConfereVolta(*ida, volta, 10, layout == laCNAB400, false);
+        if (layout == laCNAB240)
+            for (int i = 0; i < 3; ++i) {
+                const TblTitulo& b = volta.Titulos()[i];
+                EXPECT_EQ(b.ValorDesconto(), Currency::FromCents(100 * i));
+                EXPECT_EQ(b.ValorMoraJuros(), Currency::Parse("0.41"));
+                EXPECT_EQ(b.DataVencimento(), Dia(15, 4, 2025));
+                EXPECT_EQ(b.Sacado().NumeroCPFCGC(), "000012345678909");
+                EXPECT_EQ(b.Sacado().TipoInscricao(), tiPessoaFisica);
+                EXPECT_EQ(b.Cedente().CodigoCedente(), "0000000000123456");
+                EXPECT_EQ(b.TipoOcorrencia(), toRetornoRegistroConfirmado);
+            }
+    }
+}

@@ -1,0 +1,836 @@
+// Remittance files of banks 341, 653 and 104, compared byte for byte with lines worked out by
+// hand from the layouts, field by field.
+
+#include <gtest/gtest.h>
+
+#include "arquivos_teste.h"
+#include "boleto/despacho.h"
+#include "boleto/erros.h"
+#include "titulos.h"
+
+using namespace boleto;
+using namespace boleto::teste;
+using orvex::Currency;
+
+namespace {
+
+// Calls the bank class's published GerarRemessa, as the collection does.
+bool Remessa(const char* banco, TblCobranca& c, QStringList& linhas) {
+    const auto* classe = ClasseBanco(banco);
+    auto instancia = classe->Create();
+    return classe->MethodAddress("GerarRemessa")->Invoke<TSigGerarRemessa>(*instancia, c, linhas);
+}
+
+QString Mensagem(const char* banco, TblCobranca& c) {
+    QStringList linhas;
+    try {
+        Remessa(banco, c, linhas);
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "(no error)";
+}
+
+// Compares two records position by position, so that a failure names the first column that
+// differs.
+void MesmoRegistro(const QString& obtido, const QString& esperado, int linha) {
+    ASSERT_EQ(esperado.size(), obtido.size()) << "hand-made line " << linha << " has a wrong width";
+    for (qsizetype i = 0; i < esperado.size(); ++i)
+        if (obtido[i] != esperado[i]) {
+            ADD_FAILURE() << "line " << linha << " differs at position " << i + 1
+                          << ":\n  got      " << obtido.mid(i, 30).toStdString() << "\n  expected "
+                          << esperado.mid(i, 30).toStdString();
+            return;
+        }
+}
+
+void MesmasLinhas(const QStringList& obtidas, const QStringList& esperadas) {
+    ASSERT_EQ(obtidas.size(), esperadas.size());
+    for (int i = 0; i < esperadas.size(); ++i) MesmoRegistro(obtidas[i], esperadas[i], i + 1);
+}
+
+// A second 341 title: other codes, a discount date, cut fields.
+void SegundoTitulo(TblTitulo& t) {
+    t.Cedente().SetTipoInscricao(tiPessoaJuridica);
+    t.SetTipoOcorrencia(toRemessaDispensarJuros);
+    t.SetEspecieDocumento(edNotaDebito);
+    t.SetAceiteDocumento(adSim);
+    t.SetSeuNumero("Pedido nº 77/B");
+    t.SetNossoNumero("123456789");
+    t.SetNumeroDocumento("NF-000002X1");
+    t.SetDataDesconto(Dia(5, 4, 2025));
+    t.SetValorDesconto(Currency::Parse("1.5"));
+    t.SetValorIOF(Currency::Parse("0.38"));
+    t.SetValorAbatimento(Currency::Parse("10"));
+    t.SetValorMoraJuros(Currency());
+    t.SetValorDocumento(Currency::Parse("98765432.10"));
+    t.Sacado().SetTipoInscricao(tiOutro);
+    t.Sacado().SetNumeroCPFCGC("987");
+    t.Sacado().SetNome("Companhia Brasileira de Exemplos SA");  // 35 characters
+    t.Sacado().Endereco().SetCEP("12345");
+    t.Sacado().Endereco().SetEstado("rj");
+    t.Sacado().Endereco().SetComplemento("");
+}
+
+}  // namespace
+
+TEST(RemessaCNAB400Itau, Bank341WholeFileByHand) {
+    auto c = Cobranca();
+    TblTitulo t1;
+    Preencher(t1, "341", "0057", "", "12345", "6");
+    c->Titulos().Add(t1);
+    TblTitulo t2;
+    Preencher(t2, "341", "0057", "", "12345", "6");
+    SegundoTitulo(t2);
+    c->Titulos().Add(t2);
+
+    QStringList linhas;
+    ASSERT_TRUE(Remessa("341", *c, linhas));
+
+    const QString header =
+        "01REMESSA01"
+        "COBRANCA       "
+        "0057"
+        "00"
+        "12345"
+        "6" +
+        Brancos(8) +
+        "EMPRESA EXEMPLO LTDA          "
+        "341"
+        "BANCO ITAU S.A."
+        "150325" +
+        Brancos(294) + "000001";
+    const QString detalhe1 = QString(
+                                 "1"
+                                 "02"
+                                 "12345678000195"
+                                 "0057"
+                                 "00"
+                                 "12345"
+                                 "6") +
+                             Brancos(8) +
+                             "1001                     "
+                             "12345678" +
+                             Zeros(13) + "109" + Brancos(21) +
+                             "I"
+                             "01" +
+                             "NF 1001   "
+                             "150425"
+                             "0000000012345"
+                             "341"
+                             "00000"
+                             "01"
+                             "N"
+                             "100325" +
+                             Brancos(4) +
+                             "0000000000041"
+                             "000000"
+                             "0000000000000"
+                             "0000000000000"
+                             "0000000000000" +
+                             "01"
+                             "00012345678909"
+                             "JOSE DA SILVA GONCALVES       " +
+                             Brancos(10) +
+                             "RUA DAS FLORES 100 APTO 12              "
+                             "CENTRO      "
+                             "01310100"
+                             "SAO PAULO      "
+                             "SP" +
+                             Brancos(43) + "000002";
+    const QString detalhe2 = QString(
+                                 "1"
+                                 "02"
+                                 "12345678000195"
+                                 "0057"
+                                 "00"
+                                 "12345"
+                                 "6") +
+                             Brancos(8) +
+                             "PEDIDO N  77/B           "
+                             "23456789" +
+                             Zeros(13) + "109" + Brancos(21) +
+                             "I"
+                             "47" +
+                             "NF-000002X"
+                             "150425"
+                             "0009876543210"
+                             "341"
+                             "00000"
+                             "13"
+                             "A"
+                             "100325" +
+                             Brancos(4) +
+                             "0000000000000"
+                             "050425"
+                             "0000000000150"
+                             "0000000000038"
+                             "0000000001000" +
+                             "03"
+                             "00000000000987"
+                             "COMPANHIA BRASILEIRA DE EXEMPL" +
+                             Brancos(10) +
+                             "RUA DAS FLORES 100                      "
+                             "CENTRO      "
+                             "12345000"
+                             "SAO PAULO      "
+                             "RJ" +
+                             Brancos(43) + "000003";
+    const QString trailer = "9" + Brancos(393) + "000004";
+    MesmasLinhas(linhas, {header, detalhe1, detalhe2, trailer});
+
+    // The collection is not changed by writing.
+    EXPECT_EQ(c->Titulos().Count(), 2);
+    EXPECT_EQ(c->TipoMovimento(), tmRetorno);
+}
+
+TEST(RemessaCNAB400Itau, Bank653SharesTheLayoutWithItsOwnCodeAndName) {
+    auto c = Cobranca();
+    TblTitulo t;
+    Preencher(t, "653", "12", "", "987654", "x");
+    t.SetTipoOcorrencia(toRemessaBaixar);
+    t.SetEspecieDocumento(edAluguel);
+    c->Titulos().Add(t);
+    QStringList linhas;
+    ASSERT_TRUE(Remessa("653", *c, linhas));
+
+    const QString header =
+        "01REMESSA01"
+        "COBRANCA       "
+        "0012"
+        "00"
+        "87654"
+        "X" +
+        Brancos(8) +
+        "EMPRESA EXEMPLO LTDA          "
+        "653"
+        "BANCO INDUSVAL "
+        "150325" +
+        Brancos(294) + "000001";
+    const QString detalhe = QString(
+                                "1"
+                                "02"
+                                "12345678000195"
+                                "0012"
+                                "00"
+                                "87654"
+                                "X") +
+                            Brancos(8) +
+                            "1001                     "
+                            "12345678" +
+                            Zeros(13) + "109" + Brancos(21) +
+                            "I"
+                            "02" +
+                            "NF 1001   "
+                            "150425"
+                            "0000000012345"
+                            "653"
+                            "00000"
+                            "99"
+                            "N"
+                            "100325" +
+                            Brancos(4) +
+                            "0000000000041"
+                            "000000"
+                            "0000000000000"
+                            "0000000000000"
+                            "0000000000000" +
+                            "01"
+                            "00012345678909"
+                            "JOSE DA SILVA GONCALVES       " +
+                            Brancos(10) +
+                            "RUA DAS FLORES 100 APTO 12              "
+                            "CENTRO      "
+                            "01310100"
+                            "SAO PAULO      "
+                            "SP" +
+                            Brancos(43) + "000002";
+    MesmasLinhas(linhas, {header, detalhe, "9" + Brancos(393) + "000003"});
+}
+
+TEST(RemessaCNAB400Itau, CodesOfEveryOccurrenceAndSpecies) {
+    struct Caso {
+        TTipoOcorrencia ocorrencia;
+        const char* codigo;  // nullptr: refused
+    } ocorrencias[] = {
+        {toRemessaRegistrar, "01"},           {toRemessaBaixar, "02"},
+        {toRemessaConcederAbatimento, "04"},  {toRemessaCancelarAbatimento, "05"},
+        {toRemessaAlterarVencimento, "06"},   {toRemessaAlterarNumeroControle, "08"},
+        {toRemessaProtestar, "09"},           {toRemessaCancelarInstrucaoProtesto, "18"},
+        {toRemessaDispensarJuros, "47"},      {toRemessaDebitarEmConta, nullptr},
+        {toRemessaConcederDesconto, nullptr}, {toRemessaOutrasOcorrencias, nullptr},
+        {toRetornoLiquidado, nullptr},
+    };
+    for (const auto& o : ocorrencias) {
+        auto c = Cobranca();
+        TblTitulo t;
+        Preencher(t, "341", "0057", "", "12345", "6");
+        t.SetTipoOcorrencia(o.ocorrencia);
+        c->Titulos().Add(t);
+        QStringList linhas;
+        if (o.codigo) {
+            ASSERT_TRUE(Remessa("341", *c, linhas));
+            EXPECT_EQ(linhas[1].mid(108, 2), o.codigo) << o.ocorrencia;
+        } else {
+            EXPECT_EQ(Mensagem("341", *c),
+                      "Ocorrência inválida em remessa - Nosso número: 12345678 / Seu número: 1001");
+        }
+    }
+
+    struct Especie {
+        TEspecieDocumento especie;
+        const char* codigo;
+    } especies[] = {{edDuplicataMercantil, "01"},
+                    {edDuplicataMercantialIndicacao, "01"},
+                    {edNotaPromissoria, "02"},
+                    {edNotaPromissoriaRural, "02"},
+                    {edNotaSeguro, "03"},
+                    {edMensalidadeEscolar, "04"},
+                    {edRecibo, "05"},
+                    {edContrato, "06"},
+                    {edCosseguros, "07"},
+                    {edDuplicataServico, "08"},
+                    {edDuplicataServicoIndicacao, "08"},
+                    {edLetraCambio, "09"},
+                    {edNotaDebito, "13"},
+                    {edCheque, "99"},
+                    {edWarrant, "99"}};
+    for (const auto& e : especies) {
+        auto c = Cobranca();
+        TblTitulo t;
+        Preencher(t, "341", "0057", "", "12345", "6");
+        t.SetEspecieDocumento(e.especie);
+        c->Titulos().Add(t);
+        QStringList linhas;
+        ASSERT_TRUE(Remessa("341", *c, linhas));
+        EXPECT_EQ(linhas[1].mid(147, 2), e.codigo) << e.especie;
+    }
+}
+
+TEST(RemessaCNAB400Itau, RefusalsLeaveTheLinesBuiltSoFar) {
+    // A title of another bank after the first: the header and the first detail are built.
+    auto c = Cobranca();
+    TblTitulo t;
+    Preencher(t, "341", "0057", "", "12345", "6");
+    c->Titulos().Add(t);
+    TblTitulo outro;
+    Preencher(outro, "237", "0057", "", "12345", "6");
+    c->Titulos().Add(outro);
+    QStringList linhas{"stale line"};
+    try {
+        Remessa("341", *c, linhas);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Titulo não pertence ao banco 341 - Banco Itaú S.A.");
+    }
+    ASSERT_EQ(linhas.size(), 2);
+    EXPECT_TRUE(linhas[0].startsWith("01REMESSA01"));
+
+    auto c653 = Cobranca();
+    c653->Titulos().Add(t);
+    EXPECT_EQ(Mensagem("653", *c653),
+              "Titulo não pertence ao banco 653 - Banco Indusval S. A. - Voiter");
+
+    // An amount that would not fit its 13 digits, or a negative one, would shift the line.
+    for (const char* valor : {"100000000000.00", "-1.50"}) {
+        auto c2 = Cobranca();
+        TblTitulo t2;
+        Preencher(t2, "341", "0057", "", "12345", "6");
+        t2.SetValorAbatimento(Currency::Parse(valor));
+        c2->Titulos().Add(t2);
+        EXPECT_TRUE(Mensagem("341", *c2).startsWith("Valor inválido em remessa: ")) << valor;
+        EXPECT_TRUE(Mensagem("341", *c2).endsWith(" - Nosso número: 12345678 / Seu número: 1001"));
+    }
+    // The largest amount that fits.
+    auto c3 = Cobranca();
+    TblTitulo t3;
+    Preencher(t3, "341", "0057", "", "12345", "6");
+    t3.SetValorDocumento(Currency::Parse("99999999999.99"));
+    c3->Titulos().Add(t3);
+    QStringList l3;
+    ASSERT_TRUE(Remessa("341", *c3, l3));
+    EXPECT_EQ(l3[1].mid(126, 13), "9999999999999");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<TblCobranca> Cobranca104(TLayoutArquivo layout) {
+    auto c = Cobranca();
+    c->SetLayoutArquivo(layout);
+    c->SetTipoMovimento(tmRemessa);
+    return c;
+}
+
+void Preencher104(TblTitulo& t) {
+    Preencher(t, "104", "1234", "5", "123456", "7");
+    t.SetNossoNumero("12345678901");
+}
+
+}  // namespace
+
+TEST(RemessaCNAB240Caixa, WholeFileByHand) {
+    auto c = Cobranca104(laCNAB240);
+    TblTitulo t1;
+    Preencher104(t1);
+    t1.SetValorDocumento(Currency::Parse("1234.56"));
+    t1.SetValorMoraJuros(Currency::Parse("1.50"));
+    t1.SetDataProtesto(Dia(15, 5, 2025));  // 30 days after the due date
+    t1.SetDataBaixa(Dia(15, 4, 2025));     // on the due date: no write-off term
+    c->Titulos().Add(t1);
+
+    TblTitulo t2;
+    Preencher104(t2);
+    t2.SetNossoNumero("9");
+    t2.SetSeuNumero("2002");
+    t2.SetTipoOcorrencia(toRemessaBaixar);
+    t2.SetEmissaoBoleto(ebBancoReemite);
+    t2.SetEspecieDocumento(edParcelaConsorcio);
+    t2.SetAceiteDocumento(adSim);
+    t2.SetDataMoraJuros(Dia(16, 4, 2025));
+    t2.SetValorMoraJuros(Currency::Parse("0.10"));
+    t2.SetDataDesconto(Dia(5, 4, 2025));
+    t2.SetValorDesconto(Currency::Parse("5"));
+    t2.SetValorIOF(Currency::Parse("0.38"));
+    t2.SetValorAbatimento(Currency::Parse("2"));
+    t2.SetDataBaixa(Dia(25, 4, 2025, 12));  // 10 days and a half after the due date
+    t2.Sacado().SetTipoInscricao(tiOutro);
+    t2.Sacado().SetNumeroCPFCGC("12345678000195");
+    t2.Sacado().SetNome("Comércio de Exemplos Reunidos do Brasil Ltda");  // 44 characters
+    c->Titulos().Add(t2);
+
+    QStringList linhas;
+    ASSERT_TRUE(Remessa("104", *c, linhas));
+
+    // Account digit: modulo 11, weights 2-9 from the right, over 01234 000000123456:
+    // 6*2+5*3+4*4+3*5+2*6+1*7+4*6+3*7+2*8+1*9 = 147, remainder 4, digit 7.
+    const QString conta =
+        "01234"
+        "5"
+        "000000123456"
+        "7"
+        "7";
+    const QString headerArquivo =
+        "104"
+        "0000"
+        "0" +
+        Brancos(9) +
+        "2"
+        "12345678000195"
+        "0000000000123456" +
+        Brancos(4) + conta +
+        "EMPRESA EXEMPLO LTDA          "
+        "CAIXA ECONOMICA FEDERAL       " +
+        Brancos(10) +
+        "1"
+        "15032025"
+        "102030"
+        "000007"
+        "030"
+        "00000" +
+        Brancos(20) + Brancos(20) + Brancos(29);
+    const QString headerLote =
+        "104"
+        "0001"
+        "1"
+        "R"
+        "01"
+        "00"
+        "020"
+        " "
+        "2"
+        "012345678000195"
+        "0000000000123456" +
+        Brancos(4) + conta + "EMPRESA EXEMPLO LTDA          " + Brancos(80) +
+        "00000007"
+        "15032025" +
+        Brancos(41);
+    const QString p1 =
+        "104"
+        "0001"
+        "3"
+        "00001"
+        "P"
+        " "
+        "01" +
+        conta + Brancos(9) +
+        "12345678901"
+        "111"
+        "22"
+        "00000001001" +
+        Brancos(4) +
+        "15042025"
+        "000000000123456"
+        "00000"
+        " "
+        "02"
+        "N"
+        "10032025" +
+        "1"
+        "00000000"
+        "000000000000150" +
+        "0" + Zeros(23) +
+        "000000000000000"
+        "000000000000000"
+        "1001                     "
+        "130"
+        "2000"
+        "09" +
+        Brancos(11);
+    const QString q1 =
+        "104"
+        "0001"
+        "3"
+        "00002"
+        "Q"
+        " "
+        "01"
+        "1"
+        "000012345678909"
+        "JOSE DA SILVA GONCALVES                 "
+        "RUA DAS FLORES 100 APTO 12              "
+        "CENTRO         "
+        "01310100"
+        "SAO PAULO      "
+        "SP"
+        "0" +
+        Zeros(15) + Brancos(71);
+    const QString p2 =
+        "104"
+        "0001"
+        "3"
+        "00003"
+        "P"
+        " "
+        "02" +
+        conta + Brancos(9) +
+        "00000000009"
+        "111"
+        "41"
+        "00000002002" +
+        Brancos(4) +
+        "15042025"
+        "000000000012345"
+        "00000"
+        " "
+        "22"
+        "A"
+        "10032025" +
+        "1"
+        "16042025"
+        "000000000000010" +
+        "1"
+        "05042025"
+        "000000000000500" +
+        "000000000000038"
+        "000000000000200"
+        "2002                     "
+        "300"
+        "1010"
+        "09" +
+        Brancos(11);
+    const QString q2 =
+        "104"
+        "0001"
+        "3"
+        "00004"
+        "Q"
+        " "
+        "02"
+        "9"
+        "012345678000195"
+        "COMERCIO DE EXEMPLOS REUNIDOS DO BRASIL "
+        "RUA DAS FLORES 100 APTO 12              "
+        "CENTRO         "
+        "01310100"
+        "SAO PAULO      "
+        "SP"
+        "0" +
+        Zeros(15) + Brancos(71);
+    const QString trailerLote =
+        "104"
+        "0001"
+        "5" +
+        Brancos(9) + "000006" + Zeros(23) + Brancos(23) + Zeros(23) + Brancos(148);
+    const QString trailerArquivo =
+        "104"
+        "9999"
+        "9" +
+        Brancos(9) +
+        "000001"
+        "000008" +
+        Brancos(211);
+    MesmasLinhas(linhas, {headerArquivo, headerLote, p1, q1, p2, q2, trailerLote, trailerArquivo});
+}
+
+TEST(RemessaCNAB240Caixa, TestRemittanceCodesAndBlocks) {
+    auto titulo = [](void (*ajuste)(TblTitulo&)) {
+        auto c = Cobranca104(laCNAB240);
+        TblTitulo t;
+        Preencher104(t);
+        if (ajuste) ajuste(t);
+        c->Titulos().Add(t);
+        return c;
+    };
+    QStringList l;
+
+    // "REMESSA-TESTE" only on a test remittance.
+    auto c = titulo(nullptr);
+    c->SetTipoMovimento(tmRemessaTeste);
+    ASSERT_TRUE(Remessa("104", *c, l));
+    EXPECT_EQ(l[0].mid(191, 20), "REMESSA-TESTE       ");
+    c->SetTipoMovimento(tmRetorno);
+    ASSERT_TRUE(Remessa("104", *c, l));
+    EXPECT_EQ(l[0].mid(191, 20), Brancos(20));
+
+    // No interest: "4" and 23 zeros; a beneficiary without CNPJ kind "3".
+    c = titulo([](TblTitulo& t) {
+        t.SetValorMoraJuros(Currency());
+        t.Cedente().SetTipoInscricao(tiOutro);
+    });
+    ASSERT_TRUE(Remessa("104", *c, l));
+    EXPECT_EQ(l[2].mid(117, 24), "4" + Zeros(23));
+    EXPECT_EQ(l[0].mid(17, 1), "3");
+    EXPECT_EQ(l[1].mid(17, 1), "3");
+
+    struct Caso {
+        TEmissaoBoleto emissao;
+        TEspecieDocumento especie;
+        const char* codigos;
+    } casos[] = {{ebBancoEmite, edCheque, "1101"},
+                 {ebClienteEmite, edDuplicataMercantialIndicacao, "2203"},
+                 {ebBancoNaoReemite, edNotaPromissoria, "5212"},
+                 {ebBancoReemite, edMensalidadeEscolar, "4121"},
+                 {ebBancoEmite, edAluguel, "1199"},
+                 {ebBancoEmite, edOutros, "1199"}};
+    for (const auto& k : casos) {
+        auto ck = Cobranca104(laCNAB240);
+        TblTitulo t;
+        Preencher104(t);
+        t.SetEmissaoBoleto(k.emissao);
+        t.SetEspecieDocumento(k.especie);
+        ck->Titulos().Add(t);
+        ASSERT_TRUE(Remessa("104", *ck, l));
+        EXPECT_EQ(l[2].mid(60, 2) + l[2].mid(106, 2), k.codigos);
+    }
+
+    struct Ocorrencia {
+        TTipoOcorrencia ocorrencia;
+        const char* codigo;
+    } ocorrencias[] = {{toRemessaRegistrar, "01"},
+                       {toRemessaBaixar, "02"},
+                       {toRemessaConcederAbatimento, "04"},
+                       {toRemessaCancelarAbatimento, "05"},
+                       {toRemessaAlterarVencimento, "06"},
+                       {toRemessaConcederDesconto, "07"},
+                       {toRemessaCancelarDesconto, "08"},
+                       {toRemessaProtestar, "09"},
+                       {toRemessaCancelarInstrucaoProtesto, "10"},
+                       {toRemessaDispensarJuros, "31"},
+                       {toRemessaAlterarNomeEnderecoSacado, "31"},
+                       {toRemessaAlterarNumeroControle, nullptr},
+                       {toRemessaDebitarEmConta, nullptr}};
+    for (const auto& o : ocorrencias) {
+        auto co = Cobranca104(laCNAB240);
+        TblTitulo t;
+        Preencher104(t);
+        t.SetTipoOcorrencia(o.ocorrencia);
+        co->Titulos().Add(t);
+        if (o.codigo) {
+            ASSERT_TRUE(Remessa("104", *co, l));
+            EXPECT_EQ(l[2].mid(15, 2), o.codigo);
+            EXPECT_EQ(l[3].mid(15, 2), o.codigo);
+        } else {
+            EXPECT_EQ(Mensagem("104", *co),
+                      "Ocorrência inválida em remessa - Nosso número: 12345678901 / Seu número: "
+                      "1001");
+        }
+    }
+}
+
+TEST(RemessaCNAB240Caixa, DayCountsThatDoNotFitAreRefused) {
+    struct Caso {
+        int protesto;  // days after the due date; 0: none
+        int baixa;
+        const char* blocos;  // positions 221-227, or the start of the message
+    } casos[] = {
+        {0, 0, "3002000"},
+        {1, 1, "1011001"},
+        {99, 999, "1991999"},
+        {100, 0, "Prazo de protesto de 100 dias não cabe no arquivo remessa (máximo de 99 dias)"},
+        {105, 0, "Prazo de protesto de 105 dias não cabe no arquivo remessa (máximo de 99 dias)"},
+        {0, 1000, "Prazo de baixa de 1000 dias não cabe no arquivo remessa (máximo de 999 dias)"},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.blocos);
+        auto c = Cobranca104(laCNAB240);
+        TblTitulo t;
+        Preencher104(t);
+        if (k.protesto) t.SetDataProtesto(t.DataVencimento().addDays(k.protesto));
+        if (k.baixa) t.SetDataBaixa(t.DataVencimento().addDays(k.baixa));
+        c->Titulos().Add(t);
+        QStringList l;
+        if (QString(k.blocos).size() == 7) {
+            ASSERT_TRUE(Remessa("104", *c, l));
+            EXPECT_EQ(l[2].mid(220, 7), k.blocos);
+        } else {
+            EXPECT_EQ(Mensagem("104", *c),
+                      QString(k.blocos) + " - Nosso número: 12345678901 / Seu número: 1001");
+        }
+    }
+    // A protest date before the due date is no protest term.
+    auto c = Cobranca104(laCNAB240);
+    TblTitulo t;
+    Preencher104(t);
+    t.SetDataProtesto(t.DataVencimento().addDays(-3));
+    c->Titulos().Add(t);
+    QStringList l;
+    ASSERT_TRUE(Remessa("104", *c, l));
+    EXPECT_EQ(l[2].mid(220, 3), "300");
+}
+
+TEST(RemessaCNAB240Caixa, Refusals) {
+    auto vazia = Cobranca104(laCNAB240);
+    QStringList l{"old"};
+    EXPECT_EQ(Mensagem("104", *vazia), "Não há títulos para gerar remessa");
+    try {
+        Remessa("104", *vazia, l);
+    } catch (const Exception&) {
+    }
+    EXPECT_TRUE(l.isEmpty());
+
+    // The first title of another bank: nothing is built.
+    auto c = Cobranca104(laCNAB240);
+    TblTitulo outro;
+    Preencher(outro, "341", "0057", "", "12345", "6");
+    c->Titulos().Add(outro);
+    EXPECT_EQ(Mensagem("104", *c),
+              "O título (Nosso Número: 12345678) não pertence ao banco 104 (Caixa Econ. Federal)");
+    l = QStringList{"old"};
+    try {
+        Remessa("104", *c, l);
+    } catch (const Exception&) {
+    }
+    EXPECT_TRUE(l.isEmpty());
+
+    // Another bank later: both headers and the first title's P and Q are built.
+    auto c2 = Cobranca104(laCNAB240);
+    TblTitulo t;
+    Preencher104(t);
+    c2->Titulos().Add(t);
+    c2->Titulos().Add(outro);
+    try {
+        Remessa("104", *c2, l);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(),
+                  "O título (Nosso Número: 12345678) não pertence ao banco 104 "
+                  "(Caixa Econ. Federal)");
+    }
+    EXPECT_EQ(l.size(), 4);
+
+    // laOutro: False, the list untouched.
+    auto c3 = Cobranca104(laOutro);
+    c3->Titulos().Add(t);
+    l = QStringList{"untouched"};
+    EXPECT_FALSE(Remessa("104", *c3, l));
+    EXPECT_EQ(l, QStringList{"untouched"});
+}
+
+TEST(RemessaCNAB400Caixa, WholeFileByHand) {
+    auto c = Cobranca104(laCNAB400);
+    TblTitulo t;
+    Preencher104(t);
+    // 17 digits: the rightmost 10 are written, the check digit is of all 17:
+    // 6*2+4*3+3*4+2*5+1*6+4*9+1*2 = 90, remainder 2, digit 9.
+    t.SetNossoNumero("14000000000012346");
+    t.SetCarteira("1");
+    t.SetInstrucoes({"PAGAR ATE O VENCIMENTO", "NAO RECEBER APOS"});
+    t.SetEspecieDocumento(edRecibo);  // ignored: always "09"
+    t.SetAceiteDocumento(adSim);      // ignored: always "N"
+    c->Titulos().Add(t);
+
+    QStringList linhas;
+    ASSERT_TRUE(Remessa("104", *c, linhas));
+    const QString header =
+        "01REMESSA01"
+        "COBRANCA       "
+        "1234"
+        "00000123456"
+        "7" +
+        Brancos(4) +
+        "EMPRESA EXEMPLO LTDA          "
+        "104"
+        "C ECON FEDERAL "
+        "150325" +
+        Brancos(289) +
+        "00007"
+        "000001";
+    const QString detalhe = QString(
+                                "1"
+                                "02"
+                                "12345678000195"
+                                "1234"
+                                "00000123456"
+                                "7") +
+                            Brancos(2) + "00" +
+                            "1001                     "
+                            "0000012346"
+                            "9" +
+                            Brancos(3) +
+                            "PAGAR ATE O VENCIMENTO  NAO RE"
+                            "01"
+                            "01"
+                            "1001      "
+                            "150425"
+                            "0000000012345"
+                            "104"
+                            "00000"
+                            "09"
+                            "N"
+                            "100325" +
+                            Brancos(4) + Zeros(58) +
+                            "01"
+                            "00012345678909"
+                            "JOSE DA SILVA GONCALVES                 "
+                            "RUA DAS FLORES 100 APTO 12              "
+                            "CENTRO      "
+                            "01310100"
+                            "SAO PAULO      "
+                            "SP" +
+                            Zeros(16) + Brancos(22) +
+                            "0000"
+                            "1"
+                            "000002";
+    MesmasLinhas(linhas, {header, detalhe, "9" + Brancos(393) + "000003"});
+}
+
+TEST(RemessaCNAB400Caixa, OnlyRegistrationsAndOnlyBank104) {
+    // This layout only registers titles: another instruction is refused rather than sent to the
+    // bank as a registration.
+    for (TTipoOcorrencia o : {toRemessaBaixar, toRemessaProtestar, toRemessaAlterarVencimento}) {
+        auto c = Cobranca104(laCNAB400);
+        TblTitulo t;
+        Preencher104(t);
+        t.SetTipoOcorrencia(o);
+        c->Titulos().Add(t);
+        EXPECT_EQ(Mensagem("104", *c),
+                  "Ocorrência inválida em remessa - Nosso número: 12345678901 / Seu número: 1001");
+    }
+    auto c = Cobranca104(laCNAB400);
+    TblTitulo t;
+    Preencher104(t);
+    c->Titulos().Add(t);
+    TblTitulo outro;
+    Preencher(outro, "341", "0057", "", "12345", "6");
+    c->Titulos().Add(outro);
+    QStringList l;
+    try {
+        Remessa("104", *c, l);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Titulo não pertence ao banco 104 - Caixa Econ. Federal");
+    }
+    EXPECT_EQ(l.size(), 2);
+}
