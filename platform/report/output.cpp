@@ -1,0 +1,181 @@
+// Output of prepared reports: PDF files, printers (CUPS through QPrinter) and the preview.
+
+#include <QAction>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSaveFile>
+#include <QToolBar>
+#include <cstdio>
+
+#include "platform/report/report.h"
+
+namespace orvex::report {
+
+namespace {
+
+QPageSize PageSizeOf(const TQuickRep& report) {
+    switch (report.Page.PaperSize) {
+        case TQRPaperSize::A4:
+            return QPageSize(QPageSize::A4);
+        case TQRPaperSize::Letter:
+            return QPageSize(QPageSize::Letter);
+        case TQRPaperSize::Legal:
+            return QPageSize(QPageSize::Legal);
+    }
+    return QPageSize(QPageSize::A4);
+}
+
+QPageLayout::Orientation OrientationOf(const TQuickRep& report) {
+    return report.Page.Orientation == TPrinterOrientation::poLandscape ? QPageLayout::Landscape
+                                                                       : QPageLayout::Portrait;
+}
+
+// Pages go to the device as they are: the report keeps its own margins.
+void SetUpPrinter(QPrinter& printer, const TQuickRep& report) {
+    printer.setFullPage(true);
+    printer.setPageLayout(QPageLayout(PageSizeOf(report), OrientationOf(report), QMarginsF()));
+    printer.setDocName(report.ReportTitle);
+}
+
+void RenderAll(TQuickRep& report, QPainter& painter, const std::function<bool()>& newPage) {
+    for (int n = 1; n <= report.PageCount(); ++n) {
+        if (n > 1 && !newPage())
+            throw EReportError(QStringLiteral("Não foi possível iniciar a página %1").arg(n));
+        report.RenderPage(n, painter);
+    }
+}
+
+class TDefaultOutputService : public IReportOutputService {
+public:
+    void Preview(TQuickRep& report) override { ShowPreviewDialog(report); }
+    void Print(TQuickRep& report) override { PrintOnPrinter(report); }
+};
+
+TDefaultOutputService& DefaultService() {
+    static TDefaultOutputService service;
+    return service;
+}
+
+IReportOutputService* g_service = nullptr;
+
+}  // namespace
+
+QStringList InstalledPrinters() { return QPrinterInfo::availablePrinterNames(); }
+
+void TQuickRep::ExportToPdf(const QString& fileName) {
+    if (!prepared_) Prepare();
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EReportError(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2")
+                               .arg(fileName, file.errorString()));
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(600);
+        writer.setTitle(ReportTitle);
+        writer.setCreator(QStringLiteral("ORVEX"));
+        writer.setPageLayout(QPageLayout(PageSizeOf(*this), OrientationOf(*this), QMarginsF()));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw EReportError(
+                QStringLiteral("Não foi possível gerar o arquivo \"%1\"").arg(fileName));
+        RenderAll(*this, painter, [&] { return writer.newPage(); });
+        painter.end();
+    }
+    if (!file.commit())
+        throw EReportError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
+                               .arg(fileName, file.errorString()));
+}
+
+void TQuickRep::Print(QPrinter& printer) {
+    if (!prepared_) Prepare();
+    SetUpPrinter(printer, *this);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw EReportError(QStringLiteral("Não foi possível imprimir na impressora \"%1\"")
+                               .arg(printer.printerName()));
+    RenderAll(*this, painter, [&] { return printer.newPage(); });
+    if (!painter.end())
+        throw EReportError(
+            QStringLiteral("A impressão na impressora \"%1\" falhou").arg(printer.printerName()));
+}
+
+void TQuickRep::Print() { ReportOutputService().Print(*this); }
+
+void TQuickRep::Preview() { ReportOutputService().Preview(*this); }
+
+void PrintOnPrinter(TQuickRep& report) {
+    const QStringList printers = InstalledPrinters();
+    QString name;
+    const int index = report.PrinterSettings.PrinterIndex;
+    if (index >= 0 && index < printers.size())
+        name = printers[index];
+    else
+        name = QPrinterInfo::defaultPrinterName();
+    if (name.isEmpty()) throw EReportError(QStringLiteral("Nenhuma impressora está instalada."));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPrinterName(name);
+    if (!printer.isValid())
+        throw EReportError(QStringLiteral("A impressora \"%1\" não está disponível.").arg(name));
+    printer.setCopyCount(std::max(1, report.PrinterSettings.Copies));
+    report.Print(printer);
+}
+
+void ShowPreviewDialog(TQuickRep& report) {
+    if (!report.Prepared()) report.Prepare();
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        std::fprintf(stderr, "[visualização] %s: %d página(s)\n",
+                     report.ReportTitle.toLocal8Bit().constData(), report.PageCount());
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    SetUpPrinter(printer, report);
+    QPrintPreviewDialog dialog(&printer);
+    dialog.setWindowTitle(report.ReportTitle.isEmpty() ? QStringLiteral("Visualização")
+                                                       : report.ReportTitle);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&report](QPrinter* p) {
+                         SetUpPrinter(*p, report);
+                         QPainter painter;
+                         if (!painter.begin(p)) return;
+                         try {
+                             RenderAll(report, painter, [p] { return p->newPage(); });
+                         } catch (const std::exception& e) {
+                             std::fprintf(stderr, "%s\n", e.what());
+                         }
+                     });
+    // Saving goes to PDF.
+    if (QToolBar* bar = dialog.findChild<QToolBar*>()) {
+        bar->addSeparator();
+        QAction* save = bar->addAction(QStringLiteral("Salvar PDF"));
+        QObject::connect(save, &QAction::triggered, &dialog, [&dialog, &report] {
+            const QString file = QFileDialog::getSaveFileName(
+                &dialog, QStringLiteral("Salvar como"), report.ReportTitle + QStringLiteral(".pdf"),
+                QStringLiteral("Arquivos PDF (*.pdf)"));
+            if (!file.isEmpty()) report.ExportToPdf(file);
+        });
+    }
+    if (auto* view = dialog.findChild<QPrintPreviewWidget*>()) view->fitInView();
+    dialog.setWindowState(Qt::WindowMaximized);
+    dialog.exec();
+}
+
+IReportOutputService& ReportOutputService() { return g_service ? *g_service : DefaultService(); }
+
+void SetReportOutputService(IReportOutputService* service) { g_service = service; }
+
+TScopedReportOutputService::TScopedReportOutputService(IReportOutputService& service)
+    : previous_(g_service) {
+    g_service = &service;
+}
+
+TScopedReportOutputService::~TScopedReportOutputService() { g_service = previous_; }
+
+}  // namespace orvex::report

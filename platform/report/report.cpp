@@ -1,0 +1,543 @@
+#include "platform/report/report.h"
+
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPen>
+#include <algorithm>
+
+#include "platform/db/db.h"
+#include "platform/ui/format.h"
+
+namespace orvex::report {
+
+namespace {
+
+// Text is measured as the designer shows it: at 96 dots per inch, whatever the screen.
+QFontMetricsF MetricsOf(const QFont& font) {
+    static QImage device = [] {
+        QImage img(1, 1, QImage::Format_RGB32);
+        const int dpm = qRound(kUnitsPerInch / 0.0254);
+        img.setDotsPerMeterX(dpm);
+        img.setDotsPerMeterY(dpm);
+        return img;
+    }();
+    return QFontMetricsF(font, &device);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Prepared pages
+
+std::vector<const TQRPrintedItem*> TQRPreparedPage::ItemsOf(const QString& name) const {
+    std::vector<const TQRPrintedItem*> out;
+    for (const auto& item : Items)
+        if (item.Name == name) out.push_back(&item);
+    return out;
+}
+
+QStringList TQRPreparedPage::Texts() const {
+    QStringList out;
+    for (const auto& item : Items)
+        if (item.kind == TQRPrintedItem::Kind::Text) out << item.Text;
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Components
+
+TQRPrintable::TQRPrintable(const QString& name) : Font(QStringLiteral("Arial"), 10), name_(name) {}
+TQRPrintable::~TQRPrintable() = default;
+
+TQRPrintedItem TQRPrintable::BaseItem(const QPointF& origin) const {
+    TQRPrintedItem item;
+    item.Name = name_;
+    item.Rect = BoundsRect().translated(origin);
+    item.Font = Font;
+    item.FontColor = FontColor;
+    item.Alignment = Alignment;
+    item.WordWrap = WordWrap;
+    item.Transparent = Transparent;
+    item.Color = Color;
+    item.Frame = Frame;
+    return item;
+}
+
+void TQRPrintable::AddText(TQRPreparedPage& page, const QPointF& origin,
+                           const QString& text) const {
+    TQRPrintedItem item = BaseItem(origin);
+    item.kind = TQRPrintedItem::Kind::Text;
+    item.Text = text;
+    if (AutoSize && !WordWrap) {
+        // The component grows or shrinks to its text, keeping the edge its alignment holds.
+        const qreal w = std::ceil(MetricsOf(Font).horizontalAdvance(text)) + 1;
+        QRectF r = item.Rect;
+        switch (Alignment) {
+            case TAlignment::taLeftJustify:
+                r.setWidth(w);
+                break;
+            case TAlignment::taRightJustify:
+                r.setLeft(r.right() - w);
+                break;
+            case TAlignment::taCenter:
+                r = QRectF(r.center().x() - w / 2, r.top(), w, r.height());
+                break;
+        }
+        item.Rect = r;
+    }
+    page.Items.push_back(std::move(item));
+}
+
+void TQRPrintable::Print(TQRPreparedPage& page, const QPointF& bandOrigin) const {
+    AddText(page, bandOrigin, PrintText());
+}
+
+QString TQRDBText::PrintText() const {
+    // Without a dataset of its own it reads its band's (a sub-detail's) or the report's.
+    orvex::db::TDataSet* ds = DataSet;
+    if (!ds && Parent()) ds = Parent()->DataSet;
+    if (!ds && Parent() && Parent()->Report()) ds = Parent()->Report()->DataSet;
+    if (!ds || !ds->Active() || ds->IsEmpty()) return {};
+    const orvex::db::TField* field = ds->FindField(DataField);
+    return field ? field->DisplayText() : QString();
+}
+
+void TQRImage::Print(TQRPreparedPage& page, const QPointF& bandOrigin) const {
+    TQRPrintedItem item = BaseItem(bandOrigin);
+    item.kind = TQRPrintedItem::Kind::Image;
+    item.Picture = Picture;
+    item.Stretch = Stretch;
+    item.Center = Center;
+    if (AutoSize && !Picture.isNull() && !Stretch)
+        item.Rect.setSize(QSizeF(Picture.width(), Picture.height()));
+    page.Items.push_back(std::move(item));
+}
+
+void TQRShape::Print(TQRPreparedPage& page, const QPointF& bandOrigin) const {
+    TQRPrintedItem item = BaseItem(bandOrigin);
+    item.kind = TQRPrintedItem::Kind::Shape;
+    item.Shape = Shape;
+    item.PenWidth = PenWidth;
+    item.PenColor = PenColor;
+    item.BrushColor = BrushColor;
+    page.Items.push_back(std::move(item));
+}
+
+QString TQRSysData::PrintText() const {
+    const TQuickRep* report = Parent() ? Parent()->Report() : nullptr;
+    if (!report) return Text;
+    const QDateTime when = report->PrintDateTime();
+    QString value;
+    switch (Data) {
+        case TQRSysDataType::qrsTime:
+            value = when.time().toString(QStringLiteral("HH:mm:ss"));
+            break;
+        case TQRSysDataType::qrsDate:
+            value = orvex::ui::DateToStr(when.date());
+            break;
+        case TQRSysDataType::qrsDateTime:
+            value = orvex::ui::DateToStr(when.date()) + QLatin1Char(' ') +
+                    when.time().toString(QStringLiteral("HH:mm:ss"));
+            break;
+        case TQRSysDataType::qrsPageNumber:
+            value = QString::number(report->PageNumber());
+            break;
+        case TQRSysDataType::qrsReportTitle:
+            value = report->ReportTitle;
+            break;
+        case TQRSysDataType::qrsDetailNo:
+            value = QString::number(report->DetailNumber());
+            break;
+        case TQRSysDataType::qrsDetailCount:
+            value = QString::number(report->DetailCount());
+            break;
+    }
+    return Text + value;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bands
+
+TQRBand::TQRBand(TQuickRep* report, const QString& name, TBandType type)
+    : BandType(type), name_(name), report_(report) {}
+TQRBand::~TQRBand() = default;
+
+qreal TQRBand::Width() const { return report_ ? report_->BandWidth() : 0; }
+
+QFont TQRBand::ReportFont() const { return report_ ? report_->Font : QFont(); }
+
+TQRPrintable* TQRBand::Insert(std::unique_ptr<TQRPrintable> element) {
+    if (!element) return nullptr;
+    if (report_ && !element->Name().isEmpty() && report_->FindPrintable(element->Name()))
+        throw EReportError(
+            QStringLiteral("Já existe um componente com o nome '%1'").arg(element->Name()));
+    element->parent_ = this;
+    elements_.push_back(std::move(element));
+    return elements_.back().get();
+}
+
+void TQRBand::Remove(TQRPrintable* element) {
+    auto it = std::find_if(elements_.begin(), elements_.end(),
+                           [element](const auto& e) { return e.get() == element; });
+    if (it != elements_.end()) elements_.erase(it);
+}
+
+qreal TQRBand::RightmostEdge() const {
+    qreal right = 0;
+    for (const auto& e : elements_) right = std::max(right, e->Right());
+    return right;
+}
+
+TQRPrintable* TQRBand::Find(const QString& name) const {
+    for (const auto& e : elements_)
+        if (e->Name().compare(name, Qt::CaseInsensitive) == 0) return e.get();
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reports
+
+TQuickRep::TQuickRep(QObject* owner) : QObject(owner), Font(QStringLiteral("Arial"), 10) {}
+TQuickRep::~TQuickRep() = default;
+
+QSizeF TQuickRep::PageSize() const {
+    QSizeF mm;
+    switch (Page.PaperSize) {
+        case TQRPaperSize::A4:
+            mm = {210, 297};
+            break;
+        case TQRPaperSize::Letter:
+            mm = {215.9, 279.4};
+            break;
+        case TQRPaperSize::Legal:
+            mm = {215.9, 355.6};
+            break;
+    }
+    if (Page.Orientation == TPrinterOrientation::poLandscape) mm.transpose();
+    return {MmToUnits(mm.width()), MmToUnits(mm.height())};
+}
+
+qreal TQuickRep::BandWidth() const {
+    return PageSize().width() - MmToUnits(Page.LeftMargin) - MmToUnits(Page.RightMargin);
+}
+
+TQRBand* TQuickRep::AddBand(const QString& name, TBandType type) {
+    if (FindBand(name) || FindPrintable(name))
+        throw EReportError(QStringLiteral("Já existe um componente com o nome '%1'").arg(name));
+    bands_.push_back(std::make_unique<TQRBand>(this, name, type));
+    return bands_.back().get();
+}
+
+TQRBand* TQuickRep::FindBand(const QString& name) const {
+    for (const auto& b : bands_)
+        if (b->Name().compare(name, Qt::CaseInsensitive) == 0) return b.get();
+    return nullptr;
+}
+
+TQRPrintable* TQuickRep::FindPrintable(const QString& name) const {
+    for (const auto& b : bands_)
+        if (TQRPrintable* p = b->Find(name)) return p;
+    return nullptr;
+}
+
+const TQRPreparedPage& TQuickRep::PreparedPage(int n) const {
+    if (n < 1 || n > PageCount())
+        throw EReportError(QStringLiteral("Página %1 não existe no relatório").arg(n));
+    return pages_[n - 1];
+}
+
+void TQuickRep::ClearPreparedPages() {
+    pages_.clear();
+    prepared_ = false;
+}
+
+// Lays the bands out, page by page, as the report engine prints them: page header, title,
+// column header, the detail bands per record with their sub-details, summary, page footer.
+struct Preparer {
+    TQuickRep& r;
+    QSizeF pageSize;
+    qreal left = 0, top = 0, bottom = 0;
+    qreal y = 0;
+    qreal bodyStart = 0;  // y below the page header and column header of the current page
+
+    explicit Preparer(TQuickRep& report)
+        : r(report),
+          pageSize(report.PageSize()),
+          left(MmToUnits(report.Page.LeftMargin)),
+          top(MmToUnits(report.Page.TopMargin)),
+          bottom(report.PageSize().height() - MmToUnits(report.Page.BottomMargin)) {}
+
+    std::vector<TQRBand*> OfType(TBandType t) const {
+        std::vector<TQRBand*> out;
+        for (const auto& b : r.bands_)
+            if (b->BandType == t && b->Enabled) out.push_back(b.get());
+        return out;
+    }
+
+    TQRPreparedPage& Page() { return r.pages_.back(); }
+
+    qreal FooterHeight() const {
+        qreal h = 0;
+        for (TQRBand* b : OfType(TBandType::rbPageFooter)) h += b->Height;
+        return h;
+    }
+
+    void Place(TQRBand* b) {
+        const QPointF origin(left, y);
+        if (!b->Transparent || b->Frame.Any()) {
+            TQRPrintedItem item;
+            item.Name = b->Name();
+            item.kind = TQRPrintedItem::Kind::Shape;
+            item.Rect = QRectF(origin, QSizeF(b->Width(), b->Height));
+            item.Transparent = b->Transparent;
+            item.Color = b->Color;
+            item.Frame = b->Frame;
+            item.PenWidth = 0;
+            Page().Items.push_back(std::move(item));
+        }
+        for (const auto& e : b->Elements())
+            if (e->Enabled) e->Print(Page(), origin);
+        y += b->Height;
+    }
+
+    static bool WantsPrint(TQRBand* b) {
+        if (!b->Enabled) return false;
+        bool print = true;
+        if (b->BeforePrint) b->BeforePrint(b, print);
+        return print;
+    }
+
+    void NewPage() {
+        r.pages_.push_back(TQRPreparedPage{pageSize, {}});
+        r.pageNumber_ = r.PageCount();
+        y = top;
+        if (r.pageNumber_ > 1 || r.FirstPageHeader)
+            for (TQRBand* b : OfType(TBandType::rbPageHeader))
+                if (WantsPrint(b)) Place(b);
+    }
+
+    void EndPage(bool last) {
+        if (last && !r.LastPageFooter) return;
+        y = bottom - FooterHeight();
+        for (TQRBand* b : OfType(TBandType::rbPageFooter))
+            if (WantsPrint(b)) Place(b);
+    }
+
+    void ColumnHeaders() {
+        for (TQRBand* b : OfType(TBandType::rbColumnHeader))
+            if (WantsPrint(b)) Place(b);
+        bodyStart = y;
+    }
+
+    // Prints a body band, starting a new page first when it does not fit above the footer.
+    void PrintBand(TQRBand* b) {
+        if (!WantsPrint(b)) return;
+        if (y + b->Height > bottom - FooterHeight() && y > bodyStart) {
+            EndPage(false);
+            NewPage();
+            ColumnHeaders();
+        }
+        Place(b);
+        SubDetails(b);
+    }
+
+    void SubDetails(TQRBand* master) {
+        for (TQRBand* sub : OfType(TBandType::rbSubDetail)) {
+            if (sub->Master != master) continue;
+            orvex::db::TDataSet* ds = sub->DataSet;
+            if (!ds) {
+                PrintBand(sub);
+                continue;
+            }
+            if (!ds->Active() || ds->IsEmpty()) {
+                if (sub->PrintIfEmpty) PrintBand(sub);
+                continue;
+            }
+            const auto mark = ds->GetBookmark();
+            ds->DisableControls();
+            try {
+                for (ds->First(); !ds->Eof(); ds->Next()) PrintBand(sub);
+            } catch (...) {
+                ds->GotoBookmark(mark);
+                ds->EnableControls();
+                throw;
+            }
+            ds->GotoBookmark(mark);
+            ds->EnableControls();
+        }
+    }
+
+    void Run() {
+        orvex::db::TDataSet* ds = r.DataSet;
+        const int count = ds ? (ds->Active() ? ds->RecordCount() : 0) : 1;
+        r.detailCount_ = count;
+        r.detailNumber_ = 0;
+        if (count == 0 && !r.PrintIfEmpty) return;
+
+        NewPage();
+        for (TQRBand* b : OfType(TBandType::rbTitle)) PrintBand(b);
+        ColumnHeaders();
+        auto details = [&] {
+            ++r.detailNumber_;
+            for (TQRBand* b : OfType(TBandType::rbDetail)) PrintBand(b);
+            SubDetails(nullptr);
+        };
+        if (!ds) {
+            details();
+        } else if (count > 0) {
+            for (ds->First(); !ds->Eof(); ds->Next()) details();
+        }
+        for (TQRBand* b : OfType(TBandType::rbSummary)) PrintBand(b);
+        EndPage(true);
+    }
+};
+
+void TQuickRep::Prepare() {
+    ClearPreparedPages();
+    printDateTime_ = QDateTime::currentDateTime();
+    pageNumber_ = 0;
+    bool print = true;
+    if (BeforePrint) BeforePrint(this, print);
+    if (print) {
+        orvex::db::TDataSet* ds = DataSet;
+        const bool walk = ds && ds->Active() && !ds->IsEmpty();
+        orvex::db::TDataSet::TBookmark mark = 0;
+        if (walk) {
+            mark = ds->GetBookmark();
+            ds->DisableControls();
+        }
+        auto restore = [&] {
+            if (!walk) return;
+            if (ds->BookmarkValid(mark)) ds->GotoBookmark(mark);
+            ds->EnableControls();
+        };
+        try {
+            Preparer(*this).Run();
+        } catch (...) {
+            restore();
+            pages_.clear();
+            throw;
+        }
+        restore();
+    }
+    prepared_ = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rendering
+
+void TQuickRep::RenderPage(int n, QPainter& painter) const {
+    const TQRPreparedPage& page = PreparedPage(n);
+    const QPaintDevice* device = painter.device();
+    const qreal sx = device ? device->logicalDpiX() / kUnitsPerInch : 1.0;
+    const qreal sy = device ? device->logicalDpiY() / kUnitsPerInch : 1.0;
+    auto dev = [&](const QRectF& r) {
+        return QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy);
+    };
+    auto pen = [&](qreal width, const QColor& color) {
+        QPen p(color);
+        p.setWidthF(std::max<qreal>(width, 0.5) * sx);
+        p.setCapStyle(Qt::FlatCap);
+        return p;
+    };
+
+    for (const TQRPrintedItem& item : page.Items) {
+        const QRectF dr = dev(item.Rect);
+        painter.save();
+        if (!item.Transparent) painter.fillRect(dr, item.Color);
+        switch (item.kind) {
+            case TQRPrintedItem::Kind::Text: {
+                if (item.Text.isEmpty()) break;
+                painter.setFont(item.Font);
+                painter.setPen(item.FontColor);
+                int flags = Qt::AlignTop;
+                switch (item.Alignment) {
+                    case TAlignment::taLeftJustify:
+                        flags |= Qt::AlignLeft;
+                        break;
+                    case TAlignment::taRightJustify:
+                        flags |= Qt::AlignRight;
+                        break;
+                    case TAlignment::taCenter:
+                        flags |= Qt::AlignHCenter;
+                        break;
+                }
+                if (item.WordWrap) flags |= Qt::TextWordWrap;
+                // Clipped to the component's width; a single line may use its full height even
+                // in a component drawn lower than the font.
+                QRectF box = dr;
+                if (!item.WordWrap)
+                    box.setHeight(std::max(box.height(), painter.fontMetrics().height() * 1.0));
+                painter.setClipRect(box);
+                painter.drawText(box, flags, item.Text);
+                break;
+            }
+            case TQRPrintedItem::Kind::Image: {
+                if (item.Picture.isNull()) break;
+                painter.setClipRect(dr);
+                if (item.Stretch) {
+                    painter.drawImage(dr, item.Picture);
+                } else {
+                    QSizeF size(item.Picture.width() * sx, item.Picture.height() * sy);
+                    QPointF at = dr.topLeft();
+                    if (item.Center)
+                        at = QPointF(dr.center().x() - size.width() / 2,
+                                     dr.center().y() - size.height() / 2);
+                    painter.drawImage(QRectF(at, size), item.Picture);
+                }
+                break;
+            }
+            case TQRPrintedItem::Kind::Shape: {
+                if (item.PenWidth <= 0) break;
+                painter.setPen(pen(item.PenWidth, item.PenColor));
+                painter.setBrush(item.BrushColor == Qt::transparent ? QBrush(Qt::NoBrush)
+                                                                    : QBrush(item.BrushColor));
+                switch (item.Shape) {
+                    case TShapeType::qrsHorLine:
+                        painter.drawLine(QPointF(dr.left(), dr.center().y()),
+                                         QPointF(dr.right(), dr.center().y()));
+                        break;
+                    case TShapeType::qrsVertLine:
+                        painter.drawLine(QPointF(dr.center().x(), dr.top()),
+                                         QPointF(dr.center().x(), dr.bottom()));
+                        break;
+                    case TShapeType::qrsRectangle:
+                        painter.drawRect(dr);
+                        break;
+                    case TShapeType::qrsCircle:
+                        painter.drawEllipse(dr);
+                        break;
+                }
+                break;
+            }
+        }
+        painter.restore();
+        if (item.Frame.Any()) {
+            painter.save();
+            painter.setPen(pen(item.Frame.Width, item.Frame.Color));
+            if (item.Frame.DrawTop) painter.drawLine(dr.topLeft(), dr.topRight());
+            if (item.Frame.DrawBottom) painter.drawLine(dr.bottomLeft(), dr.bottomRight());
+            if (item.Frame.DrawLeft) painter.drawLine(dr.topLeft(), dr.bottomLeft());
+            if (item.Frame.DrawRight) painter.drawLine(dr.topRight(), dr.bottomRight());
+            painter.restore();
+        }
+    }
+}
+
+QImage TQuickRep::PageImage(int n, qreal dpi) {
+    if (!prepared_) Prepare();
+    const TQRPreparedPage& page = PreparedPage(n);
+    const qreal s = dpi / kUnitsPerInch;
+    QImage img(qRound(page.Size.width() * s), qRound(page.Size.height() * s), QImage::Format_RGB32);
+    const int dpm = qRound(dpi / 0.0254);
+    img.setDotsPerMeterX(dpm);
+    img.setDotsPerMeterY(dpm);
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    RenderPage(n, painter);
+    painter.end();
+    return img;
+}
+
+}  // namespace orvex::report

@@ -1,0 +1,363 @@
+// The report engine: layouts, band order and page breaks, components read by name, PDF files,
+// printing on a QPrinter and the preview service.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "mem_dataset.h"
+#include "platform/report/report.h"
+
+using namespace orvex::report;
+using orvex::db::TFieldType;
+using orvex::report::test::TMemDataSet;
+
+namespace {
+
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& data) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+    return path;
+}
+
+QString Executa(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": "
+                               << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int PdfPages(const QString& pdf) {
+    const QString info = Executa("pdfinfo", {pdf});
+    for (const QString& line : info.split('\n'))
+        if (line.startsWith("Pages:")) return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+// A base layout and a derived one, as the report bases and listings use them.
+const char* kBase = R"({
+  "page": {"paper": "A4", "orientation": "portrait",
+           "margins": {"top": 10, "bottom": 10, "left": 10, "right": 10}},
+  "reportTitle": "Base", "printIfEmpty": false, "functions": ["PAGENUMBER"],
+  "font": {"family": "Arial", "size": 9},
+  "bands": [
+    {"name": "Cabecalho", "type": "rbPageHeader", "height": 40, "components": [
+      {"class": "TQRLabel", "name": "Titulo", "left": 0, "top": 0, "width": 300, "height": 20,
+       "caption": "Título", "font": {"size": 14, "bold": true}},
+      {"class": "TQRShape", "name": "Linha", "left": 0, "top": 30, "width": 718, "height": 4,
+       "shape": "qrsHorLine"}]},
+    {"name": "Rodape", "type": "rbPageFooter", "height": 20, "components": [
+      {"class": "TQRSysData", "name": "Pagina", "left": 600, "top": 2, "width": 100,
+       "height": 16, "data": "qrsPageNumber", "text": "Página: "},
+      {"class": "TQRSysData", "name": "Data", "left": 0, "top": 2, "width": 200,
+       "height": 16, "data": "qrsDate"}]}
+  ]})";
+
+const char* kDerived = R"({
+  "inherits": "base.qrl.json",
+  "reportTitle": "Derivado",
+  "bands": [
+    {"name": "Cabecalho", "height": 50, "components": [
+      {"name": "Titulo", "caption": "Listagem de Teste", "alignment": "taRightJustify"},
+      {"name": "Linha", "enabled": false}]},
+    {"name": "Colunas", "type": "rbColumnHeader", "height": 20},
+    {"name": "Detalhe", "type": "rbDetail", "height": 18, "components": [
+      {"class": "TQRDBText", "name": "Nome", "left": 0, "top": 0, "width": 200, "height": 16,
+       "dataField": "NOME"},
+      {"class": "TQRDBText", "name": "Valor", "left": 300, "top": 0, "width": 100,
+       "height": 16, "dataField": "VALOR", "alignment": "taRightJustify"}]},
+    {"name": "Resumo", "type": "rbSummary", "height": 20, "components": [
+      {"class": "TQRLabel", "name": "Fim", "left": 0, "top": 0, "width": 100, "height": 16,
+       "caption": "Fim da listagem"}]}
+  ]})";
+
+class Relatorio : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        WriteFile(dir, "base.qrl.json", kBase);
+        derived = WriteFile(dir, "derivado.qrl.json", kDerived);
+    }
+
+    std::unique_ptr<TMemDataSet> Pessoas(int n) {
+        std::vector<std::vector<QVariant>> rows;
+        for (int i = 1; i <= n; ++i)
+            rows.push_back({QString("Pessoa %1").arg(i, 3, 10, QChar('0')), 10.5 * i});
+        auto ds = std::make_unique<TMemDataSet>(
+            std::vector<TMemDataSet::Column>{{"NOME", TFieldType::ftString},
+                                             {"VALOR", TFieldType::ftFloat}},
+            std::move(rows));
+        ds->Open();
+        return ds;
+    }
+
+    QTemporaryDir dir;
+    QString derived;
+};
+
+TEST_F(Relatorio, LayoutInheritsAndChangesItsBase) {
+    TQuickRep rep;
+    rep.LoadLayout(derived);
+    EXPECT_EQ(rep.ReportTitle, "Derivado");
+    EXPECT_FALSE(rep.PrintIfEmpty);
+    EXPECT_EQ(rep.Functions, QStringList{"PAGENUMBER"});
+    ASSERT_EQ(rep.Bands().size(), 5u);
+    EXPECT_EQ(rep.FindBand("Cabecalho")->Height, 50);
+    auto& titulo = rep.Component<TQRLabel>("Titulo");
+    EXPECT_EQ(titulo.Caption, "Listagem de Teste");
+    EXPECT_EQ(titulo.Alignment, TAlignment::taRightJustify);
+    EXPECT_EQ(titulo.Width, 300);  // kept from the base
+    EXPECT_TRUE(titulo.Font.bold());
+    EXPECT_EQ(titulo.Font.pointSizeF(), 14);
+    EXPECT_FALSE(rep.Component<TQRShape>("Linha").Enabled);
+    EXPECT_EQ(rep.Component<TQRDBText>("Nome").Font.pointSizeF(), 9);  // the report's font
+    EXPECT_EQ(rep.Find<TQRLabel>("Nome"), nullptr);                    // not a label
+    EXPECT_THROW(rep.Component<TQRLabel>("Inexistente"), EReportError);
+    EXPECT_NEAR(rep.BandWidth(), 718, 1);
+}
+
+TEST_F(Relatorio, BadLayoutsAreRefusedWithTheirReason) {
+    const std::vector<std::pair<QByteArray, QString>> cases = {
+        {"{", "inválido"},
+        {R"({"bands": [{"name": "B"}]})", "sem tipo"},
+        {R"({"bands": [{"name": "B", "type": "rbNada"}]})", "rbNada"},
+        {R"({"bands": [{"name": "B", "type": "rbDetail", "components": [{"class": "TQRBotao", "name": "x"}]}]})",
+         "TQRBotao"},
+        {R"({"bands": [{"name": "B", "type": "rbDetail", "components": [{"class": "TQRLabel"}]}]})",
+         "sem nome"},
+        {R"({"bands": [{"name": "B", "type": "rbSubDetail", "master": "Z"}]})", "mestre"},
+        {R"({"bands": [{"name": "B", "type": "rbDetail", "components": [{"class": "TQRImage", "name": "i", "picture": "nao_existe.png"}]}]})",
+         "nao_existe.png"},
+        {R"({"bands": [{"name": "B", "type": "rbDetail", "components": [{"class": "TQRLabel", "name": "a"}, {"class": "TQRMemo", "name": "a"}]}]})",
+         "TQRLabel"},
+    };
+    for (const auto& [json, reason] : cases) {
+        const QString path = WriteFile(dir, "ruim.qrl.json", json);
+        TQuickRep rep;
+        try {
+            rep.LoadLayout(path);
+            ADD_FAILURE() << "accepted: " << json.toStdString();
+        } catch (const EReportError& e) {
+            EXPECT_TRUE(e.Message().contains(reason)) << e.Message().toStdString();
+        }
+    }
+    TQuickRep rep;
+    EXPECT_THROW(rep.LoadLayout(dir.filePath("nenhum.qrl.json")), EReportError);
+}
+
+TEST_F(Relatorio, BandsPrintInOrderAndBreakPages) {
+    auto ds = Pessoas(120);
+    ds->SetRecNo(7);
+    TQuickRep rep;
+    rep.LoadLayout(derived);
+    rep.DataSet = ds.get();
+    rep.Prepare();
+
+    ASSERT_GE(rep.PageCount(), 2);
+    int detalhes = 0;
+    for (int n = 1; n <= rep.PageCount(); ++n) {
+        const auto& page = rep.PreparedPage(n);
+        // Every page: header first, footer last, with its own page number.
+        ASSERT_FALSE(page.Items.empty());
+        EXPECT_EQ(page.Items.front().Name, "Titulo");
+        const auto pagina = page.ItemsOf("Pagina");
+        ASSERT_EQ(pagina.size(), 1u);
+        EXPECT_EQ(pagina[0]->Text, QString("Página: %1").arg(n));
+        EXPECT_TRUE(page.ItemsOf("Linha").empty());  // disabled
+        // Details stay above the footer.
+        for (const auto* item : page.ItemsOf("Nome")) {
+            EXPECT_LE(item->Rect.bottom(), pagina[0]->Rect.top());
+            ++detalhes;
+        }
+    }
+    EXPECT_EQ(detalhes, 120);
+    const auto& first = rep.PreparedPage(1).ItemsOf("Nome");
+    EXPECT_EQ(first.front()->Text, "Pessoa 001");
+    EXPECT_EQ(rep.PreparedPage(1).ItemsOf("Valor").front()->Text, "10,5");
+    const auto& last = rep.PreparedPage(rep.PageCount());
+    EXPECT_EQ(last.ItemsOf("Nome").back()->Text, "Pessoa 120");
+    EXPECT_EQ(last.ItemsOf("Fim").size(), 1u);
+    EXPECT_TRUE(rep.PreparedPage(1).ItemsOf("Fim").empty());
+    // The dataset is left where it was.
+    EXPECT_EQ(ds->RecNo(), 7);
+    const QString data = rep.PreparedPage(1).ItemsOf("Data").front()->Text;
+    EXPECT_EQ(data, rep.PrintDateTime().date().toString("dd/MM/yyyy"));
+}
+
+TEST_F(Relatorio, EmptyReportsFollowPrintIfEmpty) {
+    auto vazio = Pessoas(0);
+    TQuickRep rep;
+    rep.LoadLayout(derived);
+    rep.DataSet = vazio.get();
+    rep.Prepare();
+    EXPECT_EQ(rep.PageCount(), 0);
+    rep.PrintIfEmpty = true;
+    rep.Prepare();
+    ASSERT_EQ(rep.PageCount(), 1);
+    EXPECT_TRUE(rep.PreparedPage(1).ItemsOf("Nome").empty());
+    EXPECT_EQ(rep.PreparedPage(1).ItemsOf("Fim").size(), 1u);
+
+    // Without a dataset the detail prints once.
+    TQuickRep semDados;
+    semDados.LoadLayout(derived);
+    semDados.Prepare();
+    ASSERT_EQ(semDados.PageCount(), 1);
+    ASSERT_EQ(semDados.PreparedPage(1).ItemsOf("Nome").size(), 1u);
+    EXPECT_EQ(semDados.PreparedPage(1).ItemsOf("Nome")[0]->Text, "");
+}
+
+TEST_F(Relatorio, BeforePrintEventsDecideAndFill) {
+    auto ds = Pessoas(5);
+    TQuickRep rep;
+    rep.LoadLayout(derived);
+    rep.DataSet = ds.get();
+    int header = 0;
+    rep.FindBand("Cabecalho")->BeforePrint = [&](TQRBand* b, bool&) {
+        ++header;
+        b->Report()->Component<TQRLabel>("Titulo").Caption = QString("Chamada %1").arg(header);
+    };
+    rep.FindBand("Detalhe")->BeforePrint = [&](TQRBand*, bool& print) {
+        print = ds->FieldByName("VALOR").AsFloat() > 20;
+    };
+    rep.Prepare();
+    ASSERT_EQ(rep.PageCount(), 1);
+    EXPECT_EQ(header, 1);
+    EXPECT_EQ(rep.PreparedPage(1).ItemsOf("Titulo")[0]->Text, "Chamada 1");
+    QStringList nomes;
+    for (const auto* i : rep.PreparedPage(1).ItemsOf("Nome")) nomes << i->Text;
+    EXPECT_EQ(nomes, (QStringList{"Pessoa 002", "Pessoa 003", "Pessoa 004", "Pessoa 005"}));
+
+    rep.BeforePrint = [](TQuickRep*, bool& print) { print = false; };
+    rep.Prepare();
+    EXPECT_EQ(rep.PageCount(), 0);
+}
+
+TEST_F(Relatorio, SubDetailsFollowTheirMasterBand) {
+    // A form without a dataset: title, two sub-details of the title, summary.
+    TQuickRep rep;
+    auto* titulo = rep.AddBand("Titulo", TBandType::rbTitle);
+    titulo->Height = 100;
+    auto* sub1 = rep.AddBand("Sub1", TBandType::rbSubDetail);
+    sub1->Master = titulo;
+    auto* sub2 = rep.AddBand("Sub2", TBandType::rbSubDetail);
+    sub2->Master = titulo;
+    sub2->Enabled = false;
+    auto* resumo = rep.AddBand("Resumo", TBandType::rbSummary);
+    rep.FindBand("Titulo")->Add<TQRLabel>("t")->Caption = "T";
+    auto* itens = Pessoas(3).release();
+    std::unique_ptr<TMemDataSet> dono(itens);
+    sub1->DataSet = itens;
+    sub1->Add<TQRDBText>("n")->DataField = "NOME";
+    sub2->Add<TQRLabel>("s2")->Caption = "S2";
+    resumo->Add<TQRLabel>("r")->Caption = "R";
+    rep.Prepare();
+    ASSERT_EQ(rep.PageCount(), 1);
+    EXPECT_EQ(rep.PreparedPage(1).Texts(),
+              (QStringList{"T", "Pessoa 001", "Pessoa 002", "Pessoa 003", "R"}));
+    sub2->Enabled = true;
+    rep.Prepare();
+    EXPECT_EQ(rep.PreparedPage(1).Texts(),
+              (QStringList{"T", "Pessoa 001", "Pessoa 002", "Pessoa 003", "S2", "R"}));
+    // Bands follow one another down the page.
+    const auto& p = rep.PreparedPage(1);
+    EXPECT_NEAR(p.ItemsOf("r")[0]->Rect.top() - p.ItemsOf("t")[0]->Rect.top(), 100 + 3 * 40 + 40,
+                0.01);
+}
+
+TEST_F(Relatorio, NewComponentsGoRightOfTheRightmostOne) {
+    TQuickRep rep;
+    auto* band = rep.AddBand("Detalhe", TBandType::rbDetail);
+    auto* a = band->Add<TQRLabel>("a");
+    EXPECT_EQ(a->Left, 10);
+    a->Width = 90;
+    auto* b = band->Add<TQRLabel>("b");
+    EXPECT_EQ(b->Left, 110);
+    b->Width = 50;
+    EXPECT_EQ(band->RightmostEdge(), 160);
+    band->Remove(b);
+    EXPECT_EQ(rep.FindPrintable("b"), nullptr);
+    EXPECT_EQ(band->Add<TQRLabel>("c")->Left, 110);
+    EXPECT_THROW(band->Add<TQRLabel>("a"), EReportError);
+}
+
+TEST_F(Relatorio, PdfHasTheReportsPagesAndTexts) {
+    auto ds = Pessoas(120);
+    TQuickRep rep;
+    rep.LoadLayout(derived);
+    rep.DataSet = ds.get();
+    const QString pdf = dir.filePath("lista.pdf");
+    rep.ExportToPdf(pdf);
+    EXPECT_EQ(PdfPages(pdf), rep.PageCount());
+    EXPECT_TRUE(Executa("pdfinfo", {pdf}).contains("A4"));
+    const QString text = Executa("pdftotext", {"-layout", "-f", "1", "-l", "1", pdf, "-"});
+    EXPECT_TRUE(text.contains("Listagem de Teste"));
+    EXPECT_TRUE(text.contains("Pessoa 001"));
+    EXPECT_TRUE(text.contains("Página: 1"));
+
+    rep.Page.Orientation = TPrinterOrientation::poLandscape;
+    rep.Prepare();
+    rep.ExportToPdf(pdf);
+    EXPECT_TRUE(Executa("pdfinfo", {pdf}).contains("842")) << "landscape A4";
+
+    // An unwritable path fails and leaves nothing behind.
+    const QString bad = dir.filePath("nao/existe/lista.pdf");
+    EXPECT_THROW(rep.ExportToPdf(bad), EReportError);
+    EXPECT_FALSE(QFile::exists(bad));
+}
+
+TEST_F(Relatorio, PrintsOnAPrinterAndPagesRenderAsImages) {
+    auto ds = Pessoas(3);
+    TQuickRep rep;
+    rep.LoadLayout(derived);
+    rep.DataSet = ds.get();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = dir.filePath("impresso.pdf");
+    printer.setOutputFileName(pdf);
+    rep.Print(printer);
+    EXPECT_EQ(PdfPages(pdf), 1);
+    EXPECT_TRUE(Executa("pdftotext", {pdf, "-"}).contains("Pessoa 003"));
+
+    const QImage img = rep.PageImage(1);
+    EXPECT_EQ(img.size(), QSize(794, 1123));
+    const QImage big = rep.PageImage(1, 192);
+    EXPECT_EQ(big.size(), QSize(1587, 2245));
+    EXPECT_THROW(rep.PageImage(2), EReportError);
+}
+
+class Gravador : public IReportOutputService {
+public:
+    void Preview(TQuickRep& r) override {
+        previews << r.ReportTitle;
+        if (!r.Prepared()) r.Prepare();
+        paginas = r.PageCount();
+    }
+    void Print(TQuickRep& r) override { impressos << r.ReportTitle; }
+    QStringList previews, impressos;
+    int paginas = 0;
+};
+
+TEST_F(Relatorio, PreviewAndPrintGoThroughTheService) {
+    Gravador g;
+    {
+        TScopedReportOutputService scope(g);
+        TQuickRep rep;
+        rep.LoadLayout(derived);
+        rep.Preview();
+        rep.Print();
+    }
+    EXPECT_EQ(g.previews, QStringList{"Derivado"});
+    EXPECT_EQ(g.paginas, 1);
+    EXPECT_EQ(g.impressos, QStringList{"Derivado"});
+    EXPECT_NE(&ReportOutputService(), &g);
+}
+
+}  // namespace
