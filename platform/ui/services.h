@@ -1,13 +1,9 @@
 #pragma once
-// The clipboard and the printer, each behind one service that tests replace (as the message
-// dialogs are, dialogs.h). The default services use the system clipboard and the system's
-// printers (CUPS).
+// The clipboard behind a service that tests replace (as the message dialogs are, dialogs.h;
+// printing goes through the report engine's output service, platform/report), and the
+// hourglass cursor.
 
-#include <QPageLayout>
 #include <QString>
-#include <functional>
-
-class QPrinter;
 
 namespace orvex::ui {
 
@@ -23,24 +19,6 @@ IClipboardService& Clipboard();
 // nullptr puts the default service back; the caller keeps ownership.
 void SetClipboardService(IClipboardService* service);
 
-// Draws the pages of a job on the printer it is given (calling newPage() between pages).
-using TPrintRender = std::function<void(QPrinter& printer)>;
-
-class IPrinterService {
-public:
-    virtual ~IPrinterService() = default;
-    // Prints on the named printer (empty: the default one) without asking anything. Raises
-    // when there is no printer or the job cannot be printed.
-    virtual void Print(const QString& jobTitle, const QPageLayout& layout,
-                       const QString& printerName, const TPrintRender& render) = 0;
-    // Shows the pages in a print preview, from which the user may print or save them.
-    virtual void Preview(const QString& jobTitle, const QPageLayout& layout,
-                         const TPrintRender& render) = 0;
-};
-
-IPrinterService& Printer();
-void SetPrinterService(IPrinterService* service);
-
 // Puts a service in place for one scope and the previous one back afterwards.
 class TScopedClipboardService {
 public:
@@ -51,17 +29,6 @@ public:
 
 private:
     IClipboardService* previous_;
-};
-
-class TScopedPrinterService {
-public:
-    explicit TScopedPrinterService(IPrinterService& service);
-    ~TScopedPrinterService();
-    TScopedPrinterService(const TScopedPrinterService&) = delete;
-    TScopedPrinterService& operator=(const TScopedPrinterService&) = delete;
-
-private:
-    IPrinterService* previous_;
 };
 
 // The hourglass cursor for as long as the object lives, the normal cursor back afterwards, also
