@@ -17,17 +17,11 @@ TF_Single_Form5::TF_Single_Form5(QWidget* parent)
     ui_->setupUi(buttons);
     AddToolButton(buttons);
     B_Sair = ui_->B_Sair;
-    Sair1 = ui_->Sair1;
-    Sair1->setParent(this);
-    Sair1->setShortcutContext(Qt::WindowShortcut);
-    addAction(Sair1);
 
-    PopupMenu3 = new QMenu(this);
-    PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
-    PopupMenu3->addAction(Sair1);
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu3->popup(mapToGlobal(pos)); });
+    PopupMenu3 = new orvex::ui::TPopupMenu(QStringLiteral("PopupMenu3"), this);
+    Sair1 = PopupMenu3->AddItem(QStringLiteral("Sair1"), QStringLiteral("&Sair"),
+                                QKeySequence(Qt::Key_Escape), [this] { Sair1Click(); });
+    orvex::ui::SetPopupMenu(this, PopupMenu3);
 
     // Sizeable, with system menu and minimize button.
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, false);
@@ -36,8 +30,6 @@ TF_Single_Form5::TF_Single_Form5(QWidget* parent)
 
     connect(B_Sair, &QToolButton::clicked, this,
             [this] { orvex::ui::RunGuarded(this, [this] { B_SairClick(); }); });
-    connect(Sair1, &QAction::triggered, this,
-            [this] { orvex::ui::RunGuarded(this, [this] { Sair1Click(); }); });
 }
 
 TF_Single_Form5::~TF_Single_Form5() = default;
@@ -50,7 +42,7 @@ void TF_Single_Form5::FormDestroy() {}
 
 void TF_Single_Form5::FormKeyPress(QChar& Key) {
     if (Key != QChar(u'\r')) return;
-    QWidget* focused = QApplication::focusWidget();
+    QWidget* focused = orvex::ui::FocusedControl();
     TControlKind kind = orvex::ui::KindOf(focused);
     if (kind == TControlKind::ckDBGrid) {
         // The grid also gets the key.

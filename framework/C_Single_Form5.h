@@ -1,12 +1,11 @@
 #pragma once
 // The single-record base form: a window with "&Sair", Enter as Tab and Esc as close.
 
-#include <QAction>
-#include <QMenu>
 #include <QToolButton>
 #include <memory>
 
 #include "framework/C_Global_Form5.h"
+#include "platform/ui/menus.h"
 
 namespace Ui {
 class TF_Single_Form5;
@@ -21,8 +20,8 @@ public:
     ~TF_Single_Form5() override;
 
     QToolButton* B_Sair = nullptr;
-    QMenu* PopupMenu3 = nullptr;
-    QAction* Sair1 = nullptr;
+    orvex::ui::TPopupMenu* PopupMenu3 = nullptr;
+    orvex::ui::TMenuItem* Sair1 = nullptr;
 
 protected:
     // A derived window's own handler calls these first.

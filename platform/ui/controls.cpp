@@ -1,6 +1,9 @@
 #include "platform/ui/controls.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -64,11 +67,30 @@ void SelectNextColumn(QAbstractItemView* grid) {
     QAbstractItemModel* m = grid->model();
     int columns = m->columnCount(grid->rootIndex());
     if (columns <= 0) return;
+    auto* table = qobject_cast<QTableView*>(grid);
     QModelIndex cur = grid->currentIndex();
     int row = cur.isValid() ? cur.row() : 0;
-    int col = cur.isValid() ? (cur.column() + 1) % columns : 0;
     if (row >= m->rowCount(grid->rootIndex())) return;
+    int col = cur.isValid() ? cur.column() : -1;
+    // Hidden columns are passed over.
+    for (int step = 0; step < columns; ++step) {
+        col = (col + 1) % columns;
+        if (!table || !table->isColumnHidden(col)) break;
+    }
     grid->setCurrentIndex(m->index(row, col, grid->rootIndex()));
+}
+
+QWidget* FocusedControl() {
+    QWidget* w = QApplication::focusWidget();
+    if (!w) return nullptr;
+    for (QWidget* p = w->parentWidget(); p; p = p->isWindow() ? nullptr : p->parentWidget()) {
+        auto* view = qobject_cast<QAbstractItemView*>(p);
+        if (view && view->viewport()->isAncestorOf(w)) return view;
+    }
+    QWidget* parent = w->parentWidget();
+    if (parent && (qobject_cast<QAbstractSpinBox*>(parent) || qobject_cast<QComboBox*>(parent)))
+        return parent;
+    return w;
 }
 
 namespace {

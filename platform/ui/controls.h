@@ -47,8 +47,13 @@ bool IsMemoFamily(TControlKind kind);
 // Edits of the TCustomEdit family (edits and memos).
 bool IsCustomEditFamily(TControlKind kind);
 
-// Moves a grid's selected column one to the right, from the last column back to the first.
+// Moves a grid's selected column one to the right, from the last column back to the first
+// (over the columns it shows).
 void SelectNextColumn(QAbstractItemView* grid);
+
+// The control that has the focus, as the platform sees it: an editor open in a grid's cell
+// counts as the grid, the inner edit of a date edit or combo box as that control.
+QWidget* FocusedControl();
 
 // The grid library's unit loader, started when a library that carries the grids loads and
 // finalized before it unloads.

@@ -6,6 +6,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/menus.h"
 
 namespace orvex::ui {
 
@@ -13,9 +14,13 @@ TForm::TForm(QWidget* parent) : QDialog(parent) {
     // Minimize and system menu as the platform's default border.
     setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowSystemMenuHint);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // Keys of the form's controls pass here first: popup menu shortcuts and the key preview.
+    if (qApp) qApp->installEventFilter(this);
 }
 
-TForm::~TForm() = default;
+TForm::~TForm() {
+    if (qApp) qApp->removeEventFilter(this);
+}
 
 void TForm::AfterConstruction() {
     if (created_) return;
@@ -29,14 +34,7 @@ void TForm::BeforeDestruction() {
     FormDestroy();
 }
 
-void TForm::SetKeyPreview(bool on) {
-    if (on == keyPreview_) return;
-    keyPreview_ = on;
-    if (on)
-        qApp->installEventFilter(this);
-    else
-        qApp->removeEventFilter(this);
-}
+void TForm::SetKeyPreview(bool on) { keyPreview_ = on; }
 
 int TForm::ShowModal() {
     modalResult_ = mrNone;
@@ -120,12 +118,17 @@ void TForm::keyPressEvent(QKeyEvent* e) {
 }
 
 bool TForm::eventFilter(QObject* watched, QEvent* e) {
-    if (keyPreview_ && e->type() == QEvent::KeyPress && watched->isWidgetType()) {
+    if (e->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* w = static_cast<QWidget*>(watched);
         // Once per key: at its first receiver (the focused control, or the form itself).
         QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : this;
         if (w == first && w->window() == this) {
             auto* ke = static_cast<QKeyEvent*>(e);
+            // A popup menu's shortcut spends the key before anyone sees it.
+            bool spent = false;
+            RunGuarded(this, [&] { spent = DispatchShortCut(w, ShortCutOf(ke)); });
+            if (spent) return true;
+            if (!keyPreview_) return QDialog::eventFilter(watched, e);
             QChar key = KeyOf(ke->key(), ke->text());
             if (!key.isNull()) {
                 RunGuarded(this, [&] { FormKeyPress(key); });

@@ -1,0 +1,511 @@
+#include "platform/ui/dbcontrols.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QRegularExpressionValidator>
+#include <algorithm>
+#include <vector>
+
+#include "platform/ui/application.h"
+#include "platform/ui/controls.h"
+
+namespace orvex::ui {
+
+using orvex::db::TDataSet;
+using orvex::db::TDataSetState;
+using orvex::db::TDataSource;
+using orvex::db::TField;
+using orvex::db::TFieldType;
+
+namespace {
+
+std::vector<TFieldDataLink*>& Links() {
+    static std::vector<TFieldDataLink*> links;
+    return links;
+}
+
+void RegisterKinds() {
+    static const bool done = [] {
+        RegisterControlClass(TDBEdit::staticMetaObject, TControlKind::ckDBEdit);
+        RegisterControlClass(TcxDBCalcEdit::staticMetaObject, TControlKind::ckCxDBCalcEdit);
+        RegisterControlClass(TDBMemo::staticMetaObject, TControlKind::ckDBMemo);
+        RegisterControlClass(TcxDBMemo::staticMetaObject, TControlKind::ckCxDBMemo);
+        RegisterControlClass(TDBLookupComboBox::staticMetaObject, TControlKind::ckDBLookupComboBox);
+        RegisterControlClass(TDBComboBox::staticMetaObject, TControlKind::ckDBComboBox);
+        RegisterControlClass(TcxDBDateEdit::staticMetaObject, TControlKind::ckCxDBDateEdit);
+        RegisterControlClass(TDBDateEdit::staticMetaObject, TControlKind::ckDBDateEdit);
+        // Not a plain check box of the platform.
+        RegisterControlClass(TDBCheckBox::staticMetaObject, TControlKind::ckOther);
+        RegisterControlClass(TDBText::staticMetaObject, TControlKind::ckOther);
+        return true;
+    }();
+    (void)done;
+}
+
+bool IsNumeric(const TField* f) {
+    return f && (f->DataType() == TFieldType::ftInteger || f->DataType() == TFieldType::ftFloat);
+}
+
+QString EditTextOf(const TField* f) {
+    if (!f || f->IsNull()) return {};
+    if (IsNumeric(f)) return f->AsString().replace(QLatin1Char('.'), QLatin1Char(','));
+    return f->AsString();
+}
+
+// The date an empty date edit holds.
+const QDate kDataVazia(1753, 1, 1);
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TFieldDataLink
+
+TFieldDataLink::TFieldDataLink(QWidget* control) : QObject(control), control_(control) {
+    Links().push_back(this);
+}
+
+TFieldDataLink::~TFieldDataLink() { std::erase(Links(), this); }
+
+void TFieldDataLink::SetDataSource(TDataSource* source) {
+    dataSource_ = source;
+    Bind();
+}
+
+void TFieldDataLink::SetFieldName(const QString& name) {
+    fieldName_ = name;
+    modified_ = false;
+    DataChanged();
+}
+
+TDataSet* TFieldDataLink::DataSet() const { return dataSource_ ? dataSource_->DataSet() : nullptr; }
+
+TField* TFieldDataLink::Field() const {
+    TDataSet* ds = DataSet();
+    if (!ds || !ds->Active() || fieldName_.isEmpty()) return nullptr;
+    return ds->FindField(fieldName_);
+}
+
+bool TFieldDataLink::Editing() const {
+    TDataSet* ds = DataSet();
+    return ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
+}
+
+bool TFieldDataLink::CanModify() const {
+    TField* f = Field();
+    return f && !f->ReadOnly();
+}
+
+bool TFieldDataLink::Edit() {
+    if (!CanModify()) return false;
+    if (Editing()) return true;
+    bool ok = false;
+    // Our own edit state needs no refresh of the control: unbound while it starts.
+    RunGuarded(control_, [&] {
+        for (auto& c : connections_) QObject::disconnect(c);
+        connections_.clear();
+        struct Rebind {
+            TFieldDataLink* l;
+            ~Rebind() { l->Bind(false); }
+        } rebind{this};
+        dataSource_->Edit();
+        ok = Editing();
+    });
+    return ok;
+}
+
+void TFieldDataLink::Bind(bool refresh) {
+    for (auto& c : connections_) QObject::disconnect(c);
+    connections_.clear();
+    if (dataSource_) {
+        TDataSource* s = dataSource_;
+        connections_.push_back(
+            connect(s, &TDataSource::dataChanged, this, [this] { DataChanged(); }));
+        connections_.push_back(connect(s, &TDataSource::scrolled, this, [this] { DataChanged(); }));
+        connections_.push_back(connect(s, &TDataSource::recordChanged, this, [this](TField* f) {
+            if (!f || f == Field()) DataChanged();
+        }));
+        connections_.push_back(connect(s, &TDataSource::stateChanged, this, [this] {
+            // Entering edit keeps what the control shows; anything else shows the record.
+            TDataSet* ds = DataSet();
+            if (!ds || ds->State() != TDataSetState::dsEdit) DataChanged();
+        }));
+    }
+    if (refresh) DataChanged();
+}
+
+void TFieldDataLink::DataChanged() {
+    modified_ = false;
+    if (OnDataChange) OnDataChange();
+}
+
+void TFieldDataLink::UpdateRecord() {
+    if (!modified_) return;
+    if (!Editing() && !Edit()) {
+        DataChanged();
+        return;
+    }
+    if (OnUpdateData) OnUpdateData();
+    modified_ = false;
+}
+
+void UpdateRecord(TDataSet* dataSet) {
+    if (!dataSet) return;
+    for (TFieldDataLink* l : std::vector<TFieldDataLink*>(Links()))
+        if (l->Modified() && l->DataSet() == dataSet) l->UpdateRecord();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TDBEdit and TcxDBCalcEdit
+
+TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent) {
+    RegisterKinds();
+    link_ = new TFieldDataLink(this);
+    link_->OnDataChange = [this] { ShowField(); };
+    link_->OnUpdateData = [this] {
+        if (TField* f = Field()) f->SetAsString(text());
+    };
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        if (settingText_ || isReadOnly()) return;
+        if (!link_->Edit()) {
+            ShowField();
+            return;
+        }
+        link_->SetModified(true);
+    });
+}
+
+TDBEdit::~TDBEdit() = default;
+
+QString TDBEdit::TextOfField(bool editing) const {
+    TField* f = Field();
+    if (!f) return {};
+    return editing ? EditTextOf(f) : f->DisplayText();
+}
+
+void TDBEdit::ShowField() {
+    settingText_ = true;
+    TField* f = Field();
+    setMaxLength(f && f->DataType() == TFieldType::ftString && f->Size() > 0 ? f->Size() : 32767);
+    setText(TextOfField(hasFocus()));
+    settingText_ = false;
+}
+
+void TDBEdit::focusInEvent(QFocusEvent* e) {
+    QLineEdit::focusInEvent(e);
+    if (!link_->Modified()) ShowField();
+}
+
+void TDBEdit::focusOutEvent(QFocusEvent* e) {
+    QLineEdit::focusOutEvent(e);
+    if (link_->Modified()) {
+        // A refused value stays in the edit, still to be written.
+        bool ok = false;
+        RunGuarded(this, [&] {
+            link_->UpdateRecord();
+            ok = true;
+        });
+        if (!ok) return;
+    }
+    ShowField();
+}
+
+TcxDBCalcEdit::TcxDBCalcEdit(QWidget* parent) : TDBEdit(parent) {
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("-?[0-9.]*(,[0-9]*)?")), this));
+}
+
+TcxDBCalcEdit::~TcxDBCalcEdit() = default;
+
+// ---------------------------------------------------------------------------------------------
+// TDBMemo and TcxDBMemo
+
+TDBMemo::TDBMemo(QWidget* parent) : QPlainTextEdit(parent) {
+    RegisterKinds();
+    link_ = new TFieldDataLink(this);
+    link_->OnDataChange = [this] {
+        settingText_ = true;
+        TField* f = Field();
+        setPlainText(f ? f->AsString() : QString());
+        settingText_ = false;
+    };
+    link_->OnUpdateData = [this] {
+        if (TField* f = Field()) f->SetAsString(toPlainText());
+    };
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (settingText_ || isReadOnly()) return;
+        if (!link_->Edit()) {
+            link_->OnDataChange();
+            return;
+        }
+        link_->SetModified(true);
+    });
+}
+
+TDBMemo::~TDBMemo() = default;
+
+void TDBMemo::focusOutEvent(QFocusEvent* e) {
+    QPlainTextEdit::focusOutEvent(e);
+    if (link_->Modified()) RunGuarded(this, [this] { link_->UpdateRecord(); });
+}
+
+TcxDBMemo::TcxDBMemo(QWidget* parent) : TDBMemo(parent) {}
+
+TcxDBMemo::~TcxDBMemo() = default;
+
+// ---------------------------------------------------------------------------------------------
+// TDBText
+
+TDBText::TDBText(QWidget* parent) : QLabel(parent) {
+    RegisterKinds();
+    link_ = new TFieldDataLink(this);
+    link_->OnDataChange = [this] {
+        TField* f = Field();
+        setText(f ? f->DisplayText() : QString());
+    };
+}
+
+TDBText::~TDBText() = default;
+
+// ---------------------------------------------------------------------------------------------
+// TDBLookupComboBox
+
+TDBLookupComboBox::TDBLookupComboBox(QWidget* parent) : QComboBox(parent) {
+    RegisterKinds();
+    link_ = new TFieldDataLink(this);
+    link_->OnDataChange = [this] { ShowField(); };
+    connect(this, &QComboBox::activated, this, [this](int i) { Chosen(i); });
+}
+
+TDBLookupComboBox::~TDBLookupComboBox() = default;
+
+void TDBLookupComboBox::SetListSource(TDataSource* s) {
+    for (auto& c : listConnections_) disconnect(c);
+    listConnections_.clear();
+    listSource_ = s;
+    if (s) {
+        listConnections_.push_back(
+            connect(s, &TDataSource::dataChanged, this, [this] { RefreshList(); }));
+        listConnections_.push_back(
+            connect(s, &TDataSource::stateChanged, this, [this] { RefreshList(); }));
+    }
+    RefreshList();
+}
+
+void TDBLookupComboBox::SetKeyField(const QString& f) {
+    keyField_ = f;
+    RefreshList();
+}
+
+void TDBLookupComboBox::SetListField(const QString& f) {
+    listField_ = f;
+    RefreshList();
+}
+
+void TDBLookupComboBox::RefreshList() {
+    settingIndex_ = true;
+    clear();
+    TDataSet* ds = listSource_ ? listSource_->DataSet() : nullptr;
+    TField* key = ds && ds->Active() ? ds->FindField(keyField_) : nullptr;
+    TField* shown =
+        ds && ds->Active() ? ds->FindField(listField_.isEmpty() ? keyField_ : listField_) : nullptr;
+    if (key && shown)
+        for (int r = 1; r <= ds->RecordCount(); ++r)
+            addItem(shown->DisplayTextFor(ds->FieldValueAt(r, shown->Index())),
+                    ds->FieldValueAt(r, key->Index()));
+    settingIndex_ = false;
+    ShowField();
+}
+
+void TDBLookupComboBox::ShowField() {
+    settingIndex_ = true;
+    TField* f = Field();
+    int found = -1;
+    if (f && !f->IsNull()) {
+        const QString v = f->AsString();
+        for (int i = 0; i < count() && found < 0; ++i)
+            if (orvex::db::VarToStr(itemData(i)) == v) found = i;
+    }
+    setCurrentIndex(found);
+    settingIndex_ = false;
+}
+
+void TDBLookupComboBox::Chosen(int index) {
+    if (settingIndex_) return;
+    if (readOnly_ || !link_->Edit()) {
+        ShowField();
+        return;
+    }
+    bool ok = false;
+    RunGuarded(this, [&] {
+        if (TField* f = Field()) f->SetValue(itemData(index));
+        ok = true;
+    });
+    if (!ok) ShowField();
+}
+
+void TDBLookupComboBox::showPopup() {
+    if (!readOnly_) QComboBox::showPopup();
+}
+
+void TDBLookupComboBox::keyPressEvent(QKeyEvent* e) {
+    if (readOnly_) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    QComboBox::keyPressEvent(e);
+}
+
+void TDBLookupComboBox::wheelEvent(QWheelEvent* e) {
+    if (readOnly_) return;
+    QComboBox::wheelEvent(e);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TDBComboBox
+
+TDBComboBox::TDBComboBox(QWidget* parent) : QComboBox(parent) {
+    RegisterKinds();
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    link_ = new TFieldDataLink(this);
+    link_->OnDataChange = [this] { ShowField(); };
+    link_->OnUpdateData = [this] {
+        if (TField* f = Field()) f->SetAsString(currentText());
+    };
+    connect(this, &QComboBox::editTextChanged, this, [this] {
+        if (settingText_ || readOnly_) return;
+        if (!link_->Edit()) {
+            ShowField();
+            return;
+        }
+        link_->SetModified(true);
+    });
+    connect(this, &QComboBox::activated, this, [this] {
+        if (readOnly_) return;
+        RunGuarded(this, [this] { link_->UpdateRecord(); });
+    });
+}
+
+TDBComboBox::~TDBComboBox() = default;
+
+void TDBComboBox::SetReadOnly(bool r) {
+    readOnly_ = r;
+    if (lineEdit()) lineEdit()->setReadOnly(r);
+}
+
+void TDBComboBox::ShowField() {
+    settingText_ = true;
+    TField* f = Field();
+    setEditText(f ? f->AsString() : QString());
+    settingText_ = false;
+}
+
+void TDBComboBox::showPopup() {
+    if (!readOnly_) QComboBox::showPopup();
+}
+
+void TDBComboBox::focusOutEvent(QFocusEvent* e) {
+    QComboBox::focusOutEvent(e);
+    if (link_->Modified()) RunGuarded(this, [this] { link_->UpdateRecord(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Date edits
+
+TDBDateEditBase::TDBDateEditBase(QWidget* parent) : QDateEdit(parent) {
+    RegisterKinds();
+    setCalendarPopup(true);
+    setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    setMinimumDate(kDataVazia);
+    setSpecialValueText(QStringLiteral(" "));
+    setDate(kDataVazia);
+    link_ = new TFieldDataLink(this);
+    link_->OnDataChange = [this] { ShowField(); };
+    link_->OnUpdateData = [this] {
+        TField* f = Field();
+        if (!f) return;
+        const QDate d = Date();
+        if (d.isValid())
+            f->SetAsDate(d);
+        else
+            f->Clear();
+    };
+    connect(this, &QDateEdit::dateChanged, this, [this] {
+        if (settingDate_) return;
+        if (isReadOnly() || !link_->Edit()) {
+            ShowField();
+            return;
+        }
+        link_->SetModified(true);
+    });
+}
+
+TDBDateEditBase::~TDBDateEditBase() = default;
+
+QDate TDBDateEditBase::Date() const { return date() == kDataVazia ? QDate() : date(); }
+
+void TDBDateEditBase::SetDate(const QDate& d) { setDate(d.isValid() ? d : kDataVazia); }
+
+void TDBDateEditBase::ShowField() {
+    settingDate_ = true;
+    TField* f = Field();
+    SetDate(f && !f->IsNull() ? f->AsDate() : QDate());
+    settingDate_ = false;
+}
+
+void TDBDateEditBase::focusOutEvent(QFocusEvent* e) {
+    QDateEdit::focusOutEvent(e);
+    if (link_->Modified()) RunGuarded(this, [this] { link_->UpdateRecord(); });
+}
+
+void TDBDateEditBase::keyPressEvent(QKeyEvent* e) {
+    // Delete empties the date.
+    if (e->key() == Qt::Key_Delete && e->modifiers() == Qt::NoModifier && !isReadOnly()) {
+        SetDate(QDate());
+        return;
+    }
+    QDateEdit::keyPressEvent(e);
+}
+
+TcxDBDateEdit::TcxDBDateEdit(QWidget* parent) : TDBDateEditBase(parent) {}
+TcxDBDateEdit::~TcxDBDateEdit() = default;
+TDBDateEdit::TDBDateEdit(QWidget* parent) : TDBDateEditBase(parent) {}
+TDBDateEdit::~TDBDateEdit() = default;
+
+// ---------------------------------------------------------------------------------------------
+// TDBCheckBox
+
+TDBCheckBox::TDBCheckBox(QWidget* parent) : QCheckBox(parent) {
+    RegisterKinds();
+    link_ = new TFieldDataLink(this);
+    link_->OnDataChange = [this] { ShowField(); };
+}
+
+TDBCheckBox::~TDBCheckBox() = default;
+
+void TDBCheckBox::SetValues(const QString& checked, const QString& unchecked) {
+    valueChecked_ = checked;
+    valueUnchecked_ = unchecked;
+    ShowField();
+}
+
+void TDBCheckBox::ShowField() {
+    TField* f = Field();
+    const bool was = blockSignals(true);
+    setChecked(f && f->AsString() == valueChecked_);
+    blockSignals(was);
+}
+
+void TDBCheckBox::nextCheckState() {
+    if (readOnly_ || !link_->Edit()) return;
+    const bool tick = !isChecked();
+    bool ok = false;
+    RunGuarded(this, [&] {
+        if (TField* f = Field()) f->SetAsString(tick ? valueChecked_ : valueUnchecked_);
+        ok = true;
+    });
+    if (!ok) ShowField();
+}
+
+}  // namespace orvex::ui
