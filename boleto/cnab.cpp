@@ -212,44 +212,57 @@ qint64 ValorDigitos(QStringView texto) {
     return v;
 }
 
+// Without leading and trailing blanks and control characters, as Trim.
+QStringView Aparar(QStringView texto) {
+    while (!texto.isEmpty() && texto.front().unicode() <= 0x20) texto = texto.sliced(1);
+    while (!texto.isEmpty() && texto.back().unicode() <= 0x20) texto.chop(1);
+    return texto;
+}
+
 }  // namespace
 
+QStringView TLinha::Vista(int AInicio, int AFim) const {
+    return QStringView(fTexto).mid(AInicio - 1, AFim - AInicio + 1);
+}
+
 int TLinha::Inteiro(int AInicio, int AFim, const char* ANome, bool AAparar) const {
-    const QString texto = AAparar ? Aparado(AInicio, AFim) : Campo(AInicio, AFim);
+    const QStringView texto = AAparar ? Aparar(Vista(AInicio, AFim)) : Vista(AInicio, AFim);
     const qint64 v = ValorDigitos(texto);
     if (v < 0 || v > INT32_MAX)
         FalhaCampo(AInicio, AFim, ANome,
-                   Formatar(QStringLiteral("'%s' is not a valid integer value"), texto));
+                   Formatar(QStringLiteral("'%s' is not a valid integer value"), texto.toString()));
     return int(v);
 }
 
 Currency TLinha::Valor(int AInicio, int AFim, const char* ANome, bool AAparar) const {
-    const QString texto = AAparar ? Aparado(AInicio, AFim) : Campo(AInicio, AFim);
+    const QStringView texto = AAparar ? Aparar(Vista(AInicio, AFim)) : Vista(AInicio, AFim);
     const qint64 v = ValorDigitos(texto);
     if (v < 0 || v > INT64_MAX / 100)
-        FalhaCampo(AInicio, AFim, ANome,
-                   Formatar(QStringLiteral("'%s' is not a valid floating point value"), texto));
+        FalhaCampo(
+            AInicio, AFim, ANome,
+            Formatar(QStringLiteral("'%s' is not a valid floating point value"), texto.toString()));
     return Currency::FromCents(v);
 }
 
 QDateTime TLinha::Data(int AInicio, int AFim, const char* ANome, bool AAno4) const {
-    const QString texto = Campo(AInicio, AFim);
+    const QStringView texto = Vista(AInicio, AFim);
     bool vazio = true;
     for (QChar ch : texto)
         if (ch != QLatin1Char('0') && ch != QLatin1Char(' ')) vazio = false;
     if (vazio && !texto.isEmpty()) return QDateTime();
 
-    const qint64 v = ValorDigitos(texto);
     QDate data;
-    if (v >= 0 && texto.size() == (AAno4 ? 8 : 6)) {
-        const int dia = texto.left(2).toInt(), mes = texto.mid(2, 2).toInt();
-        int ano = texto.mid(4).toInt();
+    if (ValorDigitos(texto) >= 0 && texto.size() == (AAno4 ? 8 : 6)) {
+        auto dois = [&](int i) {
+            return (texto[i].unicode() - u'0') * 10 + texto[i + 1].unicode() - u'0';
+        };
+        int ano = AAno4 ? dois(4) * 100 + dois(6) : dois(4);
         if (!AAno4) ano += ano > 69 ? 1900 : 2000;
-        data = QDate(ano, mes, dia);
+        data = QDate(ano, dois(2), dois(0));
     }
     if (!data.isValid())
         FalhaCampo(AInicio, AFim, ANome,
-                   Formatar(QStringLiteral("'%s' is not a valid date"), texto));
+                   Formatar(QStringLiteral("'%s' is not a valid date"), texto.toString()));
     return QDateTime(data, QTime(0, 0));
 }
 

@@ -124,6 +124,7 @@ private:
     [[noreturn]] void FalhaCampo(int AInicio, int AFim, const char* ANome,
                                  const QString& AErro) const;
     QDateTime Data(int AInicio, int AFim, const char* ANome, bool AAno4) const;
+    QStringView Vista(int AInicio, int AFim) const;
 
     const QString& fTexto;
     int fNumero;
