@@ -1,0 +1,163 @@
+#pragma once
+// The filter and sort builder behind the "&Filtro" button of the browse windows: a condition
+// over the browse query's fields and a sort list, test-opened on the server, returned as a new
+// SQL text that wraps the window's base SQL.
+//
+// The condition is typed by the user, so it is never pasted into SQL as it stands: it is read
+// as a boolean expression over the query's own fields, literals, the usual operators and a set
+// of common functions, and written again with every literal as a bound parameter. Statement
+// separators, comments, subqueries and UNION are refused. The returned SQL names the wrapped
+// query's columns ("SELECT * FROM ( base) X ("A", "B") ...") so that fields are referred to by
+// the names the dataset layer shows; its parameters are the base query's followed by the
+// condition's values, all in ParametersValues.
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/db/db.h"
+#include "platform/ui/form.h"
+
+class QAbstractButton;
+class QCheckBox;
+class QTabWidget;
+
+namespace Ui {
+class TF_FiltroGlobal;
+}
+
+namespace orvex::framework {
+
+// One parameter of the returned SQL: its value, name and data type.
+struct TParametroFiltro {
+    QVariant Valor;
+    QString Nome;
+    orvex::db::TFieldType Tipo = orvex::db::TFieldType::ftUnknown;
+};
+
+// A condition that cannot be accepted; the message says why, in the user's terms.
+class ECriterioInvalido : public std::runtime_error {
+public:
+    explicit ECriterioInvalido(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& Message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// A user's condition as SQL: field references as quoted column names, literals as parameters.
+struct TCondicaoFiltro {
+    QString Sql;
+    std::vector<TParametroFiltro> Parametros;
+};
+
+// Reads `condicao` against the query's field names and writes it again; parameter names start
+// with `prefixo` ("<prefixo>_1", "<prefixo>_2"...). Raises ECriterioInvalido.
+TCondicaoFiltro CompilaCondicao(const QString& condicao, const QStringList& campos,
+                                const QString& prefixo);
+
+// The sort list's items ("CAMPO" or "CAMPO desc") as an ORDER BY list of quoted column names.
+// Raises ECriterioInvalido for an item that names no field.
+QString CompilaOrdem(const QStringList& itens, const QStringList& campos);
+
+// The platform's comma text of a list: items joined by commas, an item holding a blank, a
+// comma or a double quote written between double quotes (quotes inside doubled); and back.
+QString CommaText(const QStringList& itens);
+QStringList FromCommaText(const QString& texto);
+
+// Opens a query in a read-only transaction (a read-only savepoint inside an open transaction),
+// so that what the query runs cannot change data; the rows stay in the dataset.
+void AbreSomenteLeitura(orvex::db::TQuery& query);
+
+class TF_FiltroGlobal : public orvex::ui::TForm {
+    Q_OBJECT
+public:
+    explicit TF_FiltroGlobal(QWidget* parent = nullptr);
+    ~TF_FiltroGlobal() override;
+
+    // Builds the filter on `MainTable` (the browse window's filter query); shown to the user,
+    // or hidden (`Oculto`). Returns the new SQL text; the query's own text when cancelled.
+    // Hidden, a filter that fails its test shows why and aborts silently (EAbort).
+    QString Filtro(orvex::db::TQuery*& MainTable, bool Oculto);
+    // A comparison of the selected field with a typed value; empty when none was typed.
+    QString Expressao(const QString& titulo, const QString& operador);
+    // A like-comparison: 1 starts with, 2 contains, 3 ends with.
+    QString ExpressaoLike(int opcao);
+
+    // Given by the browse window before Filtro and read back after it.
+    QString SQL_MAINTABLE;
+    QString CONDICAO_EXTRA;  // the calling code's own condition, always added as it stands
+    int ParametersCount = 0;
+    std::vector<TParametroFiltro> ParametersValues;
+    QString ResultCommand;
+    QString StrWhere;
+    QString SQLCommand;  // reserved
+    QString Valor;       // reserved
+    orvex::db::TQuery* MTable = nullptr;
+
+    // The test query, on "Data_Base".
+    std::unique_ptr<orvex::db::TQuery> Query1;
+
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    QWidget* TabSheet2 = nullptr;
+    QListWidget* ListFieldWhere = nullptr;
+    QPlainTextEdit* MemoWhere = nullptr;
+    QListWidget* ListFieldOrder = nullptr;
+    QListWidget* ListFieldOrderSelect = nullptr;
+    QCheckBox* ckDesc = nullptr;
+    QAbstractButton* B_adiciona = nullptr;
+    QAbstractButton* B_Remove = nullptr;
+    QAbstractButton* B_OK = nullptr;
+    QAbstractButton* B_Cancela = nullptr;
+    QAbstractButton* SpeedButton1 = nullptr;   // &Limpar
+    QAbstractButton* SpeedButton2 = nullptr;   // &Restaurar
+    QAbstractButton* SpeedButton3 = nullptr;   // =
+    QAbstractButton* SpeedButton4 = nullptr;   // (
+    QAbstractButton* SpeedButton5 = nullptr;   // )
+    QAbstractButton* SpeedButton6 = nullptr;   // <>
+    QAbstractButton* SpeedButton7 = nullptr;   // Iniciado por
+    QAbstractButton* SpeedButton8 = nullptr;   // OU
+    QAbstractButton* SpeedButton9 = nullptr;   // E
+    QAbstractButton* SpeedButton10 = nullptr;  // Finalizado por
+    QAbstractButton* SpeedButton11 = nullptr;  // Contendo
+    QAbstractButton* SpeedButton12 = nullptr;  // Período
+    QAbstractButton* SpeedButton13 = nullptr;  // <=
+    QAbstractButton* SpeedButton14 = nullptr;  // <
+    QAbstractButton* SpeedButton15 = nullptr;  // >=
+    QAbstractButton* SpeedButton16 = nullptr;  // >
+
+    // The sort list as the browse window keeps it.
+    QString OrdemCommaText() const;
+    void SetOrdemCommaText(const QString& texto);
+
+protected:
+    virtual void B_OKClick();
+    virtual void B_CancelaClick();
+    virtual void B_adicionaClick();
+    virtual void B_RemoveClick();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton12Click();
+    // The typed value formatted for the selected field.
+    QString FormataValor(const QString& valor);
+
+private:
+    void Acrescenta(const QString& texto);
+    QString CampoSelecionado() const;
+    void LeCampos();
+    QStringList ItensOrdem() const;
+    std::unique_ptr<Ui::TF_FiltroGlobal> ui_;
+    // The query's fields, in result order, and the base query's own parameters.
+    QStringList campos_;
+    std::vector<orvex::db::TFieldType> tipos_;
+    std::vector<TParametroFiltro> parametrosBase_;
+};
+
+}  // namespace orvex::framework
