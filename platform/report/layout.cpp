@@ -16,7 +16,8 @@
 //         "tag": 0, "frame": {"top": true, "bottom": false, "left": false, "right": false,
 //         "width": 1, "color": "#000000"}},
 //        {"class": "TQRDBText", "dataField": "X"}, {"class": "TQRMemo", "lines": ["..."]},
-//        {"class": "TQRImage", "picture": "logo.png", "stretch": true, "center": false},
+//        {"class": "TQRImage", "picture": "logo.png", "stretch": true, "center": false,
+//         "proportional": false},
 //        {"class": "TQRShape", "shape": "qrsHorLine", "pen": 1, "penColor": "#000000",
 //         "brush": "#ffffff"},
 //        {"class": "TQRSysData", "data": "qrsPageNumber", "text": ""}]}]
@@ -141,6 +142,7 @@ void ApplyComponent(const QString& file, const QDir& dir, const QJsonObject& o, 
     } else if (auto* image = dynamic_cast<TQRImage*>(&c)) {
         if (o.contains(u"stretch")) image->Stretch = o[u"stretch"].toBool();
         if (o.contains(u"center")) image->Center = o[u"center"].toBool();
+        if (o.contains(u"proportional")) image->Proportional = o[u"proportional"].toBool();
         if (o.contains(u"picture")) {
             const QString path = o[u"picture"].toString();
             QImage img;

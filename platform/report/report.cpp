@@ -109,6 +109,7 @@ void TQRImage::Print(TQRPreparedPage& page, const QPointF& bandOrigin) const {
     item.Picture = Picture;
     item.Stretch = Stretch;
     item.Center = Center;
+    item.Proportional = Proportional;
     if (AutoSize && !Picture.isNull() && !Stretch)
         item.Rect.setSize(QSizeF(Picture.width(), Picture.height()));
     page.Items.push_back(std::move(item));
@@ -480,6 +481,7 @@ void TQuickRep::RenderPage(int n, QPainter& painter) const {
                     painter.drawImage(dr, item.Picture);
                 } else {
                     QSizeF size(item.Picture.width() * sx, item.Picture.height() * sy);
+                    if (item.Proportional) size.scale(dr.size(), Qt::KeepAspectRatio);
                     QPointF at = dr.topLeft();
                     if (item.Center)
                         at = QPointF(dr.center().x() - size.width() / 2,

@@ -103,6 +103,7 @@ struct TQRPrintedItem {
     QImage Picture;
     bool Stretch = false;
     bool Center = false;
+    bool Proportional = false;
     // Shape
     TShapeType Shape = TShapeType::qrsRectangle;
     qreal PenWidth = 1;
@@ -203,6 +204,8 @@ public:
     QImage Picture;
     bool Stretch = false;
     bool Center = false;
+    // Scaled to fit the component, keeping its proportions.
+    bool Proportional = false;
     void Print(TQRPreparedPage& page, const QPointF& bandOrigin) const override;
 };
 

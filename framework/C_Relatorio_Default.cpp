@@ -1,0 +1,58 @@
+#include "framework/C_Relatorio_Default.h"
+
+#include "module/U_ORVEX.h"
+
+// Resources of a static library are registered by hand.
+static void RegistraLayouts() { Q_INIT_RESOURCE(C_Relatorios); }
+
+namespace orvex::framework {
+
+using namespace orvex::report;
+
+void InicializaLayoutsRelatorios() {
+    static const bool feito = (RegistraLayouts(), true);
+    (void)feito;
+}
+
+void CarregaLogotipoEmpresa(TQRImage* imagem) {
+    if (!imagem || !imagem->Enabled || imagem->Tag != 0) return;
+    imagem->Tag = 1;
+    try {
+        if (auto logo = orvex::module::LogotipoEmpresa()) imagem->Picture = *logo;
+    } catch (...) {
+        // No logo: the report prints without it.
+    }
+}
+
+TF_Relatorio_Default::TF_Relatorio_Default(QObject* owner)
+    : TF_Relatorio_Default(QStringLiteral(":/forms/C_Relatorio_Default.qrl.json"), owner) {}
+
+TF_Relatorio_Default::TF_Relatorio_Default(const QString& layout, QObject* owner)
+    : TQuickRep(owner) {
+    InicializaLayoutsRelatorios();
+    LoadLayout(layout);
+    Vincula();
+    BeforePrint = [this](TQuickRep* sender, bool& print) { QuickRepBeforePrint(sender, print); };
+}
+
+TF_Relatorio_Default::~TF_Relatorio_Default() = default;
+
+void TF_Relatorio_Default::Vincula() {
+    QRBand2 = FindBand(QStringLiteral("QRBand2"));
+    QRBand4 = FindBand(QStringLiteral("QRBand4"));
+    QRImage1 = &Component<TQRImage>(QStringLiteral("QRImage1"));
+    QRLabel1 = &Component<TQRLabel>(QStringLiteral("QRLabel1"));
+    QRShape1 = &Component<TQRShape>(QStringLiteral("QRShape1"));
+    QRShape2 = &Component<TQRShape>(QStringLiteral("QRShape2"));
+    QRLabel4 = &Component<TQRLabel>(QStringLiteral("QRLabel4"));
+    QRLabel5 = &Component<TQRLabel>(QStringLiteral("QRLabel5"));
+    QRSysData1 = &Component<TQRSysData>(QStringLiteral("QRSysData1"));
+    QRLabel6 = &Component<TQRLabel>(QStringLiteral("QRLabel6"));
+    QRSysData2 = &Component<TQRSysData>(QStringLiteral("QRSysData2"));
+}
+
+void TF_Relatorio_Default::QuickRepBeforePrint(TQuickRep*, bool&) { CarregaLogotipo(); }
+
+void TF_Relatorio_Default::CarregaLogotipo() { CarregaLogotipoEmpresa(QRImage1); }
+
+}  // namespace orvex::framework
