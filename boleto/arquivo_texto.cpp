@@ -1,7 +1,5 @@
 #include "boleto/arquivo_texto.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +9,7 @@
 #include <cstring>
 
 #include "boleto/erros.h"
+#include "platform/core/arquivo.h"
 
 namespace boleto::arquivo {
 
@@ -114,40 +113,7 @@ QByteArray LerArquivo(const QString& ACaminho) {
 }
 
 void GravarArquivo(const QString& ACaminho, const QByteArray& AConteudo) {
-    const QFileInfo info(ACaminho);
-    const QByteArray destino = QFile::encodeName(info.absoluteFilePath());
-    QByteArray modelo =
-        QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()) + ".XXXXXX";
-    // mkostemp creates the file with O_EXCL and mode 0600.
-    const int fd = ::mkostemp(modelo.data(), O_CLOEXEC);
-    if (fd < 0) FalhaCriar(ACaminho, errno);
-
-    int erro = 0;
-    const char* p = AConteudo.constData();
-    qsizetype falta = AConteudo.size();
-    while (falta > 0 && erro == 0) {
-        const ssize_t n = ::write(fd, p, std::size_t(falta));
-        if (n < 0) {
-            if (errno != EINTR) erro = errno;
-            continue;
-        }
-        p += n;
-        falta -= n;
-    }
-    if (erro == 0 && ::fsync(fd) != 0) erro = errno;
-    if (::close(fd) != 0 && erro == 0) erro = errno;
-    if (erro == 0 && ::rename(modelo.constData(), destino.constData()) != 0) erro = errno;
-    if (erro != 0) {
-        ::unlink(modelo.constData());
-        FalhaCriar(ACaminho, erro);
-    }
-    // The new name itself reaches the disk with the folder.
-    const int pasta = ::open(QFile::encodeName(info.absolutePath()).constData(),
-                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (pasta >= 0) {
-        ::fsync(pasta);
-        ::close(pasta);
-    }
+    if (const int erro = orvex::GravaArquivoCompleto(ACaminho, AConteudo)) FalhaCriar(ACaminho, erro);
 }
 
 }  // namespace boleto::arquivo

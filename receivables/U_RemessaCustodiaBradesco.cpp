@@ -1,8 +1,5 @@
 #include "receivables/U_RemessaCustodiaBradesco.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -16,6 +13,7 @@
 #include "host/U_CustodiaCheque.h"
 #include "module/Rotinas.h"
 #include "platform/core/abort.h"
+#include "platform/core/arquivo.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "receivables/Cp1252.h"
@@ -192,48 +190,9 @@ QStringList MontaRegistrosCustodiaBradesco(TDataSet& cabecalho, TDataSet& itens)
 }
 
 void GravaArquivoCompleto(const QString& caminhoArquivo, const QByteArray& conteudo) {
-    const QFileInfo info(caminhoArquivo);
-    const QByteArray destino = QFile::encodeName(info.absoluteFilePath());
-    const QByteArray modelo = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") +
-                                                info.fileName() + QStringLiteral(".XXXXXX"));
-    auto falha = [&](int erro) {
-        return ERemessaCustodia(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                                    .arg(caminhoArquivo, ErroDoSistema(erro)));
-    };
-    std::string temp(modelo.constData(), static_cast<size_t>(modelo.size()));
-    const int fd = ::mkstemp(temp.data());  // O_EXCL, mode 0600
-    if (fd < 0) throw falha(errno);
-    auto desiste = [&](int erro) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        throw falha(erro);
-    };
-    const char* p = conteudo.constData();
-    qsizetype resta = conteudo.size();
-    while (resta > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(resta));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            desiste(errno);
-        }
-        p += n;
-        resta -= n;
-    }
-    // The finished file gets the permissions of a newly created one.
-    const mode_t mascara = ::umask(0);
-    ::umask(mascara);
-    if (::fchmod(fd, 0666 & ~mascara) != 0) desiste(errno);
-    if (::fsync(fd) != 0) desiste(errno);
-    if (::close(fd) != 0) {
-        const int erro = errno;
-        ::unlink(temp.c_str());
-        throw falha(erro);
-    }
-    if (::rename(temp.c_str(), destino.constData()) != 0) {
-        const int erro = errno;
-        ::unlink(temp.c_str());
-        throw falha(erro);
-    }
+    if (const int erro = orvex::GravaArquivoCompleto(caminhoArquivo, conteudo))
+        throw ERemessaCustodia(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                                   .arg(caminhoArquivo, ErroDoSistema(erro)));
 }
 
 void GeraRemessaCustodiaBradesco(TDataSet& cabecalho, TDataSet& itens,

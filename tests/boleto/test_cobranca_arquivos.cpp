@@ -108,10 +108,12 @@ TEST_F(CobrancaArquivos, RemittanceFileIsTheBankLinesWithCrLf) {
     EXPECT_TRUE(linhas[3].endsWith("000004\r"));
     EXPECT_EQ(linhas[4], "9" + QByteArray(393, ' ') + "000005\r");
 
-    // Owner-only, and nothing else left in the folder.
+    // The permissions of a newly created file, and nothing else left in the folder.
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(Caminho("REM.TXT")).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const mode_t mascara = ::umask(0);
+    ::umask(mascara);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mascara);
     EXPECT_EQ(Restos(QDir(pasta.path()), {"REM.TXT"}), QStringList());
 
     // A test remittance stays one, and bank 104's CNAB 240 header says so.
