@@ -168,6 +168,21 @@ int LinhasUteis(const QStringList& ARetorno) {
     return n;
 }
 
+void ExigirTrailer400(const QStringList& ARetorno, int ALinhas) {
+    const TLinha trailer(ARetorno[ALinhas - 1], ALinhas - 1);
+    if (ALinhas < 2 || trailer.Posicao(1) != QLatin1Char('9'))
+        trailer.Falha(
+            Formatar(QStringLiteral("Linha %d do arquivo retorno: o arquivo termina sem o registro "
+                                    "trailer (tipo 9); pode estar incompleto"),
+                     QString::number(ALinhas)));
+}
+
+TTipoInscricao TipoInscricaoRetorno(const QString& ACodigo) {
+    return ACodigo == QLatin1String("01")   ? tiPessoaFisica
+           : ACodigo == QLatin1String("02") ? tiPessoaJuridica
+                                            : tiOutro;
+}
+
 QString TLinha::Campo(int AInicio, int AFim) const {
     return fTexto.mid(AInicio - 1, AFim - AInicio + 1);
 }

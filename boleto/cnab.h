@@ -91,6 +91,13 @@ QString CodigoBancoTitulo(const TblTitulo& ATitulo);
 // control characters (an empty last line, an end-of-file mark) are not records.
 int LinhasUteis(const QStringList& ARetorno);
 
+// A CNAB 400 return must end with its trailer (type 9): a file cut short would otherwise lose
+// its last titles without a word.
+void ExigirTrailer400(const QStringList& ARetorno, int ALinhas);
+
+// The registration type of a return's "01"/"02" code.
+TTipoInscricao TipoInscricaoRetorno(const QString& ACodigo);
+
 // One line of a return, read field by field. Every conversion failure names the line, the
 // positions and the field.
 class TLinha {

@@ -286,13 +286,7 @@ bool LerRetornoCNAB400Itau(const QString& ACodigo, const QString& ANome, TblCobr
     ACobranca.SetDataArquivo(cabecalho.Data6(95, 100, "data do arquivo"));
     ACobranca.SetNumeroArquivo(cabecalho.Inteiro(109, 113, "número do arquivo", true));
 
-    // A file cut short would lose its last titles without a word: the trailer must close it.
-    const TLinha trailer(Retorno[linhas - 1], linhas - 1);
-    if (linhas < 2 || trailer.Posicao(1) != QLatin1Char('9'))
-        trailer.Falha(
-            Formatar(QStringLiteral("Linha %d do arquivo retorno: o arquivo termina sem o registro "
-                                    "trailer (tipo 9); pode estar incompleto"),
-                     QString::number(linhas)));
+    ExigirTrailer400(Retorno, linhas);
 
     TblTitulo& t = *titulo;
     for (int i = 1; i < linhas - 1; ++i) {
@@ -302,10 +296,7 @@ bool LerRetornoCNAB400Itau(const QString& ACodigo, const QString& ANome, TblCobr
 
         TblCedente& cedente = t.Cedente();
         TblContaBancaria& conta = cedente.ContaBancaria();
-        const QString inscricao = l.Campo(2, 3);
-        cedente.SetTipoInscricao(inscricao == QLatin1String("01")   ? tiPessoaFisica
-                                 : inscricao == QLatin1String("02") ? tiPessoaJuridica
-                                                                    : tiOutro);
+        cedente.SetTipoInscricao(TipoInscricaoRetorno(l.Campo(2, 3)));
         cedente.SetNumeroCPFCGC(l.Campo(4, 17));
         conta.SetCodigoAgencia(l.Campo(18, 21));
         conta.SetNumeroConta(l.Campo(24, 28));
