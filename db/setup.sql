@@ -14,3 +14,5 @@ SET client_min_messages = warning;
 \ir custodia.sql
 \ir grants.sql
 \ir demo.sql
+\ir pkg_erro.sql
+\ir inconsistencia_contabil.sql

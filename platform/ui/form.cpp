@@ -2,13 +2,32 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
 
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/menus.h"
 
 namespace orvex::ui {
+
+namespace {
+TScopedModalHandler* modalHandler = nullptr;
+}
+
+TScopedModalHandler::TScopedModalHandler(std::function<void(TForm&)> handler)
+    : handler_(std::move(handler)), previous_(modalHandler) {
+    modalHandler = this;
+}
+
+TScopedModalHandler::~TScopedModalHandler() { modalHandler = previous_; }
+
+bool NobodyAnswersModalForms() {
+    return modalHandler == nullptr &&
+           (qApp == nullptr || QGuiApplication::platformName() == QLatin1String("offscreen"));
+}
 
 TForm::TForm(QWidget* parent) : QDialog(parent) {
     // Minimize and system menu as the platform's default border.
@@ -43,6 +62,21 @@ int TForm::ShowModal() {
         bool& flag;
         ~Reset() { flag = false; }
     } reset{inModal_};
+    if (TScopedModalHandler* h = modalHandler) {
+        QPointer<TForm> self(this);
+        QTimer::singleShot(0, this, [self, h] {
+            if (!self || !self->inModal_) return;
+            // The user works in the window in front.
+            self->activateWindow();
+            QCoreApplication::processEvents();
+            if (!self || !self->inModal_) return;
+            RunGuarded(self, [&] { h->handler_(*self); });
+            if (self && self->inModal_ && self->isVisible()) {
+                ++h->leftOpen_;
+                self->done(mrCancel);
+            }
+        });
+    }
     exec();
     if (modalResult_ == mrNone) modalResult_ = mrCancel;
     return modalResult_;

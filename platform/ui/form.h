@@ -6,6 +6,7 @@
 #include <QChar>
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 namespace orvex::ui {
 
@@ -62,5 +63,29 @@ private:
     bool inModal_ = false;
     int modalResult_ = 0;
 };
+
+// Tests drive modal forms as a user would: while a handler is in place, every form shown by
+// ShowModal is handed to it once its modal loop runs; the handler clicks, types and must close
+// the form (a form it leaves open is closed with Cancel, so a test never hangs).
+class TScopedModalHandler {
+public:
+    explicit TScopedModalHandler(std::function<void(TForm& form)> handler);
+    ~TScopedModalHandler();
+    TScopedModalHandler(const TScopedModalHandler&) = delete;
+    TScopedModalHandler& operator=(const TScopedModalHandler&) = delete;
+    // Forms the handler left open.
+    int LeftOpen() const { return leftOpen_; }
+
+private:
+    friend class TForm;
+    std::function<void(TForm&)> handler_;
+    TScopedModalHandler* previous_;
+    int leftOpen_ = 0;
+};
+
+// True where a modal form would wait forever: on the offscreen platform (a run without a
+// screen) with no handler in place. Windows that only tell something (the error dialog) then
+// write it to stderr instead of waiting.
+bool NobodyAnswersModalForms();
 
 }  // namespace orvex::ui

@@ -103,8 +103,7 @@ TEST_F(ModuloTest, DBSyncInstallsTheErrorDialogAsTheExceptionHandler) {
     auto& app = orvex::ui::Application();
     EXPECT_TRUE(app.HandleAllocated());
     orvex::ui::RunGuarded(nullptr, [] { throw std::runtime_error("falhou no evento"); });
-    ASSERT_EQ(dlg_.messages.size(), 1u);
-    EXPECT_EQ(dlg_.messages[0].text, "falhou no evento");
+    EXPECT_EQ(F_Erro->Memo1->toPlainText(), "falhou no evento");
     EXPECT_EQ(F_Erro->sMensagemTecnica, "falhou no evento");
 }
 
