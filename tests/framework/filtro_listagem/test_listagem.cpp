@@ -190,6 +190,16 @@ TEST_F(Listagem, WideColumnsTurnThePageOnceAndColumnsThatDoNotFitAreLeftOut) {
         EXPECT_EQ(rep.DetailBand1->Elements().size(), size_t(c.colunas.size()));
         for (const auto& e : rep.DetailBand1->Elements())
             EXPECT_LE(e->Right(), rep.DetailBand1->Width());
+        // The PDF's pages follow the page's turn.
+        if (c.larguras.size() == 5) {
+            rep.QRLabel1->Caption = "Listagem Larga";
+            const QString pdf = Arquivo("listagem_larga.pdf");
+            rep.ExportToPdf(pdf);
+            EXPECT_TRUE(Executa("pdfinfo", {pdf}).contains("842 x 595 pts")) << "A4 landscape";
+            const QString texto = Executa("pdftotext", {"-layout", pdf, "-"});
+            EXPECT_TRUE(texto.contains("Coluna 5"));
+            EXPECT_FALSE(texto.contains("Coluna 4"));
+        }
     }
 }
 
