@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -128,6 +129,47 @@ void PrintOnPrinter(TQuickRep& report) {
     report.Print(printer);
 }
 
+std::unique_ptr<QPrintPreviewDialog> CreatePreviewDialog(TQuickRep& report, QPrinter& printer) {
+    if (!report.Prepared()) report.Prepare();
+    SetUpPrinter(printer, report);
+    auto dialog = std::make_unique<QPrintPreviewDialog>(&printer);
+    QPrintPreviewDialog* dlg = dialog.get();
+    dlg->setWindowTitle(report.ReportTitle.isEmpty() ? QStringLiteral("Visualização")
+                                                     : report.ReportTitle);
+    QObject::connect(dlg, &QPrintPreviewDialog::paintRequested, dlg, [&report](QPrinter* p) {
+        SetUpPrinter(*p, report);
+        QPainter painter;
+        if (!painter.begin(p)) return;
+        try {
+            RenderAll(report, painter, [p] { return p->newPage(); });
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+    });
+    // Saving goes to PDF.
+    if (QToolBar* bar = dlg->findChild<QToolBar*>()) {
+        bar->addSeparator();
+        QAction* save = bar->addAction(QStringLiteral("Salvar PDF"));
+        save->setObjectName(QStringLiteral("SalvarPDF"));
+        QObject::connect(save, &QAction::triggered, dlg, [dlg, &report] {
+            const QString file = QFileDialog::getSaveFileName(
+                dlg, QStringLiteral("Salvar como"),
+                (report.ReportTitle.isEmpty() ? QStringLiteral("relatorio") : report.ReportTitle) +
+                    QStringLiteral(".pdf"),
+                QStringLiteral("Arquivos PDF (*.pdf)"));
+            if (file.isEmpty()) return;
+            try {
+                report.ExportToPdf(file);
+            } catch (const EReportError& e) {
+                QMessageBox::critical(dlg, QStringLiteral("Erro"), e.Message());
+            }
+        });
+    }
+    if (auto* view = dlg->findChild<QPrintPreviewWidget*>()) view->fitInView();
+    dlg->setWindowState(Qt::WindowMaximized);
+    return dialog;
+}
+
 void ShowPreviewDialog(TQuickRep& report) {
     if (!report.Prepared()) report.Prepare();
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
@@ -136,35 +178,8 @@ void ShowPreviewDialog(TQuickRep& report) {
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
-    SetUpPrinter(printer, report);
-    QPrintPreviewDialog dialog(&printer);
-    dialog.setWindowTitle(report.ReportTitle.isEmpty() ? QStringLiteral("Visualização")
-                                                       : report.ReportTitle);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&report](QPrinter* p) {
-                         SetUpPrinter(*p, report);
-                         QPainter painter;
-                         if (!painter.begin(p)) return;
-                         try {
-                             RenderAll(report, painter, [p] { return p->newPage(); });
-                         } catch (const std::exception& e) {
-                             std::fprintf(stderr, "%s\n", e.what());
-                         }
-                     });
-    // Saving goes to PDF.
-    if (QToolBar* bar = dialog.findChild<QToolBar*>()) {
-        bar->addSeparator();
-        QAction* save = bar->addAction(QStringLiteral("Salvar PDF"));
-        QObject::connect(save, &QAction::triggered, &dialog, [&dialog, &report] {
-            const QString file = QFileDialog::getSaveFileName(
-                &dialog, QStringLiteral("Salvar como"), report.ReportTitle + QStringLiteral(".pdf"),
-                QStringLiteral("Arquivos PDF (*.pdf)"));
-            if (!file.isEmpty()) report.ExportToPdf(file);
-        });
-    }
-    if (auto* view = dialog.findChild<QPrintPreviewWidget*>()) view->fitInView();
-    dialog.setWindowState(Qt::WindowMaximized);
-    dialog.exec();
+    auto dialog = CreatePreviewDialog(report, printer);
+    dialog->exec();
 }
 
 IReportOutputService& ReportOutputService() { return g_service ? *g_service : DefaultService(); }

@@ -25,6 +25,7 @@
 
 class QPainter;
 class QPrinter;
+class QPrintPreviewDialog;
 
 namespace orvex::db {
 class TDataSet;
@@ -433,6 +434,8 @@ private:
 
 // The default service's parts, for callers that want them directly.
 void ShowPreviewDialog(TQuickRep& report);
+// The preview dialog of a report on a printer the caller keeps, not yet shown.
+std::unique_ptr<QPrintPreviewDialog> CreatePreviewDialog(TQuickRep& report, QPrinter& printer);
 void PrintOnPrinter(TQuickRep& report);
 
 }  // namespace orvex::report

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QFile>
 #include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -331,6 +334,23 @@ TEST_F(Relatorio, PrintsOnAPrinterAndPagesRenderAsImages) {
     const QImage big = rep.PageImage(1, 192);
     EXPECT_EQ(big.size(), QSize(1587, 2245));
     EXPECT_THROW(rep.PageImage(2), EReportError);
+}
+
+TEST_F(Relatorio, PreviewDialogShowsThePagesAndSavesPdf) {
+    auto ds = Pessoas(120);
+    TQuickRep rep;
+    rep.LoadLayout(derived);
+    rep.DataSet = ds.get();
+    QPrinter printer(QPrinter::HighResolution);
+    auto dlg = CreatePreviewDialog(rep, printer);
+    auto* view = dlg->findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(view, nullptr);
+    dlg->show();
+    view->updatePreview();
+    EXPECT_EQ(view->pageCount(), rep.PageCount());
+    EXPECT_EQ(dlg->windowTitle(), "Derivado");
+    EXPECT_NE(dlg->findChild<QAction*>("SalvarPDF"), nullptr);
+    EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A4);
 }
 
 class Gravador : public IReportOutputService {
