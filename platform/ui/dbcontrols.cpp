@@ -207,6 +207,7 @@ void TDBEdit::focusOutEvent(QFocusEvent* e) {
         if (!ok) return;
     }
     ShowField();
+    if (OnExit) RunGuarded(this, [this] { OnExit(this); });
 }
 
 TcxDBCalcEdit::TcxDBCalcEdit(QWidget* parent) : TDBEdit(parent) {

@@ -95,6 +95,9 @@ public:
     explicit TDBEdit(QWidget* parent = nullptr);
     ~TDBEdit() override;
 
+    // Runs when the focus leaves the edit, after the edit wrote its value (runs guarded).
+    std::function<void(QObject* Sender)> OnExit;
+
 protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;

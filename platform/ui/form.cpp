@@ -106,7 +106,7 @@ QChar TForm::KeyOf(int qtKey, const QString& text) {
 
 void TForm::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (!e->spontaneous()) RunGuarded(this, [this] { FormShow(); });
+    if (!e->spontaneous() && showHandler_) RunGuarded(this, [this] { FormShow(); });
 }
 
 bool TForm::event(QEvent* e) {

@@ -37,6 +37,11 @@ public:
     void SetModalResult(int result);
     bool Modal() const { return inModal_; }
 
+    // The show handler (FormShow) may be taken away and put back; without it showing the form
+    // runs nothing.
+    bool ShowHandlerAttached() const { return showHandler_; }
+    void SetShowHandlerAttached(bool attached) { showHandler_ = attached; }
+
     // Presses a key as the user would: the key preview, then the focused control.
     static QChar KeyOf(int qtKey, const QString& text);
 
@@ -61,6 +66,7 @@ private:
     bool created_ = false;
     bool destroyed_ = false;
     bool inModal_ = false;
+    bool showHandler_ = true;
     int modalResult_ = 0;
 };
 

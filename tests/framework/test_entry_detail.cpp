@@ -1,0 +1,490 @@
+// The browse and edit base forms driven as a user would, against the real server: rights,
+// new, alter, view, delete, save and cancel with their transactions, the read-only view, the
+// question on close, the title-click sort, the filter, printing and the refresh of a row.
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTest>
+#include <stdexcept>
+
+#include "base_windows.h"
+#include "framework/C_FiltroGlobal.h"
+#include "platform/report/report.h"
+#include "platform/ui/application.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/services.h"
+
+namespace orvex::framework::test {
+namespace {
+
+using orvex::db::TDataSetState;
+using orvex::module::TF_Erro;
+using orvex::ui::TForm;
+
+// Types into a control as the keyboard does (accented letters too).
+void Digita(QWidget* w, const QString& texto) {
+    w->setFocus();
+    QApplication::processEvents();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+    for (QChar c : texto) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(w, char(c.unicode()));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+// A key pressed with the focus on the control.
+void Tecla(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    w->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(w, key, mods);
+}
+
+// The rights of the session's user in the program "TESTE".
+class Direitos : public JanelasTest {
+protected:
+    void Usuario(int noInsert, int noUpdate, int noDelete) {
+        Raw("INSERT INTO orvex.permissao_programa VALUES ('orvex_demo', 'TESTE', " +
+            std::to_string(noInsert) + ", " + std::to_string(noUpdate) + ", " +
+            std::to_string(noDelete) + ")");
+        Raw("SET SESSION AUTHORIZATION orvex_demo");
+        Raw("SET ROLE orvex_user");
+        Raw("CALL pkg_orvex.set_programa('TESTE')");
+    }
+    void TearDown() override {
+        if (conn_) Raw("RESET SESSION AUTHORIZATION");
+        JanelasTest::TearDown();
+    }
+};
+
+TEST_F(Direitos, UpdateDeniedTurnsAlterIntoViewAndTwoCountsAsAllowed) {
+    Usuario(0, 1, 2);
+    auto w = AbreBancos();
+    EXPECT_TRUE(w->B_Novo->isEnabled());
+    EXPECT_TRUE(w->B_Altera->isEnabled());
+    EXPECT_EQ(w->B_Altera->text(), "&Visualiza");
+    EXPECT_TRUE(w->B_Exclui->isEnabled());
+    EXPECT_TRUE(w->NO_Update);
+    EXPECT_FALSE(w->NO_Delete);
+    EXPECT_TRUE(w->Q_Banco->Active());
+    EXPECT_EQ(w->SQL_INICIAL_Filtro, w->Q_Banco->SQLText());
+}
+
+TEST_F(Direitos, InsertAndDeleteDeniedDisableTheirButtonsAndMenuItems) {
+    Usuario(1, 0, 1);
+    auto w = AbreBancos();
+    EXPECT_FALSE(w->B_Novo->isEnabled());
+    EXPECT_FALSE(w->Novo1->isEnabled());
+    EXPECT_FALSE(w->B_Exclui->isEnabled());
+    EXPECT_FALSE(w->Exclui1->isEnabled());
+    EXPECT_EQ(w->B_Altera->text(), "&Altera");
+    // Insert (the shortcut of "&Novo") does nothing.
+    int abertas = 0;
+    modal = [&](TForm& f) {
+        ++abertas;
+        f.close();
+    };
+    Tecla(w->grdBanco, Qt::Key_Insert);
+    EXPECT_EQ(abertas, 0);
+}
+
+TEST_F(Direitos, AUserWithoutUpdateRightsGetsAReadOnlyViewThatANewRecordUndoes) {
+    Usuario(0, 1, 0);
+    auto w = AbreBancos();
+    TF_BancoDetalhe* d = w->F_BancoDetalhe;
+    QStringList vistas;
+    modal = [&](TForm& f) {
+        ASSERT_EQ(&f, d);
+        EXPECT_FALSE(d->B_Novo->isEnabled());
+        EXPECT_FALSE(d->B_Grava->isEnabled());
+        EXPECT_TRUE(d->B_Sair->isEnabled());
+        EXPECT_FALSE(d->Novo1->isEnabled());
+        EXPECT_FALSE(d->Grava1->isEnabled());
+        EXPECT_FALSE(d->Adiciona1->isEnabled());
+        EXPECT_TRUE(d->Sair1->isEnabled());
+        EXPECT_TRUE(d->grdAgencias->ReadOnly());
+        vistas << d->edtNome->text();
+        // Ctrl+S does nothing; Esc closes without asking.
+        QTest::keyClick(d->edtNome, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(d->edtNome, Qt::Key_Escape);
+    };
+    Tecla(w->grdBanco, Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(vistas, QStringList{"Caixa Econômica Federal"});
+    EXPECT_EQ(w->Q_Banco->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(d->SavedObjectsCount, 1 + 2 + 5 + 1);  // show, 2 buttons, 5 menu items, 1 grid
+    EXPECT_TRUE(dlg_.messages.empty());
+
+    // A new record puts everything back.
+    modal = [&](TForm& f) {
+        EXPECT_TRUE(d->B_Grava->isEnabled());
+        EXPECT_TRUE(d->Grava1->isEnabled());
+        EXPECT_FALSE(d->grdAgencias->ReadOnly());
+        EXPECT_EQ(QApplication::focusWidget(), d->edtCodigo);  // the show handler ran again
+        f.close();
+    };
+    Tecla(w->grdBanco, Qt::Key_Insert);
+    EXPECT_EQ(d->SavedObjectsCount, 0);
+}
+
+class Janelas : public JanelasTest {};
+
+TEST_F(Janelas, ANewRecordIsTypedSavedInItsTransactionAndShownInTheList) {
+    auto w = AbreBancos();
+    TF_BancoDetalhe* d = w->F_BancoDetalhe;
+    modal = [&](TForm& f) {
+        ASSERT_EQ(&f, d);
+        EXPECT_EQ(w->Q_Banco->State(), TDataSetState::dsInsert);
+        EXPECT_EQ(QApplication::focusWidget(), d->edtCodigo);
+        Digita(d->edtCodigo, "33");
+        QTest::keyClick(d->edtCodigo, Qt::Key_Return);  // Enter moves on
+        EXPECT_EQ(QApplication::focusWidget(), d->edtNome);
+        Digita(d->edtNome, "Banco Santander");
+        // Saved with Ctrl+S while still typing in the edit.
+        QTest::keyClick(d->edtNome, Qt::Key_S, Qt::ControlModifier);
+    };
+    w->B_Novo->click();
+    EXPECT_EQ(Comitado("SELECT nome FROM orvex_fin.banco WHERE codigo_banco = 33"),
+              "Banco Santander");
+    EXPECT_FALSE(w->Q_Banco->UpdatesPending());
+    EXPECT_TRUE(w->Q_Banco->Locate("CODIGO_BANCO", 33));
+    EXPECT_EQ(w->grdBanco->RowCount(), 4);
+    EXPECT_EQ(RawValue("SELECT CASE WHEN pg_current_xact_id_if_assigned() IS NULL THEN 'sem' END"),
+              "sem");
+}
+
+TEST_F(Janelas, AFailedSaveRollsBackAndKeepsTheUsersValuesInEditState) {
+    auto w = AbreBancos();
+    TF_BancoDetalhe* d = w->F_BancoDetalhe;
+    QString erro;
+    bool aberta = false;
+    modal = [&](TForm& f) {
+        if (auto* e = dynamic_cast<TF_Erro*>(&f)) {
+            erro = e->Memo1->toPlainText();
+            e->SpeedButton1->click();
+            return;
+        }
+        Digita(d->edtCodigo, "237");
+        Digita(d->edtNome, "Outro Bradesco");
+        d->B_Grava->click();  // a duplicate code
+        aberta = d->isVisible();
+        // Back in edit state with the user's values.
+        EXPECT_EQ(w->Q_Banco->State(), TDataSetState::dsEdit);
+        EXPECT_EQ(w->Q_Banco->FieldByName("NOME").AsString(), "Outro Bradesco");
+        // Closing asks; No throws the new record away.
+        dlg_.QueueAnswer(orvex::ui::mrNo);
+        d->B_Sair->click();
+    };
+    w->B_Novo->click();
+    EXPECT_TRUE(aberta);
+    EXPECT_EQ(erro,
+              "Já existe um registro com estes dados (restrição banco_pkey). Verifique os dados "
+              "informados.");
+    ASSERT_EQ(dlg_.messages.size(), 1u);
+    EXPECT_EQ(dlg_.messages[0].text, "Dados alterados. Deseja gravar o registro?");
+    EXPECT_EQ(dlg_.messages[0].buttons.size(), 3u);
+    EXPECT_EQ(Comitado("SELECT nome FROM orvex_fin.banco WHERE codigo_banco = 237"),
+              "Banco Bradesco S.A.");
+    EXPECT_EQ(Comitado("SELECT count(*) FROM orvex_fin.banco"), "3");
+    EXPECT_FALSE(w->Q_Banco->UpdatesPending());
+    EXPECT_EQ(RawValue("SELECT count(*) FROM orvex_fin.banco"), "3");
+}
+
+TEST_F(Janelas, OnCommitRunsInsideTheTransactionAndItsFailureUndoesTheSave) {
+    auto w = AbreBancos();
+    TF_BancoDetalhe* d = w->F_BancoDetalhe;
+    QList<bool> chamadas;
+    std::string dentro;
+    d->OnCommit = [&](bool excluindo) {
+        chamadas << excluindo;
+        dentro = RawValue("SELECT nome FROM orvex_fin.banco WHERE codigo_banco = 341");
+        if (!excluindo) throw std::runtime_error("O histórico não permite a alteração.");
+    };
+    QString erro;
+    modal = [&](TForm& f) {
+        if (auto* e = dynamic_cast<TF_Erro*>(&f)) {
+            erro = e->Memo1->toPlainText();
+            f.close();
+            return;
+        }
+        Digita(d->edtNome, "Itaú S.A.");
+        d->B_Grava->click();
+        EXPECT_EQ(w->Q_Banco->State(), TDataSetState::dsEdit);
+        EXPECT_EQ(d->edtNome->text(), "Itaú S.A.");
+        // Cancel on the question keeps the window open; No leaves.
+        dlg_.QueueAnswer(orvex::ui::mrCancel);
+        d->close();
+        EXPECT_TRUE(d->isVisible());
+        dlg_.QueueAnswer(orvex::ui::mrNo);
+        d->close();
+    };
+    ASSERT_TRUE(w->Q_Banco->Locate("CODIGO_BANCO", 341));
+    w->B_Altera->click();
+    EXPECT_EQ(chamadas, QList<bool>{false});
+    EXPECT_EQ(dentro, "Itaú S.A.");  // the hook sees the applied row
+    EXPECT_EQ(erro, "O histórico não permite a alteração.");
+    EXPECT_EQ(Comitado("SELECT nome FROM orvex_fin.banco WHERE codigo_banco = 341"),
+              "Itaú Unibanco S.A.");
+    EXPECT_EQ(w->Q_Banco->FieldByName("NOME").AsString(), "Itaú Unibanco S.A.");
+    EXPECT_EQ(dlg_.messages.size(), 2u);
+}
+
+TEST_F(Janelas, AnsweringYesOnCloseSavesAndANewRecordButtonSavesAndStartsAnother) {
+    auto w = AbreBancos();
+    TF_BancoDetalhe* d = w->F_BancoDetalhe;
+    int passo = 0;
+    modal = [&](TForm&) {
+        ++passo;
+        const int antes = d->mostras;
+        Digita(d->edtCodigo, "1");
+        Digita(d->edtNome, "Banco do Brasil");
+        d->B_Novo->click();  // saves, starts a new record, runs the show handler again
+        EXPECT_EQ(d->mostras, antes + 1);
+        EXPECT_EQ(w->Q_Banco->State(), TDataSetState::dsInsert);
+        EXPECT_EQ(QApplication::focusWidget(), d->edtCodigo);
+        Digita(d->edtCodigo, "756");
+        Digita(d->edtNome, "Sicoob");
+        dlg_.QueueAnswer(orvex::ui::mrYes);
+        QTest::keyClick(d->edtNome, Qt::Key_Escape);
+    };
+    w->B_Novo->click();
+    EXPECT_EQ(passo, 1);
+    EXPECT_EQ(Comitado("SELECT string_agg(nome, ',' ORDER BY codigo_banco) FROM orvex_fin.banco "
+                       "WHERE codigo_banco IN (1, 756)"),
+              "Banco do Brasil,Sicoob");
+    EXPECT_EQ(w->grdBanco->RowCount(), 5);
+}
+
+TEST_F(Janelas, DeletingAsksFirstAndAFailedDeleteIsRolledBack) {
+    auto w = AbreBancos();
+    TF_BancoDetalhe* d = w->F_BancoDetalhe;
+    QString erro;
+    modal = [&](TForm& f) {
+        erro = static_cast<TF_Erro&>(f).Memo1->toPlainText();
+        f.close();
+    };
+    ASSERT_TRUE(w->Q_Banco->Locate("CODIGO_BANCO", 104));
+    dlg_.QueueAnswer(orvex::ui::mrNo);
+    Tecla(w->grdBanco, Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_EQ(dlg_.messages.size(), 1u);
+    EXPECT_EQ(dlg_.messages[0].text, "Deseja excluir registro?");
+    EXPECT_EQ(dlg_.messages[0].type, orvex::ui::TMsgDlgType::mtConfirmation);
+    EXPECT_EQ(d->MainTable, nullptr);  // not even taken
+    EXPECT_EQ(w->Q_Banco->RecordCount(), 3);
+
+    // 237 has agencies: the server refuses, everything is undone.
+    ASSERT_TRUE(w->Q_Banco->Locate("CODIGO_BANCO", 237));
+    dlg_.QueueAnswer(orvex::ui::mrYes);
+    w->B_Exclui->click();
+    EXPECT_TRUE(
+        erro.startsWith("O registro não pode ser excluído ou alterado: existem registros "
+                        "em agencia"))
+        << erro.toStdString();
+    EXPECT_EQ(w->Q_Banco->RecordCount(), 3);
+    EXPECT_FALSE(w->Q_Banco->UpdatesPending());
+    EXPECT_EQ(Comitado("SELECT count(*) FROM orvex_fin.banco"), "3");
+
+    QList<bool> chamadas;
+    d->OnCommit = [&](bool excluindo) { chamadas << excluindo; };
+    ASSERT_TRUE(w->Q_Banco->Locate("CODIGO_BANCO", 104));
+    dlg_.QueueAnswer(orvex::ui::mrYes);
+    w->B_Exclui->click();
+    EXPECT_EQ(chamadas, QList<bool>{true});
+    EXPECT_EQ(Comitado("SELECT count(*) FROM orvex_fin.banco WHERE codigo_banco = 104"), "0");
+    EXPECT_FALSE(w->Q_Banco->UpdatesPending());
+}
+
+TEST_F(Janelas, SavingTakesWhatIsBeingTypedAndRunsTheEditsExitHandlerOnce) {
+    auto w = AbreBancos();
+    TF_BancoDetalhe* d = w->F_BancoDetalhe;
+    int saidas = 0;
+    d->edtNome->OnExit = [&](QObject* s) {
+        EXPECT_EQ(s, d->edtNome);
+        ++saidas;
+    };
+    modal = [&](TForm&) {
+        Digita(d->edtNome, "Caixa");
+        EXPECT_EQ(w->Q_Banco->FieldByName("NOME").AsString(), "Caixa Econômica Federal");
+        EXPECT_TRUE(orvex::ui::KindOf(QApplication::focusWidget()) ==
+                    orvex::ui::TControlKind::ckDBEdit);
+        d->Grava();
+        EXPECT_EQ(saidas, 1);
+        EXPECT_EQ(QApplication::focusWidget(), d->edtNome);  // focus given back
+        d->B_Sair->click();
+    };
+    w->B_Altera->click();
+    EXPECT_EQ(Comitado("SELECT nome FROM orvex_fin.banco WHERE codigo_banco = 104"), "Caixa");
+}
+
+TEST_F(Janelas, ViewingDisablesSavingAndPutsItBack) {
+    auto w = AbreBancos();
+    TF_BancoDetalhe* d = w->F_BancoDetalhe;
+    modal = [&](TForm& f) {
+        EXPECT_FALSE(d->B_Grava->isEnabled());
+        EXPECT_FALSE(d->Novo1->isEnabled());
+        EXPECT_EQ(w->Q_Banco->State(), TDataSetState::dsBrowse);
+        f.close();
+    };
+    d->ConsultaRegistro(w->Q_Banco);
+    EXPECT_TRUE(d->B_Grava->isEnabled());
+    EXPECT_TRUE(d->B_Novo->isEnabled());
+    EXPECT_TRUE(d->Grava1->isEnabled());
+    EXPECT_TRUE(d->Novo1->isEnabled());
+}
+
+TEST_F(Janelas, TitleClicksSortAscendingThenDescendingAndWrapOnlyOnce) {
+    auto w = AbreBancos();
+    auto nomes = [&] {
+        QStringList out;
+        for (int r = 0; r < w->grdBanco->RowCount(); ++r)
+            out << w->grdBanco->DisplayText(r, w->grdBanco->Columns(1));
+        return out;
+    };
+    auto clica = [&](int col) {
+        auto* h = w->grdBanco->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          {h->sectionViewportPosition(col) + 5, h->height() / 2});
+    };
+    clica(1);
+    EXPECT_EQ(nomes(), (QStringList{"Banco Bradesco S.A.", "Caixa Econômica Federal",
+                                    "Itaú Unibanco S.A."}));
+    EXPECT_TRUE(w->Q_Banco->SQLText().endsWith("ORDER BY \"NOME\" ASC /* ORDER ASC */"));
+    EXPECT_EQ(w->ULTIMO_ORDER_BY_Filtro, "\"NOME\"");
+    clica(1);
+    EXPECT_EQ(nomes().front(), "Itaú Unibanco S.A.");
+    EXPECT_TRUE(w->Q_Banco->SQLText().endsWith("ORDER BY \"NOME\" DESC /* ORDER DESC */"));
+    clica(0);
+    EXPECT_EQ(w->grdBanco->DisplayText(0, w->grdBanco->Columns(0)), "104");
+    EXPECT_EQ(w->Q_Banco->SQLText().count("SELECT * FROM ("), 1);
+    EXPECT_EQ(w->Q_Banco->SQLText().count("/* Clausula ORDER BY */"), 1);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // A sort that fails to open reaches the error dialog and leaves the normal cursor.
+    QString erro;
+    modal = [&](TForm& f) {
+        erro = static_cast<TF_Erro&>(f).sMensagemTecnica;
+        f.close();
+    };
+    orvex::ui::TColumn* nome = w->grdBanco->Columns(1);
+    w->Q_Banco->SetSQLText(
+        w->Q_Banco->SQLText().replace("ORVEX_FIN.BANCO", "ORVEX_FIN.SEM_TABELA"));
+    orvex::ui::RunGuarded(w.get(), [&] { w->OnCliqueTitulo(nome); });
+    EXPECT_TRUE(erro.contains("sem_tabela")) << erro.toStdString();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(Janelas, TheFilterRewritesTheQueryKeepsItsStateAndLeavesAnUnchangedQueryAlone) {
+    auto w = AbreBancos();
+    modal = [&](TForm& f) {
+        auto* filtro = dynamic_cast<TF_FiltroGlobal*>(&f);
+        ASSERT_NE(filtro, nullptr);
+        filtro->MemoWhere->setPlainText("CODIGO_BANCO > 200");
+        filtro->B_OK->click();
+    };
+    Tecla(w->grdBanco, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(w->Q_Banco->RecordCount(), 2);
+    EXPECT_EQ(w->ULTIMO_CRITERIO_Filtro, "CODIGO_BANCO > 200");
+    EXPECT_EQ(w->GetCriterioFiltro(), "CODIGO_BANCO > 200");
+
+    // Hidden, with an extra condition of the window's own.
+    w->AplicaFiltro("\"NOME\" LIKE 'Banco%'");
+    EXPECT_EQ(w->Q_Banco->RecordCount(), 1);
+    EXPECT_EQ(w->Q_Banco->FieldByName("CODIGO_BANCO").AsInteger(), 237);
+    EXPECT_EQ(w->ULTIMA_CONDICAO_EXTRA, "\"NOME\" LIKE 'Banco%'");
+
+    // Cancelling the builder changes nothing.
+    const QString antes = w->Q_Banco->SQLText();
+    modal = [&](TForm& f) { static_cast<TF_FiltroGlobal&>(f).B_Cancela->click(); };
+    w->B_Filtro->click();
+    EXPECT_EQ(w->Q_Banco->SQLText(), antes);
+    EXPECT_EQ(w->ULTIMO_CRITERIO_Filtro, "CODIGO_BANCO > 200");
+}
+
+class Visualizador : public orvex::report::IReportOutputService {
+public:
+    void Preview(orvex::report::TQuickRep& r) override {
+        r.Prepare();
+        titulos << r.Component<orvex::report::TQRLabel>("QRLabel1").Caption;
+        textos = r.PreparedPage(1).Texts();
+    }
+    void Print(orvex::report::TQuickRep&) override {}
+    QStringList titulos;
+    QStringList textos;
+};
+
+TEST_F(Janelas, PrintingListsTheGridUnderTheWindowsCaption) {
+    Visualizador v;
+    orvex::report::TScopedReportOutputService saida(v);
+    auto w = AbreBancos();
+    Tecla(w->grdBanco, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(v.titulos, QStringList{"Listagem Bancos"});
+    for (const char* t : {"Código", "Nome", "Banco Bradesco S.A.", "104"})
+        EXPECT_TRUE(v.textos.contains(QString::fromUtf8(t))) << t;
+
+    // With no grid set, printing does nothing.
+    TF_EntryGrid2 vazia;
+    vazia.AfterConstruction();
+    vazia.B_Print->setEnabled(true);
+    vazia.B_Print->click();
+    EXPECT_EQ(v.titulos.size(), 1);
+}
+
+TEST_F(Janelas, ARowIsRefreshedFromTheServerWithoutAnUpdate) {
+    auto w = AbreBancos();
+    ASSERT_TRUE(w->Q_Banco->Locate("CODIGO_BANCO", 341));
+    PGconn* outra = tdb_->connect();
+    PQclear(PQexec(outra,
+                   "UPDATE orvex_fin.banco SET nome = 'Itaú (novo nome)' "
+                   "WHERE codigo_banco = 341"));
+    PQfinish(outra);
+    Raw("CREATE TABLE public.log_update (n int)");
+    Raw("CREATE FUNCTION public.conta() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN INSERT INTO "
+        "public.log_update VALUES (1); RETURN NEW; END$$");
+    Raw("CREATE TRIGGER conta BEFORE UPDATE ON orvex_fin.banco FOR EACH ROW EXECUTE FUNCTION "
+        "public.conta()");
+    const QStringList modifica = w->Upd_Banco->ModifySQL();
+    w->AtualizaValueFields("CODIGO_BANCO");
+    EXPECT_EQ(w->Q_Banco->FieldByName("NOME").AsString(), "Itaú (novo nome)");
+    EXPECT_EQ(w->Q_Banco->State(), TDataSetState::dsBrowse);
+    EXPECT_FALSE(w->Q_Banco->UpdatesPending());
+    EXPECT_EQ(w->Upd_Banco->ModifySQL(), modifica);
+    EXPECT_EQ(RawValue("SELECT count(*) FROM public.log_update"), "0");
+    EXPECT_THROW(w->AtualizaValueFields("CODIGO_BANCO; DROP TABLE x"), orvex::db::EDatabaseError);
+}
+
+TEST_F(Janelas, EnterMovesOnInTheBrowseWindowAndAcrossGridColumnsInTheEditWindow) {
+    auto w = AbreBancos();
+    w->grdBanco->setFocus();
+    QApplication::processEvents();
+    Tecla(w->grdBanco, Qt::Key_Return);
+    EXPECT_NE(QApplication::focusWidget(), w->grdBanco);
+
+    TF_BancoDetalhe* d = w->F_BancoDetalhe;
+    TQuery agencias;
+    agencias.SetDatabaseName("Data_Base");
+    agencias.SetSQLText("SELECT CODIGO_AGENCIA, NOME FROM ORVEX_FIN.AGENCIA");
+    agencias.Open();
+    TDataSource ds;
+    ds.SetDataSet(&agencias);
+    d->grdAgencias->SetDataSource(&ds);
+    int coluna = -1;
+    modal = [&](TForm& f) {
+        d->grdAgencias->setFocus();
+        d->grdAgencias->setCurrentIndex(d->grdAgencias->model()->index(0, 1));
+        QTest::keyClick(d->grdAgencias, Qt::Key_Return);
+        coluna = d->grdAgencias->currentIndex().column();
+        EXPECT_EQ(QApplication::focusWidget(), d->grdAgencias);
+        f.close();
+    };
+    w->B_Altera->click();
+    EXPECT_EQ(coluna, 0);
+}
+
+}  // namespace
+}  // namespace orvex::framework::test
