@@ -1,8 +1,24 @@
 #pragma once
-// Lookup dialog: runs a caller's SQL and returns a field of the chosen row. The start-up block
-// creates its global instance; the dialog itself is filled in with the lookup windows.
+// Lookup dialog, first generation: the caller writes the complete SQL (with the parameter
+// WordSearch when the search panel is used) into the dialog's query; the typed word is bound
+// to that parameter. Returns a field of the chosen row and keeps every field of it.
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+
+#include "platform/db/db.h"
 #include "platform/ui/form.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/menus.h"
+
+namespace Ui {
+class TF_PesquisaGlobal;
+}
 
 namespace orvex::framework {
 
@@ -11,6 +27,45 @@ class TF_PesquisaGlobal : public orvex::ui::TForm {
 public:
     explicit TF_PesquisaGlobal(QWidget* parent = nullptr);
     ~TF_PesquisaGlobal() override;
+
+    // The field at ResultField of the chosen row; Null when cancelled.
+    QVariant Open();
+    // A field (1-based) of the row chosen in the last accepted Open.
+    QVariant GetResults(int index) const;
+
+    int ResultField = 1;
+    bool WordSearch = false;
+    QVariantList Results;
+    QObject* TableForm = nullptr;  // reserved
+
+    orvex::db::TQuery* Query = nullptr;
+    orvex::db::TDataSource* DataSource1 = nullptr;
+    orvex::ui::TDBGrid* DBGrid1 = nullptr;
+    QWidget* Panel1 = nullptr;
+    QPushButton* B_Pesquisa = nullptr;
+    QLineEdit* Word_Search = nullptr;
+    QRadioButton* RadioButton1 = nullptr;
+    QRadioButton* RadioButton2 = nullptr;
+    QRadioButton* RadioButton3 = nullptr;
+    QToolButton* B_OK = nullptr;
+    QToolButton* B_Cancela = nullptr;
+    QToolButton* B_Tabela = nullptr;
+    orvex::ui::TPopupMenu* PopupMenu1 = nullptr;
+    orvex::ui::TMenuItem* Pesquisar1 = nullptr;
+    orvex::ui::TMenuItem* OK1 = nullptr;
+    orvex::ui::TMenuItem* Cancela1 = nullptr;
+    orvex::ui::TPopupMenu* PopupMenu2 = nullptr;
+    orvex::ui::TMenuItem* Pesquisar2 = nullptr;
+
+protected:
+    void FormShow() override;
+    void B_PesquisaClick();
+    void DBGrid1TitleClick(orvex::ui::TColumn* Column);
+
+private:
+    // Sorts the grid's query by a column, toggling the direction.
+    void OrdenaGridTitulo(orvex::ui::TColumn* Column);
+    std::unique_ptr<Ui::TF_PesquisaGlobal> ui_;
 };
 
 }  // namespace orvex::framework

@@ -65,7 +65,7 @@ int TForm::ShowModal() {
     if (TScopedModalHandler* h = modalHandler) {
         QPointer<TForm> self(this);
         QTimer::singleShot(0, this, [self, h] {
-            if (!self || !self->inModal_) return;
+            if (!self || !self->inModal_ || !self->isVisible()) return;
             // The user works in the window in front.
             self->activateWindow();
             QCoreApplication::processEvents();
@@ -84,7 +84,15 @@ int TForm::ShowModal() {
 
 void TForm::SetModalResult(int result) {
     modalResult_ = result;
-    if (result != mrNone && inModal_) done(result);
+    if (result == mrNone || !inModal_) return;
+    if (!inShowHandler_) {
+        done(result);
+        return;
+    }
+    // Set by the show handler, before the modal loop runs: the form closes once it runs.
+    QTimer::singleShot(0, this, [this, result] {
+        if (inModal_ && modalResult_ == result) done(result);
+    });
 }
 
 QChar TForm::KeyOf(int qtKey, const QString& text) {
@@ -106,7 +114,11 @@ QChar TForm::KeyOf(int qtKey, const QString& text) {
 
 void TForm::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (!e->spontaneous() && showHandler_) RunGuarded(this, [this] { FormShow(); });
+    if (!e->spontaneous() && showHandler_) {
+        inShowHandler_ = true;
+        RunGuarded(this, [this] { FormShow(); });
+        inShowHandler_ = false;
+    }
 }
 
 bool TForm::event(QEvent* e) {

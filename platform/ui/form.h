@@ -66,6 +66,7 @@ private:
     bool created_ = false;
     bool destroyed_ = false;
     bool inModal_ = false;
+    bool inShowHandler_ = false;
     bool showHandler_ = true;
     int modalResult_ = 0;
 };

@@ -2,7 +2,10 @@
 // A browse window and its edit window over the banks table, built on the base forms as the
 // module's windows are, with the module started on a test database of its own.
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 #include <functional>
@@ -17,6 +20,30 @@
 #include "platform/ui/grid.h"
 
 namespace orvex::framework::test {
+
+// Types into a control as the keyboard does (accented letters too).
+inline void Digita(QWidget* w, const QString& texto) {
+    w->setFocus();
+    QApplication::processEvents();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+    for (QChar c : texto) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(w, char(c.unicode()));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+// A key pressed with the focus on the control.
+inline void Tecla(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    w->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(w, key, mods);
+}
 
 using orvex::db::TDataSource;
 using orvex::db::TQuery;

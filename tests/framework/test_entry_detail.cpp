@@ -23,30 +23,6 @@ using orvex::db::TDataSetState;
 using orvex::module::TF_Erro;
 using orvex::ui::TForm;
 
-// Types into a control as the keyboard does (accented letters too).
-void Digita(QWidget* w, const QString& texto) {
-    w->setFocus();
-    QApplication::processEvents();
-    if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
-    for (QChar c : texto) {
-        if (c.unicode() < 128) {
-            QTest::keyClick(w, char(c.unicode()));
-            continue;
-        }
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &release);
-    }
-}
-
-// A key pressed with the focus on the control.
-void Tecla(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    w->setFocus();
-    QApplication::processEvents();
-    QTest::keyClick(w, key, mods);
-}
-
 // The rights of the session's user in the program "TESTE".
 class Direitos : public JanelasTest {
 protected:
