@@ -2,7 +2,11 @@
 
 #include <QVBoxLayout>
 
+#include "module/U_ORVEX.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
 #include "ui_U_RemessaCustodiaCheque.h"
+#include "ui_U_RetornoCustodiaCheque.h"
 
 namespace orvex::host {
 
@@ -96,12 +100,52 @@ void TF_RemessaCustodiaCheque::AbreRemessa(orvex::db::TDatabase* banco, double i
     ui_->edtArquivo->setText(caminhoArquivo);
 }
 
-TF_RetornoCustodiaCheque::TF_RetornoCustodiaCheque(QWidget* parent) : orvex::ui::TForm(parent) {
+TF_RetornoCustodiaCheque::TF_RetornoCustodiaCheque(QWidget* parent)
+    : orvex::framework::TF_DetailGrid2(parent),
+      ui_(std::make_unique<Ui::TF_RetornoCustodiaCheque>()) {
     setObjectName(QStringLiteral("F_RetornoCustodiaCheque"));
     SetCaption(QStringLiteral("Retorno de Custódia de Cheques - Bradesco"));
-    MainTable = new TQuery(this);
-    MainTable->setObjectName(QStringLiteral("MainTable"));
-    MainTable->SetSQLText(QString::fromUtf8(kSqlRetorno));
+    resize(640, 420);
+    auto* conteudo = new QWidget(ClientArea);
+    ui_->setupUi(conteudo);
+    auto* layout = new QVBoxLayout(ClientArea);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(conteudo);
+    edtAgencia = ui_->edtAgencia;
+    edtConta = ui_->edtConta;
+    edtArquivo = ui_->edtArquivo;
+    grdItens = ui_->grdItens;
+    FirstTabField = edtArquivo;
+
+    B_Importa = new QToolButton(ToolBar1);
+    B_Importa->setObjectName(QStringLiteral("B_Importa"));
+    B_Importa->setText(QStringLiteral("&Importa"));
+    B_Importa->setToolTip(QStringLiteral("Importa o arquivo de retorno"));
+    B_Importa->setFixedSize(70, 26);
+    B_Importa->setAutoRaise(true);
+    QFont negrito = B_Importa->font();
+    negrito.setBold(true);
+    B_Importa->setFont(negrito);
+    B_Importa->setStyleSheet(QStringLiteral("color: navy;"));
+    ToolBar1->layout()->addWidget(B_Importa);
+    connect(B_Importa, &QToolButton::clicked, this,
+            [this] { orvex::ui::RunGuarded(this, [this] { Importa(); }); });
+
+    Q_CustodiaChequeRetorno = new TQuery(this);
+    Q_CustodiaChequeRetorno->setObjectName(QStringLiteral("Q_CustodiaChequeRetorno"));
+    Q_CustodiaChequeRetorno->SetSQLText(QString::fromUtf8(kSqlRetorno));
+    Q_CustodiaChequeRetorno->SetCachedUpdates(true);
+    Upd_CustodiaChequeRetorno = new orvex::db::TUpdateSQL(this);
+    Upd_CustodiaChequeRetorno->setObjectName(QStringLiteral("Upd_CustodiaChequeRetorno"));
+    Upd_CustodiaChequeRetorno->SetModifySQL(
+        QStringLiteral("UPDATE ORVEX_FIN.CUSTODIA_CHEQUE_RETORNO\n"
+                       "   SET NOME_ARQUIVO = :NOME_ARQUIVO, DATA_RETORNO = :DATA_RETORNO\n"
+                       " WHERE ID_CUSTODIA_CHEQUE_RETORNO = :OLD_ID_CUSTODIA_CHEQUE_RETORNO"));
+    Q_CustodiaChequeRetorno->SetUpdateObject(Upd_CustodiaChequeRetorno);
+    Upd_CustodiaChequeRetorno->SetDataSet(Q_CustodiaChequeRetorno);
+    DS_CustodiaChequeRetorno = new orvex::db::TDataSource(this);
+    DS_CustodiaChequeRetorno->SetDataSet(Q_CustodiaChequeRetorno);
+
     Q_CustodiaChequeRetornoItem = new TQuery(this);
     Q_CustodiaChequeRetornoItem->setObjectName(QStringLiteral("Q_CustodiaChequeRetornoItem"));
     Q_CustodiaChequeRetornoItem->SetSQLText(QString::fromUtf8(kSqlRetornoItens));
@@ -122,8 +166,91 @@ TF_RetornoCustodiaCheque::TF_RetornoCustodiaCheque(QWidget* parent) : orvex::ui:
     Q_CustodiaChequeRetornoItem->SetCachedUpdates(true);
     Q_CustodiaChequeRetornoItem->SetUpdateObject(Upd_CustodiaChequeRetornoItem);
     Upd_CustodiaChequeRetornoItem->SetDataSet(Q_CustodiaChequeRetornoItem);
+    DS_CustodiaChequeRetornoItem = new orvex::db::TDataSource(this);
+    DS_CustodiaChequeRetornoItem->SetDataSet(Q_CustodiaChequeRetornoItem);
+
+    edtAgencia->SetDataSource(DS_CustodiaChequeRetorno);
+    edtAgencia->SetDataField(QStringLiteral("CODIGO_AGENCIA"));
+    edtConta->SetDataSource(DS_CustodiaChequeRetorno);
+    edtConta->SetDataField(QStringLiteral("NUMERO_CONTA"));
+    edtArquivo->SetDataSource(DS_CustodiaChequeRetorno);
+    edtArquivo->SetDataField(QStringLiteral("NOME_ARQUIVO"));
+    grdItens->SetDataSource(DS_CustodiaChequeRetornoItem);
+    grdItens->AddColumn(QStringLiteral("ID_CUSTODIA_RETORNO_ITEM"), QStringLiteral("Item"), 80);
+    grdItens->AddColumn(QStringLiteral("ID_CUSTODIA_CHEQUE_ITEM"),
+                        QStringLiteral("Item da Custódia"), 120);
+    grdItens->SetReadOnly(true);
 }
 
 TF_RetornoCustodiaCheque::~TF_RetornoCustodiaCheque() = default;
+
+void TF_RetornoCustodiaCheque::AbreRetorno(orvex::db::TDatabase* banco, double idRetorno) {
+    for (TQuery* q : {Q_CustodiaChequeRetorno, Q_CustodiaChequeRetornoItem}) {
+        q->Close();
+        q->SetDatabase(banco);
+        q->ParamByName(QStringLiteral("ID_CUSTODIA_CHEQUE_RETORNO")).SetAsFloat(idRetorno);
+        q->Open();
+    }
+    if (Q_CustodiaChequeRetorno->IsEmpty())
+        throw orvex::db::EDatabaseError(
+            QStringLiteral("Retorno de custódia %1 não encontrado.").arg(idRetorno, 0, 'f', 0));
+    MainTable = Q_CustodiaChequeRetorno;
+}
+
+void TF_RetornoCustodiaCheque::Importa() {
+    if (!Importador) return;
+    // What the import applies waits in this transaction for the save.
+    orvex::db::TDatabase* banco = Q_CustodiaChequeRetorno->Database();
+    if (!banco->InTransaction()) banco->StartTransaction();
+    orvex::ui::UpdateRecord(Q_CustodiaChequeRetorno);
+    if (Q_CustodiaChequeRetorno->State() == orvex::db::TDataSetState::dsBrowse)
+        Q_CustodiaChequeRetorno->Edit();
+    Importador(this);
+}
+
+void TF_RetornoCustodiaCheque::Grava() {
+    orvex::framework::TF_DetailGrid2::Grava();
+    // The items were applied by the import inside the transaction just committed.
+    Q_CustodiaChequeRetornoItem->CommitUpdates();
+}
+
+void TF_RetornoCustodiaCheque::FormClose(orvex::ui::TCloseAction& Action) {
+    const bool itensPendentes =
+        Q_CustodiaChequeRetornoItem->Active() && Q_CustodiaChequeRetornoItem->UpdatesPending();
+    const bool cabecalhoAlterado =
+        MainTable && (MainTable->UpdatesPending() || orvex::module::RegistroAlterado(MainTable));
+    if (itensPendentes && !cabecalhoAlterado && !NO_Update) {
+        // Imported items alone are changes to save too.
+        const int r =
+            orvex::ui::MessageDlg(siLang_F_DetailGrid2->GetText(QStringLiteral("IDS_1")),
+                                  orvex::ui::TMsgDlgType::mtConfirmation,
+                                  {orvex::ui::TMsgDlgBtn::mbYes, orvex::ui::TMsgDlgBtn::mbNo,
+                                   orvex::ui::TMsgDlgBtn::mbCancel});
+        if (r == orvex::ui::mrCancel) {
+            Action = orvex::ui::TCloseAction::caNone;
+            return;
+        }
+        if (r == orvex::ui::mrYes) {
+            try {
+                Grava();
+            } catch (const std::exception& e) {
+                Action = orvex::ui::TCloseAction::caNone;
+                if (auto* app = orvex::ui::TApplication::Instance()) app->HandleException(this, e);
+                return;
+            }
+        }
+    } else {
+        orvex::framework::TF_DetailGrid2::FormClose(Action);
+    }
+    if (Action != orvex::ui::TCloseAction::caNone) Desfaz();
+}
+
+void TF_RetornoCustodiaCheque::Desfaz() {
+    orvex::db::TDatabase* banco =
+        Q_CustodiaChequeRetorno->Active() ? Q_CustodiaChequeRetorno->Database() : nullptr;
+    if (banco && banco->InTransaction()) banco->Rollback();
+    if (Q_CustodiaChequeRetornoItem->Active()) Q_CustodiaChequeRetornoItem->CancelUpdates();
+    if (Q_CustodiaChequeRetorno->Active()) Q_CustodiaChequeRetorno->CancelUpdates();
+}
 
 }  // namespace orvex::host

@@ -3,15 +3,21 @@
 // custody exports read these members of the host's forms.
 
 #include <QString>
+#include <QToolButton>
+#include <functional>
 #include <memory>
 
+#include "framework/C_DetailGrid2.h"
 #include "framework/C_Single_Form5.h"
 #include "platform/db/db.h"
+#include "platform/ui/dbcontrols.h"
 #include "platform/ui/form.h"
+#include "platform/ui/grid.h"
 
 namespace Ui {
 class TF_RemessaCustodiaCheque;
-}
+class TF_RetornoCustodiaCheque;
+}  // namespace Ui
 
 namespace orvex::host {
 
@@ -37,21 +43,50 @@ private:
     std::unique_ptr<Ui::TF_RemessaCustodiaCheque> ui_;
 };
 
-// Processes the bank's return file of a custody batch: the return header row (MainTable) and
-// its items, kept in cached updates until the window saves.
-class TF_RetornoCustodiaCheque : public orvex::ui::TForm {
+// Processes the bank's return file of a custody batch: the return header row (the edit base
+// form's MainTable) and its items, kept in cached updates until the window saves. Importing
+// hands the window to the module's reader inside a transaction; saving commits it, leaving
+// without saving rolls it back.
+class TF_RetornoCustodiaCheque : public orvex::framework::TF_DetailGrid2 {
     Q_OBJECT
 public:
     explicit TF_RetornoCustodiaCheque(QWidget* parent = nullptr);
     ~TF_RetornoCustodiaCheque() override;
 
-    // The return header: NOME_ARQUIVO, CODIGO_AGENCIA, NUMERO_CONTA, ID_CUSTODIA_CHEQUE_RETORNO.
-    // (The edit base form's main query once this window is built on it.)
-    orvex::db::TQuery* MainTable = nullptr;
+    // Opens a return header and its items on the host's database; the header becomes the
+    // window's record.
+    void AbreRetorno(orvex::db::TDatabase* banco, double idRetorno);
+    // Reads the return file named in the header (NOME_ARQUIVO) through the module.
+    void Importa();
+    // Saves the header and commits what the import applied.
+    void Salva() { Grava(); }
 
+    // The module's reader (its export), set by the host.
+    std::function<void(TF_RetornoCustodiaCheque*)> Importador;
+
+    // The return header: NOME_ARQUIVO, CODIGO_AGENCIA, NUMERO_CONTA, ID_CUSTODIA_CHEQUE_RETORNO.
+    orvex::db::TQuery* Q_CustodiaChequeRetorno = nullptr;
+    orvex::db::TUpdateSQL* Upd_CustodiaChequeRetorno = nullptr;
+    orvex::db::TDataSource* DS_CustodiaChequeRetorno = nullptr;
     // The return items over ORVEX_FIN.CUSTODIA_CHEQUE_RETORNO_ITEM, with cached updates.
     orvex::db::TQuery* Q_CustodiaChequeRetornoItem = nullptr;
     orvex::db::TUpdateSQL* Upd_CustodiaChequeRetornoItem = nullptr;
+    orvex::db::TDataSource* DS_CustodiaChequeRetornoItem = nullptr;
+
+    QToolButton* B_Importa = nullptr;
+    orvex::ui::TDBEdit* edtAgencia = nullptr;
+    orvex::ui::TDBEdit* edtConta = nullptr;
+    orvex::ui::TDBEdit* edtArquivo = nullptr;
+    orvex::ui::TDBGrid* grdItens = nullptr;
+
+protected:
+    void Grava() override;
+    void FormClose(orvex::ui::TCloseAction& Action) override;
+
+private:
+    // Rolls back what was applied and not saved.
+    void Desfaz();
+    std::unique_ptr<Ui::TF_RetornoCustodiaCheque> ui_;
 };
 
 }  // namespace orvex::host

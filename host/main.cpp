@@ -6,6 +6,7 @@
 //              [--language N] [--company N]
 //              [--bordero [--screenshot <png>]]
 //              [--remessa <batch id> --output <file>]
+//              [--retorno <return id> --arquivo <file>]
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -83,6 +84,11 @@ int main(int argc, char** argv) {
         {QStringLiteral("remessa"), QStringLiteral("Gera a remessa de custódia do lote."),
          QStringLiteral("id")},
         {QStringLiteral("output"), QStringLiteral("Arquivo da remessa."), QStringLiteral("file")},
+        {QStringLiteral("retorno"),
+         QStringLiteral("Importa o arquivo de retorno de custódia no retorno indicado e o grava."),
+         QStringLiteral("id")},
+        {QStringLiteral("arquivo"), QStringLiteral("Arquivo de retorno a importar."),
+         QStringLiteral("file")},
     });
     p.process(app);
     if (!p.isSet(QStringLiteral("module"))) {
@@ -98,6 +104,17 @@ int main(int argc, char** argv) {
     const double lote = p.value(QStringLiteral("remessa")).toDouble(&okLote);
     if (remessa && !okLote) {
         Erro(QStringLiteral("o lote de --remessa deve ser um número"));
+        return 2;
+    }
+    const bool retorno = p.isSet(QStringLiteral("retorno"));
+    if (retorno && !p.isSet(QStringLiteral("arquivo"))) {
+        Erro(QStringLiteral("--retorno precisa de --arquivo <arquivo>"));
+        return 2;
+    }
+    bool okRetorno = false;
+    const double idRetorno = p.value(QStringLiteral("retorno")).toDouble(&okRetorno);
+    if (retorno && !okRetorno) {
+        Erro(QStringLiteral("o retorno de --retorno deve ser um número"));
         return 2;
     }
     QString conninfo = p.value(QStringLiteral("conninfo"));
@@ -136,7 +153,28 @@ int main(int argc, char** argv) {
         } finaliza{modulo};
         try {
             modulo.DBSync(nullptr, conexao.c, nullptr);
-            if (remessa) {
+            if (retorno) {
+                TF_RetornoCustodiaCheque form;
+                form.AfterConstruction();
+                form.AbreRetorno(&banco, idRetorno);
+                form.Importador = [&modulo](TF_RetornoCustodiaCheque* f) {
+                    modulo.ex_retorno_custodia_cheque_bradesco(f);
+                };
+                try {
+                    form.Q_CustodiaChequeRetorno->Edit();
+                    form.Q_CustodiaChequeRetorno->FieldByName(QStringLiteral("NOME_ARQUIVO"))
+                        .SetAsString(p.value(QStringLiteral("arquivo")));
+                    form.Importa();
+                    form.Salva();
+                } catch (...) {
+                    // Nothing of a failed import stays.
+                    if (banco.InTransaction()) banco.Rollback();
+                    throw;
+                }
+                std::printf("Retorno %s gravado com %d itens\n",
+                            qPrintable(p.value(QStringLiteral("retorno"))),
+                            form.Q_CustodiaChequeRetornoItem->RecordCount());
+            } else if (remessa) {
                 TF_RemessaCustodiaCheque form;
                 form.AbreRemessa(&banco, lote, p.value(QStringLiteral("output")));
                 TF_RemessaCustodiaCheque* variavel = &form;

@@ -54,19 +54,97 @@ QByteArray B(int n) { return QByteArray(n, ' '); }
 // The demo batch 1, worked out by hand from its rows: account 12345-6 at agency 1234, custody
 // code 4321, branch 12; a CPF customer, a CNPJ customer and an issuer who is no customer.
 const QByteArray kDemo =
-    "0" "20240510" "CUSTODIA" "00000" "004321" "143015" "237" "01234" "0000000012345" "6" " "
-    "00012" + B(118) + "0000000001" + B(60) + "\r\n" +
-    "1" "018" "341" "0123" "7" "000000123456" "4" "000101" "8" "00000000000150000" "5"
-    "20240502" "20240615" "123456789" "00000" "09" "000" "00000000000000000000" "0000001" "000"
-    "0004" "000000000001" "0000000000001" + B(36) + "0000000002" + B(60) + "\r\n" +
-    "1" "237" "237" "4567" "9" "000007654321" "1" "002233" "2" "00000000001234567" "5"
-    "20240503" "20240701" "011444777" "00001" "61" "000" "00000000000000000000" "0000001" "000"
-    "0004" "000000000001" "0000000000002" + B(36) + "0000000003" + B(60) + "\r\n" +
-    "1" "041" "104" "0999" "0" "000000987654" "3" "045678" "1" "00000000000025000" "5"
-    "20240504" "20240531" "000000000" "00000" "00" "000" "00000000000000000000" "0000001" "000"
-    "0006" "000000000001" "0000000000003" + B(36) + "0000000004" + B(60) + "\r\n" +
-    "9" "20240510" "CUSTODIA" "000000003" "00000000001409567" + B(137) + "0000000005" + B(60) +
-    "\r\n";
+    "0"
+    "20240510"
+    "CUSTODIA"
+    "00000"
+    "004321"
+    "143015"
+    "237"
+    "01234"
+    "0000000012345"
+    "6"
+    " "
+    "00012" +
+    B(118) + "0000000001" + B(60) + "\r\n" +
+    "1"
+    "018"
+    "341"
+    "0123"
+    "7"
+    "000000123456"
+    "4"
+    "000101"
+    "8"
+    "00000000000150000"
+    "5"
+    "20240502"
+    "20240615"
+    "123456789"
+    "00000"
+    "09"
+    "000"
+    "00000000000000000000"
+    "0000001"
+    "000"
+    "0004"
+    "000000000001"
+    "0000000000001" +
+    B(36) + "0000000002" + B(60) + "\r\n" +
+    "1"
+    "237"
+    "237"
+    "4567"
+    "9"
+    "000007654321"
+    "1"
+    "002233"
+    "2"
+    "00000000001234567"
+    "5"
+    "20240503"
+    "20240701"
+    "011444777"
+    "00001"
+    "61"
+    "000"
+    "00000000000000000000"
+    "0000001"
+    "000"
+    "0004"
+    "000000000001"
+    "0000000000002" +
+    B(36) + "0000000003" + B(60) + "\r\n" +
+    "1"
+    "041"
+    "104"
+    "0999"
+    "0"
+    "000000987654"
+    "3"
+    "045678"
+    "1"
+    "00000000000025000"
+    "5"
+    "20240504"
+    "20240531"
+    "000000000"
+    "00000"
+    "00"
+    "000"
+    "00000000000000000000"
+    "0000001"
+    "000"
+    "0006"
+    "000000000001"
+    "0000000000003" +
+    B(36) + "0000000004" + B(60) + "\r\n" +
+    "9"
+    "20240510"
+    "CUSTODIA"
+    "000000003"
+    "00000000001409567" +
+    B(137) + "0000000005" + B(60) + "\r\n";
 
 TEST_F(Host, WritesTheDemoBatchRemittance) {
     const QString arquivo = dir_.filePath("CUST0510.REM");
@@ -75,6 +153,63 @@ TEST_F(Host, WritesTheDemoBatchRemittance) {
     QFile f(arquivo);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLatin1(f.readAll()), QString::fromLatin1(kDemo));
+}
+
+// A return of the demo batch: header of agency 1234 and account 12345, its first cheque by
+// item number and its second by the magnetic-ink text, then the trailer.
+QByteArray RetornoDemo() {
+    auto linha = [](std::initializer_list<std::pair<int, QByteArray>> campos) {
+        QByteArray l(250, ' ');
+        for (const auto& [pos, texto] : campos) l.replace(pos - 1, texto.size(), texto);
+        return l + "\r\n";
+    };
+    return linha({{1, "0"}, {48, "1234"}, {56, "0000012345"}, {78, "COMPE"}}) +
+           linha({{1, "3410123018000000001234567"}, {132, "0000000000001"}}) +
+           linha({{1, "23723745671000007654321900223320000000000000000000500"},
+                  {132, "0000000000000"}}) +
+           QByteArray(250, '9') + "\r\n";
+}
+
+TEST_F(Host, ImportsACustodyReturnAndSavesIt) {
+    const QString arquivo = dir_.filePath("CUST0513.RET");
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(RetornoDemo());
+    f.close();
+    Saida s = Roda({"--retorno", "1", "--arquivo", arquivo});
+    ASSERT_EQ(s.rc, 0) << s.erro.toStdString();
+    PGconn* c = tdb_->connect();
+    PGresult* r =
+        PQexec(c,
+               "SELECT string_agg(id_custodia_cheque_item::text, ',' ORDER BY 1), "
+               "max(r.nome_arquivo) FROM orvex_fin.custodia_cheque_retorno_item i "
+               "JOIN orvex_fin.custodia_cheque_retorno r USING (id_custodia_cheque_retorno)");
+    EXPECT_STREQ(PQgetvalue(r, 0, 0), "1,2");
+    EXPECT_EQ(QString::fromUtf8(PQgetvalue(r, 0, 1)), arquivo);
+    PQclear(r);
+    PQfinish(c);
+
+    // The same file again: refused with the system's message, nothing more written.
+    s = Roda({"--retorno", "1", "--arquivo", arquivo});
+    EXPECT_EQ(s.rc, 1);
+    EXPECT_TRUE(
+        s.erro.contains("Existem registros que já foram importados anteriormente. Linha: 2"))
+        << s.erro.toStdString();
+    c = tdb_->connect();
+    r = PQexec(c, "SELECT count(*) FROM orvex_fin.custodia_cheque_retorno_item");
+    EXPECT_STREQ(PQgetvalue(r, 0, 0), "2");
+    PQclear(r);
+    PQfinish(c);
+
+    // A missing file and a return that does not exist.
+    s = Roda({"--retorno", "1", "--arquivo", dir_.filePath("NENHUM.RET")});
+    EXPECT_EQ(s.rc, 1);
+    EXPECT_TRUE(s.erro.contains("Não foi possível abrir o arquivo de retorno"))
+        << s.erro.toStdString();
+    s = Roda({"--retorno", "99", "--arquivo", arquivo});
+    EXPECT_EQ(s.rc, 1);
+    EXPECT_TRUE(s.erro.contains("Retorno de custódia 99 não encontrado.")) << s.erro.toStdString();
+    EXPECT_EQ(Roda({"--retorno", "1"}).rc, 2);
 }
 
 TEST_F(Host, OpensTheBorderoWindowAndSavesItsPicture) {
@@ -116,7 +251,8 @@ TEST_F(Host, RefusesWhatCannotBeWrittenAndLeavesNoFile) {
 TEST_F(Host, BadStartsGetClearErrors) {
     Saida s = Roda({}, "host=/nonexistent/orvex port=1");
     EXPECT_EQ(s.rc, 1);
-    EXPECT_TRUE(s.erro.contains("Não foi possível conectar ao banco de dados")) << s.erro.toStdString();
+    EXPECT_TRUE(s.erro.contains("Não foi possível conectar ao banco de dados"))
+        << s.erro.toStdString();
 
     QProcess p;
     p.start(ORVEX_HOST_PATH, {"--bordero"});
@@ -131,7 +267,8 @@ TEST_F(Host, BadStartsGetClearErrors) {
                               QString::fromStdString(tdb_->conninfo())});
     ASSERT_TRUE(m.waitForFinished(60000));
     EXPECT_EQ(m.exitCode(), 1);
-    EXPECT_TRUE(QString::fromLocal8Bit(m.readAllStandardError()).contains("Não foi possível carregar o módulo"));
+    EXPECT_TRUE(QString::fromLocal8Bit(m.readAllStandardError())
+                    .contains("Não foi possível carregar o módulo"));
 }
 
 }  // namespace

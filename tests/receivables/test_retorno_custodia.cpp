@@ -1,0 +1,308 @@
+// The Bradesco cheque-custody return file read into the host's return window, with files worked
+// out by hand from the layout and the demo batch: the rows it appends, every refusal with its
+// message, and what a failed import leaves (only its own rows go).
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "host/U_CustodiaCheque.h"
+#include "module/U_Erro.h"
+#include "module/module_fixture.h"
+#include "platform/core/abort.h"
+#include "platform/db/db.h"
+#include "receivables/U_RetornoCustodiaBradesco.h"
+
+namespace orvex::receivables::test {
+namespace {
+
+using orvex::db::TDataSetState;
+using orvex::host::TF_RetornoCustodiaCheque;
+using orvex::ui::TMsgDlgType;
+
+// A line with texts at positions counted from 1, blanks elsewhere, `tamanho` long.
+QByteArray Registro(std::initializer_list<std::pair<int, QByteArray>> campos, int tamanho = 250) {
+    QByteArray l(tamanho, ' ');
+    for (const auto& [pos, texto] : campos) l.replace(pos - 1, texto.size(), texto);
+    return l;
+}
+
+// The header: "COMPE" at 78, the agency at 48, the account at 56.
+QByteArray Cabecalho(const QByteArray& agencia = "1234", const QByteArray& conta = "0000012345",
+                     const QByteArray& compe = "COMPE") {
+    return Registro({{1, "0"}, {48, agencia}, {56, conta}, {78, compe}});
+}
+
+// A cheque line that names its custody item (positions 132-144).
+QByteArray PorItem(const QByteArray& item13) {
+    return Registro({{1, "2371234000012345678901"}, {132, item13}});
+}
+
+// A cheque line without an item number: the magnetic-ink text of the demo's second cheque
+// (stored as 237 4567 1 237 002233 5 9 0007654321 2), its pieces where the reader takes them.
+QByteArray PorCmc7(const QByteArray& conta = "0007654321") {
+    QByteArray cmc7(53, '0');
+    cmc7.replace(0, 3, "237");      // clearing office
+    cmc7.replace(3, 3, "237");      // bank
+    cmc7.replace(6, 4, "4567");     // agency
+    cmc7.replace(10, 1, "1");       // C2
+    cmc7.replace(13, 10, conta);    // account
+    cmc7.replace(23, 1, "9");       // C1
+    cmc7.replace(24, 6, "002233");  // cheque number
+    cmc7.replace(30, 1, "2");       // C3
+    cmc7.replace(50, 1, "5");       // cheque type
+    return Registro({{1, cmc7}, {132, "0000000000000"}});
+}
+
+const QByteArray kTrailer = QByteArray(250, '9');
+
+class Retorno : public orvex::module::test::ModuloTest {
+protected:
+    void SetUp() override {
+        ModuloTest::SetUp();
+        if (IsSkipped()) return;
+        orvex::module::DBSync(nullptr, conn_, nullptr);
+        ASSERT_TRUE(dir_.isValid());
+        banco_ = std::make_unique<orvex::db::TDatabase>();
+        banco_->SetDatabaseName("Host_Base");
+        banco_->SetHandle(conn_);
+        form_ = std::make_unique<TF_RetornoCustodiaCheque>();
+        form_->AfterConstruction();
+        form_->AbreRetorno(banco_.get(), 1);
+        form_->Importador = [](TF_RetornoCustodiaCheque* f) { LeRetornoCustodiaBradesco(*f); };
+    }
+    void TearDown() override {
+        if (banco_ && banco_->InTransaction()) banco_->Rollback();
+        form_.reset();
+        banco_.reset();
+        ModuloTest::TearDown();
+    }
+
+    QString Arquivo(const QList<QByteArray>& linhas, const QString& nome = "RET0513.RET") {
+        const QString caminho = dir_.filePath(nome);
+        QFile f(caminho);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        for (const QByteArray& l : linhas) f.write(l + "\r\n");
+        return caminho;
+    }
+
+    // The user names the file and presses "&Importa"; true when it went through.
+    bool Importa(const QString& caminho) {
+        auto* h = form_->Q_CustodiaChequeRetorno;
+        if (h->State() == TDataSetState::dsBrowse) h->Edit();
+        h->FieldByName("NOME_ARQUIVO").SetAsString(caminho);
+        try {
+            form_->Importa();
+            return true;
+        } catch (const orvex::EAbort&) {
+            return false;
+        }
+    }
+
+    QStringList ItensNoCache() {
+        QStringList out;
+        auto* q = form_->Q_CustodiaChequeRetornoItem;
+        for (int r = 1; r <= q->RecordCount(); ++r)
+            out << orvex::db::VarToStr(
+                q->FieldValueAt(r, q->FieldByName("ID_CUSTODIA_CHEQUE_ITEM").Index()));
+        return out;
+    }
+
+    std::string Comitado(const std::string& sql) {
+        PGconn* c = tdb_->connect();
+        PGresult* r = PQexec(c, sql.c_str());
+        std::string v = PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+        PQclear(r);
+        PQfinish(c);
+        return v;
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<orvex::db::TDatabase> banco_;
+    std::unique_ptr<TF_RetornoCustodiaCheque> form_;
+};
+
+TEST_F(Retorno, AppendsOneRowPerChequeByItemNumberOrMagneticTextAndTheSaveCommitsThem) {
+    const QString arq =
+        Arquivo({Cabecalho(), PorItem("0000000000001"), PorCmc7(), QByteArray(), kTrailer});
+    ASSERT_TRUE(Importa(arq));
+    EXPECT_TRUE(dlg_.messages.empty());
+    EXPECT_EQ(ItensNoCache(), (QStringList{"1", "2"}));
+    auto* itens = form_->Q_CustodiaChequeRetornoItem;
+    EXPECT_TRUE(itens->UpdatesPending());  // applied, not yet marked done
+    ASSERT_TRUE(itens->Locate("ID_CUSTODIA_CHEQUE_ITEM", "2"));
+    EXPECT_EQ(itens->FieldByName("ID_CUSTODIA_CHEQUE_RETORNO").AsInteger(), 1);
+    EXPECT_EQ(itens->FieldByName("ID_CUSTODIA_RETORNO_ITEM").AsInteger(), 2);  // the sequence
+    // Applied inside the host's session, invisible to others until the save.
+    EXPECT_EQ(RawValue("SELECT count(*) FROM orvex_fin.custodia_cheque_retorno_item"), "2");
+    EXPECT_EQ(Comitado("SELECT count(*) FROM orvex_fin.custodia_cheque_retorno_item"), "0");
+
+    form_->Salva();
+    EXPECT_FALSE(itens->UpdatesPending());
+    EXPECT_FALSE(banco_->InTransaction());
+    EXPECT_EQ(
+        Comitado("SELECT string_agg(id_custodia_cheque_item::text, ',' ORDER BY 1) FROM "
+                 "orvex_fin.custodia_cheque_retorno_item WHERE id_custodia_cheque_retorno = 1"),
+        "1,2");
+    EXPECT_EQ(Comitado("SELECT nome_arquivo FROM orvex_fin.custodia_cheque_retorno"),
+              arq.toStdString());
+
+    // The same file again: its items were returned before.
+    EXPECT_FALSE(Importa(arq));
+    ASSERT_EQ(dlg_.messages.size(), 1u);
+    EXPECT_EQ(dlg_.messages[0].text,
+              "Não foi possível importar os dados do arquivo selecionado! Existem registros que já "
+              "foram importados anteriormente. Linha: 2");
+    EXPECT_EQ(dlg_.messages[0].type, TMsgDlgType::mtError);
+    EXPECT_EQ(ItensNoCache(), (QStringList{"1", "2"}));
+}
+
+TEST_F(Retorno, AFileOfAnotherLayoutAgencyOrAccountIsRefusedBeforeAnyRow) {
+    const QString layout =
+        "O Arquivo que está sendo importado não satisfaz o layout de retorno. Por favor verifique!";
+    const QString agencia =
+        "O Arquivo que está sendo importado pertence a outra Agência. Por favor verifique!";
+    const QString conta =
+        "O Arquivo que está sendo importado não pertence a Conta Corrente "
+        "informada. Por favor verifique a Conta!";
+    const struct {
+        QByteArray cabecalho;
+        QString mensagem;
+    } casos[] = {
+        {Cabecalho("1234", "0000012345", "CNAB4"), layout},
+        {Registro({{1, "0"}, {48, "1234"}, {56, "0000012345"}}, 80), layout},  // short header
+        {QByteArray(), layout},                                                // empty first line
+        {Cabecalho("4321"), agencia},
+        {Cabecalho("12 4"), agencia},
+        {Cabecalho("1234", "0000054321"), conta},
+        {Cabecalho("1234", "12345"), conta},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cabecalho.toStdString());
+        dlg_.messages.clear();
+        form_->Q_CustodiaChequeRetorno->Cancel();
+        EXPECT_FALSE(Importa(Arquivo({c.cabecalho, PorItem("0000000000001")})));
+        ASSERT_EQ(dlg_.messages.size(), 1u);
+        EXPECT_EQ(dlg_.messages[0].text, c.mensagem);
+        EXPECT_EQ(dlg_.messages[0].type, TMsgDlgType::mtWarning);
+        EXPECT_EQ(form_->Q_CustodiaChequeRetorno->State(), TDataSetState::dsEdit);
+        EXPECT_TRUE(ItensNoCache().isEmpty());
+    }
+    // An empty file is no return file either.
+    dlg_.messages.clear();
+    EXPECT_FALSE(Importa(Arquivo({})));
+    ASSERT_EQ(dlg_.messages.size(), 1u);
+    EXPECT_EQ(dlg_.messages[0].text, layout);
+}
+
+TEST_F(Retorno, TheAgencyAndAccountAreComparedWithTheirZeros) {
+    Raw("UPDATE orvex_fin.custodia_cheque_retorno SET codigo_agencia = 12, numero_conta = 7");
+    form_->AbreRetorno(banco_.get(), 1);
+    EXPECT_TRUE(Importa(Arquivo({Cabecalho("0012", "0000000007"), kTrailer})));
+    EXPECT_TRUE(dlg_.messages.empty());
+    EXPECT_TRUE(ItensNoCache().isEmpty());  // header and trailer only: nothing to append
+}
+
+TEST_F(Retorno, AFailedImportTakesAwayOnlyItsOwnRows) {
+    // A first import, not saved yet, and what the user typed in the header.
+    ASSERT_TRUE(Importa(Arquivo({Cabecalho(), PorItem("0000000000001")}, "A.RET")));
+    const QString segundo = Arquivo(
+        {Cabecalho(), PorCmc7(), PorItem("0000000000999"), PorItem("0000000000003")}, "B.RET");
+    EXPECT_FALSE(Importa(segundo));
+    ASSERT_EQ(dlg_.messages.size(), 1u);
+    EXPECT_EQ(dlg_.messages[0].text,
+              "Não foi possível importar os dados do arquivo selecionado! Item da custódia não "
+              "encontrado: 999. Linha: 3");
+    EXPECT_EQ(ItensNoCache(), QStringList{"1"});
+    EXPECT_TRUE(form_->Q_CustodiaChequeRetornoItem->UpdatesPending());
+    EXPECT_EQ(form_->Q_CustodiaChequeRetorno->State(), TDataSetState::dsEdit);
+    EXPECT_EQ(form_->Q_CustodiaChequeRetorno->FieldByName("NOME_ARQUIVO").AsString(), segundo);
+    // The first import still saves.
+    form_->Salva();
+    EXPECT_EQ(Comitado("SELECT string_agg(id_custodia_cheque_item::text, ',') FROM "
+                       "orvex_fin.custodia_cheque_retorno_item"),
+              "1");
+}
+
+TEST_F(Retorno, ChequeLinesThatNameNothingGetTheirLineInTheMessage) {
+    const struct {
+        QByteArray linha;
+        QString detalhe;
+    } casos[] = {
+        {PorCmc7("0001111111"),
+         "Cheque não encontrado: 23723745671000001111111900223320000000000000000000500. Linha: 2"},
+        {Registro({{1, "12345"}}, 20), "Cheque não encontrado: 12345. Linha: 2"},  // a short line
+        {PorItem("0000000000123"), "Item da custódia não encontrado: 123. Linha: 2"},
+        {PorItem("00000000000AB"), "Item da custódia não encontrado: AB. Linha: 2"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.linha.toStdString());
+        dlg_.messages.clear();
+        EXPECT_FALSE(Importa(Arquivo({Cabecalho(), c.linha})));
+        ASSERT_EQ(dlg_.messages.size(), 1u);
+        EXPECT_EQ(dlg_.messages[0].text,
+                  "Não foi possível importar os dados do arquivo selecionado! " + c.detalhe);
+        EXPECT_TRUE(ItensNoCache().isEmpty());
+    }
+}
+
+TEST_F(Retorno, SkippedLinesCountAndTheSameItemTwiceInOneFileIsTakenTwice) {
+    // Blank and all-9 lines are skipped but still counted.
+    EXPECT_FALSE(Importa(Arquivo({Cabecalho(), QByteArray(), Registro({{1, "9999"}}, 60),
+                                  PorItem("0000000000001"), PorItem("0000000004444")})));
+    ASSERT_EQ(dlg_.messages.size(), 1u);
+    EXPECT_TRUE(dlg_.messages[0].text.endsWith("Item da custódia não encontrado: 4444. Linha: 5"));
+
+    dlg_.messages.clear();
+    ASSERT_TRUE(
+        Importa(Arquivo({Cabecalho(), PorItem("0000000000003"), PorItem("0000000000003")})));
+    EXPECT_EQ(ItensNoCache(), (QStringList{"3", "3"}));
+}
+
+TEST_F(Retorno, AMissingOrUnreadableFileReachesTheErrorDialog) {
+    auto* h = form_->Q_CustodiaChequeRetorno;
+    h->Edit();
+    h->FieldByName("NOME_ARQUIVO").SetAsString(dir_.filePath("NAO_EXISTE.RET"));
+    try {
+        form_->Importa();
+        FAIL() << "no error";
+    } catch (const orvex::db::EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().startsWith("Não foi possível abrir o arquivo de retorno "))
+            << e.Message().toStdString();
+    }
+    h->FieldByName("NOME_ARQUIVO").SetAsString(dir_.path());  // a folder cannot be read
+    EXPECT_THROW(form_->Importa(), orvex::db::EDatabaseError);
+    h->FieldByName("NOME_ARQUIVO").Clear();
+    EXPECT_THROW(form_->Importa(), orvex::db::EDatabaseError);
+    EXPECT_TRUE(dlg_.messages.empty());
+    // Pressed by the user, the error reaches the error dialog.
+    h->FieldByName("NOME_ARQUIVO").SetAsString(dir_.filePath("NAO_EXISTE.RET"));
+    form_->B_Importa->click();
+    EXPECT_TRUE(orvex::module::F_Erro->sMensagemTecnica.contains("NAO_EXISTE.RET"));
+    EXPECT_TRUE(orvex::module::F_Erro->Memo1->toPlainText().startsWith(
+        "Não foi possível abrir o arquivo de retorno"));
+    EXPECT_TRUE(ItensNoCache().isEmpty());
+}
+
+TEST_F(Retorno, LeavingWithoutSavingUndoesTheImport) {
+    ASSERT_TRUE(Importa(Arquivo({Cabecalho(), PorItem("0000000000002")})));
+    dlg_.QueueAnswer(orvex::ui::mrNo);
+    form_->show();
+    form_->close();
+    ASSERT_EQ(dlg_.messages.size(), 1u);
+    EXPECT_EQ(dlg_.messages[0].text, "Dados alterados. Deseja gravar o registro?");
+    EXPECT_FALSE(banco_->InTransaction());
+    EXPECT_EQ(RawValue("SELECT count(*) FROM orvex_fin.custodia_cheque_retorno_item"), "0");
+    EXPECT_TRUE(ItensNoCache().isEmpty());
+}
+
+TEST(RemoveZeros, LeadingZerosOnly) {
+    EXPECT_EQ(RemoveZerosEsquerda("0000000000123"), "123");
+    EXPECT_EQ(RemoveZerosEsquerda("0000000000000"), "");
+    EXPECT_EQ(RemoveZerosEsquerda(""), "");
+    EXPECT_EQ(RemoveZerosEsquerda("1020"), "1020");
+}
+
+}  // namespace
+}  // namespace orvex::receivables::test
