@@ -255,6 +255,23 @@ void TF_DetailGrid2::FormActivate() {
 
 void TF_DetailGrid2::MontaVisualizacao() {
     raise();
+    if (SavedObjectsCount > 0) {
+        // A view built before still holds the states from before it: they stay, so that the
+        // next new record puts back what the user had, not the disabled controls.
+        SetShowHandlerAttached(false);
+        for (int i = 1; i < SavedObjectsCount; ++i) {
+            TSavedObject& o = SavedObjects[static_cast<size_t>(i)];
+            if (!o.SavedObject) continue;
+            if (o.SavedClass == QLatin1String("TSpeedButton"))
+                static_cast<QWidget*>(o.SavedObject.data())->setEnabled(false);
+            else if (o.SavedClass == QLatin1String("TMenuItem"))
+                static_cast<QAction*>(o.SavedObject.data())->setEnabled(false);
+            else if (o.SavedClass == QLatin1String("TDBGrid"))
+                static_cast<orvex::ui::TDBGrid*>(o.SavedObject.data())->SetReadOnly(true);
+        }
+        SaveObjectsNow = false;
+        return;
+    }
     TSavedObject& zero = SavedObjects[0];
     zero = TSavedObject{};
     if (ShowHandlerAttached()) zero.OnShow = [this](QObject*) { FormShow(); };

@@ -97,6 +97,15 @@ TEST_F(Direitos, AUserWithoutUpdateRightsGetsAReadOnlyViewThatANewRecordUndoes) 
     EXPECT_EQ(d->SavedObjectsCount, 1 + 2 + 5 + 1);  // show, 2 buttons, 5 menu items, 1 grid
     EXPECT_TRUE(dlg_.messages.empty());
 
+    // A second view keeps the states from before the first.
+    modal = [&](TForm& f) {
+        EXPECT_FALSE(d->B_Grava->isEnabled());
+        EXPECT_TRUE(d->grdAgencias->isEnabled());
+        f.close();
+    };
+    w->B_Altera->click();
+    EXPECT_EQ(d->SavedObjectsCount, 9);
+
     // A new record puts everything back.
     modal = [&](TForm& f) {
         EXPECT_TRUE(d->B_Grava->isEnabled());
