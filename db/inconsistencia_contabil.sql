@@ -13,17 +13,8 @@ CREATE SCHEMA pkg_inconsistencia_contabil;
 
 -- The session's key, the same whatever role the session has set: the package writes as its
 -- owner and the user reads as himself.
-CREATE FUNCTION orvex.sessao_contabil() RETURNS text
-    LANGUAGE sql STABLE SECURITY DEFINER
-    SET search_path = pg_catalog, pg_temp
-AS $$
-    SELECT pg_backend_pid()::text || '@' ||
-           coalesce((SELECT extract(epoch FROM a.backend_start)::text
-                       FROM pg_stat_get_activity(pg_backend_pid()) a), '')
-$$;
-
 CREATE TABLE orvex.inconsistencia_contabilizacao_dados (
-    sessao          text           NOT NULL DEFAULT orvex.sessao_contabil(),
+    sessao          text           NOT NULL DEFAULT orvex.sessao_atual(),
     codigo_empresa  numeric(4),
     data            date,
     chave           varchar(100),
@@ -37,7 +28,7 @@ CREATE INDEX inconsistencia_contabilizacao_sessao
 CREATE VIEW orvex_fis.inconsistencia_contabilizacao AS
     SELECT codigo_empresa, data, chave, especie, documento, descricao_erro
       FROM orvex.inconsistencia_contabilizacao_dados
-     WHERE sessao = orvex.sessao_contabil()
+     WHERE sessao = orvex.sessao_atual()
     WITH CASCADED CHECK OPTION;
 
 -- Rows of sessions that ended go whenever rows are written.
@@ -118,8 +109,6 @@ REVOKE ALL ON orvex_fis.inconsistencia_contabilizacao FROM orvex_user;
 GRANT SELECT, DELETE ON orvex_fis.inconsistencia_contabilizacao TO orvex_user;
 REVOKE EXECUTE ON ALL PROCEDURES IN SCHEMA pkg_inconsistencia_contabil FROM PUBLIC;
 REVOKE EXECUTE ON FUNCTION orvex.limpa_inconsistencias_encerradas() FROM PUBLIC;
-REVOKE EXECUTE ON FUNCTION orvex.sessao_contabil() FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION orvex.sessao_contabil() TO orvex_user;
 GRANT USAGE ON SCHEMA pkg_inconsistencia_contabil TO orvex_user;
 GRANT EXECUTE ON PROCEDURE pkg_inconsistencia_contabil.erro_contabilizacao(jsonb),
     pkg_inconsistencia_contabil.grava_inconsistencia(text),

@@ -3,9 +3,11 @@
 -- per session by itself; here the rows carry the session's key and are reached only through
 -- a view or package routines that filter on it, so no session reads or deletes another's.
 
--- The session's key: the backend's pid with its start time (a pid alone is reused).
+-- The session's key: the backend's pid with its start time (a pid alone is reused). It runs as
+-- its owner, who may always read the start time: the key stays the same whatever role the
+-- session has set and whoever calls.
 CREATE FUNCTION orvex.sessao_atual() RETURNS text
-    LANGUAGE sql STABLE
+    LANGUAGE sql STABLE SECURITY DEFINER
     SET search_path = pg_catalog, pg_temp
 AS $$
     SELECT pg_backend_pid()::text || '@' ||

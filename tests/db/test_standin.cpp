@@ -101,6 +101,20 @@ TEST_F(StandIn, SessionRowsArePrivateToTheirSession) {
               "0");
 }
 
+TEST_F(StandIn, SessionKeepsItsRowsAndCompanyAfterSetRole) {
+    auto s = As("orvex_demo");
+    s->Rows("insert into orvex.orvex_session (name, n_value, c_value) values ('*BDE*x', 1, 'y')");
+    s->Rows("call pkg_orvex.set_empresa(2)");
+    s->Rows("set role orvex_user");
+    EXPECT_EQ(s->One("select count(*) from orvex.orvex_session"), "1");
+    EXPECT_EQ(s->One("select pkg_orvex.get_empresa()"), "2");
+    s->Rows("call pkg_orvex.set_empresa(1)");
+    s->Rows("reset role");
+    EXPECT_EQ(s->One("select pkg_orvex.get_empresa()"), "1");
+    s->Rows("delete from orvex.orvex_session where name like '*BDE*%'");
+    EXPECT_EQ(s->One("select count(*) from orvex.orvex_session"), "0");
+}
+
 TEST_F(StandIn, CurrentCompanyPerSession) {
     auto a = As("orvex_demo");
     auto b = As("orvex_demo");
