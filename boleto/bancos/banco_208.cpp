@@ -2,33 +2,8 @@
 
 namespace boleto::bancos {
 
-namespace {
-
-class TblBanco208 : public orvex::TPersistent {
-public:
-    QString GetNomeBanco() { return QStringLiteral("BTG Pactual"); }
-
-    QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) {
-        return DigitoCorrespondente(TDados(ATitulo));
-    }
-
-    QString GetCampoLivreCodigoBarra(TblTitulo& ATitulo) {
-        return CampoLivreCorrespondente(TDados(ATitulo));
-    }
-
-    void FormatarBoleto(TblTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
-                        QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) {
-        const TDados d(ATitulo);
-        const QString D = CalcularDigitoNossoNumero(ATitulo);
-        AAgenciaCodigoCedente = Z(d.A, 4) + "-" + d.a + "/" + B7Mais(d.B) + "-" + d.b;
-        ANossoNumero = Z(d.K, 2) + "/" + Z(d.N, 11) + "-" + D;
-        ACarteira = Z(d.K, 2);
-        AEspecieDocumento = "DM";
-        AUsoBanco = d.U;
-    }
-};
-
-}  // namespace
+using TblBanco208 = TBancoPorRegras<u"BTG Pactual", DigitoCorrespondente, CampoLivreCorrespondente,
+                                    TextosCarteiraNossoNumero>;
 
 void Registrar208() { RegistrarBancoArquivosFalse<TblBanco208>("208"); }
 

@@ -2,33 +2,8 @@
 
 namespace boleto::bancos {
 
-namespace {
-
-class TblBanco246 : public orvex::TPersistent {
-public:
-    QString GetNomeBanco() { return QStringLiteral("ABC do Brasil"); }
-
-    QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) {
-        return DigitoAgenciaCarteira(TDados(ATitulo));
-    }
-
-    QString GetCampoLivreCodigoBarra(TblTitulo& ATitulo) {
-        return CampoLivreAgenciaCarteira(TDados(ATitulo));
-    }
-
-    void FormatarBoleto(TblTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
-                        QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) {
-        const TDados d(ATitulo);
-        AAgenciaCodigoCedente = Z(d.A, 5) + "/" + Z(d.B, 8) + d.b;
-        ANossoNumero = Z(d.A, 4) + Z(d.a, 1) + "/" + Z(d.K, 3) + "/" + Z(d.N, 10) + "-" +
-                       CalcularDigitoNossoNumero(ATitulo);
-        ACarteira = Z(d.K, 3);
-        AEspecieDocumento = "DM";
-        AUsoBanco = Trim(d.U);
-    }
-};
-
-}  // namespace
+using TblBanco246 = TBancoPorRegras<u"ABC do Brasil", DigitoAgenciaCarteira,
+                                    CampoLivreAgenciaCarteira, TextosAgenciaCarteira>;
 
 void Registrar246() { RegistrarBancoSemArquivos<TblBanco246>("246"); }
 

@@ -9,8 +9,7 @@ public:
     QString GetNomeBanco() { return QStringLiteral("Banco Real S.A."); }
 
     QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) {
-        const TDados d(ATitulo);
-        return M10(Z(d.N, 15) + Z(d.A, 4) + Z(d.C, 7));
+        return DigitoNossoNumeroAgenciaConta(TDados(ATitulo));
     }
 
     QString GetCampoLivreCodigoBarra(TblTitulo& ATitulo) {

@@ -2,32 +2,8 @@
 
 namespace boleto::bancos {
 
-namespace {
-
-class TblBanco329 : public orvex::TPersistent {
-public:
-    QString GetNomeBanco() { return QStringLiteral("QI SCD"); }
-
-    QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) {
-        return DigitoCarteiraP(TDados(ATitulo));
-    }
-
-    QString GetCampoLivreCodigoBarra(TblTitulo& ATitulo) {
-        return CampoLivreCarteiraConta(TDados(ATitulo));
-    }
-
-    void FormatarBoleto(TblTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
-                        QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) {
-        const TDados d(ATitulo);
-        AAgenciaCodigoCedente = Z(d.A, 4) + "/" + B7Mais(d.B) + "-" + d.b;
-        ANossoNumero = Primeiros(d.N, 11) + "-" + CalcularDigitoNossoNumero(ATitulo);
-        ACarteira = Z(d.K, 3);
-        AEspecieDocumento = "DM";
-        UsoSeDefinido(d.U, 7, AUsoBanco);
-    }
-};
-
-}  // namespace
+using TblBanco329 =
+    TBancoPorRegras<u"QI SCD", DigitoCarteiraP, CampoLivreCarteiraConta, TextosNossoNumero11>;
 
 void Registrar329() { RegistrarBancoArquivosFalse<TblBanco329>("329"); }
 

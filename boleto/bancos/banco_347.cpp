@@ -15,7 +15,7 @@ public:
 
     QString GetCampoLivreCodigoBarra(TblTitulo& ATitulo) {
         const TDados d(ATitulo);
-        return Z(d.A, 4) + Z(d.B, 7) + M10(Z(d.N, 13) + Z(d.A, 4) + Z(d.B, 7)) + Z(d.N, 13);
+        return CampoLivreNossoNumero13(d, d.B);
     }
 
     void FormatarBoleto(TblTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,

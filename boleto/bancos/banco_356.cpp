@@ -9,13 +9,12 @@ public:
     QString GetNomeBanco() { return QStringLiteral("Banco Real ABN AMRO"); }
 
     QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) {
-        const TDados d(ATitulo);
-        return M10(Z(d.N, 15) + Z(d.A, 4) + Z(d.C, 7));
+        return DigitoNossoNumeroAgenciaConta(TDados(ATitulo));
     }
 
     QString GetCampoLivreCodigoBarra(TblTitulo& ATitulo) {
         const TDados d(ATitulo);
-        return Z(d.A, 4) + Z(d.C, 7) + M10(Z(d.N, 13) + Z(d.A, 4) + Z(d.C, 7)) + Z(d.N, 13);
+        return CampoLivreNossoNumero13(d, d.C);
     }
 
     void FormatarBoleto(TblTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,

@@ -2,32 +2,8 @@
 
 namespace boleto::bancos {
 
-namespace {
-
-class TblBanco594 : public orvex::TPersistent {
-public:
-    QString GetNomeBanco() { return QStringLiteral("ASA SCD."); }
-
-    QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) {
-        return DigitoAgenciaCarteira(TDados(ATitulo));
-    }
-
-    QString GetCampoLivreCodigoBarra(TblTitulo& ATitulo) {
-        return CampoLivreAgenciaCarteira(TDados(ATitulo));
-    }
-
-    void FormatarBoleto(TblTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
-                        QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) {
-        const TDados d(ATitulo);
-        AAgenciaCodigoCedente = Z(d.A, 4) + "/" + B7Mais(d.B) + "-" + d.b;
-        ANossoNumero = Primeiros(d.N, 11) + "-" + CalcularDigitoNossoNumero(ATitulo);
-        ACarteira = Z(d.K, 3);
-        AEspecieDocumento = "DM";
-        UsoSeDefinido(d.U, 7, AUsoBanco);
-    }
-};
-
-}  // namespace
+using TblBanco594 = TBancoPorRegras<u"ASA SCD.", DigitoAgenciaCarteira, CampoLivreAgenciaCarteira,
+                                    TextosNossoNumero11>;
 
 void Registrar594() { RegistrarBancoSemArquivos<TblBanco594>("594"); }
 

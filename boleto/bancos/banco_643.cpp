@@ -4,31 +4,20 @@ namespace boleto::bancos {
 
 namespace {
 
-class TblBanco643 : public orvex::TPersistent {
-public:
-    QString GetNomeBanco() { return QStringLiteral("Banco Pine S/A"); }
-
-    QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) {
-        return DigitoAgenciaCarteira(TDados(ATitulo));
-    }
-
-    QString GetCampoLivreCodigoBarra(TblTitulo& ATitulo) {
-        return CampoLivreAgenciaCarteira(TDados(ATitulo));
-    }
-
-    void FormatarBoleto(TblTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
-                        QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) {
-        const TDados d(ATitulo);
-        AAgenciaCodigoCedente = Z(d.A, 4) + "/" + Z(d.B, 7);
-        ANossoNumero =
-            Z(d.A, 4) + "/" + Z(d.K, 3) + "/" + Z(d.N, 10) + CalcularDigitoNossoNumero(ATitulo);
-        ACarteira = Z(d.K, 3);
-        AEspecieDocumento = "DM";
-        AUsoBanco = d.U;
-    }
-};
+void Textos(const TDados& d, const QString& D, QString& AAgenciaCodigoCedente,
+            QString& ANossoNumero, QString& ACarteira, QString& AEspecieDocumento,
+            QString& AUsoBanco) {
+    AAgenciaCodigoCedente = Z(d.A, 4) + "/" + Z(d.B, 7);
+    ANossoNumero = Z(d.A, 4) + "/" + Z(d.K, 3) + "/" + Z(d.N, 10) + D;
+    ACarteira = Z(d.K, 3);
+    AEspecieDocumento = "DM";
+    AUsoBanco = d.U;
+}
 
 }  // namespace
+
+using TblBanco643 =
+    TBancoPorRegras<u"Banco Pine S/A", DigitoAgenciaCarteira, CampoLivreAgenciaCarteira, Textos>;
 
 void Registrar643() { RegistrarBancoSemArquivos<TblBanco643>("643"); }
 

@@ -61,6 +61,44 @@ QString CampoLivreCorrespondente(const TDados& d) {
     return Z(d.A, 4) + Z(d.K, 2) + Z(d.N, 11) + Z(d.C, 7) + "0";
 }
 
+QString DigitoNossoNumeroAgenciaConta(const TDados& d) {
+    return M10(Z(d.N, 15) + Z(d.A, 4) + Z(d.C, 7));
+}
+
+QString CampoLivreNossoNumero13(const TDados& d, const QString& X) {
+    return Z(d.A, 4) + Z(X, 7) + M10(Z(d.N, 13) + Z(d.A, 4) + Z(X, 7)) + Z(d.N, 13);
+}
+
+void TextosCarteiraNossoNumero(const TDados& d, const QString& D, QString& AAgenciaCodigoCedente,
+                               QString& ANossoNumero, QString& ACarteira,
+                               QString& AEspecieDocumento, QString& AUsoBanco) {
+    AAgenciaCodigoCedente = Z(d.A, 4) + "-" + d.a + "/" + B7Mais(d.B) + "-" + d.b;
+    ANossoNumero = Z(d.K, 2) + "/" + Z(d.N, 11) + "-" + D;
+    ACarteira = Z(d.K, 2);
+    AEspecieDocumento = "DM";
+    AUsoBanco = d.U;
+}
+
+void TextosNossoNumero11(const TDados& d, const QString& D, QString& AAgenciaCodigoCedente,
+                         QString& ANossoNumero, QString& ACarteira, QString& AEspecieDocumento,
+                         QString& AUsoBanco) {
+    AAgenciaCodigoCedente = Z(d.A, 4) + "/" + B7Mais(d.B) + "-" + d.b;
+    ANossoNumero = Primeiros(d.N, 11) + "-" + D;
+    ACarteira = Z(d.K, 3);
+    AEspecieDocumento = "DM";
+    UsoSeDefinido(d.U, 7, AUsoBanco);
+}
+
+void TextosAgenciaCarteira(const TDados& d, const QString& D, QString& AAgenciaCodigoCedente,
+                           QString& ANossoNumero, QString& ACarteira, QString& AEspecieDocumento,
+                           QString& AUsoBanco) {
+    AAgenciaCodigoCedente = Z(d.A, 5) + "/" + Z(d.B, 8) + d.b;
+    ANossoNumero = Z(d.A, 4) + Z(d.a, 1) + "/" + Z(d.K, 3) + "/" + Z(d.N, 10) + "-" + D;
+    ACarteira = Z(d.K, 3);
+    AEspecieDocumento = "DM";
+    AUsoBanco = Trim(d.U);
+}
+
 QString AnoCorrente2() {
     return QString::number(Agora().date().year() % 100).rightJustified(2, QLatin1Char('0'));
 }

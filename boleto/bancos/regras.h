@@ -8,6 +8,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <cstddef>
 
 #include "boleto/cobranca.h"
 #include "boleto/rotinas.h"
@@ -58,11 +60,65 @@ QString CampoLivreCorrespondente(const TDados& d);
 // S: the Safra digit of N(8) used with correspondent 422.
 QString DigitoSafraCorrespondente(const TDados& d);
 
+// Banks 275 and 356: M10[N(15) + A(4) + C(7)].
+QString DigitoNossoNumeroAgenciaConta(const TDados& d);
+
+// Banks 347 and 356: A(4) + X(7) + M10[N(13) + A(4) + X(7)] + N(13), X being the beneficiary
+// code (347) or the account (356).
+QString CampoLivreNossoNumero13(const TDados& d, const QString& X);
+
 // The last two digits of the current year (the settable clock).
 QString AnoCorrente2();
 
 // U(n) when U trimmed is not empty; otherwise the output keeps the caller's value.
 void UsoSeDefinido(const QString& U, int n, QString& AUsoBanco);
+
+// The five texts of a boleto (FormatarBoleto), D being the bank's own check digit.
+using TRegraTextos = void (*)(const TDados& d, const QString& D, QString& AAgenciaCodigoCedente,
+                              QString& ANossoNumero, QString& ACarteira, QString& AEspecieDocumento,
+                              QString& AUsoBanco);
+
+// Banks 133, 208, 274 and 457 (and 237 without a rule of its own): A(4)-a/B7+-b, K(2)/N(11)-D,
+// K(2), "DM" and U as is.
+void TextosCarteiraNossoNumero(const TDados& d, const QString& D, QString& AAgenciaCodigoCedente,
+                               QString& ANossoNumero, QString& ACarteira,
+                               QString& AEspecieDocumento, QString& AUsoBanco);
+// Banks 329 and 594: A(4)/B7+-b, N11-D, K(3), "DM" and U(7) when set.
+void TextosNossoNumero11(const TDados& d, const QString& D, QString& AAgenciaCodigoCedente,
+                         QString& ANossoNumero, QString& ACarteira, QString& AEspecieDocumento,
+                         QString& AUsoBanco);
+// Banks 212 and 246: A(5)/B(8)b, A(4)a(1)/K(3)/N(10)-D, K(3), "DM" and U trimmed.
+void TextosAgenciaCarteira(const TDados& d, const QString& D, QString& AAgenciaCodigoCedente,
+                           QString& ANossoNumero, QString& ACarteira, QString& AEspecieDocumento,
+                           QString& AUsoBanco);
+
+// A bank's name given as a template argument (u"CRESOL").
+template <std::size_t N>
+struct TNomeBanco {
+    char16_t Texto[N];
+    constexpr TNomeBanco(const char16_t (&ATexto)[N]) { std::copy_n(ATexto, N, Texto); }
+    QString Nome() const { return QString::fromUtf16(Texto, N - 1); }
+};
+
+// A bank class made of rules it shares with other banks: its name, and which digit, free field
+// and boleto texts it takes, are all that is its own.
+template <TNomeBanco ANome, QString (*ADigito)(const TDados&),
+          QString (*ACampoLivre)(const TDados&), TRegraTextos ATextos>
+class TBancoPorRegras : public orvex::TPersistent {
+public:
+    QString GetNomeBanco() { return ANome.Nome(); }
+
+    QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) { return ADigito(TDados(ATitulo)); }
+
+    QString GetCampoLivreCodigoBarra(TblTitulo& ATitulo) { return ACampoLivre(TDados(ATitulo)); }
+
+    void FormatarBoleto(TblTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
+                        QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) {
+        const TDados d(ATitulo);
+        ATextos(d, ADigito(d), AAgenciaCodigoCedente, ANossoNumero, ACarteira, AEspecieDocumento,
+                AUsoBanco);
+    }
+};
 
 // The file operations of banks without files.
 [[noreturn]] void RemessaIndisponivel(const QString& ACodigo, const QString& ANome);
