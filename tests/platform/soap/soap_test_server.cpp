@@ -51,6 +51,21 @@ void TSoapTestServer::Reply(const QByteArray& body, int status, const QByteArray
     Enqueue(std::move(r));
 }
 
+void TSoapTestServer::ReplyRaw(const QByteArray& bytes, bool keepOpen) {
+    TCannedReply r;
+    r.Mode = keepOpen ? TCannedReply::RawOpen : TCannedReply::Raw;
+    r.Bytes = bytes;
+    Enqueue(std::move(r));
+}
+
+void TSoapTestServer::Enqueue(TCannedReply::TMode mode, int times) {
+    for (int i = 0; i < times; ++i) {
+        TCannedReply r;
+        r.Mode = mode;
+        Enqueue(std::move(r));
+    }
+}
+
 void TSoapTestServer::OnConnection() {
     while (QTcpSocket* socket = FServer->nextPendingConnection()) {
         socket->setParent(this);
@@ -96,6 +111,15 @@ void TSoapTestServer::OnData(QTcpSocket* socket) {
     if (reply.Mode == TCannedReply::Silent) return;
     if (reply.Mode == TCannedReply::Close) {
         socket->abort();
+        return;
+    }
+    if (reply.Mode == TCannedReply::Hangup) {
+        socket->disconnectFromHost();
+        return;
+    }
+    if (reply.Mode == TCannedReply::Raw || reply.Mode == TCannedReply::RawOpen) {
+        socket->write(reply.Bytes);
+        if (reply.Mode == TCannedReply::Raw) socket->disconnectFromHost();
         return;
     }
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.Status) +

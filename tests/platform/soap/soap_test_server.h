@@ -25,11 +25,14 @@ struct TRecordedRequest {
 };
 
 struct TCannedReply {
-    enum TMode { Answer, Silent, Close };
+    // Close: reset the connection after reading the request; Hangup: close it in order,
+    // unanswered; Raw: write Bytes as they stand and close; RawOpen: write them and keep it open.
+    enum TMode { Answer, Silent, Close, Hangup, Raw, RawOpen };
     int Status = 200;
     QByteArray ContentType = "text/xml; charset=utf-8";
     QByteArray Body;
     TMode Mode = Answer;
+    QByteArray Bytes{};
 };
 
 class TSoapTestServer : public QObject {
@@ -43,6 +46,9 @@ public:
     void Enqueue(TCannedReply reply);
     void Reply(const QByteArray& body, int status = 200,
                const QByteArray& contentType = "text/xml; charset=utf-8");
+    // Answers the next request with these bytes (Raw, or RawOpen when the connection stays open).
+    void ReplyRaw(const QByteArray& bytes, bool keepOpen = false);
+    void Enqueue(TCannedReply::TMode mode, int times = 1);
     const std::vector<TRecordedRequest>& Requests() const { return FRequests; }
     const TRecordedRequest& Last() const { return FRequests.back(); }
 

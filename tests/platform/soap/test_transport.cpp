@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryFile>
+#include <functional>
 
 #include "platform/soap/http_transport.h"
 #include "platform/soap/soap_errors.h"
@@ -23,6 +24,43 @@ protected:
 };
 
 const QByteArray kOk = soaptest::Envelope("<VazioResponse xmlns=\"http://tempuri.org/\"/>");
+const QByteArray kResult = soaptest::Envelope(
+    "<VazioResponse xmlns=\"http://tempuri.org/\"><VazioResult><Mensagem "
+    "xmlns=\"http://schemas.datacontract.org/2004/07/Fixture.Base\">pronto</Mensagem>"
+    "</VazioResult></VazioResponse>");
+
+QByteArray Http(const QByteArray& headers, const QByteArray& body = {}) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n" + headers + "\r\n" + body;
+}
+
+QByteArray Length(const QByteArray& body) {
+    return "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+}
+
+// The body in chunks of seven bytes, one with an extension, and a trailer.
+QByteArray Chunked(const QByteArray& body) {
+    QByteArray out;
+    for (qsizetype at = 0; at < body.size(); at += 7) {
+        const QByteArray piece = body.mid(at, 7);
+        out += QByteArray::number(piece.size(), 16) + (at == 7 ? ";ext=1" : "") + "\r\n" + piece +
+               "\r\n";
+    }
+    return out + "0\r\nX-Fim: sim\r\n\r\n";
+}
+
+// A trusted https stand-in.
+struct TlsStandIn {
+    TlsStandIn() : cert(soaptest::MakeSelfSigned()), server(cert.Cert, cert.Key) {
+        bundle.open();
+        bundle.write(cert.Pem);
+        bundle.flush();
+        options.CABundle = bundle.fileName();
+    }
+    soaptest::TSelfSigned cert;
+    soaptest::TSoapTestServer server;
+    QTemporaryFile bundle;
+    soap::THTTPOptions options;
+};
 
 TEST_F(Transport, PostsTheMessageWithItsSoapAction) {
     soaptest::TSoapTestServer server;
@@ -62,7 +100,6 @@ TEST_F(Transport, FailuresReachTheCallerAsErrors) {
     for (const auto& c : cases) {
         soaptest::TSoapTestServer server;
         server.Enqueue(c.reply);
-        server.Enqueue(c.reply);  // Qt Network sends again once when the peer closes unanswered
         try {
             GetIFixtureDoc(server.Url())->Vazio();
             ADD_FAILURE() << c.what;
@@ -145,6 +182,180 @@ TEST_F(Transport, VerifiesTheServiceCertificate) {
     QString otherName = server.Url();
     otherName.replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
     EXPECT_THROW(GetIFixtureDoc(otherName, options)->Vazio(), soap::ESOAPTransportError);
+}
+
+// The service may have acted on a request whose answer never came: it is never sent again.
+TEST_F(Transport, ARequestIsSentOnceWhateverTheConnectionDoes) {
+    struct Case {
+        const char* what;
+        soaptest::TCannedReply::TMode mode;
+        QByteArray raw;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"reset after the request",
+         soaptest::TCannedReply::Close,
+         {},
+         "conexão encerrada pelo servidor"},
+        {"closed unanswered",
+         soaptest::TCannedReply::Hangup,
+         {},
+         "conexão encerrada pelo servidor"},
+        {"closed inside the headers", soaptest::TCannedReply::Raw, "HTTP/1.1 200 OK\r\nContent-",
+         "resposta incompleta"},
+        {"closed inside the body", soaptest::TCannedReply::Raw,
+         Http("Content-Length: 500\r\n", kResult.left(100)), "resposta incompleta"},
+        {"closed inside a chunk", soaptest::TCannedReply::Raw,
+         Http("Transfer-Encoding: chunked\r\n", "ff\r\n<soap:Env"), "resposta incompleta"},
+    };
+    for (const auto& c : cases) {
+        soaptest::TSoapTestServer server;
+        soaptest::TCannedReply reply;
+        reply.Mode = c.mode;
+        reply.Bytes = c.raw;
+        for (int i = 0; i < 3; ++i) server.Enqueue(reply);
+        try {
+            GetIFixtureDoc(server.Url())->Vazio();
+            ADD_FAILURE() << c.what;
+        } catch (const soap::ESOAPTransportError& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.message)))
+                << c.what << ": " << e.Message().toStdString();
+        }
+        EXPECT_EQ(server.Requests().size(), 1u) << c.what;
+    }
+
+    TlsStandIn tls;
+    tls.server.Enqueue(soaptest::TCannedReply::Hangup, 3);
+    EXPECT_THROW(GetIFixtureDoc(tls.server.Url(), tls.options)->Vazio(), soap::ESOAPTransportError);
+    EXPECT_EQ(tls.server.Requests().size(), 1u);
+}
+
+TEST_F(Transport, RepliesAreReadHoweverTheyAreFramed) {
+    struct Case {
+        const char* what;
+        QByteArray raw;
+        bool keepOpen;
+    };
+    const Case cases[] = {
+        {"content length, connection left open", Http(Length(kResult), kResult), true},
+        {"chunks, connection left open", Http("Transfer-Encoding: chunked\r\n", Chunked(kResult)),
+         true},
+        {"until the connection closes", Http({}, kResult), false},
+        {"after an interim answer",
+         "HTTP/1.1 100 Continue\r\n\r\n" + Http(Length(kResult), kResult), true},
+    };
+    for (const auto& c : cases) {
+        soaptest::TSoapTestServer server;
+        server.ReplyRaw(c.raw, c.keepOpen);
+        soap::THTTPOptions options;
+        options.TimeoutMs = 20000;
+        try {
+            const auto r = GetIFixtureDoc(server.Url(), options)->Vazio();
+            ASSERT_NE(r, nullptr) << c.what;
+            EXPECT_EQ(r->Mensagem(), QStringLiteral("pronto")) << c.what;
+        } catch (const soap::ESOAPError& e) {
+            ADD_FAILURE() << c.what << ": " << e.Message().toStdString();
+        }
+    }
+
+    TlsStandIn tls;
+    tls.server.ReplyRaw(Http("Transfer-Encoding: chunked\r\n", Chunked(kResult)), true);
+    EXPECT_EQ(GetIFixtureDoc(tls.server.Url(), tls.options)->Vazio()->Mensagem(),
+              QStringLiteral("pronto"));
+}
+
+TEST_F(Transport, OversizedOrMalformedAnswersAreRefused) {
+    const QByteArray big(300, 'x');
+    struct Case {
+        const char* what;
+        QByteArray raw;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"declared length over the limit", Http("Content-Length: 100000\r\n"),
+         "maior que o limite"},
+        {"chunks over the limit", Http("Transfer-Encoding: chunked\r\n", Chunked(big)),
+         "maior que o limite"},
+        {"body until close over the limit", Http({}, big), "maior que o limite"},
+        {"endless headers", "HTTP/1.1 200 OK\r\n" + QByteArray(70000, 'h'), "inválida"},
+        {"bad status line", "HTTP/1.1 2OO OK\r\nContent-Length: 0\r\n\r\n", "inválida"},
+        {"not HTTP", "SSH-2.0-OpenSSH\r\n\r\n", "inválida"},
+        {"bad chunk size", Http("Transfer-Encoding: chunked\r\n", "zz\r\nabc\r\n0\r\n\r\n"),
+         "inválida"},
+        {"conflicting lengths", Http("Content-Length: 3\r\nContent-Length: 4\r\n", "abcd"),
+         "inválida"},
+        {"compressed body", Http("Content-Encoding: gzip\r\n" + Length("abc"), "abc"),
+         "não suportada"},
+    };
+    for (const auto& c : cases) {
+        soaptest::TSoapTestServer server;
+        server.ReplyRaw(c.raw);
+        soap::THTTPOptions options;
+        options.MaxReplyBytes = 200;
+        try {
+            GetIFixtureDoc(server.Url(), options)->Vazio();
+            ADD_FAILURE() << c.what;
+        } catch (const soap::ESOAPTransportError& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.message)))
+                << c.what << ": " << e.Message().toStdString();
+        }
+        EXPECT_EQ(server.Requests().size(), 1u) << c.what;
+    }
+}
+
+TEST_F(Transport, RedirectsAreFollowedOnlyWithinTheService) {
+    const auto redirect = [](int status, const QByteArray& location) {
+        return "HTTP/1.1 " + QByteArray::number(status) + " Moved\r\nLocation: " + location +
+               "\r\nContent-Length: 0\r\n\r\n";
+    };
+    soaptest::TSoapTestServer server;
+    server.ReplyRaw(redirect(307, "/novo/servico?x=1"));
+    server.Reply(kResult);
+    EXPECT_EQ(GetIFixtureDoc(server.Url())->Vazio()->Mensagem(), QStringLiteral("pronto"));
+    ASSERT_EQ(server.Requests().size(), 2u);
+    EXPECT_EQ(server.Requests()[1].Path, QByteArray("/novo/servico?x=1"));
+    EXPECT_EQ(server.Requests()[1].Method, QByteArray("POST"));
+    EXPECT_EQ(server.Requests()[1].Body, server.Requests()[0].Body);
+    EXPECT_EQ(server.Requests()[1].Headers.value("soapaction"),
+              server.Requests()[0].Headers.value("soapaction"));
+
+    struct Case {
+        const char* what;
+        std::function<QByteArray(const QString&)> answer;
+        const char* message;
+        int status;
+        std::size_t requests;
+    };
+    soaptest::TSoapTestServer other;
+    const Case cases[] = {
+        {"to another origin", [&](const QString&) { return redirect(308, other.Url().toLatin1()); },
+         "redirecionamento recusado", 308, 1},
+        {"to plain http from the same host name",
+         [&](const QString& url) {
+             return redirect(307, QString(url)
+                                      .replace(QStringLiteral("http:"), QStringLiteral("https:"))
+                                      .toLatin1());
+         },
+         "redirecionamento recusado", 307, 1},
+        {"one that would turn the call into another method",
+         [&](const QString&) { return redirect(302, "/outro"); }, "respondeu HTTP 302", 302, 1},
+        {"in a loop", [&](const QString&) { return redirect(307, "/de-novo"); }, "vezes demais",
+         307, 5},
+    };
+    for (const auto& c : cases) {
+        soaptest::TSoapTestServer s;
+        for (int i = 0; i < 6; ++i) s.ReplyRaw(c.answer(s.Url()));
+        try {
+            GetIFixtureDoc(s.Url())->Vazio();
+            ADD_FAILURE() << c.what;
+        } catch (const soap::ESOAPTransportError& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.message)))
+                << c.what << ": " << e.Message().toStdString();
+            EXPECT_EQ(e.HttpStatus, c.status) << c.what;
+        }
+        EXPECT_EQ(s.Requests().size(), c.requests) << c.what;
+    }
+    EXPECT_TRUE(other.Requests().empty());
 }
 
 }  // namespace
