@@ -299,17 +299,28 @@ private:
 
 using TIdMap = std::unordered_map<QString, const TXmlNode*>;
 
-void CollectIds(const TXmlNode& node, TIdMap& ids) {
+// The multi-reference targets of a body; returns how many elements it holds.
+qint64 CollectIds(const TXmlNode& node, TIdMap& ids) {
+    qint64 count = 1;
     for (const auto& a : node.Attrs)
         if (a.Ns.isEmpty() && a.Name == QLatin1String("id")) ids.emplace(a.Value, &node);
-    for (const auto& c : node.Children) CollectIds(c, ids);
+    for (const auto& c : node.Children) count += CollectIds(c, ids);
+    return count;
 }
 
 QString QuotedText(const QString& s) { return QLatin1Char('"') + s.left(60) + QLatin1Char('"'); }
 
 class TReader {
 public:
-    TReader(const TRemotableTypeRegistry& rem, const TIdMap& ids) : FRem(rem), FIds(ids) {}
+    // budget: how many values the reply may yield. References may point at one element from
+    // several places; a few reads per element are allowed, not an expansion without end.
+    TReader(const TRemotableTypeRegistry& rem, const TIdMap& ids, qint64 budget)
+        : FRem(rem), FIds(ids), FBudget(budget) {}
+
+    void Spend() {
+        if (--FBudget < 0)
+            throw Shape(QStringLiteral("referências multiplicam a resposta além do seu tamanho"));
+    }
 
     const TXmlNode& Deref(const TXmlNode& node) const {
         const TXmlNode* n = &node;
@@ -351,6 +362,7 @@ public:
 
     void Value(const TXmlNode& in, const TTypeInfo& type, int opts, void* storage, int depth) {
         if (depth > kMaxDepth) throw Shape(QStringLiteral("estrutura profunda demais"));
+        Spend();
         const TXmlNode& node = Deref(in);
         if (node.IsNil()) {
             switch (type.Kind) {
@@ -485,12 +497,14 @@ public:
     }
 
     QVariant ReadVariant(const TXmlNode& node, int depth) {
+        if (depth > kMaxDepth) throw Shape(QStringLiteral("estrutura profunda demais"));
         const bool isArray = (node.HasXsiType && node.XsiTypeNs == kSoapEncNs &&
                               node.XsiTypeName == QLatin1String("Array")) ||
                              node.HasArrayType || node.HasElementChildren();
         if (isArray) {
             QVariantList list;
             for (const TXmlNode& child : node.Children) {
+                Spend();
                 const TXmlNode& item = Deref(child);
                 list.append(item.IsNil() ? QVariant() : ReadVariant(item, depth + 1));
             }
@@ -591,6 +605,7 @@ public:
 private:
     const TRemotableTypeRegistry& FRem;
     const TIdMap& FIds;
+    qint64 FBudget;
 };
 
 const TXmlNode* Child(const TXmlNode& parent, const QString& name,
@@ -779,8 +794,9 @@ void TSOAPConverter::ProcessResponse(const TIntfInfo& intf, int method, const QB
     if (!wrapper) throw Shape(QStringLiteral("corpo da resposta vazio"));
 
     TIdMap ids;
-    if (rpc) CollectIds(soapBody, ids);
-    TReader reader(FRem, ids);
+    const qint64 elements = CollectIds(soapBody, ids);
+    if (!rpc) ids.clear();  // references belong to SOAP encoding
+    TReader reader(FRem, ids, 4 * elements + 64);
 
     const auto me = FInv.GetMethodInfo(intf, m.Name);
     const int methodOpts = me ? me->Options : 0;

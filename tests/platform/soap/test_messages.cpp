@@ -371,6 +371,44 @@ TEST_F(Messages, RpcReplyWithMultiRefsOutputsAndLatin1) {
     EXPECT_EQ(Rpc()->Situacao(QStringLiteral("k")), 200);
 }
 
+// Multi-references may share an element, not make a small reply endless.
+TEST_F(Messages, ReferencesCannotMultiplyAReply) {
+    const auto aplicar = [&](const QByteArray& refs) {
+        server.Reply(soaptest::Envelope(
+            "<r:AplicarResponse xmlns:r=\"urn:Fixture-IRpc\"><return href=\"#0\"/>"
+            "</r:AplicarResponse>" +
+            refs));
+        QVariant dados;
+        std::int32_t erros = 0;
+        return Rpc()->Aplicar(QStringLiteral("p"), QVariant(), 0, dados, erros);
+    };
+    const QByteArray array = "xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:anyType[2]\"";
+    // shared twice: read twice
+    EXPECT_EQ(aplicar("<multiRef id=\"0\" " + array +
+                      "><item href=\"#1\"/><item href=\"#1\"/></multiRef>"
+                      "<multiRef id=\"1\" xsi:type=\"xsd:int\">4</multiRef>"),
+              QVariant(QVariantList{4, 4}));
+
+    QByteArray doubling;
+    for (int level = 0; level < 40; ++level)
+        doubling += "<multiRef id=\"" + QByteArray::number(level) + "\" " + array +
+                    "><item href=\"#" + QByteArray::number(level + 1) + "\"/><item href=\"#" +
+                    QByteArray::number(level + 1) + "\"/></multiRef>";
+    doubling += "<multiRef id=\"40\" xsi:type=\"xsd:string\">x</multiRef>";
+    const QByteArray cycle =
+        "<multiRef id=\"0\" " + array + "><item href=\"#0\"/><item>1</item></multiRef>";
+    for (const QByteArray& refs : {doubling, cycle}) {
+        try {
+            aplicar(refs);
+            ADD_FAILURE() << "accepted";
+        } catch (const soap::ESOAPReplyError& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("além do seu tamanho")) ||
+                        e.Message().contains(QStringLiteral("profunda demais")))
+                << e.Message().toStdString();
+        }
+    }
+}
+
 // Replies that cannot be read: each raises, and nothing reaches the caller's storage.
 TEST_F(Messages, BadRepliesRaiseClearErrorsAndLeaveTheCallerUntouched) {
     struct Case {
