@@ -3,13 +3,11 @@
 //
 // Standard namespaces of the services' serializer and of .NET web services are fixed. The
 // vendors' namespace URIs come from each service's published description and are settings: an
-// environment variable ORVEX_SOAP_NS_<KEY> (key in capitals) replaces the default below.
-//
-//   key          default                                            service
-//   pamcard      http://webservice.pamcard.jee.pamcary.com.br        freight payment
-//   (WSTransacional) safetrace    http://www.safetrace.com.br/                       meat
-//   traceability (LeitorCarnesWS) sivirafull   http://www.ravex.com.br/sivirafull/Service.asmx
-//   vehicle tracking (SiviraFull)
+// environment variable ORVEX_SOAP_NS_<KEY> (key in capitals) replaces the default.
+// Keys and defaults:
+// - pamcard: http://webservice.pamcard.jee.pamcary.com.br (freight payment, WSTransacional);
+// - safetrace: http://www.safetrace.com.br/ (meat traceability, LeitorCarnesWS);
+// - sivirafull: http://www.ravex.com.br/sivirafull/Service.asmx (vehicle tracking).
 
 #include <QString>
 
