@@ -48,6 +48,23 @@ QByteArray Chunked(const QByteArray& body) {
     return out + "0\r\nX-Fim: sim\r\n\r\n";
 }
 
+// What a call of Vazio raised: the message, and the HTTP status of a transport error (-1 for a
+// reply that could not be read). An empty message: it returned.
+struct TRaised {
+    QString Message;
+    int Status = -1;
+};
+TRaised CallVazio(const QString& url, const soap::THTTPOptions& options = {}) {
+    try {
+        GetIFixtureDoc(url, options)->Vazio();
+        return {};
+    } catch (const soap::ESOAPTransportError& e) {
+        return {e.Message(), e.HttpStatus};
+    } catch (const soap::ESOAPError& e) {
+        return {e.Message(), -1};
+    }
+}
+
 // A trusted https stand-in.
 struct TlsStandIn {
     TlsStandIn() : cert(soaptest::MakeSelfSigned()), server(cert.Cert, cert.Key) {
@@ -100,28 +117,18 @@ TEST_F(Transport, FailuresReachTheCallerAsErrors) {
     for (const auto& c : cases) {
         soaptest::TSoapTestServer server;
         server.Enqueue(c.reply);
-        try {
-            GetIFixtureDoc(server.Url())->Vazio();
-            ADD_FAILURE() << c.what;
-        } catch (const soap::ESOAPTransportError& e) {
-            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.message)))
-                << c.what << ": " << e.Message().toStdString();
-            EXPECT_EQ(e.HttpStatus, c.status) << c.what;
-        } catch (const soap::ESOAPReplyError& e) {
-            EXPECT_EQ(c.status, -1) << c.what;
-            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.message))) << c.what;
-        }
+        const TRaised raised = CallVazio(server.Url());
+        EXPECT_TRUE(raised.Message.contains(QString::fromUtf8(c.message)))
+            << c.what << ": " << raised.Message.toStdString();
+        EXPECT_EQ(raised.Status, c.status) << c.what;
     }
 }
 
 TEST_F(Transport, ARefusedConnectionIsReported) {
-    try {
-        GetIFixtureDoc(soaptest::ClosedUrl())->Vazio();
-        FAIL();
-    } catch (const soap::ESOAPTransportError& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("conexão recusada")))
-            << e.Message().toStdString();
-    }
+    const TRaised raised = CallVazio(soaptest::ClosedUrl());
+    EXPECT_TRUE(raised.Message.contains(QStringLiteral("conexão recusada")))
+        << raised.Message.toStdString();
+    EXPECT_EQ(raised.Status, 0);
 }
 
 TEST_F(Transport, ASilentServiceEndsInATimeOut) {
@@ -142,14 +149,16 @@ TEST_F(Transport, RefusesAddressesThatAreNoHttpService) {
 }
 
 TEST_F(Transport, MessagesNameTheServiceWithoutCredentials) {
-    try {
-        QString url = soaptest::ClosedUrl();
-        url.replace(QStringLiteral("http://"), QStringLiteral("http://usuario:segredo@"));
-        GetIFixtureDoc(url)->Vazio();
-        FAIL();
-    } catch (const soap::ESOAPTransportError& e) {
-        EXPECT_FALSE(e.Message().contains(QStringLiteral("segredo")));
-        EXPECT_FALSE(e.Message().contains(QStringLiteral("usuario")));
+    // user information is refused, a query is left out of the message of a failed call
+    QString withUser = soaptest::ClosedUrl();
+    withUser.replace(QStringLiteral("http://"), QStringLiteral("http://usuario:segredo@"));
+    for (const QString& url : {withUser, soaptest::ClosedUrl() + QStringLiteral("?chave=oculta")}) {
+        const TRaised raised = CallVazio(url);
+        EXPECT_EQ(raised.Status, 0);
+        EXPECT_TRUE(raised.Message.contains(QStringLiteral("127.0.0.1")));
+        for (const char* hidden : {"usuario", "segredo", "oculta"})
+            EXPECT_FALSE(raised.Message.contains(QLatin1String(hidden)))
+                << raised.Message.toStdString();
     }
 }
 
@@ -159,12 +168,8 @@ TEST_F(Transport, VerifiesTheServiceCertificate) {
     soaptest::TSoapTestServer server(cert.Cert, cert.Key);
 
     // Unknown authority: refused before anything is sent.
-    try {
-        GetIFixtureDoc(server.Url())->Vazio();
-        FAIL() << "an unverified peer was accepted";
-    } catch (const soap::ESOAPTransportError& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("TLS"))) << e.Message().toStdString();
-    }
+    const TRaised raised = CallVazio(server.Url());
+    EXPECT_TRUE(raised.Message.contains(QStringLiteral("TLS"))) << raised.Message.toStdString();
     EXPECT_TRUE(server.Requests().empty());
 
     // Trusted through the CA bundle setting.
@@ -214,19 +219,16 @@ TEST_F(Transport, ARequestIsSentOnceWhateverTheConnectionDoes) {
         reply.Mode = c.mode;
         reply.Bytes = c.raw;
         for (int i = 0; i < 3; ++i) server.Enqueue(reply);
-        try {
-            GetIFixtureDoc(server.Url())->Vazio();
-            ADD_FAILURE() << c.what;
-        } catch (const soap::ESOAPTransportError& e) {
-            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.message)))
-                << c.what << ": " << e.Message().toStdString();
-        }
+        const TRaised raised = CallVazio(server.Url());
+        EXPECT_TRUE(raised.Message.contains(QString::fromUtf8(c.message)))
+            << c.what << ": " << raised.Message.toStdString();
+        EXPECT_EQ(raised.Status, 0) << c.what;
         EXPECT_EQ(server.Requests().size(), 1u) << c.what;
     }
 
     TlsStandIn tls;
     tls.server.Enqueue(soaptest::TCannedReply::Hangup, 3);
-    EXPECT_THROW(GetIFixtureDoc(tls.server.Url(), tls.options)->Vazio(), soap::ESOAPTransportError);
+    EXPECT_EQ(CallVazio(tls.server.Url(), tls.options).Status, 0);
     EXPECT_EQ(tls.server.Requests().size(), 1u);
 }
 
@@ -292,13 +294,10 @@ TEST_F(Transport, OversizedOrMalformedAnswersAreRefused) {
         server.ReplyRaw(c.raw);
         soap::THTTPOptions options;
         options.MaxReplyBytes = 200;
-        try {
-            GetIFixtureDoc(server.Url(), options)->Vazio();
-            ADD_FAILURE() << c.what;
-        } catch (const soap::ESOAPTransportError& e) {
-            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.message)))
-                << c.what << ": " << e.Message().toStdString();
-        }
+        const TRaised raised = CallVazio(server.Url(), options);
+        EXPECT_TRUE(raised.Message.contains(QString::fromUtf8(c.message)))
+            << c.what << ": " << raised.Message.toStdString();
+        EXPECT_EQ(raised.Status, 0) << c.what;
         EXPECT_EQ(server.Requests().size(), 1u) << c.what;
     }
 }
@@ -345,14 +344,10 @@ TEST_F(Transport, RedirectsAreFollowedOnlyWithinTheService) {
     for (const auto& c : cases) {
         soaptest::TSoapTestServer s;
         for (int i = 0; i < 6; ++i) s.ReplyRaw(c.answer(s.Url()));
-        try {
-            GetIFixtureDoc(s.Url())->Vazio();
-            ADD_FAILURE() << c.what;
-        } catch (const soap::ESOAPTransportError& e) {
-            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.message)))
-                << c.what << ": " << e.Message().toStdString();
-            EXPECT_EQ(e.HttpStatus, c.status) << c.what;
-        }
+        const TRaised raised = CallVazio(s.Url());
+        EXPECT_TRUE(raised.Message.contains(QString::fromUtf8(c.message)))
+            << c.what << ": " << raised.Message.toStdString();
+        EXPECT_EQ(raised.Status, c.status) << c.what;
         EXPECT_EQ(s.Requests().size(), c.requests) << c.what;
     }
     EXPECT_TRUE(other.Requests().empty());
