@@ -190,17 +190,13 @@ TRemotableTypeRegistry::TRemotableTypeRegistry() {
     for (const TTypeInfo* t :
          {&xs::String(), &xs::Integer(), &xs::Int64(), &xs::SmallInt(), &xs::Byte(), &xs::Double(),
           &xs::Boolean(), &xs::DateTime(), &xs::Decimal(), &xs::Variant(), &xs::Base64Binary()}) {
-        TRemRegEntry e;
-        e.Info = t;
-        e.URI = kXsdNs;
-        e.Name = t->Name;
-        e.IsClass = t->Kind == TTypeKind::DateTime || t->Kind == TTypeKind::Decimal;
-        e.IsScalar = true;
-        Add(std::move(e));
+        const bool wrapper = t->Kind == TTypeKind::DateTime || t->Kind == TTypeKind::Decimal;
+        Add({t, kXsdNs, t->Name, {}, wrapper, true});
     }
 }
 
 void TRemotableTypeRegistry::Add(TRemRegEntry entry) {
+    if (entry.Name.isEmpty()) entry.Name = entry.Info->Name;  // registered under its own name
     const std::size_t index = FEntries.size();
     FByIdentity[{entry.URI, entry.XMLName()}].push_back(index);
     FByType.emplace(entry.Info, index);  // keeps the first
@@ -212,27 +208,14 @@ void TRemotableTypeRegistry::RegisterXSClass(const TTypeInfo& AClass, const QStr
                                              bool IsScalar, TObjectMultiRefOption MultiRefOpt) {
     std::lock_guard lock(FLock);
     ++FStats.Classes;
-    TRemRegEntry e;
-    e.Info = &AClass;
-    e.URI = URI;
-    e.Name = Name.isEmpty() ? AClass.Name : Name;
-    e.ExtName = ExtName;
-    e.IsClass = true;
-    e.IsScalar = IsScalar;
-    e.MultiRefOpt = MultiRefOpt;
-    Add(std::move(e));
+    Add({&AClass, URI, Name, ExtName, true, IsScalar, MultiRefOpt});
 }
 
 void TRemotableTypeRegistry::RegisterXSInfo(const TTypeInfo& Info, const QString& URI,
                                             const QString& Name, const QString& ExtName) {
     std::lock_guard lock(FLock);
     ++FStats.Infos;
-    TRemRegEntry e;
-    e.Info = &Info;
-    e.URI = URI;
-    e.Name = Name.isEmpty() ? Info.Name : Name;
-    e.ExtName = ExtName;
-    Add(std::move(e));
+    Add({&Info, URI, Name, ExtName});
 }
 
 void TRemotableTypeRegistry::RegisterExternalPropName(const TTypeInfo& Info,

@@ -351,6 +351,32 @@ public:
                         .arg(QLatin1String(xsType), node.Name));
     }
 
+    // The bytes of a base64 text (line breaks and blanks allowed), or nothing when it is no
+    // base64; never a null array.
+    static std::optional<QByteArray> FromBase64(const QString& text) {
+        QByteArray b = text.toLatin1();
+        b.replace(' ', "").replace('\n', "").replace('\r', "").replace('\t', "");
+        auto decoded = QByteArray::fromBase64Encoding(
+            b, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded) return std::nullopt;
+        return decoded.decoded.isNull() ? QByteArray("") : decoded.decoded;
+    }
+
+    // A date-time or decimal wrapper read from its XML Schema text into its owning storage.
+    template <class W>
+    static void Wrapper(const TXmlNode& node, void (W::*parse)(const QString&), const char* xsType,
+                        void* storage) {
+        auto wrapper = std::make_unique<W>();
+        try {
+            (wrapper.get()->*parse)(SimpleText(node));
+        } catch (const ESOAPReplyError&) {
+            throw;
+        } catch (const ESOAPError&) {
+            BadValue(node, xsType);
+        }
+        *static_cast<std::unique_ptr<W>*>(storage) = std::move(wrapper);
+    }
+
     template <class I>
     static I Integral(const TXmlNode& node, const char* xsType) {
         bool ok = false;
@@ -430,38 +456,14 @@ public:
                     BadValue(node, "boolean");
                 return;
             }
-            case TTypeKind::DateTime: {
-                auto dt = std::make_unique<TXSDateTime>();
-                try {
-                    dt->XSToNative(SimpleText(node));
-                } catch (const ESOAPReplyError&) {
-                    throw;
-                } catch (const ESOAPError&) {
-                    BadValue(node, "dateTime");
-                }
-                *static_cast<std::unique_ptr<TXSDateTime>*>(storage) = std::move(dt);
-                return;
-            }
-            case TTypeKind::Decimal: {
-                auto dec = std::make_unique<TXSDecimal>();
-                try {
-                    dec->SetDecimalString(SimpleText(node));
-                } catch (const ESOAPReplyError&) {
-                    throw;
-                } catch (const ESOAPError&) {
-                    BadValue(node, "decimal");
-                }
-                *static_cast<std::unique_ptr<TXSDecimal>*>(storage) = std::move(dec);
-                return;
-            }
+            case TTypeKind::DateTime:
+                return Wrapper(node, &TXSDateTime::XSToNative, "dateTime", storage);
+            case TTypeKind::Decimal:
+                return Wrapper(node, &TXSDecimal::SetDecimalString, "decimal", storage);
             case TTypeKind::Bytes: {
-                QByteArray text = SimpleText(node).toLatin1();
-                text.replace(' ', "").replace('\n', "").replace('\r', "").replace('\t', "");
-                auto decoded = QByteArray::fromBase64Encoding(
-                    text, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-                if (!decoded) BadValue(node, "base64Binary");
-                *static_cast<QByteArray*>(storage) =
-                    decoded.decoded.isNull() ? QByteArray("") : decoded.decoded;
+                const auto bytes = FromBase64(SimpleText(node));
+                if (!bytes) BadValue(node, "base64Binary");
+                *static_cast<QByteArray*>(storage) = *bytes;
                 return;
             }
             case TTypeKind::Enumeration: {
@@ -541,12 +543,9 @@ public:
             }
             v = dt.AsDateTime();
         } else if (t == QLatin1String("base64Binary")) {
-            QByteArray b = trimmed.toLatin1();
-            b.replace('\n', "").replace('\r', "").replace(' ', "").replace('\t', "");
-            auto decoded = QByteArray::fromBase64Encoding(
-                b, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-            ok = static_cast<bool>(decoded);
-            v = decoded.decoded;
+            const auto bytes = FromBase64(trimmed);
+            ok = bytes.has_value();
+            if (ok) v = *bytes;
         } else {
             v = text;
         }
