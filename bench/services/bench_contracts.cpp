@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <span>
+
 #include "platform/soap/soap_message.h"
 #include "services/fiscal/WS_MDE.h"
 #include "services/logistics/WS_PamCard.h"
@@ -12,6 +14,21 @@ namespace {
 
 constexpr int kPairs = 10000;
 constexpr int kFields = 20;
+
+// Writes the request of operation `method` and reads `reply` into a fresh result, once per pair.
+template <class Result>
+void RunPairs(benchmark::State& state, const soap::TIntfInfo& port, int method,
+              std::span<const soap::TCallArg> args, const QByteArray& reply) {
+    const soap::TSOAPConverter converter;
+    for (auto _ : state) {
+        const soap::TSOAPRequest out = converter.MakeRequest(port, method, args);
+        Result result;
+        converter.ProcessResponse(port, method, reply, "text/xml; charset=utf-8", args, &result);
+        benchmark::DoNotOptimize(out.Body.size());
+        benchmark::DoNotOptimize(result.size());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
 
 QByteArray PamCardReply() {
     QByteArray body =
@@ -27,8 +44,6 @@ QByteArray PamCardReply() {
 // document/literal: a freight-payment transaction of twenty fields each way
 void WSTransacionalExecute(benchmark::State& state) {
     services::InicializaUnidades();
-    const soap::TSOAPConverter converter;
-    const auto& port = services::WSTransacional::IntfInfo();
     services::requestTO req;
     req.Setcontext(QStringLiteral("InsertFreightContract"));
     services::responseTO fields;
@@ -39,16 +54,9 @@ void WSTransacionalExecute(benchmark::State& state) {
         fields.push_back(std::move(f));
     }
     req.Setfields(std::move(fields));
-    const QByteArray reply = PamCardReply();
     const soap::TCallArg args[] = {{static_cast<const soap::TRemotable*>(&req), nullptr}};
-    for (auto _ : state) {
-        const soap::TSOAPRequest out = converter.MakeRequest(port, 0, args);
-        services::responseTO result;
-        converter.ProcessResponse(port, 0, reply, "text/xml; charset=utf-8", args, &result);
-        benchmark::DoNotOptimize(out.Body.size());
-        benchmark::DoNotOptimize(result.size());
-    }
-    state.SetItemsProcessed(state.iterations());
+    RunPairs<services::responseTO>(state, services::WSTransacional::IntfInfo(), 0, args,
+                                   PamCardReply());
 }
 BENCHMARK(WSTransacionalExecute)->Iterations(kPairs)->Unit(benchmark::kMicrosecond);
 
@@ -86,23 +94,13 @@ QByteArray NotasReply() {
 // rpc/encoded: a listing of twenty addressed invoices
 void ISDMConsultaNotasDestinadas(benchmark::State& state) {
     services::InicializaUnidades();
-    const soap::TSOAPConverter converter;
-    const auto& port = services::ISDM::IntfInfo();
     const QString grupo = QStringLiteral("grupo1"), cnpj = QStringLiteral("11222333000181"),
                   inicio = QStringLiteral("2024-01-01"), fim = QStringLiteral("2024-01-31"),
                   where = QStringLiteral("serie = '1'");
     const std::int32_t limit = 20;
     const soap::TCallArg args[] = {{&grupo, nullptr}, {&cnpj, nullptr},  {&inicio, nullptr},
                                    {&fim, nullptr},   {&limit, nullptr}, {&where, nullptr}};
-    const QByteArray reply = NotasReply();
-    for (auto _ : state) {
-        const soap::TSOAPRequest out = converter.MakeRequest(port, 8, args);
-        services::NFeStructArray result;
-        converter.ProcessResponse(port, 8, reply, "text/xml; charset=utf-8", args, &result);
-        benchmark::DoNotOptimize(out.Body.size());
-        benchmark::DoNotOptimize(result.size());
-    }
-    state.SetItemsProcessed(state.iterations());
+    RunPairs<services::NFeStructArray>(state, services::ISDM::IntfInfo(), 8, args, NotasReply());
 }
 BENCHMARK(ISDMConsultaNotasDestinadas)->Iterations(kPairs)->Unit(benchmark::kMicrosecond);
 
