@@ -1,5 +1,6 @@
 #include "boleto/cnab.h"
 
+#include <memory>
 #include <stdexcept>
 
 #include "boleto/rotinas.h"
@@ -116,6 +117,15 @@ TRegistro& TRegistro::Estado(const QString& AEstado) {
     return *this;
 }
 
+TRegistro& TRegistro::Endereco(const TblPessoa& APessoa, int ALarguraBairro) {
+    const TblEndereco& e = APessoa.Endereco();
+    return Texto(EnderecoCompleto(APessoa), 40)
+        .Texto(e.Bairro(), ALarguraBairro)
+        .CEP(e.CEP())
+        .Texto(e.Cidade(), 15)
+        .Estado(e.Estado());
+}
+
 QString TRegistro::Fechar() {
     if (fLinha.size() != fTamanho)
         throw std::logic_error("bank file record of " + std::to_string(fLinha.size()) +
@@ -158,6 +168,38 @@ QString EnderecoCompleto(const TblPessoa& APessoa) {
 QString CodigoBancoTitulo(const TblTitulo& ATitulo) {
     return FormatarCampo(ATitulo.Cedente().ContaBancaria().Banco().Codigo(), 3, false,
                          QLatin1Char('0'));
+}
+
+QString CodigoInscricao400(TTipoInscricao ATipo) {
+    switch (ATipo) {
+        case tiPessoaFisica:
+            return QStringLiteral("01");
+        case tiPessoaJuridica:
+            return QStringLiteral("02");
+        default:
+            return QStringLiteral("03");
+    }
+}
+
+bool GerarRemessa400(TblCobranca& ACobranca, QStringList& Remessa, const QString& ACodigo,
+                     const QString& ANome,
+                     const std::function<QString(TblCobranca&, const TblTitulo&)>& ACabecalho,
+                     const std::function<QString(TblTitulo&, int)>& ADetalhe) {
+    Remessa.clear();
+    const TblTituloList& titulos = ACobranca.Titulos();
+    Remessa.reserve(titulos.Count() + 2);
+    // The header always shows the first title's account and bank.
+    Remessa.append(ACabecalho(ACobranca, titulos.Items(0)));
+    for (int i = 0; i < titulos.Count(); ++i) {
+        TblTitulo& t = titulos.Items(i);
+        if (CodigoBancoTitulo(t) != ACodigo)
+            throw Exception(
+                Formatar(QStringLiteral("Titulo não pertence ao banco %s - %s"), {ACodigo, ANome}));
+        Remessa.append(ADetalhe(t, i + 2));
+    }
+    Remessa.append(
+        TRegistro(400).Literal(u"9").Brancos(393).Numero(titulos.Count() + 2, 6).Fechar());
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -287,6 +329,45 @@ QDateTime TLinha::Data6(int AInicio, int AFim, const char* ANome) const {
 
 QDateTime TLinha::Data8(int AInicio, int AFim, const char* ANome) const {
     return Data(AInicio, AFim, ANome, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool LerRetorno400(TblCobranca& ACobranca, const QStringList& Retorno, const TRetorno400& ABanco,
+                   const std::function<void(const TLinha&, TblTitulo&)>& ALerDetalhe) {
+    auto titulo = std::make_unique<TblTitulo>();
+    TblTituloList& titulos = ACobranca.Titulos();
+    titulos.Clear();
+    const int linhas = LinhasUteis(Retorno);
+    if (linhas == 0) throw Exception(kRetornoVazio);
+    if (ABanco.DefineLayout) ACobranca.SetLayoutArquivo(laCNAB400);
+
+    const TLinha cabecalho(Retorno[0], 0);
+    if (!cabecalho.Igual(1, 19, u"02RETORNO01COBRANCA"))
+        throw Exception(ACobranca.NomeArquivo() + ABanco.NaoERetorno);
+    if (!cabecalho.Igual(77, 79, ABanco.Codigo))
+        throw Exception(Formatar(kRetornoOutroBanco, {ABanco.Codigo, ABanco.Nome}));
+    cabecalho.ExigirTamanho(400);
+
+    const QString nomeCedente = cabecalho.Aparado(47, 76);
+    const QString codigoBanco = cabecalho.Campo(77, 79);
+    ACobranca.SetDataArquivo(cabecalho.Data6(95, 100, "data do arquivo"));
+    ACobranca.SetNumeroArquivo(cabecalho.Inteiro(
+        ABanco.PosicaoNumeroArquivo, ABanco.PosicaoNumeroArquivo + 4, "número do arquivo", true));
+
+    ExigirTrailer400(Retorno, linhas);
+
+    TblTitulo& t = *titulo;
+    for (int i = 1; i < linhas - 1; ++i) {
+        const TLinha l(Retorno[i], i);
+        if (l.Posicao(1) != QLatin1Char('1')) continue;  // other record types carry no title
+        l.ExigirTamanho(400);
+        ALerDetalhe(l, t);
+        t.Cedente().SetNome(nomeCedente);
+        t.Cedente().ContaBancaria().Banco().SetCodigo(codigoBanco);
+        titulos.Add(t);
+    }
+    return true;
 }
 
 }  // namespace boleto::cnab

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
 
 #include "boleto/cobranca.h"
 #include "boleto/erros.h"
@@ -61,6 +62,9 @@ public:
     // The postal code left-justified with "0" fill; the state right-justified with blanks.
     TRegistro& CEP(const QString& ACEP, int ALargura = 8);
     TRegistro& Estado(const QString& AEstado);
+    // The payer's address as every layout writes it: street, number and complement (40), the
+    // district (ALarguraBairro), postal code, city (15) and state.
+    TRegistro& Endereco(const TblPessoa& APessoa, int ALarguraBairro);
 
     QString Fechar();
 
@@ -83,6 +87,17 @@ QString EnderecoCompleto(const TblPessoa& APessoa);
 
 // The bank code of a title's beneficiary as a 3-character number field.
 QString CodigoBancoTitulo(const TblTitulo& ATitulo);
+
+// The registration code of a CNAB 400 record: "01" person, "02" company, "03" other.
+QString CodigoInscricao400(TTipoInscricao ATipo);
+
+// A CNAB 400 remittance: the header built from the collection and its first title, one detail
+// per title in list order with sequence numbers from 2 (a title of another bank is refused
+// with "Titulo não pertence ao banco %s - %s"), and the trailer.
+bool GerarRemessa400(TblCobranca& ACobranca, QStringList& Remessa, const QString& ACodigo,
+                     const QString& ANome,
+                     const std::function<QString(TblCobranca&, const TblTitulo&)>& ACabecalho,
+                     const std::function<QString(TblTitulo&, int)>& ADetalhe);
 
 // ------------------------------------------------------------------------------------------
 // Reading
@@ -136,5 +151,20 @@ private:
     const QString& fTexto;
     int fNumero;
 };
+
+// What sets one bank's CNAB 400 return apart from another's.
+struct TRetorno400 {
+    QString Codigo;            // checked at positions 77-79 of the header
+    QString Nome;              // the bank's name, in the message of another bank's return
+    QString NaoERetorno;       // follows NomeArquivo when the first line is no return header
+    int PosicaoNumeroArquivo;  // the first of the header's five positions of the file number
+    bool DefineLayout;         // the collection's LayoutArquivo becomes CNAB 400
+};
+
+// A CNAB 400 return: the header checked and its file date and number taken, the trailer
+// required, and each detail (type 1) read by ALerDetalhe into the one working title, which then
+// gets the header's beneficiary name and bank code and is added to the collection.
+bool LerRetorno400(TblCobranca& ACobranca, const QStringList& Retorno, const TRetorno400& ABanco,
+                   const std::function<void(const TLinha&, TblTitulo&)>& ALerDetalhe);
 
 }  // namespace boleto::cnab

@@ -1,7 +1,5 @@
 // CNAB 400 remittance and return of banks 341 and 653 (one layout, two bank codes).
 
-#include <memory>
-
 #include "boleto/arquivos_banco.h"
 #include "boleto/cnab.h"
 #include "boleto/rotinas.h"
@@ -11,17 +9,6 @@ namespace boleto::cnab {
 namespace {
 
 constexpr int kTamanho = 400;
-
-QString CodigoInscricao(TTipoInscricao ATipo) {
-    switch (ATipo) {
-        case tiPessoaFisica:
-            return QStringLiteral("01");
-        case tiPessoaJuridica:
-            return QStringLiteral("02");
-        default:
-            return QStringLiteral("03");
-    }
-}
 
 // Empty for an occurrence this layout cannot send.
 QString CodigoOcorrencia(TTipoOcorrencia AOcorrencia) {
@@ -194,10 +181,9 @@ QString Detalhe(const TblTitulo& t, int ASequencia, const QString& AOcorrencia) 
     const TblCedente& cedente = t.Cedente();
     const TblContaBancaria& conta = cedente.ContaBancaria();
     const TblPessoa& sacado = t.Sacado();
-    const TblEndereco& endereco = sacado.Endereco();
     TRegistro r(kTamanho);
     r.Literal(u"1")
-        .Numero(CodigoInscricao(cedente.TipoInscricao()), 2)
+        .Numero(CodigoInscricao400(cedente.TipoInscricao()), 2)
         .Numero(cedente.NumeroCPFCGC(), 14)
         .Numero(conta.CodigoAgencia(), 4)
         .Literal(u"00")
@@ -228,15 +214,11 @@ QString Detalhe(const TblTitulo& t, int ASequencia, const QString& AOcorrencia) 
     return r.Valor(t.ValorDesconto(), 13, t)
         .Valor(t.ValorIOF(), 13, t)
         .Valor(t.ValorAbatimento(), 13, t)
-        .Numero(CodigoInscricao(sacado.TipoInscricao()), 2)
+        .Numero(CodigoInscricao400(sacado.TipoInscricao()), 2)
         .Numero(sacado.NumeroCPFCGC(), 14)
         .Texto(sacado.Nome(), 30)
         .Brancos(10)
-        .Texto(EnderecoCompleto(sacado), 40)
-        .Texto(endereco.Bairro(), 12)
-        .CEP(endereco.CEP())
-        .Texto(endereco.Cidade(), 15)
-        .Estado(endereco.Estado())
+        .Endereco(sacado, 12)
         .Brancos(43)
         .Numero(ASequencia, 6)
         .Fechar();
@@ -246,54 +228,19 @@ QString Detalhe(const TblTitulo& t, int ASequencia, const QString& AOcorrencia) 
 
 bool GerarRemessaCNAB400Itau(const QString& ACodigo, const QString& ANome, TblCobranca& ACobranca,
                              QStringList& Remessa) {
-    Remessa.clear();
-    const TblTituloList& titulos = ACobranca.Titulos();
-    Remessa.reserve(titulos.Count() + 2);
-    // The header always shows the first title's account and bank.
-    Remessa.append(Cabecalho(ACobranca, titulos.Items(0)));
-    for (int i = 0; i < titulos.Count(); ++i) {
-        const TblTitulo& t = titulos.Items(i);
-        if (CodigoBancoTitulo(t) != ACodigo)
-            throw Exception(
-                Formatar(QStringLiteral("Titulo não pertence ao banco %s - %s"), {ACodigo, ANome}));
-        const QString ocorrencia = CodigoOcorrencia(t.TipoOcorrencia());
-        if (ocorrencia.isEmpty()) FalhaTitulo(kOcorrenciaInvalida, t);
-        Remessa.append(Detalhe(t, i + 2, ocorrencia));
-    }
-    Remessa.append(
-        TRegistro(kTamanho).Literal(u"9").Brancos(393).Numero(titulos.Count() + 2, 6).Fechar());
-    return true;
+    return GerarRemessa400(ACobranca, Remessa, ACodigo, ANome, Cabecalho,
+                           [](TblTitulo& t, int ASequencia) {
+                               const QString ocorrencia = CodigoOcorrencia(t.TipoOcorrencia());
+                               if (ocorrencia.isEmpty()) FalhaTitulo(kOcorrenciaInvalida, t);
+                               return Detalhe(t, ASequencia, ocorrencia);
+                           });
 }
 
 bool LerRetornoCNAB400Itau(const QString& ACodigo, const QString& ANome, TblCobranca& ACobranca,
                            const QStringList& Retorno) {
-    auto titulo = std::make_unique<TblTitulo>();
-    TblTituloList& titulos = ACobranca.Titulos();
-    titulos.Clear();
-    const int linhas = LinhasUteis(Retorno);
-    if (linhas == 0) throw Exception(kRetornoVazio);
-
-    const TLinha cabecalho(Retorno[0], 0);
-    if (!cabecalho.Igual(1, 19, u"02RETORNO01COBRANCA"))
-        throw Exception(ACobranca.NomeArquivo() +
-                        QStringLiteral(" não é um arquivo de retorno de cobrança"));
-    if (!cabecalho.Igual(77, 79, ACodigo))
-        throw Exception(Formatar(kRetornoOutroBanco, {ACodigo, ANome}));
-    cabecalho.ExigirTamanho(kTamanho);
-
-    const QString nomeCedente = cabecalho.Aparado(47, 76);
-    const QString codigoBanco = cabecalho.Campo(77, 79);
-    ACobranca.SetDataArquivo(cabecalho.Data6(95, 100, "data do arquivo"));
-    ACobranca.SetNumeroArquivo(cabecalho.Inteiro(109, 113, "número do arquivo", true));
-
-    ExigirTrailer400(Retorno, linhas);
-
-    TblTitulo& t = *titulo;
-    for (int i = 1; i < linhas - 1; ++i) {
-        const TLinha l(Retorno[i], i);
-        if (l.Posicao(1) != QLatin1Char('1')) continue;  // other record types carry no title
-        l.ExigirTamanho(kTamanho);
-
+    const TRetorno400 banco{ACodigo, ANome,
+                            QStringLiteral(" não é um arquivo de retorno de cobrança"), 109, false};
+    return LerRetorno400(ACobranca, Retorno, banco, [](const TLinha& l, TblTitulo& t) {
         TblCedente& cedente = t.Cedente();
         TblContaBancaria& conta = cedente.ContaBancaria();
         cedente.SetTipoInscricao(TipoInscricaoRetorno(l.Campo(2, 3)));
@@ -319,13 +266,8 @@ bool LerRetornoCNAB400Itau(const QString& ACodigo, const QString& ANome, TblCobr
         t.SetValorOutrosCreditos(l.Valor(280, 292, "outros créditos", true));
         t.SetDataCredito(l.Data6(296, 301, "data do crédito"));
         t.Sacado().SetNome(l.Campo(325, 354));
-
-        cedente.SetNome(nomeCedente);
-        conta.Banco().SetCodigo(codigoBanco);
         t.Sacado().SetTipoInscricao(tiOutro);
-        titulos.Add(t);
-    }
-    return true;
+    });
 }
 
 }  // namespace boleto::cnab

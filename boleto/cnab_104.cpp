@@ -177,6 +177,51 @@ QString DigitoAgenciaConta(const TblContaBancaria& AConta) {
                     9, false);
 }
 
+TTipoInscricao TipoInscricao240(QChar ACodigo) {
+    return ACodigo == QLatin1Char('1')   ? tiPessoaFisica
+           : ACodigo == QLatin1Char('2') ? tiPessoaJuridica
+                                         : tiOutro;
+}
+
+// Agency and its digit, account and its digit, and the account digit of both.
+QString ContaCorrente240(const TblContaBancaria& AConta) {
+    return TRegistro(20)
+        .Numero(AConta.CodigoAgencia(), 5)
+        .Numero(AConta.DigitoAgencia(), 1)
+        .Numero(AConta.NumeroConta(), 12)
+        .Numero(AConta.DigitoConta(), 1)
+        .Literal(DigitoAgenciaConta(AConta))
+        .Fechar();
+}
+
+// The beneficiary as both headers carry it: registration code and number, beneficiary code,
+// account and name.
+QString Cedente240(const TblTitulo& ATitulo, const QString& AInscricao, int ALarguraCPF) {
+    const TblCedente& cedente = ATitulo.Cedente();
+    return TRegistro(1 + ALarguraCPF + 16 + 4 + 20 + 30)
+        .Literal(AInscricao)
+        .Numero(cedente.NumeroCPFCGC(), ALarguraCPF)
+        .Numero(cedente.CodigoCedente(), 16)
+        .Brancos(4)
+        .Literal(ContaCorrente240(cedente.ContaBancaria()))
+        .Texto(cedente.Nome(), 30)
+        .Fechar();
+}
+
+// The start of a detail of batch 1: record type 3, its number in the batch, the segment and
+// the occurrence code.
+QString InicioSegmento(int ARegistro, QStringView ASegmento, const QString& AOcorrencia) {
+    return TRegistro(17)
+        .Literal(u"104")
+        .Literal(u"0001")
+        .Literal(u"3")
+        .Numero(ARegistro, 5)
+        .Literal(ASegmento)
+        .Literal(u" ")
+        .Literal(AOcorrencia)
+        .Fechar();
+}
+
 void ConferirBanco240(const TblTitulo& ATitulo) {
     if (CodigoBancoTitulo(ATitulo) != kCodigo)
         throw Exception(
@@ -197,25 +242,39 @@ QString Prazo(qint64 ADias, int ALargura, const QString& AOQue, const TblTitulo&
     return FormatarCampo(QString::number(ADias), ALargura, false, QLatin1Char('0'));
 }
 
+// "1" and the days from the due date to AData when it is later; otherwise ASemPrazo and zeros.
+void BlocoPrazo(TRegistro& r, const QDateTime& AData, int ALargura, QStringView ASemPrazo,
+                const QString& AOQue, const TblTitulo& t) {
+    if (Posterior(AData, t.DataVencimento()))
+        r.Literal(u"1").Literal(Prazo(DiasEntre(t.DataVencimento(), AData), ALargura, AOQue, t));
+    else
+        r.Literal(ASemPrazo).Zeros(ALargura);
+}
+
+// "1", the date (zeros without one) and the amount when the amount is above zero; otherwise
+// ASemValor and 23 zeros.
+void BlocoValor(TRegistro& r, Currency AValor, const QDateTime& AData, QStringView ASemValor,
+                const TblTitulo& t) {
+    if (AValor > Currency()) {
+        r.Literal(u"1");
+        if (DataZero(AData))
+            r.Zeros(8);
+        else
+            r.Data8(AData);
+        r.Valor(AValor, 15, t);
+    } else {
+        r.Literal(ASemValor).Zeros(23);
+    }
+}
+
 QString CabecalhoArquivo240(TblCobranca& ACobranca, const TblTitulo& ATitulo,
                             const QString& AInscricao) {
-    const TblCedente& cedente = ATitulo.Cedente();
-    const TblContaBancaria& conta = cedente.ContaBancaria();
     return TRegistro(k240)
         .Literal(u"104")
         .Literal(u"0000")
         .Literal(u"0")
         .Brancos(9)
-        .Literal(AInscricao)
-        .Numero(cedente.NumeroCPFCGC(), 14)
-        .Numero(cedente.CodigoCedente(), 16)
-        .Brancos(4)
-        .Numero(conta.CodigoAgencia(), 5)
-        .Numero(conta.DigitoAgencia(), 1)
-        .Numero(conta.NumeroConta(), 12)
-        .Numero(conta.DigitoConta(), 1)
-        .Literal(DigitoAgenciaConta(conta))
-        .Texto(cedente.Nome(), 30)
+        .Literal(Cedente240(ATitulo, AInscricao, 14))
         .Texto(QStringLiteral("CAIXA ECONOMICA FEDERAL"), 30)
         .Brancos(10)
         .Literal(u"1")
@@ -234,8 +293,6 @@ QString CabecalhoArquivo240(TblCobranca& ACobranca, const TblTitulo& ATitulo,
 
 QString CabecalhoLote240(TblCobranca& ACobranca, const TblTitulo& ATitulo,
                          const QString& AInscricao) {
-    const TblCedente& cedente = ATitulo.Cedente();
-    const TblContaBancaria& conta = cedente.ContaBancaria();
     return TRegistro(k240)
         .Literal(u"104")
         .Literal(u"0001")
@@ -245,16 +302,7 @@ QString CabecalhoLote240(TblCobranca& ACobranca, const TblTitulo& ATitulo,
         .Literal(u"00")
         .Literal(u"020")
         .Literal(u" ")
-        .Literal(AInscricao)
-        .Numero(cedente.NumeroCPFCGC(), 15)
-        .Numero(cedente.CodigoCedente(), 16)
-        .Brancos(4)
-        .Numero(conta.CodigoAgencia(), 5)
-        .Numero(conta.DigitoAgencia(), 1)
-        .Numero(conta.NumeroConta(), 12)
-        .Numero(conta.DigitoConta(), 1)
-        .Literal(DigitoAgenciaConta(conta))
-        .Texto(cedente.Nome(), 30)
+        .Literal(Cedente240(ATitulo, AInscricao, 15))
         .Brancos(80)
         .Numero(ACobranca.NumeroArquivo(), 8)
         .Data8(ACobranca.DataArquivo())
@@ -263,20 +311,9 @@ QString CabecalhoLote240(TblCobranca& ACobranca, const TblTitulo& ATitulo,
 }
 
 QString SegmentoP(const TblTitulo& t, int ARegistro, const QString& AOcorrencia) {
-    const TblContaBancaria& conta = t.Cedente().ContaBancaria();
     TRegistro r(k240);
-    r.Literal(u"104")
-        .Literal(u"0001")
-        .Literal(u"3")
-        .Numero(ARegistro, 5)
-        .Literal(u"P")
-        .Literal(u" ")
-        .Literal(AOcorrencia)
-        .Numero(conta.CodigoAgencia(), 5)
-        .Numero(conta.DigitoAgencia(), 1)
-        .Numero(conta.NumeroConta(), 12)
-        .Numero(conta.DigitoConta(), 1)
-        .Literal(DigitoAgenciaConta(conta))
+    r.Literal(InicioSegmento(ARegistro, u"P", AOcorrencia))
+        .Literal(ContaCorrente240(t.Cedente().ContaBancaria()))
         .Brancos(9)
         .Numero(t.NossoNumero(), 11)
         .Literal(u"111")
@@ -290,62 +327,23 @@ QString SegmentoP(const TblTitulo& t, int ARegistro, const QString& AOcorrencia)
         .Literal(Especie240(t.EspecieDocumento()))
         .Literal(t.AceiteDocumento() == adSim ? u"A" : u"N")
         .Data8(t.DataDocumento());
-    // Interest block.
-    if (t.ValorMoraJuros() > Currency()) {
-        r.Literal(u"1");
-        if (DataZero(t.DataMoraJuros()))
-            r.Zeros(8);
-        else
-            r.Data8(t.DataMoraJuros());
-        r.Valor(t.ValorMoraJuros(), 15, t);
-    } else {
-        r.Literal(u"4").Zeros(23);
-    }
-    // Discount block.
-    if (t.ValorDesconto() > Currency()) {
-        r.Literal(u"1");
-        if (DataZero(t.DataDesconto()))
-            r.Zeros(8);
-        else
-            r.Data8(t.DataDesconto());
-        r.Valor(t.ValorDesconto(), 15, t);
-    } else {
-        r.Literal(u"0").Zeros(23);
-    }
+    BlocoValor(r, t.ValorMoraJuros(), t.DataMoraJuros(), u"4", t);
+    BlocoValor(r, t.ValorDesconto(), t.DataDesconto(), u"0", t);
     r.Valor(t.ValorIOF(), 15, t).Valor(t.ValorAbatimento(), 15, t).Texto(t.SeuNumero(), 25);
     // Protest and write-off terms, in days after the due date.
-    if (Posterior(t.DataProtesto(), t.DataVencimento()))
-        r.Literal(u"1").Literal(Prazo(DiasEntre(t.DataVencimento(), t.DataProtesto()), 2,
-                                      QStringLiteral("protesto"), t));
-    else
-        r.Literal(u"3").Literal(u"00");
-    if (Posterior(t.DataBaixa(), t.DataVencimento()))
-        r.Literal(u"1").Literal(
-            Prazo(DiasEntre(t.DataVencimento(), t.DataBaixa()), 3, QStringLiteral("baixa"), t));
-    else
-        r.Literal(u"2").Literal(u"000");
+    BlocoPrazo(r, t.DataProtesto(), 2, u"3", QStringLiteral("protesto"), t);
+    BlocoPrazo(r, t.DataBaixa(), 3, u"2", QStringLiteral("baixa"), t);
     return r.Literal(u"09").Brancos(11).Fechar();
 }
 
 QString SegmentoQ(const TblTitulo& t, int ARegistro, const QString& AOcorrencia) {
     const TblPessoa& sacado = t.Sacado();
-    const TblEndereco& endereco = sacado.Endereco();
     return TRegistro(k240)
-        .Literal(u"104")
-        .Literal(u"0001")
-        .Literal(u"3")
-        .Numero(ARegistro, 5)
-        .Literal(u"Q")
-        .Literal(u" ")
-        .Literal(AOcorrencia)
+        .Literal(InicioSegmento(ARegistro, u"Q", AOcorrencia))
         .Numero(Inscricao240(sacado.TipoInscricao(), true), 1)
         .Numero(sacado.NumeroCPFCGC(), 15)
         .Texto(sacado.Nome(), 40)
-        .Texto(EnderecoCompleto(sacado), 40)
-        .Texto(endereco.Bairro(), 15)
-        .CEP(endereco.CEP())
-        .Texto(endereco.Cidade(), 15)
-        .Estado(endereco.Estado())
+        .Endereco(sacado, 15)
         .Literal(u"0")
         .Zeros(15)
         .Brancos(71)
@@ -356,17 +354,6 @@ QString SegmentoQ(const TblTitulo& t, int ARegistro, const QString& AOcorrencia)
 // CNAB 400
 
 constexpr int k400 = 400;
-
-QString Inscricao400(TTipoInscricao ATipo) {
-    switch (ATipo) {
-        case tiPessoaFisica:
-            return QStringLiteral("01");
-        case tiPessoaJuridica:
-            return QStringLiteral("02");
-        default:
-            return QStringLiteral("03");
-    }
-}
 
 TTipoOcorrencia OcorrenciaRetorno400(int ACodigo) {
     switch (ACodigo) {
@@ -446,10 +433,9 @@ QString Detalhe400(TblTitulo& t, int ASequencia) {
     const TblCedente& cedente = t.Cedente();
     const TblContaBancaria& conta = cedente.ContaBancaria();
     const TblPessoa& sacado = t.Sacado();
-    const TblEndereco& endereco = sacado.Endereco();
     return TRegistro(k400)
         .Literal(u"1")
-        .Numero(Inscricao400(cedente.TipoInscricao()), 2)
+        .Numero(CodigoInscricao400(cedente.TipoInscricao()), 2)
         .Numero(cedente.NumeroCPFCGC(), 14)
         .Numero(conta.CodigoAgencia(), 4)
         .Numero(conta.NumeroConta(), 11)
@@ -473,14 +459,10 @@ QString Detalhe400(TblTitulo& t, int ASequencia) {
         .Data6(t.DataDocumento())
         .Brancos(4)
         .Zeros(58)
-        .Numero(Inscricao400(sacado.TipoInscricao()), 2)
+        .Numero(CodigoInscricao400(sacado.TipoInscricao()), 2)
         .Numero(sacado.NumeroCPFCGC(), 14)
         .Texto(sacado.Nome(), 40)
-        .Texto(EnderecoCompleto(sacado), 40)
-        .Texto(endereco.Bairro(), 12)
-        .CEP(endereco.CEP())
-        .Texto(endereco.Cidade(), 15)
-        .Estado(endereco.Estado())
+        .Endereco(sacado, 12)
         .Zeros(16)
         .Brancos(22)
         .Literal(u"0000")
@@ -562,10 +544,7 @@ bool LerRetornoCNAB240Caixa(TblCobranca& ACobranca, const QStringList& Retorno) 
         TblCedente& cedente = t.Cedente();
         TblContaBancaria& conta = cedente.ContaBancaria();
         conta.Banco().SetCodigo(cabecalho.Campo(1, 3));
-        const QChar inscricao = cabecalho.Posicao(18);
-        cedente.SetTipoInscricao(inscricao == QLatin1Char('1')   ? tiPessoaFisica
-                                 : inscricao == QLatin1Char('2') ? tiPessoaJuridica
-                                                                 : tiOutro);
+        cedente.SetTipoInscricao(TipoInscricao240(cabecalho.Posicao(18)));
         cedente.SetNumeroCPFCGC(cabecalho.Campo(19, 32));
         cedente.SetCodigoCedente(cabecalho.Campo(33, 48));
         conta.SetCodigoAgencia(cabecalho.Campo(53, 57));
@@ -623,11 +602,8 @@ bool LerRetornoCNAB240Caixa(TblCobranca& ACobranca, const QStringList& Retorno) 
         t.SetSeuNumero(T.Campo(59, 69));
         t.SetDataVencimento(T.Data8(74, 81, "data de vencimento"));
         t.SetValorDocumento(T.Valor(82, 96, "valor do título"));
-        const QChar inscricao = T.Posicao(133);
         TblPessoa& sacado = t.Sacado();
-        sacado.SetTipoInscricao(inscricao == QLatin1Char('1')   ? tiPessoaFisica
-                                : inscricao == QLatin1Char('2') ? tiPessoaJuridica
-                                                                : tiOutro);
+        sacado.SetTipoInscricao(TipoInscricao240(T.Posicao(133)));
         sacado.SetNumeroCPFCGC(T.Campo(134, 148));
         sacado.SetNome(T.Aparado(149, 188));
         t.SetValorDespesaCobranca(T.Valor(199, 213, "tarifa de cobrança"));
@@ -646,55 +622,21 @@ bool LerRetornoCNAB240Caixa(TblCobranca& ACobranca, const QStringList& Retorno) 
 }
 
 bool GerarRemessaCNAB400Caixa(TblCobranca& ACobranca, QStringList& Remessa) {
-    Remessa.clear();
-    const TblTituloList& titulos = ACobranca.Titulos();
-    Remessa.reserve(titulos.Count() + 2);
-    Remessa.append(Cabecalho400(ACobranca, titulos.Items(0)));
-    for (int i = 0; i < titulos.Count(); ++i) {
-        TblTitulo& t = titulos.Items(i);
-        if (CodigoBancoTitulo(t) != kCodigo)
-            throw Exception(
-                Formatar(QStringLiteral("Titulo não pertence ao banco %s - %s"), {kCodigo, kNome}));
-        // This layout only registers titles: any other instruction would reach the bank as a
-        // registration.
-        if (t.TipoOcorrencia() != toRemessaRegistrar) FalhaTitulo(kOcorrenciaInvalida, t);
-        Remessa.append(Detalhe400(t, i + 2));
-    }
-    Remessa.append(
-        TRegistro(k400).Literal(u"9").Brancos(393).Numero(titulos.Count() + 2, 6).Fechar());
-    return true;
+    return GerarRemessa400(ACobranca, Remessa, kCodigo, kNome, Cabecalho400,
+                           [](TblTitulo& t, int ASequencia) {
+                               // This layout only registers titles: any other instruction would
+                               // reach the bank as a registration.
+                               if (t.TipoOcorrencia() != toRemessaRegistrar)
+                                   FalhaTitulo(kOcorrenciaInvalida, t);
+                               return Detalhe400(t, ASequencia);
+                           });
 }
 
 bool LerRetornoCNAB400Caixa(TblCobranca& ACobranca, const QStringList& Retorno) {
-    auto titulo = std::make_unique<TblTitulo>();
-    TblTituloList& titulos = ACobranca.Titulos();
-    titulos.Clear();
-    const int linhas = LinhasUteis(Retorno);
-    if (linhas == 0) throw Exception(kRetornoVazio);
-    ACobranca.SetLayoutArquivo(laCNAB400);
-
-    const TLinha cabecalho(Retorno[0], 0);
-    if (!cabecalho.Igual(1, 19, u"02RETORNO01COBRANCA"))
-        throw Exception(ACobranca.NomeArquivo() +
-                        QStringLiteral(" não é um arquivo de retorno de cobrança com layout "
-                                       "CNAB400"));
-    if (!cabecalho.Igual(77, 79, kCodigo))
-        throw Exception(Formatar(kRetornoOutroBanco, {kCodigo, kNome}));
-    cabecalho.ExigirTamanho(k400);
-
-    const QString nomeCedente = cabecalho.Aparado(47, 76);
-    const QString codigoBanco = cabecalho.Campo(77, 79);
-    ACobranca.SetDataArquivo(cabecalho.Data6(95, 100, "data do arquivo"));
-    ACobranca.SetNumeroArquivo(cabecalho.Inteiro(390, 394, "número do arquivo", true));
-
-    ExigirTrailer400(Retorno, linhas);
-
-    TblTitulo& t = *titulo;
-    for (int i = 1; i < linhas - 1; ++i) {
-        const TLinha l(Retorno[i], i);
-        if (l.Posicao(1) != QLatin1Char('1')) continue;  // other record types carry no title
-        l.ExigirTamanho(k400);
-
+    const TRetorno400 banco{
+        kCodigo, kNome,
+        QStringLiteral(" não é um arquivo de retorno de cobrança com layout CNAB400"), 390, true};
+    return LerRetorno400(ACobranca, Retorno, banco, [](const TLinha& l, TblTitulo& t) {
         TblCedente& cedente = t.Cedente();
         TblContaBancaria& conta = cedente.ContaBancaria();
         cedente.SetTipoInscricao(TipoInscricaoRetorno(l.Campo(2, 3)));
@@ -716,12 +658,7 @@ bool LerRetornoCNAB400Caixa(TblCobranca& ACobranca, const QStringList& Retorno) 
         t.SetValorOutrosCreditos(l.Valor(280, 292, "outros créditos", true));
         t.SetDataCredito(l.Data6(294, 299, "data do crédito"));
         t.Sacado().SetNome(l.Campo(325, 354));
-
-        cedente.SetNome(nomeCedente);
-        conta.Banco().SetCodigo(codigoBanco);
-        titulos.Add(t);
-    }
-    return true;
+    });
 }
 
 }  // namespace boleto::cnab
