@@ -18,115 +18,70 @@ namespace {
 
 using RegisterFn = void (*)(soap::TInvokableClassRegistry&, soap::TRemotableTypeRegistry&);
 
-struct UnitCase {
-    const char* unit;
-    RegisterFn reg;
-    const soap::TIntfInfo& (*port)();
-    int operations;
-    // registration calls: interfaces, SOAPActions, invoke options, methods, parameters,
-    // classes, arrays/enumerations/string types, item names
-    int counts[8];
-    const char* ns;
-    const char* encoding;
-    const char* action;  // SOAPAction pattern
-    unsigned options;
-    const char* guid;
-};
-
-const UnitCase kUnits[] = {
-    {"WS_CEP",
-     services::WS_CEP::Register,
-     &services::ISDMCep::IntfInfo,
-     9,
-     {1, 1, 0, 0, 0, 1, 1, 0},
-     "urn:U_SDM-ISDMCep",
-     "utf-8",
-     "urn:U_SDM-ISDMCep#%operationName%",
-     0,
-     "FBC15975-7967-BAC4-3087-4AD43087F34B"},
-    {"WS_PamCard",
-     services::WS_PamCard::Register,
-     &services::WSTransacional::IntfInfo,
-     1,
-     {1, 1, 1, 1, 2, 2, 1, 1},
-     "http://webservice.pamcard.jee.pamcary.com.br",
-     "",
-     "",
-     soap::ioDocument,
-     "A6A849BF-5D18-B19D-674A-39B261FB9539"},
-    {"WSIntegracaoSafeTrace",
-     services::WSIntegracaoSafeTrace::Register,
-     &services::LeitorCarnesWS::IntfInfo,
-     1,
-     {1, 1, 1, 0, 0, 0, 0, 0},
-     "http://www.safetrace.com.br/",
-     "UTF-8",
-     "",
-     soap::ioDocument,
-     "A48CE8A4-A109-2C0F-7C19-6F8A7CD753CD"},
-    {"VizedidIzizServices1",
-     services::VizedidIzizServices1::Register,
-     &services::VizedidIzizServicesSoap::IntfInfo,
-     2,
-     {1, 1, 1, 0, 0, 0, 2, 0},
-     "http://tempuri.org/",
-     "utf-8",
-     "http://tempuri.org/%operationName%",
-     soap::ioDocument,
-     "FD8528D2-28B5-6B58-DB7B-2B480F856475"},
-    {"WS_MDE",
-     services::WS_MDE::Register,
-     &services::ISDM::IntfInfo,
-     9,
-     {1, 1, 0, 0, 0, 1, 1, 0},
-     "urn:U_SDM-ISDM",
-     "utf-8",
-     "urn:U_SDM-ISDM#%operationName%",
-     0,
-     "6607CE3B-B9F4-6F4A-23F9-A2B5F01AC181"},
-    {"U_RoterizacaoVisilogWS",
-     services::U_RoterizacaoVisilogWS::Register,
-     &services::VisiLog_Rotas_PRO_WSSoap::IntfInfo,
-     3,
-     {1, 1, 1, 0, 0, 0, 0, 0},
-     "http://tempuri.org/",
-     "utf-8",
-     "http://tempuri.org/%operationName%",
-     soap::ioDocument,
-     "9077118E-58D1-808B-0617-66BCB229FBDB"},
-    {"U_AverbacaoSeguroATM",
-     services::U_AverbacaoSeguroATM::Register,
-     &services::ATMWebSvrPortType::IntfInfo,
-     7,
-     {1, 1, 0, 0, 0, 0, 0, 0},
-     "urn:ATMWebSvr",
-     "ISO-8859-1",
-     "urn:ATMWebSvr#%operationName%",
-     0,
-     "7B838219-78E4-EEC2-9CDB-E58C0CBE8435"},
-};
+// What a unit registers for its port type, in the port-type table's terms: name, GUID,
+// namespace, encoding, SOAPAction pattern, style, operations; then how many calls of each
+// registration it makes: interfaces, SOAPActions, invoke options, methods, parameters, classes,
+// arrays/enumerations/string types, item names.
+QString Registered(RegisterFn reg, const soap::TIntfInfo& port) {
+    soap::TInvokableClassRegistry inv;
+    soap::TRemotableTypeRegistry rem;
+    reg(inv, rem);
+    const auto entry = inv.GetInterface(port);
+    if (!entry) return QStringLiteral("not registered");
+    const auto is = inv.Stats();
+    const auto rs = rem.Stats();
+    const QString style = entry->InvokeOptions == soap::ioDocument ? QStringLiteral("document")
+                          : entry->InvokeOptions == 0              ? QStringLiteral("rpc")
+                                                                   : QStringLiteral("?");
+    QStringList counts;
+    for (int n : {is.Interfaces, is.SOAPActions, is.InvokeOptions, is.Methods, is.Params,
+                  rs.Classes, rs.Infos, rs.PropNames})
+        counts << QString::number(n);
+    QStringList fields{port.Name,
+                       port.Guid,
+                       entry->Namespace,
+                       entry->WSDLEncoding,
+                       entry->SOAPAction,
+                       style,
+                       QString::number(port.Methods.size()),
+                       counts.join(QLatin1Char(' '))};
+    // no documentation and no external name is registered
+    if (!entry->Documentation.isEmpty() || !entry->ExtName.isEmpty())
+        fields << entry->Documentation << entry->ExtName;
+    return fields.join(QLatin1Char('|'));
+}
 
 TEST(ContractUnits, RegisterTheStatedContract) {
-    for (const auto& u : kUnits) {
-        soap::TInvokableClassRegistry inv;
-        soap::TRemotableTypeRegistry rem;
-        u.reg(inv, rem);
-        const auto is = inv.Stats();
-        const auto rs = rem.Stats();
-        const int counts[8] = {is.Interfaces, is.SOAPActions, is.InvokeOptions, is.Methods,
-                               is.Params,     rs.Classes,     rs.Infos,         rs.PropNames};
-        for (int k = 0; k < 8; ++k) EXPECT_EQ(counts[k], u.counts[k]) << u.unit << " count " << k;
-        const soap::TIntfInfo& port = u.port();
-        EXPECT_EQ(static_cast<int>(port.Methods.size()), u.operations) << u.unit;
-        EXPECT_EQ(port.Guid, QString::fromLatin1(u.guid)) << u.unit;
-        const auto entry = inv.GetInterface(port);
-        ASSERT_TRUE(entry) << u.unit;
-        EXPECT_EQ(entry->Namespace, QString::fromLatin1(u.ns)) << u.unit;
-        EXPECT_EQ(entry->WSDLEncoding, QString::fromLatin1(u.encoding)) << u.unit;
-        EXPECT_EQ(entry->SOAPAction, QString::fromLatin1(u.action)) << u.unit;
-        EXPECT_EQ(entry->InvokeOptions, u.options) << u.unit;
-        EXPECT_TRUE(entry->Documentation.isEmpty() && entry->ExtName.isEmpty()) << u.unit;
-    }
+    struct Case {
+        RegisterFn reg;
+        const soap::TIntfInfo& (*port)();
+        const char* expected;
+    };
+    const Case cases[] = {
+        {services::WS_CEP::Register, &services::ISDMCep::IntfInfo,
+         "ISDMCep|FBC15975-7967-BAC4-3087-4AD43087F34B|urn:U_SDM-ISDMCep|utf-8|"
+         "urn:U_SDM-ISDMCep#%operationName%|rpc|9|1 1 0 0 0 1 1 0"},
+        {services::WS_PamCard::Register, &services::WSTransacional::IntfInfo,
+         "WSTransacional|A6A849BF-5D18-B19D-674A-39B261FB9539|"
+         "http://webservice.pamcard.jee.pamcary.com.br|||document|1|1 1 1 1 2 2 1 1"},
+        {services::WSIntegracaoSafeTrace::Register, &services::LeitorCarnesWS::IntfInfo,
+         "LeitorCarnesWS|A48CE8A4-A109-2C0F-7C19-6F8A7CD753CD|http://www.safetrace.com.br/|UTF-8||"
+         "document|1|1 1 1 0 0 0 0 0"},
+        {services::VizedidIzizServices1::Register, &services::VizedidIzizServicesSoap::IntfInfo,
+         "VizedidIzizServicesSoap|FD8528D2-28B5-6B58-DB7B-2B480F856475|http://tempuri.org/|utf-8|"
+         "http://tempuri.org/%operationName%|document|2|1 1 1 0 0 0 2 0"},
+        {services::WS_MDE::Register, &services::ISDM::IntfInfo,
+         "ISDM|6607CE3B-B9F4-6F4A-23F9-A2B5F01AC181|urn:U_SDM-ISDM|utf-8|"
+         "urn:U_SDM-ISDM#%operationName%|rpc|9|1 1 0 0 0 1 1 0"},
+        {services::U_RoterizacaoVisilogWS::Register, &services::VisiLog_Rotas_PRO_WSSoap::IntfInfo,
+         "VisiLog_Rotas_PRO_WSSoap|9077118E-58D1-808B-0617-66BCB229FBDB|http://tempuri.org/|utf-8|"
+         "http://tempuri.org/%operationName%|document|3|1 1 1 0 0 0 0 0"},
+        {services::U_AverbacaoSeguroATM::Register, &services::ATMWebSvrPortType::IntfInfo,
+         "ATMWebSvrPortType|7B838219-78E4-EEC2-9CDB-E58C0CBE8435|urn:ATMWebSvr|ISO-8859-1|"
+         "urn:ATMWebSvr#%operationName%|rpc|7|1 1 0 0 0 0 0 0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Registered(c.reg, c.port()), QString::fromLatin1(c.expected));
 }
 
 TEST(ContractUnits, StatedShapes) {
