@@ -44,6 +44,11 @@ QString DoubleText(double d) {
     return QString::number(d, 'g', QLocale::FloatingPointShortest);
 }
 
+template <class I>
+QString IntegerText(const void* value) {
+    return QString::number(*static_cast<const I*>(value));
+}
+
 bool IsLatin1Name(const QString& encoding) {
     const QString e = encoding.trimmed().toLower();
     return e == QLatin1String("iso-8859-1") || e == QLatin1String("latin1") ||
@@ -101,17 +106,13 @@ public:
                 return Simple(ns, name, type, s);
             }
             case TTypeKind::Integer:
-                return Simple(ns, name, type,
-                              QString::number(*static_cast<const std::int32_t*>(value)));
+                return Simple(ns, name, type, IntegerText<std::int32_t>(value));
             case TTypeKind::Int64:
-                return Simple(ns, name, type,
-                              QString::number(*static_cast<const std::int64_t*>(value)));
+                return Simple(ns, name, type, IntegerText<std::int64_t>(value));
             case TTypeKind::SmallInt:
-                return Simple(ns, name, type,
-                              QString::number(*static_cast<const std::int16_t*>(value)));
+                return Simple(ns, name, type, IntegerText<std::int16_t>(value));
             case TTypeKind::Byte:
-                return Simple(ns, name, type,
-                              QString::number(*static_cast<const std::uint8_t*>(value)));
+                return Simple(ns, name, type, IntegerText<std::uint8_t>(value));
             case TTypeKind::Double:
                 return Simple(ns, name, type, DoubleText(*static_cast<const double*>(value)));
             case TTypeKind::Boolean:
