@@ -502,12 +502,9 @@ TEST_F(Calls, FailuresOfTheServiceReachTheCaller) {
                      "<faultcode>SOAP-ENV:Server</faultcode><faultstring>Hash de autenticação "
                      "inválido</faultstring></SOAP-ENV:Fault>"),
                  500);
-    try {
-        port->ConsultaCep(QStringLiteral("x"), QStringLiteral("1"), QString());
-        FAIL();
-    } catch (const soap::ESOAPFault& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Hash de autenticação inválido"));
-    }
+    EXPECT_EQ(soaptest::Raised<soap::ESOAPFault>(
+                  [&] { port->ConsultaCep(QStringLiteral("x"), QStringLiteral("1"), QString()); }),
+              QStringLiteral("Hash de autenticação inválido"));
     server.Reply(RpcReply(QStringLiteral("urn:U_SDM-ISDMCep"), QStringLiteral("ConsultaCep"),
                           QStringLiteral("<return xsi:type=\"xsd:string\">texto</return>")));
     EXPECT_THROW(port->ConsultaCep(QStringLiteral("x"), QStringLiteral("1"), QString()),
@@ -527,13 +524,13 @@ TEST_F(Calls, NothingIsLogged) {
         "<R xmlns=\"http://tempuri.org/\"><ObterDadosNFeResult>x</ObterDadosNFeResult></R>"));
     port->ObterDadosNFe(QStringLiteral("usuario-secreto"), QStringLiteral("senha-secreta"),
                         QStringLiteral("1"));
-    try {
+    const QString raised = soaptest::Raised([] {
         services::GetVizedidIzizServicesSoap(soaptest::ClosedUrl())
             ->ObterDadosNFe(QStringLiteral("usuario-secreto"), QStringLiteral("senha-secreta"),
                             QStringLiteral("1"));
-    } catch (const soap::ESOAPError& e) {
-        EXPECT_FALSE(e.Message().contains(QStringLiteral("secret")));
-    }
+    });
+    EXPECT_TRUE(raised.contains(QStringLiteral("conexão recusada"))) << raised.toStdString();
+    EXPECT_FALSE(raised.contains(QStringLiteral("secret")));
     qInstallMessageHandler(previous);
     for (const auto& m : messages)
         EXPECT_FALSE(m.contains(QStringLiteral("secret"))) << m.toStdString();

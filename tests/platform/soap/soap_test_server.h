@@ -10,9 +10,12 @@
 #include <QString>
 #include <QTcpServer>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/soap/soap_errors.h"
 
 class QTcpSocket;
 
@@ -70,6 +73,20 @@ private:
 // non-blank text. Prefixes and namespace declarations do not matter. (A std::string, so that
 // test failures print it as text.)
 std::string CanonicalXml(const QByteArray& xml);
+
+// The message of the error of type E that call raised, or a text that says it raised none or
+// another one.
+template <class E = soap::ESOAPError, class F>
+QString Raised(F&& call) {
+    try {
+        call();
+    } catch (const E& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return QStringLiteral("(another error: %1)").arg(QString::fromUtf8(e.what()));
+    }
+    return QStringLiteral("(no error)");
+}
 
 // A SOAP 1.1 envelope around body (which declares its own prefixes).
 QByteArray Envelope(const QByteArray& body, const QByteArray& encoding = "utf-8");

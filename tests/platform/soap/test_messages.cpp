@@ -398,14 +398,10 @@ TEST_F(Messages, ReferencesCannotMultiplyAReply) {
     const QByteArray cycle =
         "<multiRef id=\"0\" " + array + "><item href=\"#0\"/><item>1</item></multiRef>";
     for (const QByteArray& refs : {doubling, cycle}) {
-        try {
-            aplicar(refs);
-            ADD_FAILURE() << "accepted";
-        } catch (const soap::ESOAPReplyError& e) {
-            EXPECT_TRUE(e.Message().contains(QStringLiteral("além do seu tamanho")) ||
-                        e.Message().contains(QStringLiteral("profunda demais")))
-                << e.Message().toStdString();
-        }
+        const QString raised = soaptest::Raised<soap::ESOAPReplyError>([&] { aplicar(refs); });
+        EXPECT_TRUE(raised.contains(QStringLiteral("além do seu tamanho")) ||
+                    raised.contains(QStringLiteral("profunda demais")))
+            << raised.toStdString();
     }
 }
 
@@ -514,13 +510,10 @@ TEST_F(Messages, BadDocumentRepliesRaiseWithoutHalfBuiltObjects) {
     };
     for (const auto& c : cases) {
         server.Reply(Reply(c.inner));
-        try {
-            Doc()->Enviar(nullptr);
-            ADD_FAILURE() << c.what << ": no error";
-        } catch (const soap::ESOAPReplyError& e) {
-            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.message)))
-                << c.what << ": " << e.Message().toStdString();
-        }
+        const QString raised =
+            soaptest::Raised<soap::ESOAPReplyError>([&] { Doc()->Enviar(nullptr); });
+        EXPECT_TRUE(raised.contains(QString::fromUtf8(c.message)))
+            << c.what << ": " << raised.toStdString();
     }
     // a reply without a required result element of a port that registers no operation
     auto texto = GetIFixtureTexto(server.Url());

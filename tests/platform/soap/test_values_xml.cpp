@@ -5,6 +5,7 @@
 #include "platform/soap/remotable.h"
 #include "platform/soap/soap_errors.h"
 #include "platform/soap/xml_tree.h"
+#include "soap_test_server.h"
 
 namespace {
 
@@ -112,13 +113,10 @@ TEST(XmlReader, RefusesDtdsEntitiesAndMalformedDocuments) {
         {"not xml", "HTTP error page", "XML malformado"},
     };
     for (const auto& c : cases) {
-        try {
-            soap::ParseXml(c.xml);
-            ADD_FAILURE() << c.what << " was accepted";
-        } catch (const soap::ESOAPReplyError& e) {
-            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.message)))
-                << c.what << ": " << e.Message().toStdString();
-        }
+        const QString raised =
+            soaptest::Raised<soap::ESOAPReplyError>([&] { soap::ParseXml(c.xml); });
+        EXPECT_TRUE(raised.contains(QString::fromUtf8(c.message)))
+            << c.what << ": " << raised.toStdString();
     }
 }
 
