@@ -23,6 +23,12 @@ namespace boleto::teste {
 // Due on 01/03/2025 (factor 1007) for 100.00 unless changed.
 using TCampos = std::vector<std::pair<const char*, const char*>>;
 
+// The fields of a base followed by more; a key given again takes the later value.
+inline TCampos Com(TCampos base, const TCampos& mais) {
+    base.insert(base.end(), mais.begin(), mais.end());
+    return base;
+}
+
 inline std::unique_ptr<TblTitulo> Titulo(const TCampos& campos) {
     InicializaUnidades();
     auto t = std::make_unique<TblTitulo>();
