@@ -72,6 +72,51 @@ void SegundoTitulo(TblTitulo& t) {
     t.Sacado().Endereco().SetComplemento("");
 }
 
+// The CNAB 400 header of banks 341 and 653 for the fixture's beneficiary, worked out by hand.
+QString CabecalhoItau(const QString& agencia, const QString& conta, const QString& digito,
+                      const QString& banco, const QString& nomeBanco) {
+    return "01REMESSA01"
+           "COBRANCA       " +
+           agencia + "00" + conta + digito + Brancos(8) + "EMPRESA EXEMPLO LTDA          " + banco +
+           nomeBanco + "150325" + Brancos(294) + "000001";
+}
+
+// The detail of the fixture's title (Preencher) worked out by hand, with what the tests change:
+// account, occurrence, bank, species and sequence number.
+QString DetalheItau(const QString& agencia, const QString& conta, const QString& digito,
+                    const QString& ocorrencia, const QString& banco, const QString& especie,
+                    const QString& sequencia) {
+    return "1"
+           "02"
+           "12345678000195" +
+           agencia + "00" + conta + digito + Brancos(8) +
+           "1001                     "
+           "12345678" +
+           Zeros(13) + "109" + Brancos(21) + "I" + ocorrencia +
+           "NF 1001   "
+           "150425"
+           "0000000012345" +
+           banco + "00000" + especie +
+           "N"
+           "100325" +
+           Brancos(4) +
+           "0000000000041"
+           "000000"
+           "0000000000000"
+           "0000000000000"
+           "0000000000000"
+           "01"
+           "00012345678909"
+           "JOSE DA SILVA GONCALVES       " +
+           Brancos(10) +
+           "RUA DAS FLORES 100 APTO 12              "
+           "CENTRO      "
+           "01310100"
+           "SAO PAULO      "
+           "SP" +
+           Brancos(43) + sequencia;
+}
+
 }  // namespace
 
 TEST(RemessaCNAB400Itau, Bank341WholeFileByHand) {
@@ -87,57 +132,8 @@ TEST(RemessaCNAB400Itau, Bank341WholeFileByHand) {
     QStringList linhas;
     ASSERT_TRUE(Remessa("341", *c, linhas));
 
-    const QString header =
-        "01REMESSA01"
-        "COBRANCA       "
-        "0057"
-        "00"
-        "12345"
-        "6" +
-        Brancos(8) +
-        "EMPRESA EXEMPLO LTDA          "
-        "341"
-        "BANCO ITAU S.A."
-        "150325" +
-        Brancos(294) + "000001";
-    const QString detalhe1 = QString(
-                                 "1"
-                                 "02"
-                                 "12345678000195"
-                                 "0057"
-                                 "00"
-                                 "12345"
-                                 "6") +
-                             Brancos(8) +
-                             "1001                     "
-                             "12345678" +
-                             Zeros(13) + "109" + Brancos(21) +
-                             "I"
-                             "01" +
-                             "NF 1001   "
-                             "150425"
-                             "0000000012345"
-                             "341"
-                             "00000"
-                             "01"
-                             "N"
-                             "100325" +
-                             Brancos(4) +
-                             "0000000000041"
-                             "000000"
-                             "0000000000000"
-                             "0000000000000"
-                             "0000000000000" +
-                             "01"
-                             "00012345678909"
-                             "JOSE DA SILVA GONCALVES       " +
-                             Brancos(10) +
-                             "RUA DAS FLORES 100 APTO 12              "
-                             "CENTRO      "
-                             "01310100"
-                             "SAO PAULO      "
-                             "SP" +
-                             Brancos(43) + "000002";
+    const QString header = CabecalhoItau("0057", "12345", "6", "341", "BANCO ITAU S.A.");
+    const QString detalhe1 = DetalheItau("0057", "12345", "6", "01", "341", "01", "000002");
     const QString detalhe2 = QString(
                                  "1"
                                  "02"
@@ -194,57 +190,8 @@ TEST(RemessaCNAB400Itau, Bank653SharesTheLayoutWithItsOwnCodeAndName) {
     QStringList linhas;
     ASSERT_TRUE(Remessa("653", *c, linhas));
 
-    const QString header =
-        "01REMESSA01"
-        "COBRANCA       "
-        "0012"
-        "00"
-        "87654"
-        "X" +
-        Brancos(8) +
-        "EMPRESA EXEMPLO LTDA          "
-        "653"
-        "BANCO INDUSVAL "
-        "150325" +
-        Brancos(294) + "000001";
-    const QString detalhe = QString(
-                                "1"
-                                "02"
-                                "12345678000195"
-                                "0012"
-                                "00"
-                                "87654"
-                                "X") +
-                            Brancos(8) +
-                            "1001                     "
-                            "12345678" +
-                            Zeros(13) + "109" + Brancos(21) +
-                            "I"
-                            "02" +
-                            "NF 1001   "
-                            "150425"
-                            "0000000012345"
-                            "653"
-                            "00000"
-                            "99"
-                            "N"
-                            "100325" +
-                            Brancos(4) +
-                            "0000000000041"
-                            "000000"
-                            "0000000000000"
-                            "0000000000000"
-                            "0000000000000" +
-                            "01"
-                            "00012345678909"
-                            "JOSE DA SILVA GONCALVES       " +
-                            Brancos(10) +
-                            "RUA DAS FLORES 100 APTO 12              "
-                            "CENTRO      "
-                            "01310100"
-                            "SAO PAULO      "
-                            "SP" +
-                            Brancos(43) + "000002";
+    const QString header = CabecalhoItau("0012", "87654", "X", "653", "BANCO INDUSVAL ");
+    const QString detalhe = DetalheItau("0012", "87654", "X", "02", "653", "99", "000002");
     MesmasLinhas(linhas, {header, detalhe, "9" + Brancos(393) + "000003"});
 }
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "arquivos_teste.h"
 #include "boleto/cnab.h"
 #include "boleto/despacho.h"
@@ -39,6 +42,31 @@ Falha Recusa(const char* banco, TblCobranca& c, const QStringList& linhas) {
 }
 
 Currency R(const char* v) { return Currency::Parse(v); }
+
+// A bad return: the refusal it gets, the line that the refusal names (0 for none), the titles
+// read before it, and the layout the collection is left with (where the case checks it).
+struct CasoRecusa {
+    QStringList linhas;
+    const char* mensagem;
+    int linha;
+    int titulosLidos = 0;
+    std::optional<TLayoutArquivo> layout = std::nullopt;
+};
+
+void ConfereRecusas(const char* banco, TblCobranca& c, const std::vector<CasoRecusa>& casos) {
+    for (const CasoRecusa& k : casos) {
+        SCOPED_TRACE(k.mensagem);
+        if (k.layout) c.SetLayoutArquivo(laCNAB240);
+        c.Titulos().Add(TblTitulo());
+        const Falha f = Recusa(banco, c, k.linhas);
+        EXPECT_EQ(f.mensagem, QString::fromUtf8(k.mensagem));
+        EXPECT_EQ(f.linha, k.linha);
+        EXPECT_EQ(c.Titulos().Count(), k.titulosLidos);
+        if (k.layout) {
+            EXPECT_EQ(c.LayoutArquivo(), *k.layout);
+        }
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // CNAB 400 of banks 341 and 653
@@ -208,12 +236,7 @@ TEST(RetornoCNAB400Itau, CodesDatesAndEmptyFiles) {
 TEST(RetornoCNAB400Itau, BadFilesAreRefusedNamingTheLine) {
     auto c = Cobranca();
     c->SetNomeArquivo("/tmp/RET.TXT");
-    struct Caso {
-        QStringList linhas;
-        const char* mensagem;
-        int linha;
-        int titulosLidos;
-    } casos[] = {
+    const std::vector<CasoRecusa> casos = {
         {{}, "O retorno está vazio. Não há dados para processar", 0, 0},
         {{"", "  "}, "O retorno está vazio. Não há dados para processar", 0, 0},
         {{TLinhaTeste(400).Em(1, "01REMESSA01COBRANCA"), TrailerItau()},
@@ -284,14 +307,7 @@ TEST(RetornoCNAB400Itau, BadFilesAreRefusedNamingTheLine) {
          2,
          0},
     };
-    for (const auto& k : casos) {
-        SCOPED_TRACE(k.mensagem);
-        c->Titulos().Add(TblTitulo());
-        const Falha f = Recusa("341", *c, k.linhas);
-        EXPECT_EQ(f.mensagem, QString::fromUtf8(k.mensagem));
-        EXPECT_EQ(f.linha, k.linha);
-        EXPECT_EQ(c->Titulos().Count(), k.titulosLidos);
-    }
+    ConfereRecusas("341", *c, casos);
     EXPECT_EQ(Recusa("653", *c, {HeaderItau("341"), TrailerItau()}).mensagem,
               "Este não é um retorno de cobrança do banco 653 - Banco Indusval S. A. - Voiter");
 }
@@ -455,12 +471,7 @@ TEST(RetornoCNAB240Caixa, BadFilesAreRefusedNamingTheLine) {
     auto c = Cobranca();
     c->SetNomeArquivo("RET240.TXT");
     const QString T = SegmentoT(), U = SegmentoU();
-    struct Caso {
-        QStringList linhas;
-        const char* mensagem;
-        int linha;
-        int titulosLidos;
-    } casos[] = {
+    const std::vector<CasoRecusa> casos = {
         {{Header240().Em(143, "1"), Lote240(), TrailerLote240(), TrailerArquivo240()},
          "RET240.TXT não é um arquivo de retorno de cobrança com layout CNAB240",
          0,
@@ -535,14 +546,7 @@ TEST(RetornoCNAB240Caixa, BadFilesAreRefusedNamingTheLine) {
          "valid integer value",
          3, 0},
     };
-    for (const auto& k : casos) {
-        SCOPED_TRACE(k.mensagem);
-        c->Titulos().Add(TblTitulo());
-        const Falha f = Recusa("104", *c, k.linhas);
-        EXPECT_EQ(f.mensagem, QString::fromUtf8(k.mensagem));
-        EXPECT_EQ(f.linha, k.linha);
-        EXPECT_EQ(c->Titulos().Count(), k.titulosLidos);
-    }
+    ConfereRecusas("104", *c, casos);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -664,58 +668,49 @@ TEST(RetornoCNAB400Caixa, LayoutByTheFirstLineAndRefusals) {
     auto c = Cobranca();
     c->SetNomeArquivo("RET400.TXT");
     const QString trailer = TLinhaTeste(400).Em(1, "9");
-    struct Caso {
-        QStringList linhas;
-        const char* mensagem;
-        int linha;
-        TLayoutArquivo layout;
-    } casos[] = {
-        {{}, "O retorno está vazio. Não há dados para processar", 0, laCNAB400},
-        {{TLinhaTeste(239), trailer}, "Tamanho de registro inválido: 239", 0, laOutro},
-        {{TLinhaTeste(401), trailer}, "Tamanho de registro inválido: 401", 0, laOutro},
+    const std::vector<CasoRecusa> casos = {
+        {{}, "O retorno está vazio. Não há dados para processar", 0},
+        {{TLinhaTeste(239), trailer}, "Tamanho de registro inválido: 239", 0, 0, laOutro},
+        {{TLinhaTeste(401), trailer}, "Tamanho de registro inválido: 401", 0, 0, laOutro},
         {{TLinhaTeste(400).Em(1, "01REMESSA01"), trailer},
          "RET400.TXT não é um arquivo de retorno de cobrança com layout CNAB400",
+         0,
          0,
          laCNAB400},
         {{Header400Caixa().Em(77, "341"), trailer},
          "Este não é um retorno de cobrança do banco 104 - Caixa Econ. Federal",
+         0,
          0,
          laCNAB400},
         {{Header400Caixa().Em(390, "  4 2"), trailer},
          "Linha 1 do arquivo retorno, posições 390 a 394 (número do arquivo): '4 2' is not a "
          "valid integer value",
          1,
+         0,
          laCNAB400},
         {{Header400Caixa(), Detalhe400Caixa()},
          "Linha 2 do arquivo retorno: o arquivo termina sem o registro trailer (tipo 9); pode "
          "estar incompleto",
          2,
+         0,
          laCNAB400},
         {{Header400Caixa(), Detalhe400Caixa().Texto().left(120), trailer},
          "Linha 2 do arquivo retorno: registro com 120 caracteres; o layout pede 400",
          2,
+         0,
          laCNAB400},
         {{Header400Caixa(), Detalhe400Caixa().Em(80, "X99"), trailer},
          "Linha 2 do arquivo retorno, posições 80 a 82 (código de ocorrência): 'X99' is not a "
          "valid integer value",
          2,
+         0,
          laCNAB400},
         {{Header400Caixa(), Detalhe400Caixa().Em(294, "290223"), trailer},
          "Linha 2 do arquivo retorno, posições 294 a 299 (data do crédito): '290223' is not a "
          "valid date",
          2,
+         0,
          laCNAB400},
     };
-    for (const auto& k : casos) {
-        SCOPED_TRACE(k.mensagem);
-        c->SetLayoutArquivo(laCNAB240);
-        c->Titulos().Add(TblTitulo());
-        const Falha f = Recusa("104", *c, k.linhas);
-        EXPECT_EQ(f.mensagem, QString::fromUtf8(k.mensagem));
-        EXPECT_EQ(f.linha, k.linha);
-        EXPECT_EQ(c->Titulos().Count(), 0);
-        if (!k.linhas.isEmpty()) {
-            EXPECT_EQ(c->LayoutArquivo(), k.layout);
-        }
-    }
+    ConfereRecusas("104", *c, casos);
 }
