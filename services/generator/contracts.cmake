@@ -3,7 +3,6 @@
 # Runs the contract generator on the description files under ROOT at build time; sets
 # <outputs-var> to the C++ files it writes under OUT/<prefix>.
 include_guard(GLOBAL)
-set(ORVEX_CONTRACT_GENERATOR ${CMAKE_CURRENT_LIST_DIR}/gen_contracts.py)
 
 function(orvex_generate_contracts out_var)
   cmake_parse_arguments(G "" "ROOT;UNITS;OUT;CPP_NAMESPACE;INCLUDE_PREFIX" "FILES" ${ARGN})
@@ -13,6 +12,7 @@ function(orvex_generate_contracts out_var)
   if(NOT G_INCLUDE_PREFIX)
     set(G_INCLUDE_PREFIX services)
   endif()
+  set(generator ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gen_contracts.py)
   set(dir ${G_OUT}/${G_INCLUDE_PREFIX})
   set(outputs ${dir}/contract_types.h ${dir}/services_units.cpp)
   foreach(f IN LISTS G_FILES)
@@ -22,10 +22,10 @@ function(orvex_generate_contracts out_var)
   endforeach()
   add_custom_command(
     OUTPUT ${outputs}
-    COMMAND Python3::Interpreter ${ORVEX_CONTRACT_GENERATOR}
+    COMMAND Python3::Interpreter ${generator}
             --root ${G_ROOT} --out ${G_OUT} --units ${G_UNITS}
             --cpp-namespace ${G_CPP_NAMESPACE} --include-prefix ${G_INCLUDE_PREFIX} ${G_FILES}
-    DEPENDS ${ORVEX_CONTRACT_GENERATOR} ${G_UNITS} ${G_FILES}
+    DEPENDS ${generator} ${G_UNITS} ${G_FILES}
     COMMENT "Generating the contracts of ${G_CPP_NAMESPACE}"
     VERBATIM)
   set(${out_var} ${outputs} PARENT_SCOPE)
