@@ -231,17 +231,28 @@ QString FormatarMascara(const QString& AMascara, const QString& ATexto) {
     for (const Posicao& p : posicoes)
         if (!p.literal) ++vagas;
 
+    // A text longer than the mask loses nothing: what does not fit stays next to the outer
+    // group, in front of the first (right-aligned) or after the last.
     QString texto = ATexto;
-    if (texto.size() > vagas) texto = direita ? texto.right(vagas) : texto.left(vagas);
+    QString antes, depois;
+    if (texto.size() > vagas) {
+        if (direita) {
+            antes = texto.left(texto.size() - vagas);
+            texto = texto.right(vagas);
+        } else {
+            depois = texto.mid(vagas);
+            texto = texto.left(vagas);
+        }
+    }
     if (texto.size() < vagas) {
         const QString falta(vagas - texto.size(), branco);
         texto = direita ? falta + texto : texto + falta;
     }
 
-    QString out;
+    QString out = antes;
     qsizetype proximo = 0;
     for (const Posicao& p : posicoes) out += p.literal ? p.caractere : texto[proximo++];
-    return out;
+    return out + depois;
 }
 
 QString LimparZerosEsquerda(const QString& ATexto) {

@@ -40,8 +40,9 @@ QString FormatarCampo(const QString& ATexto, int ALargura, bool AEsquerda = fals
 
 // Lays the text into an edit mask ("!000\.000\.000\-00;0; "): each placeholder takes the next
 // character of the text; "\" makes the next mask character a literal; a leading "!" aligns a
-// short text to the right (a long one keeps its rightmost characters); the third section is
-// the character that stands for a missing one.
+// short text to the right; the third section is the character that stands for a missing one.
+// A text longer than the mask keeps every character: the surplus goes in front of the first
+// group ("!") or after the last.
 QString FormatarMascara(const QString& AMascara, const QString& ATexto);
 
 // The text from its first hyphen or digit 1 to 9 on; empty when there is none.

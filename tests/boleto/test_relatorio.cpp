@@ -153,7 +153,7 @@ TEST(Relatorio, TitleBlocks) {
             " Código cedente  : 123456-0",
             "SACADO",
             " Nome / CPF      : José da Silva Gonçalves /    .123.456.789-09",
-            " Endereço        : Rua das Flores 100 Apto 12 - Centro - São Paulo - SP - 01310-10",
+            " Endereço        : Rua das Flores 100 Apto 12 - Centro - São Paulo - SP - 01310-100",
             "",
             kHifens,
             "",

@@ -123,10 +123,14 @@ TEST(FormatarMascara, CpfCnpjAndPostalCode) {
     EXPECT_EQ(FormatarMascara(cnpj, "12345678000195"), "12.345.678/0001-95");
     EXPECT_EQ(FormatarMascara(cpf, "12345678909"), "123.456.789-09");
     EXPECT_EQ(FormatarMascara(cep, "01310100"), "01310-100");
-    // "!" aligns a short text right and keeps the rightmost characters of a long one.
+    // "!" aligns a short text right; a long text keeps every character, the surplus next to
+    // the outer group on the aligned side.
     EXPECT_EQ(FormatarMascara(cpf, "123"), "   .   .  1-23");
-    EXPECT_EQ(FormatarMascara(cnpj, "012345678000195"), "12.345.678/0001-95");
+    EXPECT_EQ(FormatarMascara(cnpj, "012345678000195"), "012.345.678/0001-95");
     EXPECT_EQ(FormatarMascara(cep, "0131"), "0131 -   ");
+    // The report's postal-code mask has seven places for the eight digits of a CEP.
+    EXPECT_EQ(FormatarMascara("#####\\-##;0; ", "01310100"), "01310-100");
+    EXPECT_EQ(FormatarMascara("#####\\-##;0; ", "0131"), "0131 -  ");
     EXPECT_EQ(FormatarMascara("!###\\.###\\.###\\.###\\-##;0; ", "12345678909"),
               "   .123.456.789-09");
 }
