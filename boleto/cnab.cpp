@@ -171,14 +171,8 @@ QString CodigoBancoTitulo(const TblTitulo& ATitulo) {
 }
 
 QString CodigoInscricao400(TTipoInscricao ATipo) {
-    switch (ATipo) {
-        case tiPessoaFisica:
-            return QStringLiteral("01");
-        case tiPessoaJuridica:
-            return QStringLiteral("02");
-        default:
-            return QStringLiteral("03");
-    }
+    return QString::fromUtf16(
+        Tabela(ATipo, u"03", {{{tiPessoaFisica}, u"01"}, {{tiPessoaJuridica}, u"02"}}));
 }
 
 bool GerarRemessa400(TblCobranca& ACobranca, QStringList& Remessa, const QString& ACodigo,
@@ -332,6 +326,22 @@ QDateTime TLinha::Data8(int AInicio, int AFim, const char* ANome) const {
 }
 
 // ---------------------------------------------------------------------------------------------
+
+void LerCedente400(const TLinha& ALinha, TblTitulo& ATitulo) {
+    TblCedente& cedente = ATitulo.Cedente();
+    cedente.SetTipoInscricao(TipoInscricaoRetorno(ALinha.Campo(2, 3)));
+    cedente.SetNumeroCPFCGC(ALinha.Campo(4, 17));
+    cedente.ContaBancaria().SetCodigoAgencia(ALinha.Campo(18, 21));
+}
+
+void LerValores400(const TLinha& ALinha, TblTitulo& ATitulo) {
+    ATitulo.SetValorDespesaCobranca(ALinha.Valor(176, 188, "tarifa de cobrança"));
+    ATitulo.SetValorIOF(ALinha.Valor(215, 227, "valor do IOF"));
+    ATitulo.SetValorAbatimento(ALinha.Valor(228, 240, "valor do abatimento"));
+    ATitulo.SetValorDesconto(ALinha.Valor(241, 253, "valor do desconto"));
+    ATitulo.SetValorMoraJuros(ALinha.Valor(267, 279, "valor de juros"));
+    ATitulo.SetValorOutrosCreditos(ALinha.Valor(280, 292, "outros créditos", true));
+}
 
 bool LerRetorno400(TblCobranca& ACobranca, const QStringList& Retorno, const TRetorno400& ABanco,
                    const std::function<void(const TLinha&, TblTitulo&)>& ALerDetalhe) {

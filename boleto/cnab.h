@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QStringView>
 #include <functional>
+#include <initializer_list>
+#include <type_traits>
 
 #include "boleto/cobranca.h"
 #include "boleto/erros.h"
@@ -31,6 +33,24 @@ private:
 extern const QString kOcorrenciaInvalida;  // "Ocorrência inválida em remessa - ..."
 extern const QString kRetornoVazio;        // "O retorno está vazio. ..."
 extern const QString kRetornoOutroBanco;  // "Este não é um retorno de cobrança do banco %s - %s"
+
+// One row of a layout's code table: the keys that all stand for one value.
+template <class K, class V>
+struct TCodigos {
+    std::initializer_list<K> Chaves;
+    V Valor;
+};
+
+// The value of the row that lists AChave; AOutro when no row does.
+template <class K, class V>
+V Tabela(
+    K AChave, V AOutro,
+    std::initializer_list<TCodigos<std::type_identity_t<K>, std::type_identity_t<V>>> ALinhas) {
+    for (const auto& linha : ALinhas)
+        for (const K& chave : linha.Chaves)
+            if (chave == AChave) return linha.Valor;
+    return AOutro;
+}
 
 // Raises kOcorrenciaInvalida (or another message with the same two placeholders) for a title.
 [[noreturn]] void FalhaTitulo(const QString& AMensagem, const TblTitulo& ATitulo);
@@ -160,6 +180,12 @@ struct TRetorno400 {
     int PosicaoNumeroArquivo;  // the first of the header's five positions of the file number
     bool DefineLayout;         // the collection's LayoutArquivo becomes CNAB 400
 };
+
+// The fields of a CNAB 400 return detail that every bank has at the same places: the
+// beneficiary's registration (2-17) and agency (18-21); the collection cost, IOF, rebate,
+// discount, interest and other credits (176-292).
+void LerCedente400(const TLinha& ALinha, TblTitulo& ATitulo);
+void LerValores400(const TLinha& ALinha, TblTitulo& ATitulo);
 
 // A CNAB 400 return: the header checked and its file date and number taken, the trailer
 // required, and each detail (type 1) read by ALerDetalhe into the one working title, which then

@@ -12,149 +12,67 @@ constexpr int kTamanho = 400;
 
 // Empty for an occurrence this layout cannot send.
 QString CodigoOcorrencia(TTipoOcorrencia AOcorrencia) {
-    switch (AOcorrencia) {
-        case toRemessaRegistrar:
-            return QStringLiteral("01");
-        case toRemessaBaixar:
-            return QStringLiteral("02");
-        case toRemessaConcederAbatimento:
-            return QStringLiteral("04");
-        case toRemessaCancelarAbatimento:
-            return QStringLiteral("05");
-        case toRemessaAlterarVencimento:
-            return QStringLiteral("06");
-        case toRemessaAlterarNumeroControle:
-            return QStringLiteral("08");
-        case toRemessaProtestar:
-            return QStringLiteral("09");
-        case toRemessaCancelarInstrucaoProtesto:
-            return QStringLiteral("18");
-        case toRemessaDispensarJuros:
-            return QStringLiteral("47");
-        default:
-            return QString();
-    }
+    return QString::fromUtf16(Tabela(AOcorrencia, u"",
+                                     {{{toRemessaRegistrar}, u"01"},
+                                      {{toRemessaBaixar}, u"02"},
+                                      {{toRemessaConcederAbatimento}, u"04"},
+                                      {{toRemessaCancelarAbatimento}, u"05"},
+                                      {{toRemessaAlterarVencimento}, u"06"},
+                                      {{toRemessaAlterarNumeroControle}, u"08"},
+                                      {{toRemessaProtestar}, u"09"},
+                                      {{toRemessaCancelarInstrucaoProtesto}, u"18"},
+                                      {{toRemessaDispensarJuros}, u"47"}}));
 }
 
 QString CodigoEspecie(TEspecieDocumento AEspecie) {
-    switch (AEspecie) {
-        case edDuplicataMercantil:
-        case edDuplicataMercantialIndicacao:
-            return QStringLiteral("01");
-        case edNotaPromissoria:
-        case edNotaPromissoriaRural:
-            return QStringLiteral("02");
-        case edNotaSeguro:
-            return QStringLiteral("03");
-        case edMensalidadeEscolar:
-            return QStringLiteral("04");
-        case edRecibo:
-            return QStringLiteral("05");
-        case edContrato:
-            return QStringLiteral("06");
-        case edCosseguros:
-            return QStringLiteral("07");
-        case edDuplicataServico:
-        case edDuplicataServicoIndicacao:
-            return QStringLiteral("08");
-        case edLetraCambio:
-            return QStringLiteral("09");
-        case edNotaDebito:
-            return QStringLiteral("13");
-        default:
-            return QStringLiteral("99");
-    }
+    return QString::fromUtf16(
+        Tabela(AEspecie, u"99",
+               {{{edDuplicataMercantil, edDuplicataMercantialIndicacao}, u"01"},
+                {{edNotaPromissoria, edNotaPromissoriaRural}, u"02"},
+                {{edNotaSeguro}, u"03"},
+                {{edMensalidadeEscolar}, u"04"},
+                {{edRecibo}, u"05"},
+                {{edContrato}, u"06"},
+                {{edCosseguros}, u"07"},
+                {{edDuplicataServico, edDuplicataServicoIndicacao}, u"08"},
+                {{edLetraCambio}, u"09"},
+                {{edNotaDebito}, u"13"}}));
 }
 
 TTipoOcorrencia OcorrenciaRetorno(int ACodigo) {
-    switch (ACodigo) {
-        case 2:
-            return toRetornoRegistroConfirmado;
-        case 3:
-            return toRetornoRegistroRecusado;
-        case 6:
-        case 8:
-            return toRetornoLiquidado;
-        case 9:
-            return toRetornoBaixado;
-        case 11:
-            return toRetornoTituloEmSer;
-        case 12:
-            return toRetornoAbatimentoConcedido;
-        case 13:
-            return toRetornoAbatimentoCancelado;
-        case 14:
-            return toRetornoVencimentoAlterado;
-        case 16:
-        case 17:
-            return toRetornoComandoRecusado;
-        case 19:
-            return toRetornoRecebimentoInstrucaoProtestar;
-        case 20:
-            return toRetornoRecebimentoInstrucaoSustarProtesto;
-        case 23:
-            return toRetornoEncaminhadoACartorio;
-        case 32:
-            return toRetornoProtestado;
-        case 34:
-        case 45:
-            return toRetornoDespesasProtesto;
-        case 35:
-        case 46:
-            return toRetornoDespesasSustacaoProtesto;
-        case 26:
-        case 27:
-        case 28:
-        case 29:
-        case 30:
-        case 33:
-        case 36:
-        case 37:
-        case 38:
-        case 39:
-        case 40:
-        case 41:
-        case 42:
-        case 43:
-        case 44:
-        case 48:
-        case 51:
-        case 52:
-        case 53:
-        case 54:
-        case 55:
-        case 56:
-            return toRetornoDebitoTarifas;
-        default:
-            return toRetornoOutrasOcorrencias;
-    }
+    return Tabela(
+        ACodigo, toRetornoOutrasOcorrencias,
+        {{{2}, toRetornoRegistroConfirmado},
+         {{3}, toRetornoRegistroRecusado},
+         {{6, 8}, toRetornoLiquidado},
+         {{9}, toRetornoBaixado},
+         {{11}, toRetornoTituloEmSer},
+         {{12}, toRetornoAbatimentoConcedido},
+         {{13}, toRetornoAbatimentoCancelado},
+         {{14}, toRetornoVencimentoAlterado},
+         {{16, 17}, toRetornoComandoRecusado},
+         {{19}, toRetornoRecebimentoInstrucaoProtestar},
+         {{20}, toRetornoRecebimentoInstrucaoSustarProtesto},
+         {{23}, toRetornoEncaminhadoACartorio},
+         {{32}, toRetornoProtestado},
+         {{34, 45}, toRetornoDespesasProtesto},
+         {{35, 46}, toRetornoDespesasSustacaoProtesto},
+         {{26, 27, 28, 29, 30, 33, 36, 37, 38, 39, 40, 41, 42, 43, 44, 48, 51, 52, 53, 54, 55, 56},
+          toRetornoDebitoTarifas}});
 }
 
 TEspecieDocumento EspecieRetorno(int ACodigo) {
-    switch (ACodigo) {
-        case 1:
-            return edDuplicataMercantil;
-        case 2:
-            return edNotaPromissoria;
-        case 3:
-            return edNotaSeguro;
-        case 4:
-            return edMensalidadeEscolar;
-        case 5:
-            return edRecibo;
-        case 6:
-            return edContrato;
-        case 7:
-            return edCosseguros;
-        case 8:
-            return edDuplicataServico;
-        case 9:
-            return edLetraCambio;
-        case 13:
-            return edNotaDebito;
-        default:
-            return edOutros;
-    }
+    return Tabela(ACodigo, edOutros,
+                  {{{1}, edDuplicataMercantil},
+                   {{2}, edNotaPromissoria},
+                   {{3}, edNotaSeguro},
+                   {{4}, edMensalidadeEscolar},
+                   {{5}, edRecibo},
+                   {{6}, edContrato},
+                   {{7}, edCosseguros},
+                   {{8}, edDuplicataServico},
+                   {{9}, edLetraCambio},
+                   {{13}, edNotaDebito}});
 }
 
 QString Cabecalho(TblCobranca& ACobranca, const TblTitulo& ATitulo) {
@@ -241,11 +159,9 @@ bool LerRetornoCNAB400Itau(const QString& ACodigo, const QString& ANome, TblCobr
     const TRetorno400 banco{ACodigo, ANome,
                             QStringLiteral(" não é um arquivo de retorno de cobrança"), 109, false};
     return LerRetorno400(ACobranca, Retorno, banco, [](const TLinha& l, TblTitulo& t) {
+        LerCedente400(l, t);
         TblCedente& cedente = t.Cedente();
         TblContaBancaria& conta = cedente.ContaBancaria();
-        cedente.SetTipoInscricao(TipoInscricaoRetorno(l.Campo(2, 3)));
-        cedente.SetNumeroCPFCGC(l.Campo(4, 17));
-        conta.SetCodigoAgencia(l.Campo(18, 21));
         conta.SetNumeroConta(l.Campo(24, 28));
         cedente.SetCodigoCedente(l.Campo(24, 28));
         conta.SetDigitoConta(l.Campo(29, 29));
@@ -258,12 +174,7 @@ bool LerRetornoCNAB400Itau(const QString& ACodigo, const QString& ANome, TblCobr
         t.SetEspecieDocumento(Trim(l.Campo(174, 175)).isEmpty()
                                   ? edOutros
                                   : EspecieRetorno(l.Inteiro(174, 175, "espécie do título")));
-        t.SetValorDespesaCobranca(l.Valor(176, 188, "tarifa de cobrança"));
-        t.SetValorIOF(l.Valor(215, 227, "valor do IOF"));
-        t.SetValorAbatimento(l.Valor(228, 240, "valor do abatimento"));
-        t.SetValorDesconto(l.Valor(241, 253, "valor do desconto"));
-        t.SetValorMoraJuros(l.Valor(267, 279, "valor de juros"));
-        t.SetValorOutrosCreditos(l.Valor(280, 292, "outros créditos", true));
+        LerValores400(l, t);
         t.SetDataCredito(l.Data6(296, 301, "data do crédito"));
         t.Sacado().SetNome(l.Campo(325, 354));
         t.Sacado().SetTipoInscricao(tiOutro);

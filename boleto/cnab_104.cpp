@@ -30,144 +30,74 @@ QString Inscricao240(TTipoInscricao ATipo, bool ASacado) {
 }
 
 QString Ocorrencia240(TTipoOcorrencia AOcorrencia) {
-    switch (AOcorrencia) {
-        case toRemessaRegistrar:
-            return QStringLiteral("01");
-        case toRemessaBaixar:
-            return QStringLiteral("02");
-        case toRemessaConcederAbatimento:
-            return QStringLiteral("04");
-        case toRemessaCancelarAbatimento:
-            return QStringLiteral("05");
-        case toRemessaAlterarVencimento:
-            return QStringLiteral("06");
-        case toRemessaConcederDesconto:
-            return QStringLiteral("07");
-        case toRemessaCancelarDesconto:
-            return QStringLiteral("08");
-        case toRemessaProtestar:
-            return QStringLiteral("09");
-        case toRemessaCancelarInstrucaoProtesto:
-            return QStringLiteral("10");
-        case toRemessaDispensarJuros:
-        case toRemessaAlterarNomeEnderecoSacado:
-            return QStringLiteral("31");
-        default:
-            return QString();
-    }
+    return QString::fromUtf16(
+        Tabela(AOcorrencia, u"",
+               {{{toRemessaRegistrar}, u"01"},
+                {{toRemessaBaixar}, u"02"},
+                {{toRemessaConcederAbatimento}, u"04"},
+                {{toRemessaCancelarAbatimento}, u"05"},
+                {{toRemessaAlterarVencimento}, u"06"},
+                {{toRemessaConcederDesconto}, u"07"},
+                {{toRemessaCancelarDesconto}, u"08"},
+                {{toRemessaProtestar}, u"09"},
+                {{toRemessaCancelarInstrucaoProtesto}, u"10"},
+                {{toRemessaDispensarJuros, toRemessaAlterarNomeEnderecoSacado}, u"31"}}));
 }
 
 QString Emissao240(TEmissaoBoleto AEmissao) {
-    switch (AEmissao) {
-        case ebBancoEmite:
-            return QStringLiteral("11");
-        case ebClienteEmite:
-            return QStringLiteral("22");
-        case ebBancoReemite:
-            return QStringLiteral("41");
-        default:
-            return QStringLiteral("52");
-    }
+    return QString::fromUtf16(
+        Tabela(AEmissao, u"52",
+               {{{ebBancoEmite}, u"11"}, {{ebClienteEmite}, u"22"}, {{ebBancoReemite}, u"41"}}));
 }
 
 QString Especie240(TEspecieDocumento AEspecie) {
-    switch (AEspecie) {
-        case edCheque:
-            return QStringLiteral("01");
-        case edDuplicataMercantil:
-            return QStringLiteral("02");
-        case edDuplicataMercantialIndicacao:
-            return QStringLiteral("03");
-        case edDuplicataServico:
-            return QStringLiteral("04");
-        case edDuplicataServicoIndicacao:
-            return QStringLiteral("05");
-        case edDuplicataRural:
-            return QStringLiteral("06");
-        case edLetraCambio:
-            return QStringLiteral("07");
-        case edNotaCreditoComercial:
-            return QStringLiteral("08");
-        case edNotaCreditoExportacao:
-            return QStringLiteral("09");
-        case edNotaCreditoIndustrial:
-            return QStringLiteral("10");
-        case edNotaCreditoRural:
-            return QStringLiteral("11");
-        case edNotaPromissoria:
-            return QStringLiteral("12");
-        case edNotaPromissoriaRural:
-            return QStringLiteral("13");
-        case edTriplicataMercantil:
-            return QStringLiteral("14");
-        case edTriplicataServico:
-            return QStringLiteral("15");
-        case edNotaSeguro:
-            return QStringLiteral("16");
-        case edRecibo:
-            return QStringLiteral("17");
-        case edFatura:
-            return QStringLiteral("18");
-        case edNotaDebito:
-            return QStringLiteral("19");
-        case edApoliceSeguro:
-            return QStringLiteral("20");
-        case edMensalidadeEscolar:
-            return QStringLiteral("21");
-        case edParcelaConsorcio:
-            return QStringLiteral("22");
-        default:
-            return QStringLiteral("99");
-    }
+    return QString::fromUtf16(Tabela(AEspecie, u"99",
+                                     {{{edCheque}, u"01"},
+                                      {{edDuplicataMercantil}, u"02"},
+                                      {{edDuplicataMercantialIndicacao}, u"03"},
+                                      {{edDuplicataServico}, u"04"},
+                                      {{edDuplicataServicoIndicacao}, u"05"},
+                                      {{edDuplicataRural}, u"06"},
+                                      {{edLetraCambio}, u"07"},
+                                      {{edNotaCreditoComercial}, u"08"},
+                                      {{edNotaCreditoExportacao}, u"09"},
+                                      {{edNotaCreditoIndustrial}, u"10"},
+                                      {{edNotaCreditoRural}, u"11"},
+                                      {{edNotaPromissoria}, u"12"},
+                                      {{edNotaPromissoriaRural}, u"13"},
+                                      {{edTriplicataMercantil}, u"14"},
+                                      {{edTriplicataServico}, u"15"},
+                                      {{edNotaSeguro}, u"16"},
+                                      {{edRecibo}, u"17"},
+                                      {{edFatura}, u"18"},
+                                      {{edNotaDebito}, u"19"},
+                                      {{edApoliceSeguro}, u"20"},
+                                      {{edMensalidadeEscolar}, u"21"},
+                                      {{edParcelaConsorcio}, u"22"}}));
 }
 
 TTipoOcorrencia OcorrenciaRetorno240(int ACodigo) {
-    switch (ACodigo) {
-        case 2:
-            return toRetornoRegistroConfirmado;
-        case 3:
-        case 30:
-            return toRetornoRegistroRecusado;
-        case 6:
-        case 17:
-            return toRetornoLiquidado;
-        case 9:
-            return toRetornoBaixado;
-        case 12:
-            return toRetornoRecebimentoInstrucaoConcederAbatimento;
-        case 13:
-            return toRetornoRecebimentoInstrucaoCancelarAbatimento;
-        case 14:
-            return toRetornoRecebimentoInstrucaoAlterarVencimento;
-        case 19:
-            return toRetornoRecebimentoInstrucaoProtestar;
-        case 20:
-            return toRetornoRecebimentoInstrucaoSustarProtesto;
-        case 23:
-            return toRetornoEncaminhadoACartorio;
-        case 24:
-            return toRetornoRetiradoDeCartorio;
-        case 25:
-            return toRetornoProtestado;
-        case 26:
-            return toRetornoComandoRecusado;
-        case 27:
-            return toRetornoRecebimentoInstrucaoAlterarDados;
-        case 28:
-            return toRetornoDebitoTarifas;
-        case 36:
-            return toRetornoRecebimentoInstrucaoConcederDesconto;
-        case 37:
-            return toRetornoRecebimentoInstrucaoCancelarDesconto;
-        case 43:
-            return toRetornoProtestoOuSustacaoEstornado;
-        case 44:
-            return toRetornoBaixaOuLiquidacaoEstornada;
-        case 45:
-            return toRetornoDadosAlterados;
-        default:
-            return toRetornoOutrasOcorrencias;
-    }
+    return Tabela(ACodigo, toRetornoOutrasOcorrencias,
+                  {{{2}, toRetornoRegistroConfirmado},
+                   {{3, 30}, toRetornoRegistroRecusado},
+                   {{6, 17}, toRetornoLiquidado},
+                   {{9}, toRetornoBaixado},
+                   {{12}, toRetornoRecebimentoInstrucaoConcederAbatimento},
+                   {{13}, toRetornoRecebimentoInstrucaoCancelarAbatimento},
+                   {{14}, toRetornoRecebimentoInstrucaoAlterarVencimento},
+                   {{19}, toRetornoRecebimentoInstrucaoProtestar},
+                   {{20}, toRetornoRecebimentoInstrucaoSustarProtesto},
+                   {{23}, toRetornoEncaminhadoACartorio},
+                   {{24}, toRetornoRetiradoDeCartorio},
+                   {{25}, toRetornoProtestado},
+                   {{26}, toRetornoComandoRecusado},
+                   {{27}, toRetornoRecebimentoInstrucaoAlterarDados},
+                   {{28}, toRetornoDebitoTarifas},
+                   {{36}, toRetornoRecebimentoInstrucaoConcederDesconto},
+                   {{37}, toRetornoRecebimentoInstrucaoCancelarDesconto},
+                   {{43}, toRetornoProtestoOuSustacaoEstornado},
+                   {{44}, toRetornoBaixaOuLiquidacaoEstornada},
+                   {{45}, toRetornoDadosAlterados}});
 }
 
 // The account's check digit: modulo 11 (base 9) of the agency (5) and the account (12).
@@ -356,52 +286,22 @@ QString SegmentoQ(const TblTitulo& t, int ARegistro, const QString& AOcorrencia)
 constexpr int k400 = 400;
 
 TTipoOcorrencia OcorrenciaRetorno400(int ACodigo) {
-    switch (ACodigo) {
-        case 1:
-            return toRetornoRegistroConfirmado;
-        case 2:
-        case 23:
-        case 24:
-            return toRetornoBaixado;
-        case 3:
-            return toRetornoAbatimentoConcedido;
-        case 4:
-            return toRetornoAbatimentoCancelado;
-        case 5:
-            return toRetornoVencimentoAlterado;
-        case 6:
-        case 7:
-        case 8:
-        case 9:
-        case 10:
-        case 11:
-        case 12:
-        case 30:
-            return toRetornoDadosAlterados;
-        case 20:
-            return toRetornoTituloEmSer;
-        case 21:
-        case 22:
-            return toRetornoLiquidado;
-        case 25:
-            return toRetornoProtestado;
-        case 26:
-            return toRetornoEncaminhadoACartorio;
-        case 27:
-            return toRetornoProtestoSustado;
-        case 28:
-        case 29:
-            return toRetornoProtestoOuSustacaoEstornado;
-        case 31:
-        case 32:
-            return toRetornoDebitoTarifas;
-        case 33:
-            return toRetornoBaixaOuLiquidacaoEstornada;
-        case 99:
-            return toRetornoRegistroRecusado;
-        default:
-            return toRetornoOutrasOcorrencias;
-    }
+    return Tabela(ACodigo, toRetornoOutrasOcorrencias,
+                  {{{1}, toRetornoRegistroConfirmado},
+                   {{2, 23, 24}, toRetornoBaixado},
+                   {{3}, toRetornoAbatimentoConcedido},
+                   {{4}, toRetornoAbatimentoCancelado},
+                   {{5}, toRetornoVencimentoAlterado},
+                   {{6, 7, 8, 9, 10, 11, 12, 30}, toRetornoDadosAlterados},
+                   {{20}, toRetornoTituloEmSer},
+                   {{21, 22}, toRetornoLiquidado},
+                   {{25}, toRetornoProtestado},
+                   {{26}, toRetornoEncaminhadoACartorio},
+                   {{27}, toRetornoProtestoSustado},
+                   {{28, 29}, toRetornoProtestoOuSustacaoEstornado},
+                   {{31, 32}, toRetornoDebitoTarifas},
+                   {{33}, toRetornoBaixaOuLiquidacaoEstornada},
+                   {{99}, toRetornoRegistroRecusado}});
 }
 
 // The instruction lines as one text, each line break turned into two blanks.
@@ -637,11 +537,9 @@ bool LerRetornoCNAB400Caixa(TblCobranca& ACobranca, const QStringList& Retorno) 
         kCodigo, kNome,
         QStringLiteral(" não é um arquivo de retorno de cobrança com layout CNAB400"), 390, true};
     return LerRetorno400(ACobranca, Retorno, banco, [](const TLinha& l, TblTitulo& t) {
+        LerCedente400(l, t);
         TblCedente& cedente = t.Cedente();
         TblContaBancaria& conta = cedente.ContaBancaria();
-        cedente.SetTipoInscricao(TipoInscricaoRetorno(l.Campo(2, 3)));
-        cedente.SetNumeroCPFCGC(l.Campo(4, 17));
-        conta.SetCodigoAgencia(l.Campo(18, 21));
         conta.SetNumeroConta(l.Campo(22, 32));
         conta.SetDigitoConta(l.Campo(33, 33));
         t.SetSeuNumero(l.Campo(38, 62));
@@ -650,12 +548,7 @@ bool LerRetornoCNAB400Caixa(TblCobranca& ACobranca, const QStringList& Retorno) 
         t.SetMotivoRejeicaoComando(l.Campo(80, 82));
         t.SetCarteira(l.Campo(107, 108));
         t.SetValorDocumento(l.Valor(153, 165, "valor do título"));
-        t.SetValorDespesaCobranca(l.Valor(176, 188, "tarifa de cobrança"));
-        t.SetValorIOF(l.Valor(215, 227, "valor do IOF"));
-        t.SetValorAbatimento(l.Valor(228, 240, "valor do abatimento"));
-        t.SetValorDesconto(l.Valor(241, 253, "valor do desconto"));
-        t.SetValorMoraJuros(l.Valor(267, 279, "valor de juros"));
-        t.SetValorOutrosCreditos(l.Valor(280, 292, "outros créditos", true));
+        LerValores400(l, t);
         t.SetDataCredito(l.Data6(294, 299, "data do crédito"));
         t.Sacado().SetNome(l.Campo(325, 354));
     });
