@@ -19,6 +19,11 @@ QString PredicadoPesquisa(const QString& operador, const QString& valor) {
     if (operador == QLatin1String("Contendo")) return QStringLiteral("LIKE '%") + v + "%' ";
     if (operador == QLatin1String("Iniciado")) return QStringLiteral("LIKE '") + v + "%' ";
     if (operador == QLatin1String("Finalizado")) return QStringLiteral("LIKE '%") + v + "' ";
+    // The operator is written into the statement: only the dialogs' own comparisons pass.
+    static const QStringList comparacoes = {"=", "<", "<=", ">", ">=", "<>"};
+    if (!comparacoes.contains(operador))
+        throw orvex::db::EDatabaseError(
+            QStringLiteral("Operador de pesquisa inválido: \"%1\"").arg(operador));
     return operador + QStringLiteral(" '") + v + QStringLiteral("' ");
 }
 

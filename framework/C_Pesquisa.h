@@ -17,6 +17,7 @@ enum class TCaixaPesquisa { Maiusculas, Minusculas, Identico };
 
 // The comparison that follows a column in the WHERE line; the value is written as an SQL text
 // literal (blanks at its ends removed, each single quote doubled). Always ends with a blank.
+// An operator that is none of the dialogs' nine raises EDatabaseError.
 QString PredicadoPesquisa(const QString& operador, const QString& valor);
 
 // A field name written as an SQL identifier in double quotes.

@@ -327,5 +327,26 @@ TEST_F(Pesquisa, TheMultiSelectLookupWithOneRowOrCancelledOrFailing) {
     EXPECT_EQ(*lista, (QStringList{"77", "Banco D'Ávila Inter"}));
 }
 
+// The comparison written after the searched column: the value as a quoted literal, and only
+// the dialogs' own operators written into the statement.
+TEST(Predicado, WritesTheValueAsALiteralAndOnlyTheDialogsOperators) {
+    const struct {
+        const char* operador;
+        const char* valor;
+        const char* esperado;
+    } casos[] = {
+        {"Contendo", " D'Á ", "LIKE '%D''Á%' "}, {"Iniciado", "Ban", "LIKE 'Ban%' "},
+        {"Finalizado", "S.A.", "LIKE '%S.A.' "}, {"=", "77", "= '77' "},
+        {"<", "b", "< 'b' "},                    {"<=", "b", "<= 'b' "},
+        {">", "b", "> 'b' "},                    {">=", "b", ">= 'b' "},
+        {"<>", "x'; --", "<> 'x''; --' "},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(PredicadoPesquisa(c.operador, c.valor), QString::fromUtf8(c.esperado))
+            << c.operador;
+    for (const char* op : {"", "LIKE", "= '' OR 1 = 1 OR ''", "contendo", "!="})
+        EXPECT_THROW(PredicadoPesquisa(op, "x"), orvex::db::EDatabaseError) << op;
+}
+
 }  // namespace
 }  // namespace orvex::framework::test
