@@ -71,6 +71,18 @@ QString CampoNumerico(TCampos& c, const char* campo, int tamanho) {
     return Numerico(c.Campo(campo)->AsString(), tamanho, QString::fromLatin1(campo), c.itens);
 }
 
+// An amount: whole cents, digits only. A sign or a separator would change what the bank reads.
+QString CampoValor(TCampos& c, const char* campo, int tamanho) {
+    const QString v = Trim(c.Campo(campo)->AsString());
+    for (QChar ch : v)
+        if (ch < u'0' || ch > u'9')
+            throw ERemessaCustodia(
+                QStringLiteral("O valor \"%1\" do campo %2 (cheque %3) não está em centavos, só "
+                               "com algarismos. Nenhum arquivo foi gravado.")
+                    .arg(v, QString::fromLatin1(campo), Cheque(c.itens)));
+    return CampoNumerico(c, campo, tamanho);
+}
+
 QString CampoTexto(TCampos& c, const char* campo) { return c.Campo(campo)->AsString(); }
 
 [[noreturn]] void SemData(const char* campo, const TDataSet& itens) {
@@ -137,7 +149,7 @@ QString Detalhe(TCampos& c) {
            Alfa(Copy(barra, 4, 4), 4) + Alfa(Copy(barra, 19, 1), 1) +
            PreencheCampo(Copy(barra, 20, 10), "N", 12, true) + Alfa(Copy(barra, 8, 1), 1) +
            Alfa(Copy(barra, 12, 6), 6) + Alfa(Copy(barra, 30, 1), 1) +
-           CampoNumerico(c, "VALOR_CHEQUE", 17) + Copy(barra, 18, 1) + Aaaammdd(c, "DATA") +
+           CampoValor(c, "VALOR_CHEQUE", 17) + Copy(barra, 18, 1) + Aaaammdd(c, "DATA") +
            Aaaammdd(c, "VENCIMENTO") + parte1 + parte2 + parte3 + QStringLiteral("000") +
            QString(20, QLatin1Char('0')) + CampoNumerico(c, "ID_CUSTODIA_CHEQUE", 7) +
            QStringLiteral("000") + (semCliente ? QStringLiteral("0006") : QStringLiteral("0004")) +
@@ -149,7 +161,7 @@ QString Detalhe(TCampos& c) {
 QString Trailer(const QDateTime& envio, TCampos& c) {
     return QStringLiteral("9") + envio.date().toString(QStringLiteral("yyyyMMdd")) +
            QStringLiteral("CUSTODIA") + CampoNumerico(c, "QTDE_REGISTROS", 9) +
-           CampoNumerico(c, "VALOR_TOTAL", 17) + Espacos(137) +
+           CampoValor(c, "VALOR_TOTAL", 17) + Espacos(137) +
            CampoNumerico(c, "TOTAL_LINHAS", 10) + Espacos(60);
 }
 

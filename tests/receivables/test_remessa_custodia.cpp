@@ -227,18 +227,22 @@ TEST_F(Remessa, ValuesThatDoNotFitTheirFieldsAreRefusedNeverCut) {
     }
     struct Caso {
         const char* campo;
-        std::function<void(std::vector<Cheque>&, QString&)> altera;
+        std::function<void(std::vector<Cheque>&, QString&, QString&)> altera;
     };
     const std::vector<Caso> casos = {
-        {"NUMERO_CONTA", [](auto&, QString& conta) { conta = "12345678901234"; }},
-        {"VALOR_CHEQUE", [](auto& c, QString&) { c[1].valor = "123456789012345678"; }},
-        {"ID_CUSTODIA_CHEQUE_ITEM", [](auto& c, QString&) { c[2].item = "12345678901234"; }},
+        {"NUMERO_CONTA", [](auto&, QString& conta, auto&) { conta = "12345678901234"; }},
+        {"VALOR_CHEQUE", [](auto& c, auto&, auto&) { c[1].valor = "123456789012345678"; }},
+        {"ID_CUSTODIA_CHEQUE_ITEM", [](auto& c, auto&, auto&) { c[2].item = "12345678901234"; }},
+        // Amounts are whole cents: a separator or a sign is not written as a digit would be.
+        {"VALOR_CHEQUE", [](auto& c, auto&, auto&) { c[0].valor = "1500.50"; }},
+        {"VALOR_CHEQUE", [](auto& c, auto&, auto&) { c[2].valor = "-0000000050975"; }},
+        {"VALOR_TOTAL", [](auto&, auto&, QString& total) { total = "4510,25"; }},
     };
     for (const Caso& caso : casos) {
         auto cheques = TresCheques();
-        QString conta = "98765";
-        caso.altera(cheques, conta);
-        Abre(cheques, "'2024-03-15 14:30:05'", conta);
+        QString conta = "98765", total = "0000000451025";
+        caso.altera(cheques, conta, total);
+        Abre(cheques, "'2024-03-15 14:30:05'", conta, total);
         try {
             Gera(Caminho());
             ADD_FAILURE() << caso.campo << " was accepted";
