@@ -231,8 +231,8 @@ TDatabase::ResultPtr TDatabase::Run(const QString& sql, const std::vector<const 
     for (const TParam* p : values)
         bound.push_back(detail::BindValue(p->DataType(), p->Value(), codec));
 
+    // Always the extended protocol: one statement per call, never several run together.
     auto exec = [&]() -> ResultPtr {
-        if (bound.empty()) return ResultPtr(PQexec(c, text.constData()));
         std::vector<Oid> types(bound.size());
         std::vector<const char*> data(bound.size());
         std::vector<int> lengths(bound.size()), formats(bound.size());

@@ -104,6 +104,14 @@ TEST_F(Values, ValuesNeverBecomeSql) {
     q->Open();
     EXPECT_EQ(q->FieldByName("c").AsInteger(), 0);
     EXPECT_EQ(RawValue("select count(*) from t"), "2");
+
+    // A text built with a literal in it runs as one statement: nothing glued on runs too.
+    for (const char* sql : {"select count(*) c from t where txt = 'x'; delete from t",
+                            "delete from t where txt = 'x'; delete from t"}) {
+        auto q2 = Query(sql);
+        EXPECT_THROW(q2->ExecSQL(), EDBEngineError) << sql;
+    }
+    EXPECT_EQ(RawValue("select count(*) from t"), "2");
 }
 
 TEST_F(Values, FieldNamesAsOracleShowsThem) {
