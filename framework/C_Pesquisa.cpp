@@ -1,5 +1,8 @@
 #include "framework/C_Pesquisa.h"
 
+#include "platform/ui/dialogs.h"
+#include "platform/ui/services.h"
+
 namespace orvex::framework {
 
 namespace {
@@ -12,6 +15,18 @@ int UltimaCom(const QStringList& linhas, const QString& marca) {
     return -1;
 }
 }  // namespace
+
+QStringList OperadoresPesquisa2() {
+    return {QStringLiteral("Contendo"), QStringLiteral("Iniciado"), QStringLiteral("Finalizado"),
+            QStringLiteral("="),        QStringLiteral("<"),        QStringLiteral("<="),
+            QStringLiteral(">"),        QStringLiteral(">="),       QStringLiteral("<>")};
+}
+
+QStringList OperadoresPesquisa5() {
+    return {QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
+            QStringLiteral("="),        QStringLiteral("<"),          QStringLiteral("<="),
+            QStringLiteral(">"),        QStringLiteral(">="),         QStringLiteral("<>")};
+}
 
 QString PredicadoPesquisa(const QString& operador, const QString& valor) {
     QString v = valor.trimmed();
@@ -69,6 +84,11 @@ QString FechamentoSubconsulta(const QString& alias, const QStringList& campos) {
            QStringLiteral(") ");
 }
 
+QStringList LinhasDaConsulta(const QString& abertura, const QString& sql, const QString& alias,
+                             const QStringList& campos) {
+    return {abertura, sql, FechamentoSubconsulta(alias, campos), kMarcaWhere, kMarcaOrdem};
+}
+
 int ReescreveWhere(QStringList& linhas, const QString& condicao) {
     const int w = UltimaCom(linhas, kMarcaWhere);
     const int o = UltimaCom(linhas, kMarcaOrdem);
@@ -89,6 +109,98 @@ void ReescreveOrderBy(QStringList& linhas, const QString& campo) {
     if (o >= 0)
         while (linhas.size() > o) linhas.removeLast();
     linhas << kMarcaOrdem << QStringLiteral("ORDER BY ") + CampoSQL(campo);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TF_PesquisaBase
+
+TF_PesquisaBase::TF_PesquisaBase(QWidget* parent) : orvex::ui::TForm(parent) {}
+
+TF_PesquisaBase::~TF_PesquisaBase() = default;
+
+void TF_PesquisaBase::MontaComponentes(QToolButton* ok, QToolButton* cancela, QToolButton* tabela,
+                                       QAbstractButton* pesquisa, const QString& tituloPesquisar) {
+    B_OK = ok;
+    B_Cancela = cancela;
+    B_Tabela = tabela;
+    Query = new orvex::db::TQuery(this);
+    Query->setObjectName(QStringLiteral("Query"));
+    Query->SetDatabaseName(QStringLiteral("Data_Base"));
+    DataSource1 = new orvex::db::TDataSource(this);
+    DataSource1->SetDataSet(Query);
+
+    PopupMenu1 = new orvex::ui::TPopupMenu(QStringLiteral("PopupMenu1"), this);
+    Pesquisar1 = PopupMenu1->AddItem(QStringLiteral("Pesquisar1"), tituloPesquisar,
+                                     QKeySequence(Qt::Key_F3), [pesquisa] { pesquisa->click(); });
+    OK1 = PopupMenu1->AddItem(QStringLiteral("OK1"), QStringLiteral("OK"),
+                              QKeySequence(Qt::Key_Return), [this] { B_OK->click(); });
+    Cancela1 = PopupMenu1->AddItem(QStringLiteral("Cancela1"), QStringLiteral("Cancela"),
+                                   QKeySequence(Qt::Key_Escape), [this] { B_Cancela->click(); });
+    orvex::ui::SetPopupMenu(this, PopupMenu1);
+
+    connect(B_OK, &QToolButton::clicked, this, [this] { SetModalResult(orvex::ui::mrOk); });
+    connect(B_Cancela, &QToolButton::clicked, this,
+            [this] { SetModalResult(orvex::ui::mrCancel); });
+}
+
+orvex::ui::TMenuItem* TF_PesquisaBase::MontaMenuPesquisa(QWidget* dono, const QString& nome,
+                                                         const QString& titulo,
+                                                         std::function<void()> acao) {
+    PopupMenu2 = new orvex::ui::TPopupMenu(QStringLiteral("PopupMenu2"), this);
+    orvex::ui::TMenuItem* item =
+        PopupMenu2->AddItem(nome, titulo, QKeySequence(Qt::Key_Return), std::move(acao));
+    orvex::ui::SetPopupMenu(dono, PopupMenu2);
+    return item;
+}
+
+void TF_PesquisaBase::LigaGrade(orvex::ui::TDBGrid* grade,
+                                std::function<void(orvex::ui::TColumn*)> titulo) {
+    grade->SetDataSource(DataSource1);
+    grade->SetReadOnly(true);
+    grade->OnTitleClick = std::move(titulo);
+    grade->OnDblClick = [this] { B_OK->click(); };
+}
+
+QStringList TF_PesquisaBase::LinhasComPesquisa(const QRadioButton* maiusculas,
+                                               const QRadioButton* minusculas,
+                                               const QComboBox* campos, const QComboBox* operadores,
+                                               const QString& texto) const {
+    const TCaixaPesquisa caixa = maiusculas->isChecked()   ? TCaixaPesquisa::Maiusculas
+                                 : minusculas->isChecked() ? TCaixaPesquisa::Minusculas
+                                                           : TCaixaPesquisa::Identico;
+    QString valor = texto;
+    if (caixa == TCaixaPesquisa::Maiusculas) valor = valor.toUpper();
+    if (caixa == TCaixaPesquisa::Minusculas) valor = valor.toLower();
+    const QString operador = operadores->currentText();
+    QStringList linhas = Query->SQL();
+    ReescreveWhere(linhas, ColunaPesquisa(campos->currentText(), caixa, operador) +
+                               QLatin1Char(' ') + PredicadoPesquisa(operador, valor));
+    return linhas;
+}
+
+void TF_PesquisaBase::Reabre(const QStringList& linhas) {
+    Query->Close();
+    Query->SetSQL(linhas);
+    Query->Open();
+}
+
+void TF_PesquisaBase::OrdenaPorTitulo(orvex::ui::TColumn* Column) {
+    orvex::ui::THourGlass ampulheta;
+    QStringList linhas = Query->SQL();
+    ReescreveOrderBy(linhas, Column->FieldName());
+    Reabre(linhas);
+}
+
+void TF_PesquisaBase::EscolheUnica() {
+    if (Query->RecordCount() == 1)
+        B_OK->click();
+    else if (Query->RecordCount() > 1)
+        Query->First();
+}
+
+QVariant TF_PesquisaBase::CampoDaLinha(int campo) const {
+    if (!Query->Active() || campo < 1 || campo > Query->FieldCount()) return {};
+    return Query->Fields(campo - 1).Value();
 }
 
 }  // namespace orvex::framework

@@ -22,7 +22,7 @@ QString NomeNoServidor(const QString& campo) {
 }  // namespace
 
 TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent)
-    : orvex::ui::TForm(parent), ui_(std::make_unique<Ui::TF_PesquisaGlobal>()) {
+    : TF_PesquisaBase(parent), ui_(std::make_unique<Ui::TF_PesquisaGlobal>()) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("F_PesquisaGlobal"));
     resize(426, 336);
@@ -32,40 +32,15 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent)
     RadioButton1 = ui_->RadioButton1;
     RadioButton2 = ui_->RadioButton2;
     RadioButton3 = ui_->RadioButton3;
-    B_OK = ui_->B_OK;
-    B_Cancela = ui_->B_Cancela;
-    B_Tabela = ui_->B_Tabela;
     DBGrid1 = ui_->DBGrid1;
-
-    Query = new orvex::db::TQuery(this);
-    Query->setObjectName(QStringLiteral("Query"));
-    Query->SetDatabaseName(QStringLiteral("Data_Base"));
-    DataSource1 = new orvex::db::TDataSource(this);
-    DataSource1->SetDataSet(Query);
-    DBGrid1->SetDataSource(DataSource1);
-    DBGrid1->SetReadOnly(true);
-    DBGrid1->OnTitleClick = [this](orvex::ui::TColumn* c) { DBGrid1TitleClick(c); };
-    DBGrid1->OnDblClick = [this] { B_OK->click(); };
-
-    PopupMenu1 = new orvex::ui::TPopupMenu(QStringLiteral("PopupMenu1"), this);
-    Pesquisar1 = PopupMenu1->AddItem(QStringLiteral("Pesquisar1"), QStringLiteral("&Pesquisar"),
-                                     QKeySequence(Qt::Key_F3), [this] { B_Pesquisa->click(); });
-    OK1 = PopupMenu1->AddItem(QStringLiteral("OK1"), QStringLiteral("OK"),
-                              QKeySequence(Qt::Key_Return), [this] { B_OK->click(); });
-    Cancela1 = PopupMenu1->AddItem(QStringLiteral("Cancela1"), QStringLiteral("Cancela"),
-                                   QKeySequence(Qt::Key_Escape), [this] { B_Cancela->click(); });
-    orvex::ui::SetPopupMenu(this, PopupMenu1);
-    PopupMenu2 = new orvex::ui::TPopupMenu(QStringLiteral("PopupMenu2"), this);
-    Pesquisar2 = PopupMenu2->AddItem(QStringLiteral("Pesquisar2"), QStringLiteral("&Localizar"),
-                                     QKeySequence(Qt::Key_Return), [this] {
-                                         B_PesquisaClick();
-                                         DBGrid1->setFocus();
-                                     });
-    orvex::ui::SetPopupMenu(Panel1, PopupMenu2);
-
-    connect(B_OK, &QToolButton::clicked, this, [this] { SetModalResult(orvex::ui::mrOk); });
-    connect(B_Cancela, &QToolButton::clicked, this,
-            [this] { SetModalResult(orvex::ui::mrCancel); });
+    MontaComponentes(ui_->B_OK, ui_->B_Cancela, ui_->B_Tabela, B_Pesquisa,
+                     QStringLiteral("&Pesquisar"));
+    LigaGrade(DBGrid1, [this](orvex::ui::TColumn* c) { DBGrid1TitleClick(c); });
+    Pesquisar2 = MontaMenuPesquisa(Panel1, QStringLiteral("Pesquisar2"),
+                                   QStringLiteral("&Localizar"), [this] {
+                                       B_PesquisaClick();
+                                       DBGrid1->setFocus();
+                                   });
     connect(B_Pesquisa, &QPushButton::clicked, this,
             [this] { RunGuarded(this, [this] { B_PesquisaClick(); }); });
 }
@@ -73,14 +48,9 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent)
 TF_PesquisaGlobal::~TF_PesquisaGlobal() = default;
 
 QVariant TF_PesquisaGlobal::Open() {
-    struct Fecha {
-        orvex::db::TQuery* q;
-        ~Fecha() { q->Close(); }
-    } fecha{Query};
+    TFechaConsulta fecha{Query};
     if (ShowModal() != orvex::ui::mrOk) return {};
-    QVariant resultado;
-    if (Query->Active() && ResultField >= 1 && ResultField <= Query->FieldCount())
-        resultado = Query->Fields(ResultField - 1).Value();
+    const QVariant resultado = CampoDaLinha(ResultField);
     Results.clear();
     for (int i = 0; i < Query->FieldCount(); ++i) Results << Query->Fields(i).Value();
     return resultado;

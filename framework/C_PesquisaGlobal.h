@@ -6,15 +6,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QToolButton>
 #include <QVariant>
 #include <QVariantList>
 #include <memory>
 
-#include "platform/db/db.h"
-#include "platform/ui/form.h"
-#include "platform/ui/grid.h"
-#include "platform/ui/menus.h"
+#include "framework/C_Pesquisa.h"
 
 namespace Ui {
 class TF_PesquisaGlobal;
@@ -22,7 +18,7 @@ class TF_PesquisaGlobal;
 
 namespace orvex::framework {
 
-class TF_PesquisaGlobal : public orvex::ui::TForm {
+class TF_PesquisaGlobal : public TF_PesquisaBase {
     Q_OBJECT
 public:
     explicit TF_PesquisaGlobal(QWidget* parent = nullptr);
@@ -38,8 +34,6 @@ public:
     QVariantList Results;
     QObject* TableForm = nullptr;  // reserved
 
-    orvex::db::TQuery* Query = nullptr;
-    orvex::db::TDataSource* DataSource1 = nullptr;
     orvex::ui::TDBGrid* DBGrid1 = nullptr;
     QWidget* Panel1 = nullptr;
     QPushButton* B_Pesquisa = nullptr;
@@ -47,14 +41,6 @@ public:
     QRadioButton* RadioButton1 = nullptr;
     QRadioButton* RadioButton2 = nullptr;
     QRadioButton* RadioButton3 = nullptr;
-    QToolButton* B_OK = nullptr;
-    QToolButton* B_Cancela = nullptr;
-    QToolButton* B_Tabela = nullptr;
-    orvex::ui::TPopupMenu* PopupMenu1 = nullptr;
-    orvex::ui::TMenuItem* Pesquisar1 = nullptr;
-    orvex::ui::TMenuItem* OK1 = nullptr;
-    orvex::ui::TMenuItem* Cancela1 = nullptr;
-    orvex::ui::TPopupMenu* PopupMenu2 = nullptr;
     orvex::ui::TMenuItem* Pesquisar2 = nullptr;
 
 protected:

@@ -7,15 +7,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QToolButton>
 #include <QVariant>
 #include <memory>
 
 #include "framework/C_Pesquisa.h"
-#include "platform/db/db.h"
-#include "platform/ui/form.h"
-#include "platform/ui/grid.h"
-#include "platform/ui/menus.h"
 
 namespace Ui {
 class TF_PesquisaGlobal2;
@@ -23,7 +18,7 @@ class TF_PesquisaGlobal2;
 
 namespace orvex::framework {
 
-class TF_PesquisaGlobal2 : public orvex::ui::TForm {
+class TF_PesquisaGlobal2 : public TF_PesquisaBase {
     Q_OBJECT
 public:
     explicit TF_PesquisaGlobal2(QWidget* parent = nullptr);
@@ -40,8 +35,6 @@ public:
     bool WordSearch = false;
     QObject* TableForm = nullptr;  // reserved
 
-    orvex::db::TQuery* Query = nullptr;
-    orvex::db::TDataSource* DataSource1 = nullptr;
     orvex::ui::TDBGrid* DBGrid1 = nullptr;
     QWidget* Panel1 = nullptr;
     QPushButton* B_Pesquisa = nullptr;
@@ -51,14 +44,6 @@ public:
     QRadioButton* RadioMinuscula = nullptr;
     QRadioButton* RadioMaiuscula = nullptr;
     QRadioButton* RadioIdentico = nullptr;
-    QToolButton* B_OK = nullptr;
-    QToolButton* B_Cancela = nullptr;
-    QToolButton* B_Tabela = nullptr;
-    orvex::ui::TPopupMenu* PopupMenu1 = nullptr;
-    orvex::ui::TMenuItem* Pesquisar1 = nullptr;
-    orvex::ui::TMenuItem* OK1 = nullptr;
-    orvex::ui::TMenuItem* Cancela1 = nullptr;
-    orvex::ui::TPopupMenu* PopupMenu2 = nullptr;
     orvex::ui::TMenuItem* Localizar1 = nullptr;
 
 protected:

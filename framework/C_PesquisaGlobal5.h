@@ -4,17 +4,11 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QToolButton>
 #include <QVariant>
 #include <memory>
 
 #include "framework/C_Pesquisa.h"
-#include "platform/db/db.h"
-#include "platform/ui/form.h"
-#include "platform/ui/grid.h"
-#include "platform/ui/menus.h"
 
 namespace Ui {
 class TF_PesquisaGlobal5;
@@ -22,7 +16,7 @@ class TF_PesquisaGlobal5;
 
 namespace orvex::framework {
 
-class TF_PesquisaGlobal5 : public orvex::ui::TForm {
+class TF_PesquisaGlobal5 : public TF_PesquisaBase {
     Q_OBJECT
 public:
     explicit TF_PesquisaGlobal5(QWidget* parent = nullptr);
@@ -39,8 +33,6 @@ public:
     bool WordSearch = false;
     QObject* TableForm = nullptr;  // reserved
 
-    orvex::db::TQuery* Query = nullptr;
-    orvex::db::TDataSource* DataSource1 = nullptr;
     orvex::ui::TDBGrid* DBGrid1 = nullptr;
     QWidget* Panel1 = nullptr;
     QComboBox* ComboBox1 = nullptr;
@@ -49,15 +41,7 @@ public:
     QRadioButton* RadioMinuscula = nullptr;
     QRadioButton* RadioMaiuscula = nullptr;
     QRadioButton* RadioIdentico = nullptr;
-    QToolButton* B_OK = nullptr;
-    QToolButton* B_Cancela = nullptr;
-    QToolButton* B_Tabela = nullptr;
     QToolButton* B_Localiza = nullptr;
-    orvex::ui::TPopupMenu* PopupMenu1 = nullptr;
-    orvex::ui::TMenuItem* Pesquisar1 = nullptr;
-    orvex::ui::TMenuItem* OK1 = nullptr;
-    orvex::ui::TMenuItem* Cancela1 = nullptr;
-    orvex::ui::TPopupMenu* PopupMenu2 = nullptr;
     orvex::ui::TMenuItem* Localizar1 = nullptr;
 
 protected:

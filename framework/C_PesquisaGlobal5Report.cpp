@@ -15,7 +15,7 @@ const QString kSel = QStringLiteral("SEL");
 }
 
 TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
-    : orvex::ui::TForm(parent), ui_(std::make_unique<Ui::TF_PesquisaGlobal5Report>()) {
+    : TF_PesquisaBase(parent), ui_(std::make_unique<Ui::TF_PesquisaGlobal5Report>()) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("F_PesquisaGlobal5Report"));
     resize(526, 380);
@@ -33,27 +33,18 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
     b_SelecionarTodos = ui_->b_SelecionarTodos;
     b_DesmarcarTodos = ui_->b_DesmarcarTodos;
     b_InverterSelecao = ui_->b_InverterSelecao;
-    B_OK = ui_->B_OK;
-    B_Cancela = ui_->B_Cancela;
     B_Localiza = ui_->B_Localiza;
-    B_Tabela = ui_->B_Tabela;
     cxGrid1DBTableView1 = ui_->cxGrid1DBTableView1;
-    ComboBox2->addItems({QStringLiteral("Iniciado"), QStringLiteral("Finalizado"),
-                         QStringLiteral("Contendo"), QStringLiteral("="), QStringLiteral("<"),
-                         QStringLiteral("<="), QStringLiteral(">"), QStringLiteral(">="),
-                         QStringLiteral("<>")});
+    ComboBox2->addItems(OperadoresPesquisa5());
+    MontaComponentes(ui_->B_OK, ui_->B_Cancela, ui_->B_Tabela, B_Localiza,
+                     QStringLiteral("&Localizar"));
 
     // Ticks change only the cached rows: the update object has no statements.
-    Query = new orvex::db::TQuery(this);
-    Query->setObjectName(QStringLiteral("Query"));
-    Query->SetDatabaseName(QStringLiteral("Data_Base"));
     Query->SetCachedUpdates(true);
     UPD_Query = new orvex::db::TUpdateSQL(this);
     UPD_Query->setObjectName(QStringLiteral("UPD_Query"));
     Query->SetUpdateObject(UPD_Query);
     UPD_Query->SetDataSet(Query);
-    DataSource1 = new orvex::db::TDataSource(this);
-    DataSource1->SetDataSet(Query);
 
     auto* v = cxGrid1DBTableView1;
     v->SetDataSource(DataSource1);
@@ -74,22 +65,9 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
     v->OnDblClick = [this] { cxGrid1DBTableView1DblClick(); };
     v->OnCustomDrawCell = [this](orvex::ui::TCellDraw& c) { cxGrid1DBTableView1CustomDrawCell(c); };
 
-    PopupMenu1 = new orvex::ui::TPopupMenu(QStringLiteral("PopupMenu1"), this);
-    Pesquisar1 = PopupMenu1->AddItem(QStringLiteral("Pesquisar1"), QStringLiteral("&Localizar"),
-                                     QKeySequence(Qt::Key_F3), [this] { B_Localiza->click(); });
-    OK1 = PopupMenu1->AddItem(QStringLiteral("OK1"), QStringLiteral("OK"),
-                              QKeySequence(Qt::Key_Return), [this] { B_OK->click(); });
-    Cancela1 = PopupMenu1->AddItem(QStringLiteral("Cancela1"), QStringLiteral("Cancela"),
-                                   QKeySequence(Qt::Key_Escape), [this] { B_Cancela->click(); });
-    orvex::ui::SetPopupMenu(this, PopupMenu1);
-    PopupMenu2 = new orvex::ui::TPopupMenu(QStringLiteral("PopupMenu2"), this);
-    Localizar1 = PopupMenu2->AddItem(QStringLiteral("Localizar1"), QStringLiteral("Localizar"),
-                                     QKeySequence(Qt::Key_Return), [this] { B_LocalizaClick(); });
-    orvex::ui::SetPopupMenu(Word_Search, PopupMenu2);
+    Localizar1 = MontaMenuPesquisa(Word_Search, QStringLiteral("Localizar1"),
+                                   QStringLiteral("Localizar"), [this] { B_LocalizaClick(); });
 
-    connect(B_OK, &QToolButton::clicked, this, [this] { SetModalResult(orvex::ui::mrOk); });
-    connect(B_Cancela, &QToolButton::clicked, this,
-            [this] { SetModalResult(orvex::ui::mrCancel); });
     connect(B_Localiza, &QToolButton::clicked, this,
             [this] { RunGuarded(this, [this] { B_LocalizaClick(); }); });
     for (QCheckBox* c : {chkAtivos, chkInativos})
@@ -112,12 +90,8 @@ void TF_PesquisaGlobal5Report::FormCreate() { LimpaParametros(); }
 void TF_PesquisaGlobal5Report::LimpaParametros() { parametrosPesquisa = TParametrosPesquisa{}; }
 
 void TF_PesquisaGlobal5Report::MontaSQL() {
-    Query->Close();
-    Query->SetSQL({QStringLiteral("SELECT T.*  FROM ("), parametrosPesquisa.Sql,
-                   FechamentoSubconsulta(QStringLiteral("T"), campos_),
-                   QStringLiteral("/* Clausula WHERE */"),
-                   QStringLiteral("/* Clausula ORDER BY */")});
-    Query->Open();
+    Reabre(LinhasDaConsulta(QStringLiteral("SELECT T.*  FROM ("), parametrosPesquisa.Sql,
+                            QStringLiteral("T"), campos_));
 }
 
 std::optional<QStringList> TF_PesquisaGlobal5Report::Open() {
@@ -234,16 +208,8 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick() {
     {
         orvex::ui::THourGlass ampulheta;
         MontaSQL();
-        const TCaixaPesquisa caixa = RadioMaiuscula->isChecked()   ? TCaixaPesquisa::Maiusculas
-                                     : RadioMinuscula->isChecked() ? TCaixaPesquisa::Minusculas
-                                                                   : TCaixaPesquisa::Identico;
-        QString valor = Word_Search->text();
-        if (caixa == TCaixaPesquisa::Maiusculas) valor = valor.toUpper();
-        if (caixa == TCaixaPesquisa::Minusculas) valor = valor.toLower();
-        const QString operador = ComboBox2->currentText();
-        QStringList linhas = Query->SQL();
-        ReescreveWhere(linhas, ColunaPesquisa(ComboBox1->currentText(), caixa, operador) +
-                                   QLatin1Char(' ') + Predicado(operador, valor));
+        QStringList linhas = LinhasComPesquisa(RadioMaiuscula, RadioMinuscula, ComboBox1, ComboBox2,
+                                               Word_Search->text());
         if (pnlAtivo->isVisibleTo(this)) {
             const QString ativo =
                 CampoSQL(grdAtivo->FieldName().isEmpty() ? parametrosPesquisa.nomeCampoAtivo
@@ -255,14 +221,9 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick() {
             else
                 linhas << QString();
         }
-        Query->Close();
-        Query->SetSQL(linhas);
-        Query->Open();
+        Reabre(linhas);
     }
-    if (Query->RecordCount() == 1)
-        B_OK->click();
-    else if (Query->RecordCount() > 1)
-        Query->First();
+    EscolheUnica();
 }
 
 void TF_PesquisaGlobal5Report::cxGrid1DBTableView1DblClick() {

@@ -8,17 +8,12 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStringList>
-#include <QToolButton>
 #include <QVariant>
 #include <array>
 #include <memory>
 #include <optional>
 
 #include "framework/C_Pesquisa.h"
-#include "platform/db/db.h"
-#include "platform/ui/form.h"
-#include "platform/ui/grid.h"
-#include "platform/ui/menus.h"
 
 namespace Ui {
 class TF_PesquisaGlobal5Report;
@@ -38,7 +33,7 @@ struct TParametrosPesquisa {
     bool EscondeCheckAtivoInativo = false;
 };
 
-class TF_PesquisaGlobal5Report : public orvex::ui::TForm {
+class TF_PesquisaGlobal5Report : public TF_PesquisaBase {
     Q_OBJECT
 public:
     explicit TF_PesquisaGlobal5Report(QWidget* parent = nullptr);
@@ -53,9 +48,7 @@ public:
 
     TParametrosPesquisa parametrosPesquisa;
 
-    orvex::db::TQuery* Query = nullptr;
     orvex::db::TUpdateSQL* UPD_Query = nullptr;
-    orvex::db::TDataSource* DataSource1 = nullptr;
     orvex::ui::TcxGridDBTableView* cxGrid1DBTableView1 = nullptr;
     orvex::ui::TColumn* grdColunSelecionado = nullptr;
     std::array<orvex::ui::TColumn*, 9> grdColunas{};
@@ -74,15 +67,7 @@ public:
     QToolButton* b_SelecionarTodos = nullptr;
     QToolButton* b_DesmarcarTodos = nullptr;
     QToolButton* b_InverterSelecao = nullptr;
-    QToolButton* B_OK = nullptr;
-    QToolButton* B_Cancela = nullptr;
     QToolButton* B_Localiza = nullptr;
-    QToolButton* B_Tabela = nullptr;
-    orvex::ui::TPopupMenu* PopupMenu1 = nullptr;
-    orvex::ui::TMenuItem* Pesquisar1 = nullptr;
-    orvex::ui::TMenuItem* OK1 = nullptr;
-    orvex::ui::TMenuItem* Cancela1 = nullptr;
-    orvex::ui::TPopupMenu* PopupMenu2 = nullptr;
     orvex::ui::TMenuItem* Localizar1 = nullptr;
 
 protected:
