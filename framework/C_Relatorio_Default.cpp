@@ -24,35 +24,36 @@ void CarregaLogotipoEmpresa(TQRImage* imagem) {
     }
 }
 
-TF_Relatorio_Default::TF_Relatorio_Default(QObject* owner)
-    : TF_Relatorio_Default(QStringLiteral(":/forms/C_Relatorio_Default.qrl.json"), owner) {}
-
-TF_Relatorio_Default::TF_Relatorio_Default(const QString& layout, QObject* owner)
-    : TQuickRep(owner) {
+TRelatorioBase::TRelatorioBase(const QString& layout, QObject* owner) : TQuickRep(owner) {
     InicializaLayoutsRelatorios();
     LoadLayout(layout);
-    Vincula();
-    BeforePrint = [this](TQuickRep* sender, bool& print) { QuickRepBeforePrint(sender, print); };
-}
-
-TF_Relatorio_Default::~TF_Relatorio_Default() = default;
-
-void TF_Relatorio_Default::Vincula() {
     QRBand2 = FindBand(QStringLiteral("QRBand2"));
     QRBand4 = FindBand(QStringLiteral("QRBand4"));
     QRImage1 = &Component<TQRImage>(QStringLiteral("QRImage1"));
     QRLabel1 = &Component<TQRLabel>(QStringLiteral("QRLabel1"));
-    QRShape1 = &Component<TQRShape>(QStringLiteral("QRShape1"));
-    QRShape2 = &Component<TQRShape>(QStringLiteral("QRShape2"));
     QRLabel4 = &Component<TQRLabel>(QStringLiteral("QRLabel4"));
     QRLabel5 = &Component<TQRLabel>(QStringLiteral("QRLabel5"));
     QRSysData1 = &Component<TQRSysData>(QStringLiteral("QRSysData1"));
     QRLabel6 = &Component<TQRLabel>(QStringLiteral("QRLabel6"));
     QRSysData2 = &Component<TQRSysData>(QStringLiteral("QRSysData2"));
+    BeforePrint = [this](TQuickRep* sender, bool& print) { QuickRepBeforePrint(sender, print); };
 }
 
-void TF_Relatorio_Default::QuickRepBeforePrint(TQuickRep*, bool&) { CarregaLogotipo(); }
+TRelatorioBase::~TRelatorioBase() = default;
 
-void TF_Relatorio_Default::CarregaLogotipo() { CarregaLogotipoEmpresa(QRImage1); }
+void TRelatorioBase::QuickRepBeforePrint(TQuickRep*, bool&) { CarregaLogotipo(); }
+
+void TRelatorioBase::CarregaLogotipo() { CarregaLogotipoEmpresa(QRImage1); }
+
+TF_Relatorio_Default::TF_Relatorio_Default(QObject* owner)
+    : TF_Relatorio_Default(QStringLiteral(":/forms/C_Relatorio_Default.qrl.json"), owner) {}
+
+TF_Relatorio_Default::TF_Relatorio_Default(const QString& layout, QObject* owner)
+    : TRelatorioBase(layout, owner) {
+    QRShape1 = &Component<TQRShape>(QStringLiteral("QRShape1"));
+    QRShape2 = &Component<TQRShape>(QStringLiteral("QRShape2"));
+}
+
+TF_Relatorio_Default::~TF_Relatorio_Default() = default;
 
 }  // namespace orvex::framework
