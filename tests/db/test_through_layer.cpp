@@ -6,27 +6,17 @@
 #include <memory>
 
 #include "platform/db/db.h"
-#include "support/pg_test_db.h"
+#include "support/pg_fixture.h"
 
 namespace {
 
 using namespace orvex::db;
 
-class ThroughLayer : public ::testing::Test {
+class ThroughLayer : public orvex::test::DataBaseTest {
 protected:
-    void SetUp() override {
-        ORVEX_REQUIRE_TEST_SERVER();
-        tdb_ = std::make_unique<orvex::test::ScopedTestDatabase>();
-        // The host's connection, as the demo user, with its session rows written.
-        conn_ = PQconnectdb((tdb_->conninfo() + " user=orvex_demo").c_str());
-        ASSERT_EQ(PQstatus(conn_), CONNECTION_OK) << PQerrorMessage(conn_);
-        db_ = std::make_unique<TDatabase>();
-        db_->SetDatabaseName("Data_Base");
-        db_->SetHandle(conn_);
-    }
-    void TearDown() override {
-        db_.reset();
-        if (conn_) PQfinish(conn_);
+    // The host's connection, as the demo user, with its session rows written.
+    PGconn* Conecta() override {
+        return PQconnectdb((tdb_->conninfo() + " user=orvex_demo").c_str());
     }
     std::unique_ptr<TQuery> Q(const QString& sql) {
         auto q = std::make_unique<TQuery>();
@@ -34,9 +24,6 @@ protected:
         q->SetSQLText(sql);
         return q;
     }
-    std::unique_ptr<orvex::test::ScopedTestDatabase> tdb_;
-    PGconn* conn_ = nullptr;
-    std::unique_ptr<TDatabase> db_;
 };
 
 TEST_F(ThroughLayer, CompanyAndRightsStatements) {

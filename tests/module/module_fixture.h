@@ -2,25 +2,21 @@
 // The module started in this process on a test database of its own, with the host's
 // connection, its session rows and a dialog recorder.
 
-#include <gtest/gtest.h>
-
 #include <QString>
-#include <memory>
 #include <string>
 
 #include "module/U_DataModule_Library.h"
 #include "module/U_Modulo.h"
 #include "platform/ui/dialog_recorder.h"
-#include "support/pg_test_db.h"
+#include "support/pg_fixture.h"
 
 namespace orvex::module::test {
 
-class ModuloTest : public ::testing::Test {
+class ModuloTest : public orvex::test::PgTest {
 protected:
     void SetUp() override {
-        ORVEX_REQUIRE_TEST_SERVER();
-        tdb_ = std::make_unique<orvex::test::ScopedTestDatabase>();
-        conn_ = tdb_->connect();
+        PgTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         InicializaModulo();
     }
     void TearDown() override {
@@ -28,23 +24,7 @@ protected:
         FinalizaModulo();
         RelogioServidor = nullptr;
         RelogioLocal = nullptr;
-        if (conn_) PQfinish(conn_);
-        tdb_.reset();
-    }
-
-    // SQL straight on the host's connection.
-    void Raw(const std::string& sql) {
-        PGresult* r = PQexec(conn_, sql.c_str());
-        const auto st = PQresultStatus(r);
-        std::string err = PQresultErrorMessage(r);
-        PQclear(r);
-        ASSERT_TRUE(st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) << sql << ": " << err;
-    }
-    std::string RawValue(const std::string& sql) {
-        PGresult* r = PQexec(conn_, sql.c_str());
-        std::string v = PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
-        PQclear(r);
-        return v;
+        PgTest::TearDown();
     }
 
     // One row of the host's session table.
@@ -66,8 +46,6 @@ protected:
 
     orvex::db::TDatabase& Database1() { return *DataModule_Library->Database1; }
 
-    std::unique_ptr<orvex::test::ScopedTestDatabase> tdb_;
-    PGconn* conn_ = nullptr;
     orvex::ui::TDialogRecorder dlg_;
     orvex::ui::TScopedDialogService scope_{dlg_};
 };

@@ -16,7 +16,7 @@
 #include "module/Rotinas.h"
 #include "module/U_ORVEX.h"
 #include "platform/db/db.h"
-#include "support/pg_test_db.h"
+#include "support/pg_fixture.h"
 
 // A class of its own derived from an edit (the exact-class rules must not take it).
 class TOutraEdit : public QLineEdit {
@@ -29,38 +29,13 @@ namespace {
 using orvex::db::TDatabase;
 using orvex::db::TQuery;
 
-class Helpers : public ::testing::Test {
+class Helpers : public orvex::test::DataBaseTest {
 protected:
     void SetUp() override {
-        ORVEX_REQUIRE_TEST_SERVER();
-        tdb_ = std::make_unique<orvex::test::ScopedTestDatabase>();
-        conn_ = tdb_->connect();
-        db_ = std::make_unique<TDatabase>();
-        db_->SetDatabaseName("Data_Base");
-        db_->SetHandle(conn_);
+        DataBaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         Raw("CALL pkg_orvex.set_empresa(1)");
     }
-    void TearDown() override {
-        db_.reset();
-        if (conn_) PQfinish(conn_);
-    }
-    void Raw(const std::string& sql) {
-        PGresult* r = PQexec(conn_, sql.c_str());
-        const auto st = PQresultStatus(r);
-        std::string err = PQresultErrorMessage(r);
-        PQclear(r);
-        ASSERT_TRUE(st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) << sql << ": " << err;
-    }
-    std::string RawValue(const std::string& sql) {
-        PGresult* r = PQexec(conn_, sql.c_str());
-        std::string v = PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
-        PQclear(r);
-        return v;
-    }
-
-    std::unique_ptr<orvex::test::ScopedTestDatabase> tdb_;
-    PGconn* conn_ = nullptr;
-    std::unique_ptr<TDatabase> db_;
 };
 
 TEST_F(Helpers, ServerDateTimeHasWholeSecondsAndFollowsTheServerClock) {

@@ -13,10 +13,9 @@
 #include "platform/db/db.h"
 #include "platform/ui/dialog_recorder.h"
 #include "receivables/U_RemessaCustodiaBradesco.h"
-#include "support/pg_test_db.h"
+#include "support/pg_fixture.h"
 
 using namespace orvex::receivables;
-using orvex::db::TDatabase;
 using orvex::db::TQuery;
 
 namespace {
@@ -29,22 +28,17 @@ struct Cheque {
 
 QByteArray B(int n) { return QByteArray(n, ' '); }
 
-class Remessa : public ::testing::Test {
+class Remessa : public orvex::test::DataBaseTest {
 protected:
     void SetUp() override {
-        ORVEX_REQUIRE_TEST_SERVER();
-        tdb_ = std::make_unique<orvex::test::ScopedTestDatabase>();
-        conn_ = tdb_->connect();
-        db_ = std::make_unique<TDatabase>();
-        db_->SetDatabaseName("Remessa_Teste");
-        db_->SetHandle(conn_);
+        DataBaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(dir_.isValid());
     }
     void TearDown() override {
         cab_.reset();
         itens_.reset();
-        db_.reset();
-        if (conn_) PQfinish(conn_);
+        DataBaseTest::TearDown();
     }
 
     // The three hand-worked cheques: an individual (CPF), a company (CNPJ) and a cheque whose
@@ -113,9 +107,6 @@ protected:
 
     QStringList Arquivos() { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden); }
 
-    std::unique_ptr<orvex::test::ScopedTestDatabase> tdb_;
-    PGconn* conn_ = nullptr;
-    std::unique_ptr<TDatabase> db_;
     std::unique_ptr<TQuery> cab_, itens_;
     QTemporaryDir dir_;
     orvex::ui::TDialogRecorder dlg_;

@@ -17,22 +17,18 @@
 #include "platform/db/db.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialog_recorder.h"
-#include "support/pg_test_db.h"
+#include "support/pg_fixture.h"
 
 // Readable QString in test failures.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace orvex::framework::test {
 
-class BancoTeste : public ::testing::Test {
+class BancoTeste : public orvex::test::DataBaseTest {
 protected:
     void SetUp() override {
-        ORVEX_REQUIRE_TEST_SERVER();
-        tdb_ = std::make_unique<orvex::test::ScopedTestDatabase>();
-        conn_ = tdb_->connect();
-        db_ = std::make_unique<orvex::db::TDatabase>();
-        db_->SetDatabaseName("Data_Base");
-        db_->SetHandle(conn_);
+        DataBaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         app_ = std::make_unique<orvex::ui::TApplication>();
         app_->OnException = [this](QObject*, const std::exception& e) {
             excecoes << QString::fromUtf8(e.what());
@@ -52,23 +48,7 @@ protected:
     }
     void TearDown() override {
         app_.reset();
-        db_.reset();
-        if (conn_) PQfinish(conn_);
-        tdb_.reset();
-    }
-
-    void Raw(const std::string& sql) {
-        PGresult* r = PQexec(conn_, sql.c_str());
-        const auto st = PQresultStatus(r);
-        std::string err = PQresultErrorMessage(r);
-        PQclear(r);
-        ASSERT_TRUE(st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) << sql << ": " << err;
-    }
-    std::string RawValue(const std::string& sql) {
-        PGresult* r = PQexec(conn_, sql.c_str());
-        std::string v = PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
-        PQclear(r);
-        return v;
+        DataBaseTest::TearDown();
     }
 
     // Runs `script` while `form` is showing modally; closes the form if the script did not.
@@ -101,9 +81,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<orvex::test::ScopedTestDatabase> tdb_;
-    PGconn* conn_ = nullptr;
-    std::unique_ptr<orvex::db::TDatabase> db_;
     std::unique_ptr<orvex::ui::TApplication> app_;
     orvex::ui::TDialogRecorder dlg_;
     orvex::ui::TScopedDialogService scope_{dlg_};
