@@ -148,6 +148,24 @@ void TFieldDataLink::UpdateRecord() {
     modified_ = false;
 }
 
+bool TFieldDataLink::UpdateRecordGuarded() {
+    if (!modified_) return true;
+    bool ok = false;
+    RunGuarded(control_, [&] {
+        UpdateRecord();
+        ok = true;
+    });
+    return ok;
+}
+
+void TFieldDataLink::ControlChanged() {
+    if (!Edit()) {
+        DataChanged();
+        return;
+    }
+    modified_ = true;
+}
+
 void UpdateRecord(TDataSet* dataSet) {
     if (!dataSet) return;
     for (TFieldDataLink* l : std::vector<TFieldDataLink*>(Links()))
@@ -165,12 +183,7 @@ TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent) {
         if (TField* f = Field()) f->SetAsString(text());
     };
     connect(this, &QLineEdit::textEdited, this, [this] {
-        if (settingText_ || isReadOnly()) return;
-        if (!link_->Edit()) {
-            ShowField();
-            return;
-        }
-        link_->SetModified(true);
+        if (!settingText_ && !isReadOnly()) link_->ControlChanged();
     });
 }
 
@@ -197,15 +210,8 @@ void TDBEdit::focusInEvent(QFocusEvent* e) {
 
 void TDBEdit::focusOutEvent(QFocusEvent* e) {
     QLineEdit::focusOutEvent(e);
-    if (link_->Modified()) {
-        // A refused value stays in the edit, still to be written.
-        bool ok = false;
-        RunGuarded(this, [&] {
-            link_->UpdateRecord();
-            ok = true;
-        });
-        if (!ok) return;
-    }
+    // A refused value stays in the edit, still to be written.
+    if (!link_->UpdateRecordGuarded()) return;
     ShowField();
     if (OnExit) RunGuarded(this, [this] { OnExit(this); });
 }
@@ -234,12 +240,7 @@ TDBMemo::TDBMemo(QWidget* parent) : QPlainTextEdit(parent) {
         if (TField* f = Field()) f->SetAsString(toPlainText());
     };
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (settingText_ || isReadOnly()) return;
-        if (!link_->Edit()) {
-            link_->OnDataChange();
-            return;
-        }
-        link_->SetModified(true);
+        if (!settingText_ && !isReadOnly()) link_->ControlChanged();
     });
 }
 
@@ -247,7 +248,7 @@ TDBMemo::~TDBMemo() = default;
 
 void TDBMemo::focusOutEvent(QFocusEvent* e) {
     QPlainTextEdit::focusOutEvent(e);
-    if (link_->Modified()) RunGuarded(this, [this] { link_->UpdateRecord(); });
+    link_->UpdateRecordGuarded();
 }
 
 TcxDBMemo::TcxDBMemo(QWidget* parent) : TDBMemo(parent) {}
@@ -375,16 +376,10 @@ TDBComboBox::TDBComboBox(QWidget* parent) : QComboBox(parent) {
         if (TField* f = Field()) f->SetAsString(currentText());
     };
     connect(this, &QComboBox::editTextChanged, this, [this] {
-        if (settingText_ || readOnly_) return;
-        if (!link_->Edit()) {
-            ShowField();
-            return;
-        }
-        link_->SetModified(true);
+        if (!settingText_ && !readOnly_) link_->ControlChanged();
     });
     connect(this, &QComboBox::activated, this, [this] {
-        if (readOnly_) return;
-        RunGuarded(this, [this] { link_->UpdateRecord(); });
+        if (!readOnly_) link_->UpdateRecordGuarded();
     });
 }
 
@@ -408,7 +403,7 @@ void TDBComboBox::showPopup() {
 
 void TDBComboBox::focusOutEvent(QFocusEvent* e) {
     QComboBox::focusOutEvent(e);
-    if (link_->Modified()) RunGuarded(this, [this] { link_->UpdateRecord(); });
+    link_->UpdateRecordGuarded();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -434,11 +429,10 @@ TDBDateEditBase::TDBDateEditBase(QWidget* parent) : QDateEdit(parent) {
     };
     connect(this, &QDateEdit::dateChanged, this, [this] {
         if (settingDate_) return;
-        if (isReadOnly() || !link_->Edit()) {
+        if (isReadOnly())
             ShowField();
-            return;
-        }
-        link_->SetModified(true);
+        else
+            link_->ControlChanged();
     });
 }
 
@@ -457,7 +451,7 @@ void TDBDateEditBase::ShowField() {
 
 void TDBDateEditBase::focusOutEvent(QFocusEvent* e) {
     QDateEdit::focusOutEvent(e);
-    if (link_->Modified()) RunGuarded(this, [this] { link_->UpdateRecord(); });
+    link_->UpdateRecordGuarded();
 }
 
 void TDBDateEditBase::keyPressEvent(QKeyEvent* e) {

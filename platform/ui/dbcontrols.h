@@ -55,6 +55,12 @@ public:
     // Writes the control's value into the field when it holds one (raises what the field
     // raises; the control keeps its text).
     void UpdateRecord();
+    // The same for a control losing the focus: a refusal goes to the module's exception
+    // handler. False when the field refused the value.
+    bool UpdateRecordGuarded();
+    // The user changed what the control holds: the dataset goes into edit and the change waits
+    // to be written; when it cannot edit, the control shows the field again.
+    void ControlChanged();
 
     // Shows the field's value in the control.
     std::function<void()> OnDataChange;
