@@ -184,6 +184,31 @@ void TDataSet::ResetFieldModified() {
     modified_ = false;
 }
 
+void TDataSet::DropEditBuffer() {
+    editBuf_.clear();
+    ResetFieldModified();
+}
+
+void TDataSet::EraseRecord(const Record* r) {
+    records_.erase(std::find_if(records_.begin(), records_.end(),
+                                [&](const auto& p) { return p.get() == r; }));
+}
+
+void TDataSet::RebuildVisibleKeeping(const Record* cur) {
+    const int pos = current_;
+    RebuildVisible();
+    SetCurrent(pos);
+    for (int i = 0; i < int(visible_.size()); ++i)
+        if (records_[visible_[i]].get() == cur) current_ = i;
+}
+
+void TDataSet::EnterState(TDataSetState s, const std::function<void(TDataSet*)>& after) {
+    state_ = s;
+    NotifyState();
+    NotifyData();
+    if (after) after(this);
+}
+
 void TDataSet::InstallResult(Result&& r, bool keepPosition) {
     // Fields are kept across reopening by name, so their presentation settings and the
     // pointers that controls hold stay valid.
@@ -231,26 +256,19 @@ void TDataSet::Open() {
     if (BeforeOpen) BeforeOpen(this);
     Result r = DoOpen();
     InstallResult(std::move(r), false);
-    state_ = TDataSetState::dsBrowse;
-    NotifyState();
-    NotifyData();
-    if (AfterOpen) AfterOpen(this);
+    EnterState(TDataSetState::dsBrowse, AfterOpen);
     if (AfterScroll) AfterScroll(this);
 }
 
 void TDataSet::Close() {
     if (!Active()) return;
     if (BeforeClose) BeforeClose(this);
-    editBuf_.clear();
+    DropEditBuffer();
     records_.clear();
     visible_.clear();
     current_ = -1;
     bof_ = eof_ = true;
-    ResetFieldModified();
-    state_ = TDataSetState::dsInactive;
-    NotifyState();
-    NotifyData();
-    if (AfterClose) AfterClose(this);
+    EnterState(TDataSetState::dsInactive, AfterClose);
 }
 
 void TDataSet::Refresh() {
@@ -468,10 +486,7 @@ void TDataSet::BeginInsert(bool append) {
 
 void TDataSet::DropPendingInsert() {
     Record* r = CurrentRecord();
-    if (r && r->pendingInsert) {
-        records_.erase(std::find_if(records_.begin(), records_.end(),
-                                    [&](const auto& p) { return p.get() == r; }));
-    }
+    if (r && r->pendingInsert) EraseRecord(r);
     RebuildVisible();
     current_ = visible_.empty() ? -1 : 0;
     for (int i = 0; i < int(visible_.size()); ++i)
@@ -479,8 +494,7 @@ void TDataSet::DropPendingInsert() {
     if (!preInsert_ && !visible_.empty()) current_ = int(visible_.size()) - 1;
     preInsert_ = nullptr;
     bof_ = eof_ = visible_.empty();
-    editBuf_.clear();
-    ResetFieldModified();
+    DropEditBuffer();
 }
 
 void TDataSet::Insert() { BeginInsert(false); }
@@ -564,27 +578,18 @@ void TDataSet::Post() {
         r->pendingInsert = false;
     }
     preInsert_ = nullptr;
-    editBuf_.clear();
-    ResetFieldModified();
-    state_ = TDataSetState::dsBrowse;
-    NotifyState();
-    NotifyData();
-    if (AfterPost) AfterPost(this);
+    DropEditBuffer();
+    EnterState(TDataSetState::dsBrowse, AfterPost);
 }
 
 void TDataSet::Cancel() {
     if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) return;
     if (BeforeCancel) BeforeCancel(this);
-    if (state_ == TDataSetState::dsInsert) {
+    if (state_ == TDataSetState::dsInsert)
         DropPendingInsert();
-    } else {
-        editBuf_.clear();
-        ResetFieldModified();
-    }
-    state_ = TDataSetState::dsBrowse;
-    NotifyState();
-    NotifyData();
-    if (AfterCancel) AfterCancel(this);
+    else
+        DropEditBuffer();
+    EnterState(TDataSetState::dsBrowse, AfterCancel);
 }
 
 void TDataSet::Delete() {
@@ -601,8 +606,7 @@ void TDataSet::Delete() {
     Record* r = CurrentRecord();
     if (cachedUpdates_) {
         if (r->status == TUpdateStatus::usInserted) {
-            records_.erase(std::find_if(records_.begin(), records_.end(),
-                                        [&](const auto& p) { return p.get() == r; }));
+            EraseRecord(r);
         } else {
             if (r->status == TUpdateStatus::usUnmodified) r->old = r->values;
             r->status = TUpdateStatus::usDeleted;
@@ -610,12 +614,10 @@ void TDataSet::Delete() {
         }
     } else {
         DoApply(TUpdateKind::ukDelete, r->values, OldValuesOf(*r));
-        records_.erase(std::find_if(records_.begin(), records_.end(),
-                                    [&](const auto& p) { return p.get() == r; }));
+        EraseRecord(r);
     }
     // A pending edit of the deleted record is dropped with it.
-    editBuf_.clear();
-    ResetFieldModified();
+    DropEditBuffer();
     const int pos = current_;
     RebuildVisible();
     SetCurrent(pos);
@@ -716,11 +718,7 @@ void TDataSet::CommitUpdates() {
         r->status = TUpdateStatus::usUnmodified;
         r->seq = 0;
     }
-    const int pos = current_;
-    RebuildVisible();
-    SetCurrent(pos);
-    for (int i = 0; i < int(visible_.size()); ++i)
-        if (records_[visible_[i]].get() == cur) current_ = i;
+    RebuildVisibleKeeping(cur);
     NotifyData();
 }
 
@@ -739,11 +737,7 @@ void TDataSet::CancelUpdates() {
         r->status = TUpdateStatus::usUnmodified;
         r->seq = 0;
     }
-    const int pos = current_;
-    RebuildVisible();
-    SetCurrent(pos);
-    for (int i = 0; i < int(visible_.size()); ++i)
-        if (records_[visible_[i]].get() == cur) current_ = i;
+    RebuildVisibleKeeping(cur);
     bof_ = eof_ = visible_.empty();
     NotifyData();
     NotifyScroll();

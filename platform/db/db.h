@@ -388,6 +388,13 @@ private:
     void RebuildVisible();
     void SetCurrent(int visibleIndex);
     void ResetFieldModified();
+    // The edit buffer and the modified flags go (after a post, cancel or delete).
+    void DropEditBuffer();
+    void EraseRecord(const Record* r);
+    // Rebuilds the visible records, staying on `cur` when it is still visible.
+    void RebuildVisibleKeeping(const Record* cur);
+    // Takes the state, tells the data sources, then runs the after-event.
+    void EnterState(TDataSetState s, const std::function<void(TDataSet*)>& after);
     void InstallResult(Result&& r, bool keepPosition);
     void BeginInsert(bool append);
     void DropPendingInsert();
@@ -546,6 +553,8 @@ private:
     int rowsAffected_ = -1;
     QPointer<TDatabase> registeredWith_;  // the database whose CloseDataSets reaches us
     TDatabase* Connected();
+    // Runs the statement with its parameters bound (the text parsed again when it changed).
+    TDatabase::ResultPtr RunStatement();
 };
 
 // Modify, insert and delete statements of a cached-update dataset. In them :FIELD is the

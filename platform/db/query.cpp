@@ -146,7 +146,7 @@ std::vector<const TParam*> BindByName(TParams& params, const QStringList& names)
 
 }  // namespace
 
-TDataSet::Result TQuery::DoOpen() {
+TDatabase::ResultPtr TQuery::RunStatement() {
     if (SQLText() != parsedFrom_) {
         const detail::ParsedSql parsed = detail::ParseSql(SQLText());
         parsedFrom_ = SQLText();
@@ -155,12 +155,15 @@ TDataSet::Result TQuery::DoOpen() {
     }
     if (parsedSql_.trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("No SQL statement available"));
-    TDatabase* db = Connected();
-    TDatabase::ResultPtr res = db->Run(parsedSql_, BindByName(params_, parsedNames_));
+    return Connected()->Run(parsedSql_, BindByName(params_, parsedNames_));
+}
+
+TDataSet::Result TQuery::DoOpen() {
+    TDatabase::ResultPtr res = RunStatement();
     if (PQresultStatus(res.get()) != PGRES_TUPLES_OK)
         throw EDatabaseError(QStringLiteral("The statement returns no result set; use ExecSQL"));
     Result r;
-    detail::ReadResult(db->Handle(), res.get(), this, r.fields, r.rows);
+    detail::ReadResult(Database()->Handle(), res.get(), this, r.fields, r.rows);
     return r;
 }
 
@@ -187,16 +190,7 @@ void TQuery::ApplyBatch(const std::function<void()>& statements) {
 }
 
 void TQuery::ExecSQL() {
-    if (SQLText() != parsedFrom_) {
-        const detail::ParsedSql parsed = detail::ParseSql(SQLText());
-        parsedFrom_ = SQLText();
-        parsedSql_ = parsed.text;
-        parsedNames_ = parsed.names;
-    }
-    if (parsedSql_.trimmed().isEmpty())
-        throw EDatabaseError(QStringLiteral("No SQL statement available"));
-    TDatabase* db = Connected();
-    TDatabase::ResultPtr res = db->Run(parsedSql_, BindByName(params_, parsedNames_));
+    TDatabase::ResultPtr res = RunStatement();
     const char* n = PQcmdTuples(res.get());
     rowsAffected_ = (n && *n) ? QByteArray(n).toInt() : 0;
 }
