@@ -11,4 +11,8 @@ namespace orvex::receivables {
 // of the first such character goes to `posicaoInvalida`).
 std::optional<QByteArray> ParaCp1252(const QString& texto, qsizetype* posicaoInvalida = nullptr);
 
+// The text of bytes in the code page; the five bytes it leaves unused read as the control
+// characters of the same number, as Windows reads them.
+QString DeCp1252(const QByteArray& bytes);
+
 }  // namespace orvex::receivables

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QStringList>
-#include <array>
 #include <vector>
 
 #include "host/U_CustodiaCheque.h"
@@ -11,6 +10,7 @@
 #include "platform/core/abort.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
+#include "receivables/Cp1252.h"
 
 namespace orvex::receivables {
 
@@ -24,21 +24,6 @@ namespace {
 
 // A piece of a line, positions counted from 1; a short line gives a shorter or empty piece.
 QString Copy(const QString& s, int inicio, int tamanho) { return s.mid(inicio - 1, tamanho); }
-
-// The bank's files are in the Windows ANSI code page.
-QString DeCp1252(const QByteArray& bytes) {
-    static const std::array<char16_t, 32> k80 = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    QString s;
-    s.reserve(bytes.size());
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        s += (b >= 0x80 && b < 0xA0) ? QChar(k80[b - 0x80]) : QChar(b);
-    }
-    return s;
-}
 
 // The return file's lines (carriage returns and line feeds end them).
 QStringList LeLinhas(const QString& caminho) {
