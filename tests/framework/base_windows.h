@@ -175,16 +175,6 @@ protected:
         return w;
     }
 
-    // A value straight from the server, on a connection of its own (what others see).
-    std::string Comitado(const std::string& sql) {
-        PGconn* c = tdb_->connect();
-        PGresult* r = PQexec(c, sql.c_str());
-        std::string v = PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
-        PQclear(r);
-        PQfinish(c);
-        return v;
-    }
-
     std::function<void(orvex::ui::TForm&)> modal;
     std::unique_ptr<orvex::ui::TScopedModalHandler> handler_;
 };

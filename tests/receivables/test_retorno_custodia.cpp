@@ -109,15 +109,6 @@ protected:
         return out;
     }
 
-    std::string Comitado(const std::string& sql) {
-        PGconn* c = tdb_->connect();
-        PGresult* r = PQexec(c, sql.c_str());
-        std::string v = PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
-        PQclear(r);
-        PQfinish(c);
-        return v;
-    }
-
     QTemporaryDir dir_;
     std::unique_ptr<orvex::db::TDatabase> banco_;
     std::unique_ptr<TF_RetornoCustodiaCheque> form_;

@@ -46,6 +46,16 @@ protected:
         return v;
     }
 
+    // A value straight from the server, on a connection of its own (what others see).
+    std::string Comitado(const std::string& sql) {
+        PGconn* c = tdb_->connect();
+        PGresult* r = PQexec(c, sql.c_str());
+        std::string v = PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+        PQclear(r);
+        PQfinish(c);
+        return v;
+    }
+
     std::unique_ptr<ScopedTestDatabase> tdb_;
     PGconn* conn_ = nullptr;
 };
