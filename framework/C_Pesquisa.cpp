@@ -28,18 +28,34 @@ QStringList OperadoresPesquisa5() {
             QStringLiteral(">"),        QStringLiteral(">="),         QStringLiteral("<>")};
 }
 
-QString PredicadoPesquisa(const QString& operador, const QString& valor) {
-    QString v = valor.trimmed();
+namespace {
+
+// A text literal with each single quote doubled. A backslash makes it an escape-string literal
+// with the backslash doubled too, so it means the same whatever the server's
+// standard_conforming_strings says.
+QString LiteralTexto(QString v) {
     v.replace(QLatin1Char('\''), QStringLiteral("''"));
-    if (operador == QLatin1String("Contendo")) return QStringLiteral("LIKE '%") + v + "%' ";
-    if (operador == QLatin1String("Iniciado")) return QStringLiteral("LIKE '") + v + "%' ";
-    if (operador == QLatin1String("Finalizado")) return QStringLiteral("LIKE '%") + v + "' ";
+    if (!v.contains(QLatin1Char('\\'))) return QLatin1Char('\'') + v + QLatin1Char('\'');
+    v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    return QStringLiteral("E'") + v + QLatin1Char('\'');
+}
+
+}  // namespace
+
+QString PredicadoPesquisa(const QString& operador, const QString& valor) {
+    const QString v = valor.trimmed();
+    if (operador == QLatin1String("Contendo"))
+        return QStringLiteral("LIKE ") + LiteralTexto("%" + v + "%") + QLatin1Char(' ');
+    if (operador == QLatin1String("Iniciado"))
+        return QStringLiteral("LIKE ") + LiteralTexto(v + "%") + QLatin1Char(' ');
+    if (operador == QLatin1String("Finalizado"))
+        return QStringLiteral("LIKE ") + LiteralTexto("%" + v) + QLatin1Char(' ');
     // The operator is written into the statement: only the dialogs' own comparisons pass.
     static const QStringList comparacoes = {"=", "<", "<=", ">", ">=", "<>"};
     if (!comparacoes.contains(operador))
         throw orvex::db::EDatabaseError(
             QStringLiteral("Operador de pesquisa inválido: \"%1\"").arg(operador));
-    return operador + QStringLiteral(" '") + v + QStringLiteral("' ");
+    return operador + QLatin1Char(' ') + LiteralTexto(v) + QLatin1Char(' ');
 }
 
 QString CampoSQL(const QString& nome) {

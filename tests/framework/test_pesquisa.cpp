@@ -13,6 +13,7 @@
 #include "framework/C_PesquisaGlobal5Report.h"
 #include "module/U_Modulo.h"
 #include "platform/ui/dialogs.h"
+#include "support/pg_fixture.h"
 
 namespace orvex::framework::test {
 namespace {
@@ -340,12 +341,35 @@ TEST(Predicado, WritesTheValueAsALiteralAndOnlyTheDialogsOperators) {
         {"<", "b", "< 'b' "},                    {"<=", "b", "<= 'b' "},
         {">", "b", "> 'b' "},                    {">=", "b", ">= 'b' "},
         {"<>", "x'; --", "<> 'x''; --' "},
+        {"=", "a\\' OR 1=1 --", "= E'a\\\\'' OR 1=1 --' "},
+        {"Contendo", "C:\\", "LIKE E'%C:\\\\%' "},
     };
     for (const auto& c : casos)
         EXPECT_EQ(PredicadoPesquisa(c.operador, c.valor), QString::fromUtf8(c.esperado))
             << c.operador;
     for (const char* op : {"", "LIKE", "= '' OR 1 = 1 OR ''", "contendo", "!="})
         EXPECT_THROW(PredicadoPesquisa(op, "x"), orvex::db::EDatabaseError) << op;
+}
+
+// The literal holds exactly the typed text on the server, whatever standard_conforming_strings
+// says, so a backslash can never end it early.
+class PredicadoNoServidor : public orvex::test::PgTest {};
+
+TEST_F(PredicadoNoServidor, TheLiteralIsTheTypedTextWhateverTheServerSetting) {
+    for (const char* ajuste : {"on", "off"}) {
+        Raw(std::string("SET standard_conforming_strings = ") + ajuste);
+        for (const char* valor : {"a\\' OR 1=1 --", "x'; --", "C:\\", "\\\\'", "plain"}) {
+            const QString comparacao = PredicadoPesquisa("=", valor);
+            const std::string sql = "SELECT (" + std::string("$1::text ") +
+                                    comparacao.toStdString() + ")::text";
+            const char* params[] = {valor};
+            PGresult* r = PQexecParams(conn_, sql.c_str(), 1, nullptr, params, nullptr, nullptr, 0);
+            ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << ajuste << " " << valor << ": "
+                                                          << PQresultErrorMessage(r);
+            EXPECT_STREQ(PQgetvalue(r, 0, 0), "true") << ajuste << " " << valor;
+            PQclear(r);
+        }
+    }
 }
 
 }  // namespace
