@@ -289,6 +289,7 @@ void HabilitaControles(QWidget* container, int modo) {
             case TControlKind::ckDBEdit:
             case TControlKind::ckMemo:
             case TControlKind::ckDBMemo:
+            case TControlKind::ckDBDateEdit:  // an edit of that family too
                 HabilitaCampo(filho, modo);
                 break;
             case TControlKind::ckButton:

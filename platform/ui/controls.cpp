@@ -59,7 +59,8 @@ bool IsMemoFamily(TControlKind kind) {
 
 bool IsCustomEditFamily(TControlKind kind) {
     return kind == TControlKind::ckEdit || kind == TControlKind::ckDBEdit ||
-           kind == TControlKind::ckMemo || kind == TControlKind::ckDBMemo;
+           kind == TControlKind::ckMemo || kind == TControlKind::ckDBMemo ||
+           kind == TControlKind::ckDBDateEdit;
 }
 
 void SelectNextColumn(QAbstractItemView* grid) {

@@ -44,7 +44,7 @@ TControlKind KindOf(const QWidget* w);
 
 // Memo-like controls that take Enter themselves.
 bool IsMemoFamily(TControlKind kind);
-// Edits of the TCustomEdit family (edits and memos).
+// Edits of the TCustomEdit family (edits, memos and the data-aware date edit).
 bool IsCustomEditFamily(TControlKind kind);
 
 // Moves a grid's selected column one to the right, from the last column back to the first

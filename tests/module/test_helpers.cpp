@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "platform/ui/dbcontrols.h"
+
 #include "module/Rotinas.h"
 #include "module/U_ORVEX.h"
 #include "platform/db/db.h"
@@ -239,9 +241,11 @@ TEST(Controles, HabilitaControlesDescendsIntoContainersWithMoreThanOneControl) {
     auto* painel = new QWidget(&form);
     auto* e1 = new QLineEdit(painel);
     auto* e2 = new QLineEdit(painel);
+    auto* dataDados = new orvex::ui::TDBDateEdit(&form);
     for (QWidget* w :
          {static_cast<QWidget*>(edit), static_cast<QWidget*>(data), static_cast<QWidget*>(botao),
-          static_cast<QWidget*>(marca), painelDeUm, static_cast<QWidget*>(grupo), painel})
+          static_cast<QWidget*>(marca), painelDeUm, static_cast<QWidget*>(grupo), painel,
+          static_cast<QWidget*>(dataDados)})
         layout->addWidget(w);
 
     HabilitaControles(&form, 0);
@@ -254,8 +258,10 @@ TEST(Controles, HabilitaControlesDescendsIntoContainersWithMoreThanOneControl) {
     EXPECT_TRUE(r2->isEnabled());
     EXPECT_TRUE(e1->isReadOnly());
     EXPECT_TRUE(e2->isReadOnly());
+    EXPECT_TRUE(dataDados->isReadOnly());  // the data-aware date edit is an edit as well
 
     HabilitaControles(&form, 1);
+    EXPECT_FALSE(dataDados->isReadOnly());
     EXPECT_FALSE(edit->isReadOnly());
     EXPECT_TRUE(botao->isEnabled());
     EXPECT_FALSE(e2->isReadOnly());
