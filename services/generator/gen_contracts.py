@@ -95,14 +95,14 @@ class DescriptionError(Exception):
 STANDARD_NS = {"service", "arrays", "message"}
 
 
-def ns_key(spec, where):
-    if not isinstance(spec, str) or not spec:
+def ns_key(ref, where):
+    if not isinstance(ref, str) or not ref:
         raise DescriptionError("%s: namespace missing" % where)
-    if spec in STANDARD_NS or spec.startswith("dc:") or spec.startswith("vendor:"):
-        return spec
-    if spec.startswith("urn:") or "://" in spec:
-        return spec
-    raise DescriptionError("%s: unknown namespace %r" % (where, spec))
+    if ref in STANDARD_NS or ref.startswith("dc:") or ref.startswith("vendor:"):
+        return ref
+    if ref.startswith("urn:") or "://" in ref:
+        return ref
+    raise DescriptionError("%s: unknown namespace %r" % (where, ref))
 
 
 def ns_expr(key):
@@ -119,12 +119,12 @@ def ns_expr(key):
     return cpp_string(key)
 
 
-def text_expr(spec, where):
+def text_expr(ref, where):
     """A registered text: a literal string, or [namespace, suffix]."""
-    if isinstance(spec, str):
-        return cpp_string(spec)
-    if isinstance(spec, list) and len(spec) == 2:
-        return "%s + %s" % (ns_expr(ns_key(spec[0], where)), cpp_string(spec[1]))
+    if isinstance(ref, str):
+        return cpp_string(ref)
+    if isinstance(ref, list) and len(ref) == 2:
+        return "%s + %s" % (ns_expr(ns_key(ref[0], where)), cpp_string(ref[1]))
     raise DescriptionError("%s: text must be a string or [namespace, suffix]" % where)
 
 
@@ -257,23 +257,23 @@ class Model:
             self.decls.append(d)
             f.decls.append(d)
 
-    def resolve(self, spec, context_ns, where):
-        if not isinstance(spec, str) or not spec:
+    def resolve(self, ref, context_ns, where):
+        if not isinstance(ref, str) or not ref:
             raise DescriptionError("%s: type missing" % where)
-        if spec in BUILTINS:
-            return Builtin(spec)
-        if spec.startswith("#"):
-            d = self.by_cpp.get(spec[1:])
-            if d is None or d.cpp != spec[1:]:
-                raise DescriptionError("%s: no type declared as %s" % (where, spec[1:]))
+        if ref in BUILTINS:
+            return Builtin(ref)
+        if ref.startswith("#"):
+            d = self.by_cpp.get(ref[1:])
+            if d is None or d.cpp != ref[1:]:
+                raise DescriptionError("%s: no type declared as %s" % (where, ref[1:]))
             return d
-        if "@" in spec:
-            name, ns = spec.split("@", 1)
+        if "@" in ref:
+            name, ns = ref.split("@", 1)
             found = self.by_identity.get((ns_key(ns, where), name))
             if not found:
                 raise DescriptionError("%s: no type %s in %s" % (where, name, ns))
             return found[0]
-        candidates = self.by_xml.get(spec, [])
+        candidates = self.by_xml.get(ref, [])
         if context_ns is not None:
             same = [d for d in candidates if d.ns == context_ns]
             if same:
@@ -282,9 +282,9 @@ class Model:
         if len(identities) == 1:
             return candidates[0]
         if not candidates:
-            raise DescriptionError("%s: unknown type %s" % (where, spec))
+            raise DescriptionError("%s: unknown type %s" % (where, ref))
         raise DescriptionError("%s: type %s is ambiguous; write it as %s@namespace"
-                               % (where, spec, spec))
+                               % (where, ref, ref))
 
     def link(self):
         for d in self.decls:
@@ -756,12 +756,12 @@ def reached_types(model, f):
             visit(t.item)
 
     if "register" in f.data:
-        for spec in f.data["register"]:
-            d = model.resolve(spec, None, "%s: register" % f.path)
+        for ref in f.data["register"]:
+            d = model.resolve(ref, None, "%s: register" % f.path)
             if not isinstance(d, Decl):
                 raise DescriptionError("%s: register lists declared types only" % f.path)
             if d.cpp in seen:
-                raise DescriptionError("%s: %s registered twice" % (f.path, spec))
+                raise DescriptionError("%s: %s registered twice" % (f.path, ref))
             seen.add(d.cpp)
             order.append(d)
         return order
@@ -770,8 +770,8 @@ def reached_types(model, f):
             for p in op.params:
                 visit(p.type)
             visit(op.result)
-    for spec in f.data.get("alsoRegister", []):
-        visit(model.resolve(spec, None, "%s: alsoRegister" % f.path))
+    for ref in f.data.get("alsoRegister", []):
+        visit(model.resolve(ref, None, "%s: alsoRegister" % f.path))
     return order
 
 
