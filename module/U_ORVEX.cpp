@@ -32,28 +32,6 @@ void ExigeIdentificador(const QString& nome, bool qualificado) {
         throw std::invalid_argument("Identificador SQL inválido: \"" + nome.toStdString() + "\"");
 }
 
-// The text form of a value, as the platform converts a variant to text.
-QString TextoDoValor(const QVariant& v) {
-    if (v.isNull()) return {};
-    switch (v.typeId()) {
-        case QMetaType::Double:
-            return QString::number(v.toDouble(), 'g', 15);
-        case QMetaType::Float:
-            return QString::number(v.toFloat(), 'g', 7);
-        case QMetaType::QDate:
-            return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-        case QMetaType::QDateTime: {
-            QDateTime dt = v.toDateTime();
-            if (dt.time() == QTime(0, 0)) return dt.date().toString(QStringLiteral("dd/MM/yyyy"));
-            return dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-        }
-        case QMetaType::QByteArray:
-            return QString::fromLatin1(v.toByteArray());
-        default:
-            return v.toString();
-    }
-}
-
 }  // namespace
 
 bool IdentificadorSQL(const QString& nome, bool qualificado) {
@@ -145,7 +123,7 @@ QVariant BuscaValor(const QString& tabela, const QString& campo, const QString& 
         p.SetDataType(orvex::db::TFieldType::ftString);
         p.Clear();
     } else {
-        p.SetAsString(TextoDoValor(valorChave));
+        p.SetAsString(orvex::db::VarToStr(valorChave));
     }
     q.Open();
     if (q.IsEmpty()) return {};
@@ -178,7 +156,7 @@ bool RegistroAlterado(TDataSet* query) {
             continue;
         }
         if (estado == TDataSetState::dsEdit) {
-            if (TextoDoValor(f.Value()) != TextoDoValor(f.OldValue())) return true;
+            if (orvex::db::VarToStr(f.Value()) != orvex::db::VarToStr(f.OldValue())) return true;
         } else if (estado == TDataSetState::dsInsert) {
             if (!f.IsNull()) return true;
         }

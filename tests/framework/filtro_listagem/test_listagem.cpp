@@ -3,13 +3,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "filtro_fixture.h"
 #include "framework/C_Listagem.h"
 #include "framework/C_Listagem5.h"
 #include "platform/ui/grid.h"
+#include "support/pdf_tools.h"
 
 using namespace orvex::framework;
 using namespace orvex::report;
@@ -17,23 +17,10 @@ using orvex::db::TDataSource;
 using orvex::db::TQuery;
 using orvex::framework::test::BancoTeste;
 using orvex::ui::TDBGrid;
+using orvex::test::Executa;
+using orvex::test::PaginasPdf;
 
 namespace {
-
-QString Executa(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": "
-                               << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int PaginasPdf(const QString& pdf) {
-    for (const QString& line : Executa("pdfinfo", {pdf}).split('\n'))
-        if (line.startsWith("Pages:")) return line.mid(6).trimmed().toInt();
-    return -1;
-}
 
 // Keeps what was previewed, as the user would see it.
 class Visualizador : public IReportOutputService {

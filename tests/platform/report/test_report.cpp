@@ -9,15 +9,17 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "mem_dataset.h"
 #include "platform/report/report.h"
+#include "support/pdf_tools.h"
 
 using namespace orvex::report;
 using orvex::db::TFieldType;
 using orvex::report::test::TMemDataSet;
+using orvex::test::Executa;
+using orvex::test::PaginasPdf;
 
 namespace {
 
@@ -27,22 +29,6 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(data);
     return path;
-}
-
-QString Executa(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": "
-                               << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int PdfPages(const QString& pdf) {
-    const QString info = Executa("pdfinfo", {pdf});
-    for (const QString& line : info.split('\n'))
-        if (line.startsWith("Pages:")) return line.mid(6).trimmed().toInt();
-    return -1;
 }
 
 // A base layout and a derived one, as the report bases and listings use them.
@@ -298,7 +284,7 @@ TEST_F(Relatorio, PdfHasTheReportsPagesAndTexts) {
     rep.DataSet = ds.get();
     const QString pdf = dir.filePath("lista.pdf");
     rep.ExportToPdf(pdf);
-    EXPECT_EQ(PdfPages(pdf), rep.PageCount());
+    EXPECT_EQ(PaginasPdf(pdf), rep.PageCount());
     EXPECT_TRUE(Executa("pdfinfo", {pdf}).contains("A4"));
     const QString text = Executa("pdftotext", {"-layout", "-f", "1", "-l", "1", pdf, "-"});
     EXPECT_TRUE(text.contains("Listagem de Teste"));
@@ -326,7 +312,7 @@ TEST_F(Relatorio, PrintsOnAPrinterAndPagesRenderAsImages) {
     const QString pdf = dir.filePath("impresso.pdf");
     printer.setOutputFileName(pdf);
     rep.Print(printer);
-    EXPECT_EQ(PdfPages(pdf), 1);
+    EXPECT_EQ(PaginasPdf(pdf), 1);
     EXPECT_TRUE(Executa("pdftotext", {pdf, "-"}).contains("Pessoa 003"));
 
     const QImage img = rep.PageImage(1);
