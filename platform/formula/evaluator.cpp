@@ -1,0 +1,407 @@
+// Evaluation of formulas with the spreadsheet's coercions and error values.
+
+#include "platform/formula/formula_internal.h"
+
+#include <cmath>
+
+namespace orvex::formula {
+
+namespace {
+
+// Cells that wait on each other this deep are refused instead of running out of stack.
+constexpr int kMaxChain = 2000;
+constexpr int kMaxTextLength = 32767;
+
+TValue NotANumber(const QString& text) {
+    return TValue::Error(TErrorCode::Value, QStringLiteral("'%1' is not a number").arg(text));
+}
+
+TValue ToNumber(const TValue& v) {
+    switch (v.Kind()) {
+    case TValue::TKind::Blank: return TValue::Number(0);
+    case TValue::TKind::Number: return v;
+    case TValue::TKind::Boolean: return TValue::Number(v.AsBoolean() ? 1 : 0);
+    case TValue::TKind::Text: {
+        const auto n = TextToNumber(v.AsText());
+        return n ? TValue::Number(*n) : NotANumber(v.AsText());
+    }
+    case TValue::TKind::Error: return v;
+    }
+    return v;
+}
+
+TValue ToBoolean(const TValue& v) {
+    switch (v.Kind()) {
+    case TValue::TKind::Blank: return TValue::Boolean(false);
+    case TValue::TKind::Number: return TValue::Boolean(v.AsNumber() != 0);
+    case TValue::TKind::Boolean: return v;
+    case TValue::TKind::Text:
+        if (v.AsText().compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
+            return TValue::Boolean(true);
+        if (v.AsText().compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
+            return TValue::Boolean(false);
+        return TValue::Error(TErrorCode::Value,
+                             QStringLiteral("'%1' is not TRUE or FALSE").arg(v.AsText()));
+    case TValue::TKind::Error: return v;
+    }
+    return v;
+}
+
+TValue Finite(double r) {
+    if (std::isfinite(r)) return TValue::Number(r);
+    return TValue::Error(TErrorCode::Num, QStringLiteral("the result is not a valid number"));
+}
+
+TValue PowerOf(double x, double y) {
+    if (x == 0 && y == 0) return TValue::Error(TErrorCode::Num, QStringLiteral("0^0"));
+    if (x == 0 && y < 0) return TValue::Error(TErrorCode::Div0, QStringLiteral("division by zero"));
+    return Finite(std::pow(x, y));
+}
+
+// Spreadsheet ordering: numbers < texts < booleans; a blank takes the other side's type.
+int Compare(TValue a, TValue b) {
+    auto blankAs = [](const TValue& other) {
+        switch (other.Kind()) {
+        case TValue::TKind::Text: return TValue::Text(QString());
+        case TValue::TKind::Boolean: return TValue::Boolean(false);
+        default: return TValue::Number(0);
+        }
+    };
+    if (a.IsBlank()) a = blankAs(b);
+    if (b.IsBlank()) b = blankAs(a);
+    auto rank = [](const TValue& v) { return v.IsNumber() ? 0 : v.IsText() ? 1 : 2; };
+    if (rank(a) != rank(b)) return rank(a) < rank(b) ? -1 : 1;
+    if (a.IsNumber()) return CompareNumbers(a.AsNumber(), b.AsNumber());
+    if (a.IsText()) {
+        const int c = a.AsText().compare(b.AsText(), Qt::CaseInsensitive);
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    return int(a.AsBoolean()) - int(b.AsBoolean());
+}
+
+class TEvaluator {
+public:
+    explicit TEvaluator(TWorkbookData& d) : d_(d) {}
+
+    void RecalculateAll() {
+        ForEachFormula([](TCell& c) { c.state = TCell::TState::Idle; });
+        try {
+            for (std::size_t s = 0; s < d_.sheets.size(); ++s)
+                for (auto& [key, cell] : d_.sheets[s].cells)
+                    if (cell.formula) Compute(int(s), key.first, key.second, cell);
+        } catch (...) {
+            ForEachFormula([](TCell& c) {
+                c.state = TCell::TState::Idle;
+                c.value = TValue();
+            });
+            d_.calculated = false;
+            throw;
+        }
+        d_.calculated = true;
+    }
+
+private:
+    template <typename F>
+    void ForEachFormula(F f) {
+        for (auto& sheet : d_.sheets)
+            for (auto& entry : sheet.cells)
+                if (entry.second.formula) f(entry.second);
+    }
+
+    QString Address(int sheet, int row, int col) const {
+        return QuoteSheetName(d_.sheets[std::size_t(sheet)].name) + QLatin1Char('!') +
+               CellAddress(row, col, false);
+    }
+
+    TValue Compute(int sheet, int row, int col, TCell& cell) {
+        if (cell.state == TCell::TState::Done) return cell.value;
+        if (cell.state == TCell::TState::Busy)
+            throw EFormulaError(
+                QStringLiteral("Circular reference at %1").arg(Address(sheet, row, col)));
+        if (++depth_ > kMaxChain)
+            throw EFormulaError(QStringLiteral("Too many formulas wait on each other at %1")
+                                    .arg(Address(sheet, row, col)));
+        cell.state = TCell::TState::Busy;
+        TValue v = Eval(*cell.formula, sheet);
+        if (v.IsBlank()) v = TValue::Number(0);  // a formula shows an empty cell as 0
+        cell.value = v;
+        cell.state = TCell::TState::Done;
+        --depth_;
+        return v;
+    }
+
+    TValue CellValue(int sheet, int row, int col) {
+        auto& cells = d_.sheets[std::size_t(sheet)].cells;
+        const auto it = cells.find({row, col});
+        if (it == cells.end()) return TValue();
+        if (it->second.formula) return Compute(sheet, row, col, it->second);
+        return it->second.value;
+    }
+
+    // The sheet of a reference; -1 when there is none of that name.
+    int SheetOf(const TCellRef& r, int current) const {
+        return r.sheet.isEmpty() ? current : d_.FindSheet(r.sheet);
+    }
+
+    static TValue NoSheet(const QString& name) {
+        return TValue::Error(TErrorCode::Ref, QStringLiteral("no sheet named '%1'").arg(name));
+    }
+
+    static TValue UnknownName(const QString& name) {
+        return TValue::Error(TErrorCode::Name, QStringLiteral("unknown name '%1'").arg(name));
+    }
+
+    // Every value a reference argument stands for (a name, a cell or a range), in row order.
+    // Returns false when the reference itself is an error, given in *error.
+    template <typename F>
+    bool ForEachReferenced(const TNode& n, int sheet, TValue* error, F f) {
+        if (n.kind == TNodeKind::Name) {
+            const TDefinedName* name = d_.FindName(n.nameKey);
+            if (!name) {
+                *error = UnknownName(n.name);
+                return false;
+            }
+            f(CellValue(name->sheet, name->row, name->col));
+            return true;
+        }
+        const int s = SheetOf(n.a, sheet);
+        if (s < 0) {
+            *error = NoSheet(n.a.sheet);
+            return false;
+        }
+        if (n.kind == TNodeKind::Cell) {
+            f(CellValue(s, n.a.row, n.a.col));
+            return true;
+        }
+        const int r1 = std::min(n.a.row, n.b.row), r2 = std::max(n.a.row, n.b.row);
+        const int c1 = std::min(n.a.col, n.b.col), c2 = std::max(n.a.col, n.b.col);
+        auto& cells = d_.sheets[std::size_t(s)].cells;
+        for (auto it = cells.lower_bound({r1, c1}); it != cells.end() && it->first.first <= r2; ++it) {
+            const int col = it->first.second;
+            if (col < c1 || col > c2) continue;
+            f(it->second.formula ? Compute(s, it->first.first, col, it->second) : it->second.value);
+        }
+        return true;
+    }
+
+    static bool IsReference(const TNode& n) {
+        return n.kind == TNodeKind::Name || n.kind == TNodeKind::Cell || n.kind == TNodeKind::Range;
+    }
+
+    TValue Number(const TNode& n, int sheet) { return ToNumber(Eval(n, sheet)); }
+
+    TValue Eval(const TNode& n, int sheet) {
+        switch (n.kind) {
+        case TNodeKind::Constant: return n.constant;
+        case TNodeKind::Missing: return TValue();
+        case TNodeKind::Name: {
+            const TDefinedName* name = d_.FindName(n.nameKey);
+            if (!name) return UnknownName(n.name);
+            return CellValue(name->sheet, name->row, name->col);
+        }
+        case TNodeKind::Cell: {
+            const int s = SheetOf(n.a, sheet);
+            if (s < 0) return NoSheet(n.a.sheet);
+            return CellValue(s, n.a.row, n.a.col);
+        }
+        case TNodeKind::Range:
+            return TValue::Error(TErrorCode::Value,
+                                 QStringLiteral("the range %1 is not a single value").arg(FormulaText(n)));
+        case TNodeKind::Negate: {
+            const TValue v = Number(*n.children[0], sheet);
+            return v.IsError() ? v : TValue::Number(-v.AsNumber());
+        }
+        case TNodeKind::UnaryPlus:
+        case TNodeKind::Paren: return Eval(*n.children[0], sheet);
+        case TNodeKind::Percent: {
+            const TValue v = Number(*n.children[0], sheet);
+            return v.IsError() ? v : TValue::Number(v.AsNumber() / 100);
+        }
+        case TNodeKind::Binary: return Binary(n, sheet);
+        case TNodeKind::Call: return Call(n, sheet);
+        }
+        return TValue();
+    }
+
+    TValue Binary(const TNode& n, int sheet) {
+        const TValue a = Eval(*n.children[0], sheet);
+        const TValue b = Eval(*n.children[1], sheet);
+        switch (n.op) {
+        case TOperator::Concat: {
+            if (a.IsError()) return a;
+            if (b.IsError()) return b;
+            const QString t = a.ToString() + b.ToString();
+            if (t.size() > kMaxTextLength)
+                return TValue::Error(TErrorCode::Value, QStringLiteral("the text is too long"));
+            return TValue::Text(t);
+        }
+        case TOperator::Eq: case TOperator::Ne: case TOperator::Lt:
+        case TOperator::Le: case TOperator::Gt: case TOperator::Ge: {
+            if (a.IsError()) return a;
+            if (b.IsError()) return b;
+            const int c = Compare(a, b);
+            switch (n.op) {
+            case TOperator::Eq: return TValue::Boolean(c == 0);
+            case TOperator::Ne: return TValue::Boolean(c != 0);
+            case TOperator::Lt: return TValue::Boolean(c < 0);
+            case TOperator::Le: return TValue::Boolean(c <= 0);
+            case TOperator::Gt: return TValue::Boolean(c > 0);
+            default: return TValue::Boolean(c >= 0);
+            }
+        }
+        default: break;
+        }
+        const TValue x = ToNumber(a);
+        if (x.IsError()) return x;
+        const TValue y = ToNumber(b);
+        if (y.IsError()) return y;
+        switch (n.op) {
+        case TOperator::Add: return Finite(x.AsNumber() + y.AsNumber());
+        case TOperator::Sub: return Finite(x.AsNumber() - y.AsNumber());
+        case TOperator::Mul: return Finite(x.AsNumber() * y.AsNumber());
+        case TOperator::Div:
+            if (y.AsNumber() == 0)
+                return TValue::Error(TErrorCode::Div0, QStringLiteral("division by zero"));
+            return Finite(x.AsNumber() / y.AsNumber());
+        case TOperator::Pow: return PowerOf(x.AsNumber(), y.AsNumber());
+        default: return TValue();
+        }
+    }
+
+    // The numbers an aggregate takes: from references only real numbers (texts, booleans and
+    // blanks are skipped); a value written as an argument is read as a number.
+    template <typename F>
+    TValue ForEachNumber(const TNode& call, int sheet, F f) {
+        for (const auto& arg : call.children) {
+            if (IsReference(*arg)) {
+                TValue error;
+                bool failed = false;
+                if (!ForEachReferenced(*arg, sheet, &error, [&](const TValue& v) {
+                        if (failed) return;
+                        if (v.IsError()) {
+                            error = v;
+                            failed = true;
+                        } else if (v.IsNumber()) {
+                            f(v.AsNumber());
+                        }
+                    }))
+                    return error;
+                if (failed) return error;
+            } else {
+                const TValue v = Number(*arg, sheet);
+                if (v.IsError()) return v;
+                f(v.AsNumber());
+            }
+        }
+        return TValue();
+    }
+
+    // AND / OR: booleans and numbers; texts and blanks in references are skipped.
+    TValue Logical(const TNode& call, int sheet, bool isAnd) {
+        bool result = isAnd;
+        int count = 0;
+        auto take = [&](bool b) {
+            ++count;
+            result = isAnd ? (result && b) : (result || b);
+        };
+        for (const auto& arg : call.children) {
+            if (IsReference(*arg)) {
+                TValue error;
+                bool failed = false;
+                if (!ForEachReferenced(*arg, sheet, &error, [&](const TValue& v) {
+                        if (failed) return;
+                        if (v.IsError()) {
+                            error = v;
+                            failed = true;
+                        } else if (v.IsBoolean()) {
+                            take(v.AsBoolean());
+                        } else if (v.IsNumber()) {
+                            take(v.AsNumber() != 0);
+                        }
+                    }))
+                    return error;
+                if (failed) return error;
+            } else {
+                const TValue v = ToBoolean(Eval(*arg, sheet));
+                if (v.IsError()) return v;
+                take(v.AsBoolean());
+            }
+        }
+        if (count == 0)
+            return TValue::Error(TErrorCode::Value,
+                                 QStringLiteral("%1 found no logical value").arg(call.name));
+        return TValue::Boolean(result);
+    }
+
+    TValue Rounded(const TNode& n, int sheet, TRounding mode, bool hasDigits) {
+        const TValue x = Number(*n.children[0], sheet);
+        if (x.IsError()) return x;
+        double digits = 0;
+        if (hasDigits && n.children.size() > 1) {
+            const TValue d = Number(*n.children[1], sheet);
+            if (d.IsError()) return d;
+            digits = std::trunc(std::fmax(-1000, std::fmin(1000, d.AsNumber())));
+        }
+        return Finite(RoundDecimal(x.AsNumber(), int(digits), mode));
+    }
+
+    TValue Call(const TNode& n, int sheet) {
+        switch (n.fn) {
+        case TFunction::Round: return Rounded(n, sheet, TRounding::HalfAwayFromZero, true);
+        case TFunction::RoundUp: return Rounded(n, sheet, TRounding::AwayFromZero, true);
+        case TFunction::RoundDown:
+        case TFunction::Trunc: return Rounded(n, sheet, TRounding::TowardZero, true);
+        case TFunction::Int: return Rounded(n, sheet, TRounding::Down, false);
+        case TFunction::Abs: {
+            const TValue x = Number(*n.children[0], sheet);
+            return x.IsError() ? x : TValue::Number(std::fabs(x.AsNumber()));
+        }
+        case TFunction::Power: {
+            const TValue x = Number(*n.children[0], sheet);
+            if (x.IsError()) return x;
+            const TValue y = Number(*n.children[1], sheet);
+            if (y.IsError()) return y;
+            return PowerOf(x.AsNumber(), y.AsNumber());
+        }
+        case TFunction::Sum: {
+            double total = 0;
+            const TValue e = ForEachNumber(n, sheet, [&](double v) { total += v; });
+            return e.IsError() ? e : Finite(total);
+        }
+        case TFunction::Min:
+        case TFunction::Max: {
+            const bool isMin = n.fn == TFunction::Min;
+            bool any = false;
+            double best = 0;
+            const TValue e = ForEachNumber(n, sheet, [&](double v) {
+                if (!any || (isMin ? v < best : v > best)) best = v;
+                any = true;
+            });
+            return e.IsError() ? e : TValue::Number(best);
+        }
+        case TFunction::If: {
+            const TValue c = ToBoolean(Eval(*n.children[0], sheet));
+            if (c.IsError()) return c;
+            if (c.AsBoolean()) return Eval(*n.children[1], sheet);
+            if (n.children.size() > 2) return Eval(*n.children[2], sheet);
+            return TValue::Boolean(false);
+        }
+        case TFunction::And: return Logical(n, sheet, true);
+        case TFunction::Or: return Logical(n, sheet, false);
+        case TFunction::Not: {
+            const TValue c = ToBoolean(Eval(*n.children[0], sheet));
+            return c.IsError() ? c : TValue::Boolean(!c.AsBoolean());
+        }
+        }
+        return TValue();
+    }
+
+    TWorkbookData& d_;
+    int depth_ = 0;
+};
+
+}  // namespace
+
+void RecalculateWorkbook(TWorkbookData& data) { TEvaluator(data).RecalculateAll(); }
+
+}  // namespace orvex::formula
