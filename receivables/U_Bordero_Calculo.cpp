@@ -1,6 +1,7 @@
 #include "receivables/U_Bordero_Calculo.h"
 
 #include "module/U_ORVEX.h"
+#include "platform/db/db.h"
 #include "platform/formula/formula.h"
 
 #include <charconv>
@@ -38,7 +39,7 @@ std::optional<double> ValorReal(const QVariant& v) {
         return d.isValid() ? std::optional<double>(QDate(1899, 12, 30).daysTo(d)) : std::nullopt;
     }
     case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
+        const QDateTime dt = v.toDateTime().toLocalTime();  // as the suite shows it
         if (!dt.isValid()) return std::nullopt;
         return double(QDate(1899, 12, 30).daysTo(dt.date())) +
                double(dt.time().msecsSinceStartOfDay()) / 86400000.0;
@@ -143,6 +144,57 @@ Currency CalculaJurosTitulo(TWorkbook& planilha, const QStringList& variaveis,
         throw EFormulaError(QStringLiteral("The value of %1 is too large for an amount: %2")
                                 .arg(kResultado, orvex::formula::NumberToText(juros)));
     }
+}
+
+TTituloCalculo TituloDaLinha(const orvex::db::TDataSet& titulos) {
+    TTituloCalculo t;
+    t.Chave = titulos.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsInteger();
+    t.Valor = ValorMonetario(titulos.FieldByName(QStringLiteral("VALOR")).Value());
+    t.DataBaixa = titulos.FieldByName(QStringLiteral("DATA_BAIXA")).AsDate();
+    t.ValorCdi = titulos.FieldByName(QStringLiteral("VALOR_CDI")).AsFloat();
+    t.DataIndice = titulos.FieldByName(QStringLiteral("DATA_INDICE")).AsString();
+    t.Formula = titulos.FieldByName(QStringLiteral("FORMULA")).AsString();
+    // Of two columns shown under one name, the last one with a value wins, as when each was
+    // assigned in turn.
+    for (int i = 0; i < titulos.FieldCount(); ++i) {
+        const orvex::db::TField& f = titulos.Fields(i);
+        if (!f.IsNull()) t.Colunas.insert(f.DisplayLabel(), f.Value());
+    }
+    return t;
+}
+
+TBorderoCalculo BorderoDaLinha(const orvex::db::TDataSet& bordero) {
+    const auto valor = [&](const char* campo) {
+        return ValorMonetario(bordero.FieldByName(QLatin1String(campo)).Value());
+    };
+    TBorderoCalculo b;
+    b.TarifaTitulo = valor("TARIFA_TITULO");
+    b.Tac = valor("TAC");
+    b.OutrasTaxasProduto = valor("OUTRAS_TAXAS_PRODUTO");
+    b.OutrasTarifas = valor("OUTRAS_TARIFAS");
+    b.CustoRegistro = valor("CUSTO_REGISTRO");
+    b.Taxa = valor("TAXA");
+    b.Recompra = valor("RECOMPRA");
+    b.OutrasTaxas = valor("OUTRAS_TAXAS");
+    b.ValorTarifa = valor("VALOR_TARIFA");
+    b.ValorJuros = valor("VALOR_JUROS");
+    return b;
+}
+
+std::optional<TProdutoCalculo> ProdutoDaLinha(const orvex::db::TDataSet& produto) {
+    if (!produto.Active()) return std::nullopt;
+    const auto texto = [&](const char* campo) {
+        return produto.FieldByName(QLatin1String(campo)).AsString();
+    };
+    return TProdutoCalculo{texto("FORMULA"), texto("FORMULA_VALIDA"), texto("ID_ROTINA_CALCULO"),
+                           texto("NOME_ROTINA")};
+}
+
+QStringList VariaveisDaConsulta(orvex::db::TDataSet& campos) {
+    QStringList nomes;
+    for (campos.First(); !campos.Eof(); campos.Next())
+        nomes << campos.FieldByName(QStringLiteral("NOME")).AsString();
+    return nomes;
 }
 
 TResultadoCalculo CalculaTotais(const TBorderoCalculo& bordero,

@@ -19,6 +19,9 @@
 #include <optional>
 #include <vector>
 
+namespace orvex::db {
+class TDataSet;
+}
 namespace orvex::formula {
 class TWorkbook;
 }
@@ -114,5 +117,15 @@ orvex::Currency CalculaJurosTitulo(orvex::formula::TWorkbook& planilha, const QS
 
 // A field's value as money: null is 0, a number is kept to four decimals.
 orvex::Currency ValorMonetario(const QVariant& valor);
+
+// The inputs read from the window's datasets, field names as the queries give them.
+// The current row of the titles query: every column by its display label (null ones left out).
+TTituloCalculo TituloDaLinha(const orvex::db::TDataSet& titulos);
+// The bordereau row's charges; TarifaCalculada and JurosCalculado are the window's to fill.
+TBorderoCalculo BorderoDaLinha(const orvex::db::TDataSet& bordero);
+// The product in force; none while its query is closed.
+std::optional<TProdutoCalculo> ProdutoDaLinha(const orvex::db::TDataSet& produto);
+// The cost variables' names (column NOME), in the query's order.
+QStringList VariaveisDaConsulta(orvex::db::TDataSet& campos);
 
 }  // namespace orvex::receivables

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/mem_dataset.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -273,6 +275,85 @@ TEST(CalculaTotais, TheWorkbookFileHoldsTheLastTitleAndAFailureToWriteItIsOnlyRe
     EXPECT_TRUE(r.Completo);
     EXPECT_TRUE(r.FalhaArquivo.startsWith(QStringLiteral("Could not write the workbook")));
     EXPECT_EQ(r.ValorLiquido, M("4896.00"));
+}
+
+TEST(DaLinha, TheWindowsRowsGiveTheSameAnswers) {
+    using orvex::db::TFieldType;
+    using orvex::ui::test::TMemDataSet;
+    const QDateTime indice(QDate(2024, 3, 15), QTime(0, 0));
+    TMemDataSet titulos(
+        {{QStringLiteral("SEQUENCIAL_TITULO_RECEBER"), TFieldType::ftFloat},
+         {QStringLiteral("VALOR"), TFieldType::ftFloat},
+         {QStringLiteral("DATA_BAIXA"), TFieldType::ftDate},
+         {QStringLiteral("VALOR_CDI"), TFieldType::ftFloat},
+         {QStringLiteral("DATA_INDICE"), TFieldType::ftDateTime},
+         {QStringLiteral("FORMULA"), TFieldType::ftString},
+         {QStringLiteral("PERCENTUAL_CDI"), TFieldType::ftFloat},
+         {QStringLiteral("SPREAD"), TFieldType::ftFloat},
+         {QStringLiteral("DIAS"), TFieldType::ftFloat}},
+        {{11.0, 1000.0, QVariant(), 1.0, indice, kJuros, 100.0, 2.0, 30.0},
+         {12.0, 2500.0, QVariant(), 1.0, indice, kJuros, 100.0, 2.0, 12.0},
+         {13.0, 1500.0, QVariant(), QVariant(), indice, kJuros, 100.0, 2.0, 7.0},
+         {14.0, 700.0, QDate(2024, 3, 1), 1.0, indice, kJuros, 100.0, 2.0, 9.0}});
+    titulos.Open();
+    // The days column shown under the variable's name.
+    titulos.FieldByName(QStringLiteral("DIAS")).SetDisplayLabel(QStringLiteral("ANTECIPACAO_DIAS_UTEIS"));
+    std::vector<TTituloCalculo> linhas;
+    for (titulos.First(); !titulos.Eof(); titulos.Next()) linhas.push_back(TituloDaLinha(titulos));
+    ASSERT_EQ(linhas.size(), 4u);
+    EXPECT_EQ(linhas[2].ValorCdi, 0.0);
+    EXPECT_EQ(linhas[3].DataBaixa, QDate(2024, 3, 1));
+    EXPECT_FALSE(linhas[0].Colunas.contains(QStringLiteral("DATA_BAIXA")));
+
+    TMemDataSet campos({{QStringLiteral("NOME"), TFieldType::ftString}},
+                       {{QStringLiteral("VALOR")}, {QStringLiteral("VALOR_CDI")},
+                        {QStringLiteral("PERCENTUAL_CDI")}, {QStringLiteral("SPREAD")},
+                        {QStringLiteral("ANTECIPACAO_DIAS_UTEIS")}});
+    campos.Open();
+    const QStringList variaveis = VariaveisDaConsulta(campos);
+    EXPECT_EQ(variaveis.size(), 5);
+
+    TMemDataSet produto({{QStringLiteral("FORMULA"), TFieldType::ftString},
+                         {QStringLiteral("FORMULA_VALIDA"), TFieldType::ftString},
+                         {QStringLiteral("ID_ROTINA_CALCULO"), TFieldType::ftFloat},
+                         {QStringLiteral("NOME_ROTINA"), TFieldType::ftString}},
+                        {{kJuros, QStringLiteral("N"), 7.0, QStringLiteral("CDI + Spread")}});
+    EXPECT_FALSE(ProdutoDaLinha(produto));
+    produto.Open();
+
+    const QList<TMemDataSet::Coluna> colunasBordero = {
+        {QStringLiteral("TARIFA_TITULO"), TFieldType::ftFloat},
+        {QStringLiteral("TAC"), TFieldType::ftFloat},
+        {QStringLiteral("OUTRAS_TAXAS_PRODUTO"), TFieldType::ftFloat},
+        {QStringLiteral("OUTRAS_TARIFAS"), TFieldType::ftFloat},
+        {QStringLiteral("CUSTO_REGISTRO"), TFieldType::ftFloat},
+        {QStringLiteral("TAXA"), TFieldType::ftFloat},
+        {QStringLiteral("RECOMPRA"), TFieldType::ftFloat},
+        {QStringLiteral("OUTRAS_TAXAS"), TFieldType::ftFloat},
+        {QStringLiteral("VALOR_TARIFA"), TFieldType::ftFloat},
+        {QStringLiteral("VALOR_JUROS"), TFieldType::ftFloat}};
+    TMemDataSet bordero({colunasBordero.begin(), colunasBordero.end()},
+                        {{2.5, 10.0, QVariant(), 1.0, 5.0, QVariant(), QVariant(), 10.0, QVariant(), 0.0}});
+    bordero.Open();
+    const TBorderoCalculo b = BorderoDaLinha(bordero);
+    EXPECT_EQ(b.OutrasTaxasProduto, Currency());
+
+    const auto invalida = ProdutoDaLinha(produto);
+    ASSERT_TRUE(invalida);
+    EXPECT_EQ(CalculaTotais(b, invalida, variaveis, linhas).Erro,
+              QStringLiteral("Fórmula 7 - CDI + Spread está com erros. Por favor, acessar o "
+                             "cadastro de fórmulas e corrigir o problema"));
+
+    TProdutoCalculo valida = *invalida;
+    valida.FormulaValida = QStringLiteral("S");
+    const TResultadoCalculo r = CalculaTotais(b, valida, variaveis, linhas);
+    ASSERT_TRUE(r.Completo) << r.Erro.toStdString();
+    EXPECT_EQ(r.AvisoIndice, QStringLiteral("É Necessário informar a movimentação do indice na data (15/03/2024)"));
+    EXPECT_EQ(r.ValorBruto, M("5700.00"));
+    EXPECT_EQ(r.ValorTarifa, M("21.00"));  // 4 x 2.50 + 10.00 + 1.00
+    ASSERT_EQ(r.JurosTitulos.size(), 3u);
+    EXPECT_EQ(r.ValorJuros, M("60.00"));
+    EXPECT_EQ(r.ValorLiquido, M("5700.00") - M("5.00") - M("60.00") - M("21.00") - M("10.00"));
 }
 
 TEST(ValorMonetario, ReadsAFieldsRealToFourDecimals) {
