@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <variant>
 
 using namespace orvex::formula;
@@ -271,6 +272,40 @@ TEST(FormulaRefused, ARefusedFormulaLeavesTheCellAsItWas) {
     wb.Recalculate();
     EXPECT_EQ(wb.CellValue(0, 0, 0).AsNumber(), 2.0);
     EXPECT_EQ(wb.CellFormula(0, 0, 0), QStringLiteral("1+1"));
+}
+
+// Random pieces of formulas: each text is either refused with EFormulaError or read, and what
+// is read writes back to a text that reads the same and gives the same value.
+TEST(FormulaRefused, AnyTextIsReadOrRefusedAndWhatIsReadWritesBack) {
+    const char* pieces[] = {"1",    "2.5",  "1e3",    "\"a\"",  "\"",     "(",         ")",
+                            ",",    ":",    "+",      "-",      "*",      "/",         "^",
+                            "&",    "%",    "=",      "<",      ">",      "<>",        "X",
+                            "Texto", "C1",  "$C$2",   "C1:C3",  "Sheet1!C1", "'Sheet1'!", "!",
+                            "SUM(", "ROUND(", "IF(",  "AND(",   "TRUE",   "#N/A",      " ",
+                            "$",    "'",    "@",      "ÍNDICE", "\n",     "#DIV/0!",   "."};
+    std::mt19937 rng(20241217);
+    int lidas = 0;
+    for (int i = 0; i < 20000; ++i) {
+        QString f;
+        const int n = 1 + int(rng() % 10);
+        for (int k = 0; k < n; ++k) f += QString::fromUtf8(pieces[rng() % std::size(pieces)]);
+        TWorkbook wb;
+        wb.SetCellNumber(0, 0, 2, 10);
+        wb.SetCellText(0, 1, 2, QStringLiteral("abc"));
+        wb.AddName(QStringLiteral("X"), QStringLiteral("Sheet1!$C$1"));
+        try {
+            wb.SetCellFormula(0, 0, 3, f);
+        } catch (const EFormulaError&) {
+            continue;
+        }
+        ++lidas;
+        const QString escrita = wb.CellFormula(0, 0, 3);
+        wb.SetCellFormula(0, 0, 4, escrita);
+        EXPECT_EQ(wb.CellFormula(0, 0, 4), escrita) << f.toStdString();
+        wb.Recalculate();
+        EXPECT_EQ(wb.CellValue(0, 0, 3).ToString(), wb.CellValue(0, 0, 4).ToString()) << f.toStdString();
+    }
+    EXPECT_GT(lidas, 1000);
 }
 
 TEST(FormulaText, IsWrittenBackInTheFileForm) {
