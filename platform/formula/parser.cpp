@@ -123,10 +123,9 @@ public:
     }
 
     [[noreturn]] void Fail(int pos, const QString& what) const {
+        // One pass: a '%2' inside the formula's text must stay as it is.
         throw EFormulaError(QStringLiteral("Unexpected '%1' at position %2 of the formula: %3")
-                                .arg(what)
-                                .arg(pos + 1)
-                                .arg(s_));
+                                .arg(what, QString::number(pos + 1), s_));
     }
 
 private:

@@ -235,6 +235,7 @@ TEST(FormulaRefused, ErrorsNameWhatCouldNotBeRead) {
         {"Sheet1!FOO", "Invalid reference 'Sheet1!FOO'"},
         {"Sheet1!A1:Outra!B2", "several sheets"},
         {"1+$", "Unexpected '$'"},
+        {"1 \"a%2b\"", "Unexpected '\"a%2b\"' at position 3 of the formula: 1 \"a%2b\""},
     };
     for (const auto& c : cases) {
         TWorkbook wb;
