@@ -230,6 +230,8 @@ TResultadoCalculo CalculaTotais(const TBorderoCalculo& bordero,
                      produto->NomeRotina +
                      QStringLiteral(" está com erros. Por favor, acessar o cadastro de fórmulas e "
                                     "corrigir o problema");
+            r.FormulaInvalida = true;
+            r.JurosTitulos.clear();
             gravaPlanilha();
             return r;
         } else if (t.ValorCdi <= 0) {
@@ -243,6 +245,7 @@ TResultadoCalculo CalculaTotais(const TBorderoCalculo& bordero,
                 juros = CalculaJurosTitulo(*planilha, variaveis, t);
             } catch (const EFormulaError& e) {
                 r.Erro = QStringLiteral("Falha ao Calcular os Juros -> ") + e.Message();
+                r.JurosTitulos.clear();
                 gravaPlanilha();
                 return r;
             }

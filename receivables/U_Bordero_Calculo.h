@@ -67,8 +67,11 @@ struct TJurosTitulo {
 };
 
 struct TResultadoCalculo {
-    // False when the formula failed: Erro says why, and nothing may be applied.
+    // False when the formula failed: Erro says why, and nothing may be applied. Erro is shown
+    // as a warning when FormulaInvalida ("Fórmula ... está com erros. ..."), otherwise as an
+    // error ("Falha ao Calcular os Juros -> ...").
     bool Completo = false;
+    bool FormulaInvalida = false;
     QString Erro;
     // "É Necessário informar a movimentação do indice na data (...)" for the first open title
     // without an index value; the window shows it once per date change.
@@ -78,7 +81,7 @@ struct TResultadoCalculo {
     orvex::Currency ValorTarifa;  // VALOR_TARIFA
     orvex::Currency ValorJuros;   // VALOR_JUROS
     orvex::Currency ValorLiquido; // VALOR_LIQUIDO
-    std::vector<TJurosTitulo> JurosTitulos;  // every open title, in the order given
+    std::vector<TJurosTitulo> JurosTitulos;  // every open title in the order given; none on failure
     // To keep for the next computation (TBorderoCalculo::TarifaCalculada, JurosCalculado).
     std::optional<orvex::Currency> TarifaCalculada, JurosCalculado;
     // Why the trace workbook could not be written; the computation does not depend on it.

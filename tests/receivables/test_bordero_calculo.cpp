@@ -210,6 +210,8 @@ TEST(CalculaTotais, AFormulaThatFailsChangesNothing) {
         const TResultadoCalculo r = CalculaTotais(Bordero(), c.produto, kVariaveis, titulos);
         EXPECT_FALSE(r.Completo);
         EXPECT_EQ(r.Erro, c.erro);
+        EXPECT_EQ(r.FormulaInvalida, c.erro.startsWith(QStringLiteral("Fórmula ")));
+        EXPECT_TRUE(r.JurosTitulos.empty());  // nothing half-computed to apply by mistake
     }
     // Without open titles there is no formula to evaluate, and the totals apply.
     const TResultadoCalculo r = CalculaTotais(Bordero(), invalida, kVariaveis, {});
