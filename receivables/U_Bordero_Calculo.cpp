@@ -1,13 +1,13 @@
 #include "receivables/U_Bordero_Calculo.h"
 
-#include "module/U_ORVEX.h"
-#include "platform/db/db.h"
-#include "platform/formula/formula.h"
-
 #include <charconv>
 #include <cmath>
 #include <memory>
 #include <string_view>
+
+#include "module/U_ORVEX.h"
+#include "platform/db/db.h"
+#include "platform/formula/formula.h"
 
 namespace orvex::receivables {
 
@@ -34,29 +34,31 @@ Currency ParaMoeda(double valor, int decimais) {
 std::optional<double> ValorReal(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return std::nullopt;
     switch (v.typeId()) {
-    case QMetaType::QDate: {
-        const QDate d = v.toDate();
-        return d.isValid() ? std::optional<double>(QDate(1899, 12, 30).daysTo(d)) : std::nullopt;
-    }
-    case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime().toLocalTime();  // as the suite shows it
-        if (!dt.isValid()) return std::nullopt;
-        return double(QDate(1899, 12, 30).daysTo(dt.date())) +
-               double(dt.time().msecsSinceStartOfDay()) / 86400000.0;
-    }
-    case QMetaType::Bool: return v.toBool() ? 1.0 : 0.0;
-    case QMetaType::QString: {
-        QString t = v.toString().trimmed();
-        t.replace(QLatin1Char(','), QLatin1Char('.'));
-        bool ok = false;
-        const double d = t.toDouble(&ok);
-        return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
-    }
-    default: {
-        bool ok = false;
-        const double d = v.toDouble(&ok);
-        return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
-    }
+        case QMetaType::QDate: {
+            const QDate d = v.toDate();
+            return d.isValid() ? std::optional<double>(QDate(1899, 12, 30).daysTo(d))
+                               : std::nullopt;
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime dt = v.toDateTime().toLocalTime();  // as the suite shows it
+            if (!dt.isValid()) return std::nullopt;
+            return double(QDate(1899, 12, 30).daysTo(dt.date())) +
+                   double(dt.time().msecsSinceStartOfDay()) / 86400000.0;
+        }
+        case QMetaType::Bool:
+            return v.toBool() ? 1.0 : 0.0;
+        case QMetaType::QString: {
+            QString t = v.toString().trimmed();
+            t.replace(QLatin1Char(','), QLatin1Char('.'));
+            bool ok = false;
+            const double d = t.toDouble(&ok);
+            return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+        }
+        default: {
+            bool ok = false;
+            const double d = v.toDouble(&ok);
+            return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+        }
     }
 }
 
@@ -228,8 +230,9 @@ TResultadoCalculo CalculaTotais(const TBorderoCalculo& bordero,
         } else if (produto->FormulaValida != QLatin1String("S")) {
             r.Erro = QStringLiteral("Fórmula ") + produto->IdRotinaCalculo + QStringLiteral(" - ") +
                      produto->NomeRotina +
-                     QStringLiteral(" está com erros. Por favor, acessar o cadastro de fórmulas e "
-                                    "corrigir o problema");
+                     QStringLiteral(
+                         " está com erros. Por favor, acessar o cadastro de fórmulas e "
+                         "corrigir o problema");
             r.FormulaInvalida = true;
             r.JurosTitulos.clear();
             gravaPlanilha();
@@ -237,8 +240,9 @@ TResultadoCalculo CalculaTotais(const TBorderoCalculo& bordero,
         } else if (t.ValorCdi <= 0) {
             // No index value on the index date: this title adds nothing, the others still count.
             if (r.AvisoIndice.isEmpty())
-                r.AvisoIndice = QStringLiteral("É Necessário informar a movimentação do indice na data (") +
-                                t.DataIndice + QLatin1Char(')');
+                r.AvisoIndice =
+                    QStringLiteral("É Necessário informar a movimentação do indice na data (") +
+                    t.DataIndice + QLatin1Char(')');
         } else {
             if (!planilha) planilha = std::make_unique<TWorkbook>();
             try {

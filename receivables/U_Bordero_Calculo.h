@@ -9,8 +9,6 @@
 // exact to the cent; the formula is evaluated in double as the spreadsheet does and each
 // title's result is rounded to the cent when it is kept.
 
-#include "platform/core/currency.h"
-
 #include <QDate>
 #include <QHash>
 #include <QString>
@@ -18,6 +16,8 @@
 #include <QVariant>
 #include <optional>
 #include <vector>
+
+#include "platform/core/currency.h"
 
 namespace orvex::db {
 class TDataSet;
@@ -30,12 +30,12 @@ namespace orvex::receivables {
 
 // One title of the bordereau, as the titles query holds it.
 struct TTituloCalculo {
-    qint64 Chave = 0;         // SEQUENCIAL_TITULO_RECEBER
-    orvex::Currency Valor;    // VALOR
-    QDate DataBaixa;          // DATA_BAIXA; null while the title is open
-    double ValorCdi = 0;      // VALOR_CDI, the index value on the index date (null: 0)
-    QString DataIndice;       // DATA_INDICE, as its field shows it
-    QString Formula;          // formula: the routine of the bordereau's own product
+    qint64 Chave = 0;       // SEQUENCIAL_TITULO_RECEBER
+    orvex::Currency Valor;  // VALOR
+    QDate DataBaixa;        // DATA_BAIXA; null while the title is open
+    double ValorCdi = 0;    // VALOR_CDI, the index value on the index date (null: 0)
+    QString DataIndice;     // DATA_INDICE, as its field shows it
+    QString Formula;        // formula: the routine of the bordereau's own product
     // Every column of the row by display name (case counts), with its value: the cost
     // variables are read from here.
     QHash<QString, QVariant> Colunas;
@@ -76,11 +76,11 @@ struct TResultadoCalculo {
     // "É Necessário informar a movimentação do indice na data (...)" for the first open title
     // without an index value; the window shows it once per date change.
     QString AvisoIndice;
-    int Qtde = 0;                 // titles counted in the gross value
-    orvex::Currency ValorBruto;   // VALOR_BRUTO
-    orvex::Currency ValorTarifa;  // VALOR_TARIFA
-    orvex::Currency ValorJuros;   // VALOR_JUROS
-    orvex::Currency ValorLiquido; // VALOR_LIQUIDO
+    int Qtde = 0;                            // titles counted in the gross value
+    orvex::Currency ValorBruto;              // VALOR_BRUTO
+    orvex::Currency ValorTarifa;             // VALOR_TARIFA
+    orvex::Currency ValorJuros;              // VALOR_JUROS
+    orvex::Currency ValorLiquido;            // VALOR_LIQUIDO
     std::vector<TJurosTitulo> JurosTitulos;  // every open title in the order given; none on failure
     // To keep for the next computation (TBorderoCalculo::TarifaCalculada, JurosCalculado).
     std::optional<orvex::Currency> TarifaCalculada, JurosCalculado;
@@ -108,15 +108,15 @@ orvex::Currency CalculaLiquido(orvex::Currency valorBruto, orvex::Currency valor
 // name in B of the rows below, labelled in blue in column A.
 void PreparaPlanilhaFormula(orvex::formula::TWorkbook& planilha, const QStringList& variaveis);
 void AdicionaNomeDefinido(orvex::formula::TWorkbook& planilha, int indicePlanilha,
-                          const QString& nome, const QString& coluna, int linha,
-                          int colunaRotulo, const QString& formula, double valor);
+                          const QString& nome, const QString& coluna, int linha, int colunaRotulo,
+                          const QString& formula, double valor);
 // The title's values into the variables' names (a date as its day number) and its formula
 // into RESULTADO_FORMULA. A formula that cannot be read raises EFormulaError.
 void CarregaVariaveisFormula(orvex::formula::TWorkbook& planilha, const QStringList& variaveis,
                              const TTituloCalculo& titulo);
 // The title's interest, rounded to the cent. Raises EFormulaError naming what failed.
-orvex::Currency CalculaJurosTitulo(orvex::formula::TWorkbook& planilha, const QStringList& variaveis,
-                                   const TTituloCalculo& titulo);
+orvex::Currency CalculaJurosTitulo(orvex::formula::TWorkbook& planilha,
+                                   const QStringList& variaveis, const TTituloCalculo& titulo);
 
 // A field's value as money: null is 0, a number is kept to four decimals.
 orvex::Currency ValorMonetario(const QVariant& valor);

@@ -18,10 +18,14 @@ const QString kJuros = QStringLiteral(
     "ROUND(VALOR*(VALOR_CDI*PERCENTUAL_CDI/100+SPREAD)/100/30*ANTECIPACAO_DIAS_UTEIS,2)");
 
 QStringList Variaveis() {
-    return {QStringLiteral("VALOR"),          QStringLiteral("VALOR_CDI"),
-            QStringLiteral("PERCENTUAL_CDI"), QStringLiteral("SPREAD"),
-            QStringLiteral("ANTECIPACAO_DIAS_UTEIS"), QStringLiteral("ANTECIPACAO_DIAS_CORRIDOS"),
-            QStringLiteral("DATA_VENCIMENTO"), QStringLiteral("FLOAT_DIAS")};
+    return {QStringLiteral("VALOR"),
+            QStringLiteral("VALOR_CDI"),
+            QStringLiteral("PERCENTUAL_CDI"),
+            QStringLiteral("SPREAD"),
+            QStringLiteral("ANTECIPACAO_DIAS_UTEIS"),
+            QStringLiteral("ANTECIPACAO_DIAS_CORRIDOS"),
+            QStringLiteral("DATA_VENCIMENTO"),
+            QStringLiteral("FLOAT_DIAS")};
 }
 
 std::vector<TTituloCalculo> Titulos(int n) {
@@ -77,7 +81,8 @@ void BM_AtualizaTotal_1000Titulos_ComArquivo(benchmark::State& state) {
     const auto titulos = Titulos(1000);
     const auto variaveis = Variaveis();
     for (auto _ : state) {
-        const TResultadoCalculo r = CalculaTotais(Bordero(), Produto(), variaveis, titulos, arquivo);
+        const TResultadoCalculo r =
+            CalculaTotais(Bordero(), Produto(), variaveis, titulos, arquivo);
         if (!r.Completo || !r.FalhaArquivo.isEmpty()) state.SkipWithError("not computed");
         benchmark::DoNotOptimize(r.ValorLiquido);
     }

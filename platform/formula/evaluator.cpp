@@ -1,8 +1,8 @@
 // Evaluation of formulas with the spreadsheet's coercions and error values.
 
-#include "platform/formula/formula_internal.h"
-
 #include <cmath>
+
+#include "platform/formula/formula_internal.h"
 
 namespace orvex::formula {
 
@@ -18,31 +18,39 @@ TValue NotANumber(const QString& text) {
 
 TValue ToNumber(const TValue& v) {
     switch (v.Kind()) {
-    case TValue::TKind::Blank: return TValue::Number(0);
-    case TValue::TKind::Number: return v;
-    case TValue::TKind::Boolean: return TValue::Number(v.AsBoolean() ? 1 : 0);
-    case TValue::TKind::Text: {
-        const auto n = TextToNumber(v.AsText());
-        return n ? TValue::Number(*n) : NotANumber(v.AsText());
-    }
-    case TValue::TKind::Error: return v;
+        case TValue::TKind::Blank:
+            return TValue::Number(0);
+        case TValue::TKind::Number:
+            return v;
+        case TValue::TKind::Boolean:
+            return TValue::Number(v.AsBoolean() ? 1 : 0);
+        case TValue::TKind::Text: {
+            const auto n = TextToNumber(v.AsText());
+            return n ? TValue::Number(*n) : NotANumber(v.AsText());
+        }
+        case TValue::TKind::Error:
+            return v;
     }
     return v;
 }
 
 TValue ToBoolean(const TValue& v) {
     switch (v.Kind()) {
-    case TValue::TKind::Blank: return TValue::Boolean(false);
-    case TValue::TKind::Number: return TValue::Boolean(v.AsNumber() != 0);
-    case TValue::TKind::Boolean: return v;
-    case TValue::TKind::Text:
-        if (v.AsText().compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
-            return TValue::Boolean(true);
-        if (v.AsText().compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
+        case TValue::TKind::Blank:
             return TValue::Boolean(false);
-        return TValue::Error(TErrorCode::Value,
-                             QStringLiteral("'%1' is not TRUE or FALSE").arg(v.AsText()));
-    case TValue::TKind::Error: return v;
+        case TValue::TKind::Number:
+            return TValue::Boolean(v.AsNumber() != 0);
+        case TValue::TKind::Boolean:
+            return v;
+        case TValue::TKind::Text:
+            if (v.AsText().compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
+                return TValue::Boolean(true);
+            if (v.AsText().compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
+                return TValue::Boolean(false);
+            return TValue::Error(TErrorCode::Value,
+                                 QStringLiteral("'%1' is not TRUE or FALSE").arg(v.AsText()));
+        case TValue::TKind::Error:
+            return v;
     }
     return v;
 }
@@ -62,9 +70,12 @@ TValue PowerOf(double x, double y) {
 int Compare(TValue a, TValue b) {
     auto blankAs = [](const TValue& other) {
         switch (other.Kind()) {
-        case TValue::TKind::Text: return TValue::Text(QString());
-        case TValue::TKind::Boolean: return TValue::Boolean(false);
-        default: return TValue::Number(0);
+            case TValue::TKind::Text:
+                return TValue::Text(QString());
+            case TValue::TKind::Boolean:
+                return TValue::Boolean(false);
+            default:
+                return TValue::Number(0);
         }
     };
     if (a.IsBlank()) a = blankAs(b);
@@ -176,7 +187,8 @@ private:
         const int r1 = std::min(n.a.row, n.b.row), r2 = std::max(n.a.row, n.b.row);
         const int c1 = std::min(n.a.col, n.b.col), c2 = std::max(n.a.col, n.b.col);
         auto& cells = d_.sheets[std::size_t(s)].cells;
-        for (auto it = cells.lower_bound({r1, c1}); it != cells.end() && it->first.first <= r2; ++it) {
+        for (auto it = cells.lower_bound({r1, c1}); it != cells.end() && it->first.first <= r2;
+             ++it) {
             const int col = it->first.second;
             if (col < c1 || col > c2) continue;
             f(it->second.formula ? Compute(s, it->first.first, col, it->second) : it->second.value);
@@ -192,33 +204,39 @@ private:
 
     TValue Eval(const TNode& n, int sheet) {
         switch (n.kind) {
-        case TNodeKind::Constant: return n.constant;
-        case TNodeKind::Missing: return TValue();
-        case TNodeKind::Name: {
-            const TDefinedName* name = d_.FindName(n.nameKey);
-            if (!name) return UnknownName(n.name);
-            return CellValue(name->sheet, name->row, name->col);
-        }
-        case TNodeKind::Cell: {
-            const int s = SheetOf(n.a, sheet);
-            if (s < 0) return NoSheet(n.a.sheet);
-            return CellValue(s, n.a.row, n.a.col);
-        }
-        case TNodeKind::Range:
-            return TValue::Error(TErrorCode::Value,
-                                 QStringLiteral("the range %1 is not a single value").arg(FormulaText(n)));
-        case TNodeKind::Negate: {
-            const TValue v = Number(*n.children[0], sheet);
-            return v.IsError() ? v : TValue::Number(-v.AsNumber());
-        }
-        case TNodeKind::UnaryPlus:
-        case TNodeKind::Paren: return Eval(*n.children[0], sheet);
-        case TNodeKind::Percent: {
-            const TValue v = Number(*n.children[0], sheet);
-            return v.IsError() ? v : TValue::Number(v.AsNumber() / 100);
-        }
-        case TNodeKind::Binary: return Binary(n, sheet);
-        case TNodeKind::Call: return Call(n, sheet);
+            case TNodeKind::Constant:
+                return n.constant;
+            case TNodeKind::Missing:
+                return TValue();
+            case TNodeKind::Name: {
+                const TDefinedName* name = d_.FindName(n.nameKey);
+                if (!name) return UnknownName(n.name);
+                return CellValue(name->sheet, name->row, name->col);
+            }
+            case TNodeKind::Cell: {
+                const int s = SheetOf(n.a, sheet);
+                if (s < 0) return NoSheet(n.a.sheet);
+                return CellValue(s, n.a.row, n.a.col);
+            }
+            case TNodeKind::Range:
+                return TValue::Error(
+                    TErrorCode::Value,
+                    QStringLiteral("the range %1 is not a single value").arg(FormulaText(n)));
+            case TNodeKind::Negate: {
+                const TValue v = Number(*n.children[0], sheet);
+                return v.IsError() ? v : TValue::Number(-v.AsNumber());
+            }
+            case TNodeKind::UnaryPlus:
+            case TNodeKind::Paren:
+                return Eval(*n.children[0], sheet);
+            case TNodeKind::Percent: {
+                const TValue v = Number(*n.children[0], sheet);
+                return v.IsError() ? v : TValue::Number(v.AsNumber() / 100);
+            }
+            case TNodeKind::Binary:
+                return Binary(n, sheet);
+            case TNodeKind::Call:
+                return Call(n, sheet);
         }
         return TValue();
     }
@@ -227,44 +245,60 @@ private:
         const TValue a = Eval(*n.children[0], sheet);
         const TValue b = Eval(*n.children[1], sheet);
         switch (n.op) {
-        case TOperator::Concat: {
-            if (a.IsError()) return a;
-            if (b.IsError()) return b;
-            const QString t = a.ToString() + b.ToString();
-            if (t.size() > kMaxTextLength)
-                return TValue::Error(TErrorCode::Value, QStringLiteral("the text is too long"));
-            return TValue::Text(t);
-        }
-        case TOperator::Eq: case TOperator::Ne: case TOperator::Lt:
-        case TOperator::Le: case TOperator::Gt: case TOperator::Ge: {
-            if (a.IsError()) return a;
-            if (b.IsError()) return b;
-            const int c = Compare(a, b);
-            switch (n.op) {
-            case TOperator::Eq: return TValue::Boolean(c == 0);
-            case TOperator::Ne: return TValue::Boolean(c != 0);
-            case TOperator::Lt: return TValue::Boolean(c < 0);
-            case TOperator::Le: return TValue::Boolean(c <= 0);
-            case TOperator::Gt: return TValue::Boolean(c > 0);
-            default: return TValue::Boolean(c >= 0);
+            case TOperator::Concat: {
+                if (a.IsError()) return a;
+                if (b.IsError()) return b;
+                const QString t = a.ToString() + b.ToString();
+                if (t.size() > kMaxTextLength)
+                    return TValue::Error(TErrorCode::Value, QStringLiteral("the text is too long"));
+                return TValue::Text(t);
             }
-        }
-        default: break;
+            case TOperator::Eq:
+            case TOperator::Ne:
+            case TOperator::Lt:
+            case TOperator::Le:
+            case TOperator::Gt:
+            case TOperator::Ge: {
+                if (a.IsError()) return a;
+                if (b.IsError()) return b;
+                const int c = Compare(a, b);
+                switch (n.op) {
+                    case TOperator::Eq:
+                        return TValue::Boolean(c == 0);
+                    case TOperator::Ne:
+                        return TValue::Boolean(c != 0);
+                    case TOperator::Lt:
+                        return TValue::Boolean(c < 0);
+                    case TOperator::Le:
+                        return TValue::Boolean(c <= 0);
+                    case TOperator::Gt:
+                        return TValue::Boolean(c > 0);
+                    default:
+                        return TValue::Boolean(c >= 0);
+                }
+            }
+            default:
+                break;
         }
         const TValue x = ToNumber(a);
         if (x.IsError()) return x;
         const TValue y = ToNumber(b);
         if (y.IsError()) return y;
         switch (n.op) {
-        case TOperator::Add: return Finite(x.AsNumber() + y.AsNumber());
-        case TOperator::Sub: return Finite(x.AsNumber() - y.AsNumber());
-        case TOperator::Mul: return Finite(x.AsNumber() * y.AsNumber());
-        case TOperator::Div:
-            if (y.AsNumber() == 0)
-                return TValue::Error(TErrorCode::Div0, QStringLiteral("division by zero"));
-            return Finite(x.AsNumber() / y.AsNumber());
-        case TOperator::Pow: return PowerOf(x.AsNumber(), y.AsNumber());
-        default: return TValue();
+            case TOperator::Add:
+                return Finite(x.AsNumber() + y.AsNumber());
+            case TOperator::Sub:
+                return Finite(x.AsNumber() - y.AsNumber());
+            case TOperator::Mul:
+                return Finite(x.AsNumber() * y.AsNumber());
+            case TOperator::Div:
+                if (y.AsNumber() == 0)
+                    return TValue::Error(TErrorCode::Div0, QStringLiteral("division by zero"));
+                return Finite(x.AsNumber() / y.AsNumber());
+            case TOperator::Pow:
+                return PowerOf(x.AsNumber(), y.AsNumber());
+            default:
+                return TValue();
         }
     }
 
@@ -347,51 +381,57 @@ private:
 
     TValue Call(const TNode& n, int sheet) {
         switch (n.fn) {
-        case TFunction::Round: return Rounded(n, sheet, TRounding::HalfAwayFromZero, true);
-        case TFunction::RoundUp: return Rounded(n, sheet, TRounding::AwayFromZero, true);
-        case TFunction::RoundDown:
-        case TFunction::Trunc: return Rounded(n, sheet, TRounding::TowardZero, true);
-        case TFunction::Int: return Rounded(n, sheet, TRounding::Down, false);
-        case TFunction::Abs: {
-            const TValue x = Number(*n.children[0], sheet);
-            return x.IsError() ? x : TValue::Number(std::fabs(x.AsNumber()));
-        }
-        case TFunction::Power: {
-            const TValue x = Number(*n.children[0], sheet);
-            if (x.IsError()) return x;
-            const TValue y = Number(*n.children[1], sheet);
-            if (y.IsError()) return y;
-            return PowerOf(x.AsNumber(), y.AsNumber());
-        }
-        case TFunction::Sum: {
-            double total = 0;
-            const TValue e = ForEachNumber(n, sheet, [&](double v) { total += v; });
-            return e.IsError() ? e : Finite(total);
-        }
-        case TFunction::Min:
-        case TFunction::Max: {
-            const bool isMin = n.fn == TFunction::Min;
-            bool any = false;
-            double best = 0;
-            const TValue e = ForEachNumber(n, sheet, [&](double v) {
-                if (!any || (isMin ? v < best : v > best)) best = v;
-                any = true;
-            });
-            return e.IsError() ? e : TValue::Number(best);
-        }
-        case TFunction::If: {
-            const TValue c = ToBoolean(Eval(*n.children[0], sheet));
-            if (c.IsError()) return c;
-            if (c.AsBoolean()) return Eval(*n.children[1], sheet);
-            if (n.children.size() > 2) return Eval(*n.children[2], sheet);
-            return TValue::Boolean(false);
-        }
-        case TFunction::And: return Logical(n, sheet, true);
-        case TFunction::Or: return Logical(n, sheet, false);
-        case TFunction::Not: {
-            const TValue c = ToBoolean(Eval(*n.children[0], sheet));
-            return c.IsError() ? c : TValue::Boolean(!c.AsBoolean());
-        }
+            case TFunction::Round:
+                return Rounded(n, sheet, TRounding::HalfAwayFromZero, true);
+            case TFunction::RoundUp:
+                return Rounded(n, sheet, TRounding::AwayFromZero, true);
+            case TFunction::RoundDown:
+            case TFunction::Trunc:
+                return Rounded(n, sheet, TRounding::TowardZero, true);
+            case TFunction::Int:
+                return Rounded(n, sheet, TRounding::Down, false);
+            case TFunction::Abs: {
+                const TValue x = Number(*n.children[0], sheet);
+                return x.IsError() ? x : TValue::Number(std::fabs(x.AsNumber()));
+            }
+            case TFunction::Power: {
+                const TValue x = Number(*n.children[0], sheet);
+                if (x.IsError()) return x;
+                const TValue y = Number(*n.children[1], sheet);
+                if (y.IsError()) return y;
+                return PowerOf(x.AsNumber(), y.AsNumber());
+            }
+            case TFunction::Sum: {
+                double total = 0;
+                const TValue e = ForEachNumber(n, sheet, [&](double v) { total += v; });
+                return e.IsError() ? e : Finite(total);
+            }
+            case TFunction::Min:
+            case TFunction::Max: {
+                const bool isMin = n.fn == TFunction::Min;
+                bool any = false;
+                double best = 0;
+                const TValue e = ForEachNumber(n, sheet, [&](double v) {
+                    if (!any || (isMin ? v < best : v > best)) best = v;
+                    any = true;
+                });
+                return e.IsError() ? e : TValue::Number(best);
+            }
+            case TFunction::If: {
+                const TValue c = ToBoolean(Eval(*n.children[0], sheet));
+                if (c.IsError()) return c;
+                if (c.AsBoolean()) return Eval(*n.children[1], sheet);
+                if (n.children.size() > 2) return Eval(*n.children[2], sheet);
+                return TValue::Boolean(false);
+            }
+            case TFunction::And:
+                return Logical(n, sheet, true);
+            case TFunction::Or:
+                return Logical(n, sheet, false);
+            case TFunction::Not: {
+                const TValue c = ToBoolean(Eval(*n.children[0], sheet));
+                return c.IsError() ? c : TValue::Boolean(!c.AsBoolean());
+            }
         }
         return TValue();
     }

@@ -1,14 +1,14 @@
 #pragma once
 // What the parser, the evaluator, the workbook and the file writer share.
 
-#include "platform/formula/formula.h"
-
 #include <QHash>
 #include <map>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "platform/formula/formula.h"
 
 namespace orvex::formula {
 
@@ -40,14 +40,29 @@ enum class TNodeKind {
 
 enum class TOperator { Add, Sub, Mul, Div, Pow, Concat, Eq, Ne, Lt, Le, Gt, Ge };
 
-enum class TFunction { Round, RoundUp, RoundDown, Trunc, Int, Abs, Min, Max, Sum, If, And, Or, Not, Power };
+enum class TFunction {
+    Round,
+    RoundUp,
+    RoundDown,
+    Trunc,
+    Int,
+    Abs,
+    Min,
+    Max,
+    Sum,
+    If,
+    And,
+    Or,
+    Not,
+    Power
+};
 
 struct TNode {
     TNodeKind kind = TNodeKind::Constant;
     TValue constant;
-    QString name;       // a name as written (Name); a function's canonical name (Call)
-    QString nameKey;    // upper case, for the lookup
-    TCellRef a, b;      // Cell uses a; Range a:b
+    QString name;     // a name as written (Name); a function's canonical name (Call)
+    QString nameKey;  // upper case, for the lookup
+    TCellRef a, b;    // Cell uses a; Range a:b
     TOperator op = TOperator::Add;
     TFunction fn = TFunction::Sum;
     std::vector<std::unique_ptr<TNode>> children;

@@ -1,9 +1,9 @@
 // Reading formulas into trees, and writing trees back as formula text.
 
-#include "platform/formula/formula_internal.h"
-
 #include <charconv>
 #include <string>
+
+#include "platform/formula/formula_internal.h"
 
 namespace orvex::formula {
 
@@ -20,13 +20,20 @@ struct TFunctionInfo {
 };
 
 constexpr TFunctionInfo kFunctions[] = {
-    {"ROUND", TFunction::Round, 2, 2},        {"ROUNDUP", TFunction::RoundUp, 2, 2},
-    {"ROUNDDOWN", TFunction::RoundDown, 2, 2}, {"TRUNC", TFunction::Trunc, 1, 2},
-    {"INT", TFunction::Int, 1, 1},            {"ABS", TFunction::Abs, 1, 1},
-    {"MIN", TFunction::Min, 1, 255},          {"MAX", TFunction::Max, 1, 255},
-    {"SUM", TFunction::Sum, 1, 255},          {"IF", TFunction::If, 2, 3},
-    {"AND", TFunction::And, 1, 255},          {"OR", TFunction::Or, 1, 255},
-    {"NOT", TFunction::Not, 1, 1},            {"POWER", TFunction::Power, 2, 2},
+    {"ROUND", TFunction::Round, 2, 2},
+    {"ROUNDUP", TFunction::RoundUp, 2, 2},
+    {"ROUNDDOWN", TFunction::RoundDown, 2, 2},
+    {"TRUNC", TFunction::Trunc, 1, 2},
+    {"INT", TFunction::Int, 1, 1},
+    {"ABS", TFunction::Abs, 1, 1},
+    {"MIN", TFunction::Min, 1, 255},
+    {"MAX", TFunction::Max, 1, 255},
+    {"SUM", TFunction::Sum, 1, 255},
+    {"IF", TFunction::If, 2, 3},
+    {"AND", TFunction::And, 1, 255},
+    {"OR", TFunction::Or, 1, 255},
+    {"NOT", TFunction::Not, 1, 1},
+    {"POWER", TFunction::Power, 2, 2},
 };
 
 const TFunctionInfo* FindFunction(const QString& upperName) {
@@ -50,7 +57,7 @@ enum class TTok { Number, Text, ErrorLiteral, Ident, Ref, Op, LParen, RParen, Co
 
 struct TToken {
     TTok kind = TTok::End;
-    int pos = 0;   // from 0
+    int pos = 0;    // from 0
     QString text;   // as written
     QString value;  // a text literal's value
     double number = 0;
@@ -100,7 +107,8 @@ public:
                 return out;
             }
             const QChar c = s_[i_];
-            if (IsDigit(c) || (c == QLatin1Char('.') && i_ + 1 < s_.size() && IsDigit(s_[i_ + 1]))) {
+            if (IsDigit(c) ||
+                (c == QLatin1Char('.') && i_ + 1 < s_.size() && IsDigit(s_[i_ + 1]))) {
                 ReadNumber(t);
             } else if (c == QLatin1Char('"')) {
                 ReadString(t);
@@ -157,7 +165,8 @@ private:
         for (;;) {
             if (i_ >= s_.size())
                 throw EFormulaError(
-                    QStringLiteral("Missing closing quote of the text at position %1 of the formula: %2")
+                    QStringLiteral(
+                        "Missing closing quote of the text at position %1 of the formula: %2")
                         .arg(t.pos + 1)
                         .arg(s_));
             if (s_[i_] == QLatin1Char('"')) {
@@ -208,7 +217,8 @@ private:
             }
             name += s_[i_++];
         }
-        if (i_ >= s_.size() || s_[i_] != QLatin1Char('!')) Fail(int(start), s_.mid(start, i_ - start));
+        if (i_ >= s_.size() || s_[i_] != QLatin1Char('!'))
+            Fail(int(start), s_.mid(start, i_ - start));
         return name;
     }
 
@@ -280,18 +290,35 @@ private:
         const QChar next = i_ + 1 < s_.size() ? s_[i_ + 1] : QChar();
         t.kind = TTok::Op;
         switch (c.unicode()) {
-        case '(': t.kind = TTok::LParen; break;
-        case ')': t.kind = TTok::RParen; break;
-        case ',': t.kind = TTok::Comma; break;
-        case ':': t.kind = TTok::Colon; break;
-        case '<':
-            if (next == QLatin1Char('>') || next == QLatin1Char('=')) ++i_;
-            break;
-        case '>':
-            if (next == QLatin1Char('=')) ++i_;
-            break;
-        case '=': case '+': case '-': case '*': case '/': case '^': case '&': case '%': break;
-        default: Fail(t.pos, QString(c));
+            case '(':
+                t.kind = TTok::LParen;
+                break;
+            case ')':
+                t.kind = TTok::RParen;
+                break;
+            case ',':
+                t.kind = TTok::Comma;
+                break;
+            case ':':
+                t.kind = TTok::Colon;
+                break;
+            case '<':
+                if (next == QLatin1Char('>') || next == QLatin1Char('=')) ++i_;
+                break;
+            case '>':
+                if (next == QLatin1Char('=')) ++i_;
+                break;
+            case '=':
+            case '+':
+            case '-':
+            case '*':
+            case '/':
+            case '^':
+            case '&':
+            case '%':
+                break;
+            default:
+                Fail(t.pos, QString(c));
         }
         ++i_;
     }
@@ -313,8 +340,7 @@ public:
 
     std::unique_ptr<TNode> Run() {
         if (Peek().kind == TTok::Op && Peek().text == QLatin1String("=")) ++p_;
-        if (Peek().kind == TTok::End)
-            throw EFormulaError(QStringLiteral("The formula is empty"));
+        if (Peek().kind == TTok::End) throw EFormulaError(QStringLiteral("The formula is empty"));
         auto n = Comparison();
         if (Peek().kind != TTok::End) Unexpected();
         return n;
@@ -338,7 +364,8 @@ private:
             throw EFormulaError(QStringLiteral("The formula is nested too deeply: %1").arg(text_));
     }
 
-    std::unique_ptr<TNode> Binary(TOperator op, std::unique_ptr<TNode> l, std::unique_ptr<TNode> r) {
+    std::unique_ptr<TNode> Binary(TOperator op, std::unique_ptr<TNode> l,
+                                  std::unique_ptr<TNode> r) {
         auto n = MakeNode(TNodeKind::Binary);
         n->op = op;
         n->children.push_back(std::move(l));
@@ -350,13 +377,20 @@ private:
         auto l = Concat();
         for (;;) {
             TOperator op;
-            if (PeekOp("=")) op = TOperator::Eq;
-            else if (PeekOp("<>")) op = TOperator::Ne;
-            else if (PeekOp("<")) op = TOperator::Lt;
-            else if (PeekOp("<=")) op = TOperator::Le;
-            else if (PeekOp(">")) op = TOperator::Gt;
-            else if (PeekOp(">=")) op = TOperator::Ge;
-            else return l;
+            if (PeekOp("="))
+                op = TOperator::Eq;
+            else if (PeekOp("<>"))
+                op = TOperator::Ne;
+            else if (PeekOp("<"))
+                op = TOperator::Lt;
+            else if (PeekOp("<="))
+                op = TOperator::Le;
+            else if (PeekOp(">"))
+                op = TOperator::Gt;
+            else if (PeekOp(">="))
+                op = TOperator::Ge;
+            else
+                return l;
             ++p_;
             l = Binary(op, std::move(l), Concat());
         }
@@ -375,9 +409,12 @@ private:
         auto l = Multiplicative();
         for (;;) {
             TOperator op;
-            if (PeekOp("+")) op = TOperator::Add;
-            else if (PeekOp("-")) op = TOperator::Sub;
-            else return l;
+            if (PeekOp("+"))
+                op = TOperator::Add;
+            else if (PeekOp("-"))
+                op = TOperator::Sub;
+            else
+                return l;
             ++p_;
             l = Binary(op, std::move(l), Multiplicative());
         }
@@ -387,9 +424,12 @@ private:
         auto l = Power();
         for (;;) {
             TOperator op;
-            if (PeekOp("*")) op = TOperator::Mul;
-            else if (PeekOp("/")) op = TOperator::Div;
-            else return l;
+            if (PeekOp("*"))
+                op = TOperator::Mul;
+            else if (PeekOp("/"))
+                op = TOperator::Div;
+            else
+                return l;
             ++p_;
             l = Binary(op, std::move(l), Power());
         }
@@ -458,36 +498,38 @@ private:
     std::unique_ptr<TNode> Primary() {
         const TToken& t = Peek();
         switch (t.kind) {
-        case TTok::Number: {
-            auto n = MakeNode(TNodeKind::Constant);
-            n->constant = TValue::Number(t.number);
-            ++p_;
-            return n;
-        }
-        case TTok::Text: {
-            auto n = MakeNode(TNodeKind::Constant);
-            n->constant = TValue::Text(t.value);
-            ++p_;
-            return n;
-        }
-        case TTok::ErrorLiteral: {
-            auto n = MakeNode(TNodeKind::Constant);
-            n->constant = TValue::Error(t.error, QStringLiteral("written in the formula"));
-            ++p_;
-            return n;
-        }
-        case TTok::LParen: {
-            ++p_;
-            Enter();
-            auto n = MakeNode(TNodeKind::Paren);
-            n->children.push_back(Comparison());
-            --depth_;
-            if (Peek().kind != TTok::RParen) Unexpected();
-            ++p_;
-            return n;
-        }
-        case TTok::Ident: return Identifier();
-        default: Unexpected();
+            case TTok::Number: {
+                auto n = MakeNode(TNodeKind::Constant);
+                n->constant = TValue::Number(t.number);
+                ++p_;
+                return n;
+            }
+            case TTok::Text: {
+                auto n = MakeNode(TNodeKind::Constant);
+                n->constant = TValue::Text(t.value);
+                ++p_;
+                return n;
+            }
+            case TTok::ErrorLiteral: {
+                auto n = MakeNode(TNodeKind::Constant);
+                n->constant = TValue::Error(t.error, QStringLiteral("written in the formula"));
+                ++p_;
+                return n;
+            }
+            case TTok::LParen: {
+                ++p_;
+                Enter();
+                auto n = MakeNode(TNodeKind::Paren);
+                n->children.push_back(Comparison());
+                --depth_;
+                if (Peek().kind != TTok::RParen) Unexpected();
+                ++p_;
+                return n;
+            }
+            case TTok::Ident:
+                return Identifier();
+            default:
+                Unexpected();
         }
     }
 
@@ -538,11 +580,10 @@ private:
         const int count = int(n->children.size());
         if (count < info->minArgs || count > info->maxArgs) {
             const QString wanted =
-                info->minArgs == info->maxArgs
-                    ? QString::number(info->minArgs)
-                    : info->maxArgs == 255
-                          ? QStringLiteral("at least %1").arg(info->minArgs)
-                          : QStringLiteral("%1 to %2").arg(info->minArgs).arg(info->maxArgs);
+                info->minArgs == info->maxArgs ? QString::number(info->minArgs)
+                : info->maxArgs == 255
+                    ? QStringLiteral("at least %1").arg(info->minArgs)
+                    : QStringLiteral("%1 to %2").arg(info->minArgs).arg(info->maxArgs);
             throw EFormulaError(
                 QStringLiteral("Function %1 takes %2 argument(s), not %3, in the formula: %4")
                     .arg(n->name, wanted)
@@ -567,18 +608,30 @@ QString NumberLiteral(double v) {
 
 const char* OperatorText(TOperator op) {
     switch (op) {
-    case TOperator::Add: return "+";
-    case TOperator::Sub: return "-";
-    case TOperator::Mul: return "*";
-    case TOperator::Div: return "/";
-    case TOperator::Pow: return "^";
-    case TOperator::Concat: return "&";
-    case TOperator::Eq: return "=";
-    case TOperator::Ne: return "<>";
-    case TOperator::Lt: return "<";
-    case TOperator::Le: return "<=";
-    case TOperator::Gt: return ">";
-    case TOperator::Ge: return ">=";
+        case TOperator::Add:
+            return "+";
+        case TOperator::Sub:
+            return "-";
+        case TOperator::Mul:
+            return "*";
+        case TOperator::Div:
+            return "/";
+        case TOperator::Pow:
+            return "^";
+        case TOperator::Concat:
+            return "&";
+        case TOperator::Eq:
+            return "=";
+        case TOperator::Ne:
+            return "<>";
+        case TOperator::Lt:
+            return "<";
+        case TOperator::Le:
+            return "<=";
+        case TOperator::Gt:
+            return ">";
+        case TOperator::Ge:
+            return ">=";
     }
     return "?";
 }
@@ -604,36 +657,45 @@ std::unique_ptr<TNode> ParseFormula(const QString& text) {
 
 QString FormulaText(const TNode& n) {
     switch (n.kind) {
-    case TNodeKind::Constant:
-        switch (n.constant.Kind()) {
-        case TValue::TKind::Number: return NumberLiteral(n.constant.AsNumber());
-        case TValue::TKind::Text: {
-            QString t = n.constant.AsText();
-            t.replace(QLatin1Char('"'), QLatin1String("\"\""));
-            return QLatin1Char('"') + t + QLatin1Char('"');
+        case TNodeKind::Constant:
+            switch (n.constant.Kind()) {
+                case TValue::TKind::Number:
+                    return NumberLiteral(n.constant.AsNumber());
+                case TValue::TKind::Text: {
+                    QString t = n.constant.AsText();
+                    t.replace(QLatin1Char('"'), QLatin1String("\"\""));
+                    return QLatin1Char('"') + t + QLatin1Char('"');
+                }
+                default:
+                    return n.constant.ToString();
+            }
+        case TNodeKind::Missing:
+            return {};
+        case TNodeKind::Name:
+            return n.name;
+        case TNodeKind::Cell:
+            return RefText(n.a);
+        case TNodeKind::Range: {
+            TCellRef b = n.b;
+            b.sheet.clear();
+            return RefText(n.a) + QLatin1Char(':') + RefText(b);
         }
-        default: return n.constant.ToString();
+        case TNodeKind::Negate:
+            return QLatin1Char('-') + FormulaText(*n.children[0]);
+        case TNodeKind::UnaryPlus:
+            return QLatin1Char('+') + FormulaText(*n.children[0]);
+        case TNodeKind::Percent:
+            return FormulaText(*n.children[0]) + QLatin1Char('%');
+        case TNodeKind::Paren:
+            return QLatin1Char('(') + FormulaText(*n.children[0]) + QLatin1Char(')');
+        case TNodeKind::Binary:
+            return FormulaText(*n.children[0]) + QLatin1String(OperatorText(n.op)) +
+                   FormulaText(*n.children[1]);
+        case TNodeKind::Call: {
+            QStringList args;
+            for (const auto& c : n.children) args << FormulaText(*c);
+            return n.name + QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')');
         }
-    case TNodeKind::Missing: return {};
-    case TNodeKind::Name: return n.name;
-    case TNodeKind::Cell: return RefText(n.a);
-    case TNodeKind::Range: {
-        TCellRef b = n.b;
-        b.sheet.clear();
-        return RefText(n.a) + QLatin1Char(':') + RefText(b);
-    }
-    case TNodeKind::Negate: return QLatin1Char('-') + FormulaText(*n.children[0]);
-    case TNodeKind::UnaryPlus: return QLatin1Char('+') + FormulaText(*n.children[0]);
-    case TNodeKind::Percent: return FormulaText(*n.children[0]) + QLatin1Char('%');
-    case TNodeKind::Paren: return QLatin1Char('(') + FormulaText(*n.children[0]) + QLatin1Char(')');
-    case TNodeKind::Binary:
-        return FormulaText(*n.children[0]) + QLatin1String(OperatorText(n.op)) +
-               FormulaText(*n.children[1]);
-    case TNodeKind::Call: {
-        QStringList args;
-        for (const auto& c : n.children) args << FormulaText(*c);
-        return n.name + QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')');
-    }
     }
     return {};
 }
@@ -660,7 +722,8 @@ QString CellAddress(int row, int col, bool absolute) {
 QString QuoteSheetName(const QString& name) {
     bool plain = !name.isEmpty() && IsNameStart(name[0]) && !ParseCellReference(name);
     for (QChar c : name)
-        if (!(c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('.'))) plain = false;
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('.')))
+            plain = false;
     if (plain) return name;
     QString q = name;
     q.replace(QLatin1Char('\''), QLatin1String("''"));

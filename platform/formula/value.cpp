@@ -1,12 +1,12 @@
 // Values, their text, and the decimal rounding of numbers.
 
-#include "platform/formula/formula_internal.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
+
+#include "platform/formula/formula_internal.h"
 
 namespace orvex::formula {
 
@@ -31,13 +31,20 @@ std::optional<double> FromChars(const char* first, const char* last) {
 
 QString ErrorText(TErrorCode code) {
     switch (code) {
-    case TErrorCode::Null: return QStringLiteral("#NULL!");
-    case TErrorCode::Div0: return QStringLiteral("#DIV/0!");
-    case TErrorCode::Value: return QStringLiteral("#VALUE!");
-    case TErrorCode::Ref: return QStringLiteral("#REF!");
-    case TErrorCode::Name: return QStringLiteral("#NAME?");
-    case TErrorCode::Num: return QStringLiteral("#NUM!");
-    case TErrorCode::NA: return QStringLiteral("#N/A");
+        case TErrorCode::Null:
+            return QStringLiteral("#NULL!");
+        case TErrorCode::Div0:
+            return QStringLiteral("#DIV/0!");
+        case TErrorCode::Value:
+            return QStringLiteral("#VALUE!");
+        case TErrorCode::Ref:
+            return QStringLiteral("#REF!");
+        case TErrorCode::Name:
+            return QStringLiteral("#NAME?");
+        case TErrorCode::Num:
+            return QStringLiteral("#NUM!");
+        case TErrorCode::NA:
+            return QStringLiteral("#N/A");
     }
     return QStringLiteral("#VALUE!");
 }
@@ -73,11 +80,16 @@ TValue TValue::Error(TErrorCode code, const QString& detail) {
 
 QString TValue::ToString() const {
     switch (kind_) {
-    case TKind::Blank: return {};
-    case TKind::Number: return NumberToText(number_);
-    case TKind::Text: return text_;
-    case TKind::Boolean: return boolean_ ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    case TKind::Error: return ErrorText(error_);
+        case TKind::Blank:
+            return {};
+        case TKind::Number:
+            return NumberToText(number_);
+        case TKind::Text:
+            return text_;
+        case TKind::Boolean:
+            return boolean_ ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        case TKind::Error:
+            return ErrorText(error_);
     }
     return {};
 }
@@ -92,7 +104,8 @@ QString NumberToText(double v) {
     QString mantissa = s.left(e);
     QString exponent = s.mid(e + 1);
     const QChar sign = exponent.at(0) == QLatin1Char('-') ? QLatin1Char('-') : QLatin1Char('+');
-    if (exponent.at(0) == QLatin1Char('-') || exponent.at(0) == QLatin1Char('+')) exponent.remove(0, 1);
+    if (exponent.at(0) == QLatin1Char('-') || exponent.at(0) == QLatin1Char('+'))
+        exponent.remove(0, 1);
     while (exponent.size() > 2 && exponent.startsWith(QLatin1Char('0'))) exponent.remove(0, 1);
     return mantissa + QLatin1Char('E') + sign + exponent;
 }
@@ -150,15 +163,24 @@ double RoundDecimal(double x, int digits, TRounding mode) {
     }
     bool up = false;
     switch (mode) {
-    case TRounding::HalfAwayFromZero: up = roundHalfUp; break;
-    case TRounding::AwayFromZero: up = droppedNonZero; break;
-    case TRounding::TowardZero: up = false; break;
-    case TRounding::Down: up = negative && droppedNonZero; break;
+        case TRounding::HalfAwayFromZero:
+            up = roundHalfUp;
+            break;
+        case TRounding::AwayFromZero:
+            up = droppedNonZero;
+            break;
+        case TRounding::TowardZero:
+            up = false;
+            break;
+        case TRounding::Down:
+            up = negative && droppedNonZero;
+            break;
     }
     if (up) ++whole;
     if (whole == 0) return 0.0;
     // whole x 10^-digits, read back from its decimal text so that it is the nearest double.
-    const std::string text = (negative ? "-" : "") + std::to_string(whole) + "e" + std::to_string(-digits);
+    const std::string text =
+        (negative ? "-" : "") + std::to_string(whole) + "e" + std::to_string(-digits);
     if (const auto v = FromChars(text.data(), text.data() + text.size())) return *v;
     if (digits > 0) return 0.0;
     return negative ? -HUGE_VAL : HUGE_VAL;

@@ -1,9 +1,9 @@
 // The workbook: sheets, cells and defined names.
 
-#include "platform/formula/formula_internal.h"
-
 #include <QRegularExpression>
 #include <cmath>
+
+#include "platform/formula/formula_internal.h"
 
 namespace orvex::formula {
 
@@ -31,8 +31,7 @@ void CheckSheetName(const TWorkbookData& d, const QString& name) {
 
 // A name the spreadsheet accepts: letters, digits, '_', '.', '\\', not a cell address.
 void CheckName(const QString& name) {
-    static const QRegularExpression shape(
-        QStringLiteral("^[\\p{L}_\\\\][\\p{L}\\p{N}_.\\\\?]*$"));
+    static const QRegularExpression shape(QStringLiteral("^[\\p{L}_\\\\][\\p{L}\\p{N}_.\\\\?]*$"));
     static const QRegularExpression rowColumn(QStringLiteral("^(R\\d*|C\\d*|R\\d*C\\d*)$"),
                                               QRegularExpression::CaseInsensitiveOption);
     const QString upper = name.toUpper();
@@ -69,7 +68,8 @@ static void CheckSheet(const TWorkbookData& d, int sheet) {
 static TCell& CellAt(TWorkbookData& d, int sheet, int row, int col) {
     CheckSheet(d, sheet);
     if (row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols)
-        throw EFormulaError(QStringLiteral("Cell out of the sheet: row %1, column %2").arg(row).arg(col));
+        throw EFormulaError(
+            QStringLiteral("Cell out of the sheet: row %1, column %2").arg(row).arg(col));
     return d.sheets[std::size_t(sheet)].cells[{row, col}];
 }
 
@@ -156,8 +156,8 @@ void TWorkbook::AddName(const QString& name, const QString& reference) {
             QStringLiteral("Invalid reference '%1' for the name '%2'").arg(reference, name));
     const int sheet = ref->sheet.isEmpty() ? 0 : d_->FindSheet(ref->sheet);
     if (sheet < 0)
-        throw EFormulaError(QStringLiteral("There is no sheet named '%1' for the name '%2'")
-                                .arg(ref->sheet, name));
+        throw EFormulaError(
+            QStringLiteral("There is no sheet named '%1' for the name '%2'").arg(ref->sheet, name));
     const TDefinedName defined{name, sheet, ref->row, ref->col};
     const QString key = name.toUpper();
     const auto it = d_->nameIndex.constFind(key);
@@ -202,16 +202,19 @@ TValue TWorkbook::NameValue(const QString& name) const {
 double TWorkbook::NameAsFloat(const QString& name) const {
     const TValue v = NameValue(name);
     switch (v.Kind()) {
-    case TValue::TKind::Blank: return 0;
-    case TValue::TKind::Number: return v.AsNumber();
-    case TValue::TKind::Boolean: return v.AsBoolean() ? 1 : 0;
-    case TValue::TKind::Text:
-        if (const auto n = TextToNumber(v.AsText())) return *n;
-        throw EFormulaError(
-            QStringLiteral("The value of %1 is the text '%2', not a number").arg(name, v.AsText()));
-    case TValue::TKind::Error:
-        throw EFormulaError(QStringLiteral("The value of %1 is %2 (%3)")
-                                .arg(name, ErrorText(v.ErrorCode()), v.ErrorDetail()));
+        case TValue::TKind::Blank:
+            return 0;
+        case TValue::TKind::Number:
+            return v.AsNumber();
+        case TValue::TKind::Boolean:
+            return v.AsBoolean() ? 1 : 0;
+        case TValue::TKind::Text:
+            if (const auto n = TextToNumber(v.AsText())) return *n;
+            throw EFormulaError(QStringLiteral("The value of %1 is the text '%2', not a number")
+                                    .arg(name, v.AsText()));
+        case TValue::TKind::Error:
+            throw EFormulaError(QStringLiteral("The value of %1 is %2 (%3)")
+                                    .arg(name, ErrorText(v.ErrorCode()), v.ErrorDetail()));
     }
     return 0;
 }

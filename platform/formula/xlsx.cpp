@@ -1,8 +1,6 @@
 // Writing a workbook as .xlsx with libxlsxwriter: cells, font colours, formulas with the
 // values last computed, and the defined names.
 
-#include "platform/formula/formula_internal.h"
-
 #include <xlsxwriter.h>
 
 #include <QDir>
@@ -12,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+
+#include "platform/formula/formula_internal.h"
 
 namespace orvex::formula {
 
@@ -75,30 +75,35 @@ private:
                 continue;
             }
             switch (c.value.Kind()) {
-            case TValue::TKind::Blank: Check(worksheet_write_blank(ws, row, col, fmt), path_); break;
-            case TValue::TKind::Number:
-                Check(worksheet_write_number(ws, row, col, c.value.AsNumber(), fmt), path_);
-                break;
-            case TValue::TKind::Boolean:
-                Check(worksheet_write_boolean(ws, row, col, c.value.AsBoolean(), fmt), path_);
-                break;
-            case TValue::TKind::Text:
-            case TValue::TKind::Error:
-                Check(worksheet_write_string(ws, row, col, c.value.ToString().toUtf8().constData(), fmt),
-                      path_);
-                break;
+                case TValue::TKind::Blank:
+                    Check(worksheet_write_blank(ws, row, col, fmt), path_);
+                    break;
+                case TValue::TKind::Number:
+                    Check(worksheet_write_number(ws, row, col, c.value.AsNumber(), fmt), path_);
+                    break;
+                case TValue::TKind::Boolean:
+                    Check(worksheet_write_boolean(ws, row, col, c.value.AsBoolean(), fmt), path_);
+                    break;
+                case TValue::TKind::Text:
+                case TValue::TKind::Error:
+                    Check(worksheet_write_string(ws, row, col,
+                                                 c.value.ToString().toUtf8().constData(), fmt),
+                          path_);
+                    break;
             }
         }
     }
 
     // The formula with its value, so that a spreadsheet shows it without recalculating.
-    void WriteFormula(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const TCell& c, lxw_format* fmt) {
+    void WriteFormula(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const TCell& c,
+                      lxw_format* fmt) {
         const QByteArray text = FormulaText(*c.formula).toUtf8();
         const bool computed = d_.calculated && c.state == TCell::TState::Done;
         if (!computed) {
             Check(worksheet_write_formula(ws, row, col, text.constData(), fmt), path_);
         } else if (c.value.IsNumber()) {
-            Check(worksheet_write_formula_num(ws, row, col, text.constData(), fmt, c.value.AsNumber()),
+            Check(worksheet_write_formula_num(ws, row, col, text.constData(), fmt,
+                                              c.value.AsNumber()),
                   path_);
         } else {
             Check(worksheet_write_formula_str(ws, row, col, text.constData(), fmt,
@@ -120,7 +125,8 @@ void WriteWorkbook(const TWorkbookData& data, const QString& path) {
     // leaves the old file whole, and a link planted at the target's name is replaced, never
     // followed.
     const QFileInfo target(path);
-    QTemporaryFile tmp(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    QTemporaryFile tmp(
+        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
     if (!tmp.open()) Fail(path, tmp.errorString());
     tmp.close();
     TWriter(data, path).Write(tmp.fileName());

@@ -1,14 +1,13 @@
 // The bordereau's money: fees, each title's interest from the routine's formula, the interest
 // total and the net value, with the warnings the window shows.
 
-#include "receivables/U_Bordero_Calculo.h"
-
 #include <gtest/gtest.h>
-
-#include "platform/ui/mem_dataset.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include "platform/ui/mem_dataset.h"
+#include "receivables/U_Bordero_Calculo.h"
 
 using namespace orvex::receivables;
 using orvex::Currency;
@@ -19,8 +18,10 @@ Currency M(const char* text) { return Currency::Parse(text); }
 
 const QString kJuros = QStringLiteral(
     "ROUND(VALOR*(VALOR_CDI*PERCENTUAL_CDI/100+SPREAD)/100/30*ANTECIPACAO_DIAS_UTEIS,2)");
-const QStringList kVariaveis = {QStringLiteral("VALOR"), QStringLiteral("VALOR_CDI"),
-                                QStringLiteral("PERCENTUAL_CDI"), QStringLiteral("SPREAD"),
+const QStringList kVariaveis = {QStringLiteral("VALOR"),
+                                QStringLiteral("VALOR_CDI"),
+                                QStringLiteral("PERCENTUAL_CDI"),
+                                QStringLiteral("SPREAD"),
                                 QStringLiteral("ANTECIPACAO_DIAS_UTEIS"),
                                 QStringLiteral("TAXA_SEM_COLUNA")};
 
@@ -85,7 +86,8 @@ TEST(CalculaTotais, TheKnownAnswersComeOutToTheCent) {
 
 TEST(CalculaTotais, ATypedFeeStaysAndAComputedOneDropsWhenNoLongerDue) {
     TBorderoCalculo semTarifas = Bordero();
-    semTarifas.TarifaTitulo = semTarifas.Tac = semTarifas.OutrasTaxasProduto = semTarifas.OutrasTarifas = Currency();
+    semTarifas.TarifaTitulo = semTarifas.Tac = semTarifas.OutrasTaxasProduto =
+        semTarifas.OutrasTarifas = Currency();
 
     // All four 0, a typed 7.00: it stays.
     TBorderoCalculo b = semTarifas;
@@ -146,7 +148,9 @@ TEST(CalculaTotais, ATitleWithoutIndexAddsZeroAndKeepsTheOthers) {
     titulos[2].ValorCdi = -1;
     const TResultadoCalculo r = CalculaTotais(Bordero(), Produto(), kVariaveis, titulos);
     ASSERT_TRUE(r.Completo);
-    EXPECT_EQ(r.AvisoIndice, QStringLiteral("É Necessário informar a movimentação do indice na data (14/03/2024)"));
+    EXPECT_EQ(
+        r.AvisoIndice,
+        QStringLiteral("É Necessário informar a movimentação do indice na data (14/03/2024)"));
     EXPECT_EQ(r.JurosTitulos[0].Juros, Currency());
     EXPECT_EQ(r.JurosTitulos[1].Juros, M("30.00"));
     EXPECT_EQ(r.JurosTitulos[2].Juros, Currency());
@@ -192,11 +196,13 @@ TEST(CalculaTotais, AFormulaThatFailsChangesNothing) {
          QStringLiteral("Fórmula 7 - CDI + Spread está com erros. Por favor, acessar o cadastro "
                         "de fórmulas e corrigir o problema")},
         {Produto(), QStringLiteral("ROUNDX(VALOR,2)"),
-         QStringLiteral("Falha ao Calcular os Juros -> Unknown function 'ROUNDX' in the formula: ROUNDX(VALOR,2)")},
+         QStringLiteral("Falha ao Calcular os Juros -> Unknown function 'ROUNDX' in the formula: "
+                        "ROUNDX(VALOR,2)")},
         {Produto(), QStringLiteral("VALOR*"),
          QStringLiteral("Falha ao Calcular os Juros -> Unexpected end of the formula: VALOR*")},
         {Produto(), QStringLiteral("VALOR/TAXA_SEM_COLUNA"),
-         QStringLiteral("Falha ao Calcular os Juros -> The value of RESULTADO_FORMULA is #DIV/0! (division by zero)")},
+         QStringLiteral("Falha ao Calcular os Juros -> The value of RESULTADO_FORMULA is #DIV/0! "
+                        "(division by zero)")},
         {Produto(), QStringLiteral("VALOR*TAXA_INEXISTENTE"),
          QStringLiteral("Falha ao Calcular os Juros -> The value of RESULTADO_FORMULA is #NAME? "
                         "(unknown name 'TAXA_INEXISTENTE')")},
@@ -222,18 +228,19 @@ TEST(CalculaTotais, VariablesComeFromColumnsOfTheSameNameDatesAsDayNumbers) {
     TTituloCalculo t = Titulo(1, "100.00", 0);
     t.Colunas.insert(QStringLiteral("DATA_BASE"), QDate(2024, 3, 1));
     t.Colunas.insert(QStringLiteral("DATA_HORA"), QDateTime(QDate(1900, 1, 1), QTime(12, 0)));
-    t.Colunas.insert(QStringLiteral("taxa"), 99.0);               // another name: case counts
-    t.Colunas.insert(QStringLiteral("TAXA"), QVariant());         // null: the variable keeps 0
+    t.Colunas.insert(QStringLiteral("taxa"), 99.0);        // another name: case counts
+    t.Colunas.insert(QStringLiteral("TAXA"), QVariant());  // null: the variable keeps 0
     t.Colunas.insert(QStringLiteral("FATOR"), QStringLiteral("1,5"));
     t.Colunas.insert(QStringLiteral("NOTA"), QStringLiteral("sem valor"));  // skipped
     t.Colunas.insert(QStringLiteral("ATIVO"), true);
     const QStringList variaveis = {QStringLiteral("DATA_VENCIMENTO"), QStringLiteral("DATA_BASE"),
-                                   QStringLiteral("DATA_HORA"),     QStringLiteral("TAXA"),
-                                   QStringLiteral("FATOR"),         QStringLiteral("NOTA"),
-                                   QStringLiteral("ATIVO"),         QStringLiteral("VALOR")};
+                                   QStringLiteral("DATA_HORA"),       QStringLiteral("TAXA"),
+                                   QStringLiteral("FATOR"),           QStringLiteral("NOTA"),
+                                   QStringLiteral("ATIVO"),           QStringLiteral("VALOR")};
     // A formula kept on several lines in the routine.
-    t.Formula = QStringLiteral("(DATA_VENCIMENTO - DATA_BASE)\r\n  + DATA_HORA*2\n+TAXA+NOTA\n"
-                               "+ FATOR*ATIVO + VALOR/1000");
+    t.Formula = QStringLiteral(
+        "(DATA_VENCIMENTO - DATA_BASE)\r\n  + DATA_HORA*2\n+TAXA+NOTA\n"
+        "+ FATOR*ATIVO + VALOR/1000");
     const TResultadoCalculo r = CalculaTotais(Bordero(), Produto(), variaveis, {t});
     ASSERT_TRUE(r.Completo) << r.Erro.toStdString();
     // 44 days, 2 x 2.5 (1900-01-01 noon is day 2.5), 1.5 and 0.10
@@ -242,7 +249,8 @@ TEST(CalculaTotais, VariablesComeFromColumnsOfTheSameNameDatesAsDayNumbers) {
 
 TEST(CalculaTotais, EachTitlesInterestIsRoundedToTheCentBeforeTheSum) {
     std::vector<TTituloCalculo> titulos;
-    for (qint64 i = 1; i <= 3; ++i) titulos.push_back(Titulo(i, "100.00", 30, 1.0, QStringLiteral("VALOR/3")));
+    for (qint64 i = 1; i <= 3; ++i)
+        titulos.push_back(Titulo(i, "100.00", 30, 1.0, QStringLiteral("VALOR/3")));
     titulos.push_back(Titulo(4, "267.50", 30, 1.0, QStringLiteral("VALOR/100")));  // 2.675
     const TResultadoCalculo r = CalculaTotais(Bordero(), Produto(), kVariaveis, titulos);
     ASSERT_TRUE(r.Completo);
@@ -268,9 +276,11 @@ TEST(CalculaTotais, TheWorkbookFileHoldsTheLastTitleAndAFailureToWriteItIsOnlyRe
     EXPECT_TRUE(r.FalhaArquivo.isEmpty());
     const QString planilha = ParteXlsx(arquivo, QStringLiteral("xl/worksheets/sheet1.xml"));
     EXPECT_TRUE(planilha.contains(QStringLiteral("<v>10.5</v>"))) << planilha.toStdString();
-    EXPECT_TRUE(planilha.contains(QStringLiteral("<c r=\"B2\"><v>1500</v></c>"))) << planilha.toStdString();
+    EXPECT_TRUE(planilha.contains(QStringLiteral("<c r=\"B2\"><v>1500</v></c>")))
+        << planilha.toStdString();
     EXPECT_TRUE(ParteXlsx(arquivo, QStringLiteral("xl/workbook.xml"))
-                    .contains(QStringLiteral("<definedName name=\"TAXA_SEM_COLUNA\">Sheet1!$B$7</definedName>")));
+                    .contains(QStringLiteral(
+                        "<definedName name=\"TAXA_SEM_COLUNA\">Sheet1!$B$7</definedName>")));
 
     r = CalculaTotais(Bordero(), Produto(), kVariaveis, TresTitulos(),
                       dir.filePath(QStringLiteral("nao/existe/calculos_juros_dd.xls")));
@@ -283,23 +293,23 @@ TEST(DaLinha, TheWindowsRowsGiveTheSameAnswers) {
     using orvex::db::TFieldType;
     using orvex::ui::test::TMemDataSet;
     const QDateTime indice(QDate(2024, 3, 15), QTime(0, 0));
-    TMemDataSet titulos(
-        {{QStringLiteral("SEQUENCIAL_TITULO_RECEBER"), TFieldType::ftFloat},
-         {QStringLiteral("VALOR"), TFieldType::ftFloat},
-         {QStringLiteral("DATA_BAIXA"), TFieldType::ftDate},
-         {QStringLiteral("VALOR_CDI"), TFieldType::ftFloat},
-         {QStringLiteral("DATA_INDICE"), TFieldType::ftDateTime},
-         {QStringLiteral("FORMULA"), TFieldType::ftString},
-         {QStringLiteral("PERCENTUAL_CDI"), TFieldType::ftFloat},
-         {QStringLiteral("SPREAD"), TFieldType::ftFloat},
-         {QStringLiteral("DIAS"), TFieldType::ftFloat}},
-        {{11.0, 1000.0, QVariant(), 1.0, indice, kJuros, 100.0, 2.0, 30.0},
-         {12.0, 2500.0, QVariant(), 1.0, indice, kJuros, 100.0, 2.0, 12.0},
-         {13.0, 1500.0, QVariant(), QVariant(), indice, kJuros, 100.0, 2.0, 7.0},
-         {14.0, 700.0, QDate(2024, 3, 1), 1.0, indice, kJuros, 100.0, 2.0, 9.0}});
+    TMemDataSet titulos({{QStringLiteral("SEQUENCIAL_TITULO_RECEBER"), TFieldType::ftFloat},
+                         {QStringLiteral("VALOR"), TFieldType::ftFloat},
+                         {QStringLiteral("DATA_BAIXA"), TFieldType::ftDate},
+                         {QStringLiteral("VALOR_CDI"), TFieldType::ftFloat},
+                         {QStringLiteral("DATA_INDICE"), TFieldType::ftDateTime},
+                         {QStringLiteral("FORMULA"), TFieldType::ftString},
+                         {QStringLiteral("PERCENTUAL_CDI"), TFieldType::ftFloat},
+                         {QStringLiteral("SPREAD"), TFieldType::ftFloat},
+                         {QStringLiteral("DIAS"), TFieldType::ftFloat}},
+                        {{11.0, 1000.0, QVariant(), 1.0, indice, kJuros, 100.0, 2.0, 30.0},
+                         {12.0, 2500.0, QVariant(), 1.0, indice, kJuros, 100.0, 2.0, 12.0},
+                         {13.0, 1500.0, QVariant(), QVariant(), indice, kJuros, 100.0, 2.0, 7.0},
+                         {14.0, 700.0, QDate(2024, 3, 1), 1.0, indice, kJuros, 100.0, 2.0, 9.0}});
     titulos.Open();
     // The days column shown under the variable's name.
-    titulos.FieldByName(QStringLiteral("DIAS")).SetDisplayLabel(QStringLiteral("ANTECIPACAO_DIAS_UTEIS"));
+    titulos.FieldByName(QStringLiteral("DIAS"))
+        .SetDisplayLabel(QStringLiteral("ANTECIPACAO_DIAS_UTEIS"));
     std::vector<TTituloCalculo> linhas;
     for (titulos.First(); !titulos.Eof(); titulos.Next()) linhas.push_back(TituloDaLinha(titulos));
     ASSERT_EQ(linhas.size(), 4u);
@@ -308,8 +318,10 @@ TEST(DaLinha, TheWindowsRowsGiveTheSameAnswers) {
     EXPECT_FALSE(linhas[0].Colunas.contains(QStringLiteral("DATA_BAIXA")));
 
     TMemDataSet campos({{QStringLiteral("NOME"), TFieldType::ftString}},
-                       {{QStringLiteral("VALOR")}, {QStringLiteral("VALOR_CDI")},
-                        {QStringLiteral("PERCENTUAL_CDI")}, {QStringLiteral("SPREAD")},
+                       {{QStringLiteral("VALOR")},
+                        {QStringLiteral("VALOR_CDI")},
+                        {QStringLiteral("PERCENTUAL_CDI")},
+                        {QStringLiteral("SPREAD")},
                         {QStringLiteral("ANTECIPACAO_DIAS_UTEIS")}});
     campos.Open();
     const QStringList variaveis = VariaveisDaConsulta(campos);
@@ -334,8 +346,9 @@ TEST(DaLinha, TheWindowsRowsGiveTheSameAnswers) {
         {QStringLiteral("OUTRAS_TAXAS"), TFieldType::ftFloat},
         {QStringLiteral("VALOR_TARIFA"), TFieldType::ftFloat},
         {QStringLiteral("VALOR_JUROS"), TFieldType::ftFloat}};
-    TMemDataSet bordero({colunasBordero.begin(), colunasBordero.end()},
-                        {{2.5, 10.0, QVariant(), 1.0, 5.0, QVariant(), QVariant(), 10.0, QVariant(), 0.0}});
+    TMemDataSet bordero(
+        {colunasBordero.begin(), colunasBordero.end()},
+        {{2.5, 10.0, QVariant(), 1.0, 5.0, QVariant(), QVariant(), 10.0, QVariant(), 0.0}});
     bordero.Open();
     const TBorderoCalculo b = BorderoDaLinha(bordero);
     EXPECT_EQ(b.OutrasTaxasProduto, Currency());
@@ -350,7 +363,9 @@ TEST(DaLinha, TheWindowsRowsGiveTheSameAnswers) {
     valida.FormulaValida = QStringLiteral("S");
     const TResultadoCalculo r = CalculaTotais(b, valida, variaveis, linhas);
     ASSERT_TRUE(r.Completo) << r.Erro.toStdString();
-    EXPECT_EQ(r.AvisoIndice, QStringLiteral("É Necessário informar a movimentação do indice na data (15/03/2024)"));
+    EXPECT_EQ(
+        r.AvisoIndice,
+        QStringLiteral("É Necessário informar a movimentação do indice na data (15/03/2024)"));
     EXPECT_EQ(r.ValorBruto, M("5700.00"));
     EXPECT_EQ(r.ValorTarifa, M("21.00"));  // 4 x 2.50 + 10.00 + 1.00
     ASSERT_EQ(r.JurosTitulos.size(), 3u);

@@ -1,11 +1,11 @@
 // The formula language: precedence, coercions, error values, functions, and formulas refused.
 
-#include "platform/formula/formula.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <variant>
+
+#include "platform/formula/formula.h"
 
 using namespace orvex::formula;
 
@@ -61,6 +61,7 @@ void ExpectValue(const TCase& c, const TValue& v) {
 }
 
 TEST_F(FormulaLanguage, OperatorsBindAndGroupAsInTheSpreadsheet) {
+    // clang-format off
     const TCase cases[] = {
         {"1+2*3", 7.0},
         {"(1+2)*3", 9.0},
@@ -88,10 +89,12 @@ TEST_F(FormulaLanguage, OperatorsBindAndGroupAsInTheSpreadsheet) {
         {" 1 +\t2 ", 3.0},
         {"+\"a\"", "a"},
     };
+    // clang-format on
     for (const auto& c : cases) ExpectValue(c, Eval(QString::fromUtf8(c.formula)));
 }
 
 TEST_F(FormulaLanguage, ValuesAreCoercedAsTheSpreadsheetDoes) {
+    // clang-format off
     const TCase cases[] = {
         {"\"3\"+1", 4.0},
         {"\" 2.5 \"*2", 5.0},
@@ -127,10 +130,12 @@ TEST_F(FormulaLanguage, ValuesAreCoercedAsTheSpreadsheetDoes) {
         {"C1:C2+1", TErr{TErrorCode::Value}},
         {"Outra!A1", TErr{TErrorCode::Ref}},
     };
+    // clang-format on
     for (const auto& c : cases) ExpectValue(c, Eval(QString::fromUtf8(c.formula)));
 }
 
 TEST_F(FormulaLanguage, FunctionsWithTheirArgumentRules) {
+    // clang-format off
     const TCase cases[] = {
         {"ROUND(2.675,2)", 2.68},  // the decimal form, not the binary 2.67499999...
         {"ROUND(1.005,2)", 1.01},
@@ -192,6 +197,7 @@ TEST_F(FormulaLanguage, FunctionsWithTheirArgumentRules) {
         {"sheet1!c$1+$C1", 20.0},
         {"SUM(Sheet1!C1:C4)", 10.0},
     };
+    // clang-format on
     for (const auto& c : cases) ExpectValue(c, Eval(QString::fromUtf8(c.formula)));
 }
 
@@ -214,6 +220,7 @@ struct TBad {
 };
 
 TEST(FormulaRefused, ErrorsNameWhatCouldNotBeRead) {
+    // clang-format off
     const TBad cases[] = {
         {"FOO(1)", "Unknown function 'FOO'"},
         {"1+VLOOKUP(1,C1:C2,1)", "Unknown function 'VLOOKUP'"},
@@ -237,6 +244,7 @@ TEST(FormulaRefused, ErrorsNameWhatCouldNotBeRead) {
         {"1+$", "Unexpected '$'"},
         {"1 \"a%2b\"", "Unexpected '\"a%2b\"' at position 3 of the formula: 1 \"a%2b\""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         TWorkbook wb;
         try {
@@ -251,7 +259,8 @@ TEST(FormulaRefused, ErrorsNameWhatCouldNotBeRead) {
 
 TEST(FormulaRefused, NestingAndLengthHaveLimits) {
     TWorkbook wb;
-    const QString deep = QString(200, QLatin1Char('(')) + QStringLiteral("1") + QString(200, QLatin1Char(')'));
+    const QString deep =
+        QString(200, QLatin1Char('(')) + QStringLiteral("1") + QString(200, QLatin1Char(')'));
     EXPECT_THROW(wb.SetCellFormula(0, 0, 0, deep), EFormulaError);
     QString minus = QString(300, QLatin1Char('-')) + QStringLiteral("1");
     EXPECT_THROW(wb.SetCellFormula(0, 0, 0, minus), EFormulaError);
@@ -278,6 +287,7 @@ TEST(FormulaRefused, ARefusedFormulaLeavesTheCellAsItWas) {
 // Random pieces of formulas: each text is either refused with EFormulaError or read, and what
 // is read writes back to a text that reads the same and gives the same value.
 TEST(FormulaRefused, AnyTextIsReadOrRefusedAndWhatIsReadWritesBack) {
+    // clang-format off
     const char* pieces[] = {"1",    "2.5",  "1e3",    "\"a\"",  "\"",     "(",         ")",
                             ",",    ":",    "+",      "-",      "*",      "/",         "^",
                             "&",    "%",    "=",      "<",      ">",      "<>",        "X",
@@ -321,6 +331,7 @@ TEST(FormulaText, IsWrittenBackInTheFileForm) {
         {"1.5E+3%", "1500%"},
         {"true<>#n/a", "TRUE<>#N/A"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         wb.SetCellFormula(0, 0, 0, QString::fromUtf8(c.in));
         EXPECT_EQ(wb.CellFormula(0, 0, 0).toStdString(), c.out);

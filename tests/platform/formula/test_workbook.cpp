@@ -1,8 +1,6 @@
 // The workbook as the interest calculation uses it: named cells for the variables and the
 // result, recalculation, circular references, and the .xlsx file it writes.
 
-#include "platform/formula/formula.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,6 +8,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include "platform/formula/formula.h"
 
 using namespace orvex::formula;
 
@@ -108,15 +108,17 @@ TEST(DefinedNames, ReadingAnErrorOrAStaleValueIsRefusedWithItsCause) {
 
 TEST(DefinedNames, OnlyValidNamesAndReferencesAreTaken) {
     TWorkbook wb;
-    for (const char* bad : {"A1", "xfd1048576", "TRUE", "false", "R1C1", "R", "c", "1ABC", "MY NAME",
-                            "TAXA-1", ""}) {
-        EXPECT_THROW(wb.AddName(QString::fromUtf8(bad), QStringLiteral("Sheet1!$B$2")), EFormulaError)
+    for (const char* bad :
+         {"A1", "xfd1048576", "TRUE", "false", "R1C1", "R", "c", "1ABC", "MY NAME", "TAXA-1", ""}) {
+        EXPECT_THROW(wb.AddName(QString::fromUtf8(bad), QStringLiteral("Sheet1!$B$2")),
+                     EFormulaError)
             << bad;
     }
     for (const char* good : {"VALOR_CDI", "Taxa.Anual", "_x", "\\y", "ÍNDICE_AÇÃO", "XFE1", "AB"}) {
         EXPECT_NO_THROW(wb.AddName(QString::fromUtf8(good), QStringLiteral("Sheet1!$B$2"))) << good;
     }
-    for (const char* bad : {"Sheet1!$B$2:$B$3", "Outra!$B$2", "Sheet1!", "B0", "1+1", "Sheet1!$B$1048577"}) {
+    for (const char* bad :
+         {"Sheet1!$B$2:$B$3", "Outra!$B$2", "Sheet1!", "B0", "1+1", "Sheet1!$B$1048577"}) {
         EXPECT_THROW(wb.AddName(QStringLiteral("N"), QString::fromUtf8(bad)), EFormulaError) << bad;
     }
     // Adding a name again moves it.
@@ -133,7 +135,8 @@ TEST(DefinedNames, SheetsAreReachedByNameQuotedWhenNeeded) {
     wb.SetCellNumber(dados, 1, 1, 4);
     wb.AddName(QStringLiteral("TAXA"), QStringLiteral("'Minha planilha'!$B$2"));
     EXPECT_EQ(wb.NameReference(QStringLiteral("TAXA")), QStringLiteral("'Minha planilha'!$B$2"));
-    wb.SetCellFormula(0, 0, 0, QStringLiteral("TAXA*'minha planilha'!B2+SUM('Minha planilha'!A1:C3)"));
+    wb.SetCellFormula(0, 0, 0,
+                      QStringLiteral("TAXA*'minha planilha'!B2+SUM('Minha planilha'!A1:C3)"));
     wb.Recalculate();
     EXPECT_EQ(wb.CellValue(0, 0, 0).AsNumber(), 20.0);
 }
@@ -166,8 +169,7 @@ TEST(Recalculation, CircularReferencesAreAnErrorNotAHang) {
 TEST(Recalculation, LongChainsAreComputedOrRefusedButNeverCrash) {
     TWorkbook wb;
     wb.SetCellNumber(0, 0, 0, 1);
-    for (int r = 1; r < 1000; ++r)
-        wb.SetCellFormula(0, r, 0, QStringLiteral("A%1+1").arg(r));
+    for (int r = 1; r < 1000; ++r) wb.SetCellFormula(0, r, 0, QStringLiteral("A%1+1").arg(r));
     wb.Recalculate();
     EXPECT_EQ(wb.CellValue(0, 999, 0).AsNumber(), 1000.0);
     // A chain far past any sensible formula sheet is refused.
@@ -196,14 +198,16 @@ TEST(WorkbookFile, HoldsTheFormulasTheirValuesTheNamesAndTheColours) {
 
     const QString sheet = Part(path, QStringLiteral("xl/worksheets/sheet1.xml"));
     ASSERT_FALSE(sheet.isEmpty()) << "unzip could not read " << path.toStdString();
-    EXPECT_TRUE(sheet.contains(QStringLiteral(
-        "<c r=\"B1\"><f>ROUND(VALOR*(VALOR_CDI*PERCENTUAL_CDI/100+SPREAD)/100/30*"
-        "ANTECIPACAO_DIAS_UTEIS,2)</f><v>10.5</v></c>")))
+    EXPECT_TRUE(sheet.contains(
+        QStringLiteral("<c r=\"B1\"><f>ROUND(VALOR*(VALOR_CDI*PERCENTUAL_CDI/100+SPREAD)/100/30*"
+                       "ANTECIPACAO_DIAS_UTEIS,2)</f><v>10.5</v></c>")))
         << sheet.toStdString();
-    EXPECT_TRUE(sheet.contains(QStringLiteral("<c r=\"B2\"><v>1500</v></c>"))) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<c r=\"B2\"><v>1500</v></c>")))
+        << sheet.toStdString();
     EXPECT_TRUE(sheet.contains(QStringLiteral("<c r=\"B6\"><v>7</v></c>"))) << sheet.toStdString();
-    EXPECT_TRUE(sheet.contains(QStringLiteral(
-        "<f>IF(VALOR&gt;1000,\"alto\",\"baixo\")&amp;\"&lt;&amp;&gt;\"</f><v>alto&lt;&amp;&gt;</v>")))
+    EXPECT_TRUE(
+        sheet.contains(QStringLiteral("<f>IF(VALOR&gt;1000,\"alto\",\"baixo\")&amp;\"&lt;&amp;&gt;"
+                                      "\"</f><v>alto&lt;&amp;&gt;</v>")))
         << sheet.toStdString();
 
     const QString book = Part(path, QStringLiteral("xl/workbook.xml"));
@@ -213,8 +217,10 @@ TEST(WorkbookFile, HoldsTheFormulasTheirValuesTheNamesAndTheColours) {
     EXPECT_TRUE(book.contains(
         QStringLiteral("<definedName name=\"ANTECIPACAO_DIAS_UTEIS\">Sheet1!$B$6</definedName>")));
 
-    EXPECT_TRUE(Part(path, QStringLiteral("xl/sharedStrings.xml")).contains(QStringLiteral("RESULTADO_FORMULA:")));
-    EXPECT_TRUE(Part(path, QStringLiteral("xl/styles.xml")).contains(QStringLiteral("<color rgb=\"FF0000FF\"/>")));
+    EXPECT_TRUE(Part(path, QStringLiteral("xl/sharedStrings.xml"))
+                    .contains(QStringLiteral("RESULTADO_FORMULA:")));
+    EXPECT_TRUE(Part(path, QStringLiteral("xl/styles.xml"))
+                    .contains(QStringLiteral("<color rgb=\"FF0000FF\"/>")));
     // Nothing of the writing is left beside the file.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
