@@ -181,7 +181,9 @@ void TF_EntryGrid2::OnCliqueTitulo(orvex::ui::TColumn* Column) {
     if (!Column || !Column->Grid()) return;
     auto* q = qobject_cast<TQuery*>(Column->Grid()->DataSet());
     if (!q) return;
-    const QString campo = Aspas(Column->FieldName());
+    // The column as the server knows it: the window's SQL names its columns for this server.
+    const orvex::db::TField* f = q->FindField(Column->FieldName());
+    const QString campo = Aspas(f ? f->Origin() : Column->FieldName());
     QString texto = q->SQLText();
     const QString direcao =
         texto.contains(QStringLiteral("ORDER BY ") + campo + QStringLiteral(" ASC /* ORDER ASC */"))
@@ -194,12 +196,7 @@ void TF_EntryGrid2::OnCliqueTitulo(orvex::ui::TColumn* Column) {
         if (texto.endsWith(QLatin1Char('\n'))) texto.chop(1);
         linhas = texto.split(QLatin1Char('\n'));
     } else {
-        // Wrapped once, naming its columns as the grid shows them, so that a quoted field
-        // name reaches the column on this server too.
-        QStringList colunas;
-        for (int i = 0; i < q->FieldCount(); ++i) colunas << Aspas(q->Fields(i).FieldName());
-        linhas << QStringLiteral("SELECT * FROM (") + texto
-               << QStringLiteral(") X (") + colunas.join(QStringLiteral(", ")) + QLatin1Char(')');
+        linhas << QStringLiteral("SELECT * FROM (") + texto << QStringLiteral(") X");
     }
     linhas << kMarcaOrdem << QStringLiteral("ORDER BY ") + campo + direcao;
     q->Close();

@@ -169,8 +169,7 @@ TEST_F(Janelas, AFailedSaveRollsBackAndKeepsTheUsersValuesInEditState) {
     w->B_Novo->click();
     EXPECT_TRUE(aberta);
     EXPECT_EQ(erro,
-              "Já existe um registro com estes dados (restrição banco_pkey). Verifique os dados "
-              "informados.");
+              "Já existe um banco com este código.");
     ASSERT_EQ(dlg_.messages.size(), 1u);
     EXPECT_EQ(dlg_.messages[0].text, "Dados alterados. Deseja gravar o registro?");
     EXPECT_EQ(dlg_.messages[0].buttons.size(), 3u);
@@ -267,10 +266,7 @@ TEST_F(Janelas, DeletingAsksFirstAndAFailedDeleteIsRolledBack) {
     ASSERT_TRUE(w->Q_Banco->Locate("CODIGO_BANCO", 237));
     dlg_.QueueAnswer(orvex::ui::mrYes);
     w->B_Exclui->click();
-    EXPECT_TRUE(
-        erro.startsWith("O registro não pode ser excluído ou alterado: existem registros "
-                        "em agencia"))
-        << erro.toStdString();
+    EXPECT_EQ(erro, "O banco não pode ser excluído: há agências cadastradas nele.");
     EXPECT_EQ(w->Q_Banco->RecordCount(), 3);
     EXPECT_FALSE(w->Q_Banco->UpdatesPending());
     EXPECT_EQ(Comitado("SELECT count(*) FROM orvex_fin.banco"), "3");
@@ -339,16 +335,33 @@ TEST_F(Janelas, TitleClicksSortAscendingThenDescendingAndWrapOnlyOnce) {
     clica(1);
     EXPECT_EQ(nomes(), (QStringList{"Banco Bradesco S.A.", "Caixa Econômica Federal",
                                     "Itaú Unibanco S.A."}));
-    EXPECT_TRUE(w->Q_Banco->SQLText().endsWith("ORDER BY \"NOME\" ASC /* ORDER ASC */"));
-    EXPECT_EQ(w->ULTIMO_ORDER_BY_Filtro, "\"NOME\"");
+    // The column as the server knows it.
+    EXPECT_TRUE(w->Q_Banco->SQLText().endsWith("ORDER BY \"nome\" ASC /* ORDER ASC */"));
+    EXPECT_EQ(w->ULTIMO_ORDER_BY_Filtro, "\"nome\"");
     clica(1);
     EXPECT_EQ(nomes().front(), "Itaú Unibanco S.A.");
-    EXPECT_TRUE(w->Q_Banco->SQLText().endsWith("ORDER BY \"NOME\" DESC /* ORDER DESC */"));
+    EXPECT_TRUE(w->Q_Banco->SQLText().endsWith("ORDER BY \"nome\" DESC /* ORDER DESC */"));
     clica(0);
     EXPECT_EQ(w->grdBanco->DisplayText(0, w->grdBanco->Columns(0)), "104");
     EXPECT_EQ(w->Q_Banco->SQLText().count("SELECT * FROM ("), 1);
     EXPECT_EQ(w->Q_Banco->SQLText().count("/* Clausula ORDER BY */"), 1);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // A window's SQL that carries the markers, as every window's should: cut at the marker,
+    // never wrapped, the column written as the server knows it.
+    w->Q_Banco->Close();
+    w->Q_Banco->SetSQL({"SELECT B.CODIGO_BANCO, B.NOME", "  FROM ORVEX_FIN.BANCO B",
+                        "/* Clausula WHERE */", "/* Clausula ORDER BY */",
+                        "ORDER BY B.CODIGO_BANCO"});
+    w->Q_Banco->Open();
+    clica(1);
+    EXPECT_EQ(nomes().front(), "Banco Bradesco S.A.");
+    clica(1);
+    EXPECT_EQ(nomes().front(), "Itaú Unibanco S.A.");
+    EXPECT_EQ(w->Q_Banco->SQLText().count("SELECT * FROM ("), 0);
+    EXPECT_TRUE(w->Q_Banco->SQLText().endsWith(
+        "/* Clausula WHERE */\n/* Clausula ORDER BY */\nORDER BY \"nome\" DESC /* ORDER DESC */"))
+        << w->Q_Banco->SQLText().toStdString();
 
     // A sort that fails to open reaches the error dialog and leaves the normal cursor.
     QString erro;
@@ -378,10 +391,10 @@ TEST_F(Janelas, TheFilterRewritesTheQueryKeepsItsStateAndLeavesAnUnchangedQueryA
     EXPECT_EQ(w->GetCriterioFiltro(), "CODIGO_BANCO > 200");
 
     // Hidden, with an extra condition of the window's own.
-    w->AplicaFiltro("\"NOME\" LIKE 'Banco%'");
+    w->AplicaFiltro("nome LIKE 'Banco%'");
     EXPECT_EQ(w->Q_Banco->RecordCount(), 1);
     EXPECT_EQ(w->Q_Banco->FieldByName("CODIGO_BANCO").AsInteger(), 237);
-    EXPECT_EQ(w->ULTIMA_CONDICAO_EXTRA, "\"NOME\" LIKE 'Banco%'");
+    EXPECT_EQ(w->ULTIMA_CONDICAO_EXTRA, "nome LIKE 'Banco%'");
 
     // Cancelling the builder changes nothing.
     const QString antes = w->Q_Banco->SQLText();

@@ -222,6 +222,49 @@ TEST_F(Pesquisa, FifthGenerationTakesASingleRowAtOnceAndStaysOnTheFirstOfSeveral
         d->Open(QString(kBancos) + " WHERE 1 = 0", 1, 1, 1, pgStyle::pgWordSearch, "").isNull());
 }
 
+// A date column is searched as the user sees it, whatever the operator.
+TEST_F(Pesquisa, DatesAreSearchedAsTheUserSeesThem) {
+    auto* d = F_PesquisaGlobal5;
+    const QString sql =
+        "SELECT c.codigo \"Código\", c.vencimento \"Vencimento\" FROM (VALUES "
+        "(1, DATE '2024-03-15'), (2, DATE '2024-04-02'), (3, DATE '2023-03-15')) "
+        "c(codigo, vencimento)";
+    struct Caso {
+        const char* operador;
+        const char* texto;
+        int codigo;
+    };
+    for (const Caso& c : {Caso{"Contendo", "15/03/2024", 1}, Caso{"Iniciado", "02/04", 2},
+                          Caso{"Finalizado", "/2023", 3}, Caso{"=", "2/4/2024", 2},
+                          Caso{">", "01/04/2024", 2}}) {
+        SCOPED_TRACE(c.operador);
+        modal = [&](TForm&) {
+            d->ComboBox1->setCurrentText("Vencimento");
+            d->ComboBox2->setCurrentText(c.operador);
+            Digita(d->Word_Search, c.texto);
+            d->B_Localiza->click();  // one row: chosen
+        };
+        EXPECT_EQ(d->Open(sql, 1, 1, 3, pgStyle::pgWordSearch, "").toInt(), c.codigo);
+    }
+}
+
+// A lookup whose query runs too long is stopped by the statement time-out.
+TEST_F(Pesquisa, ASlowLookupIsStoppedByTheStatementTimeOut) {
+    qputenv("ORVEX_STATEMENT_TIMEOUT_MS", "200");
+    struct Volta {
+        ~Volta() { qunsetenv("ORVEX_STATEMENT_TIMEOUT_MS"); }
+    } volta;
+    modal = [&](TForm& f) { f.close(); };
+    try {
+        F_PesquisaGlobal5->Open("SELECT 1 \"A\", pg_sleep(1)::text \"B\"", 1, 1, 1,
+                                pgStyle::pgWordSearch, "");
+        ADD_FAILURE() << "not stopped";
+    } catch (const orvex::db::EDBEngineError& e) {
+        EXPECT_EQ(e.SqlState(), "57014");
+        EXPECT_TRUE(e.Message().startsWith("A consulta passou do tempo máximo"));
+    }
+}
+
 const char* kSituacoes =
     "SELECT 0 SEL, c.codigo \"Código\", c.nome \"Nome\", c.ativo "
     "FROM (VALUES (1, 'Norte', 1), (2, 'Sul', 1), (3, 'Leste', 0), (4, 'Oeste', 1)) "
