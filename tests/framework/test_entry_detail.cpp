@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QTest>
 #include <stdexcept>
 
@@ -94,7 +97,8 @@ TEST_F(Direitos, AUserWithoutUpdateRightsGetsAReadOnlyViewThatANewRecordUndoes) 
     Tecla(w->grdBanco, Qt::Key_Return, Qt::AltModifier);
     EXPECT_EQ(vistas, QStringList{"Caixa Econômica Federal"});
     EXPECT_EQ(w->Q_Banco->State(), TDataSetState::dsBrowse);
-    EXPECT_EQ(d->SavedObjectsCount, 1 + 2 + 5 + 1);  // show, 2 buttons, 5 menu items, 1 grid
+    // show, 2 buttons, 5 menu items, 1 grid, 2 data-aware edits
+    EXPECT_EQ(d->SavedObjectsCount, 1 + 2 + 5 + 1 + 2);
     EXPECT_TRUE(dlg_.messages.empty());
 
     // A second view keeps the states from before the first.
@@ -104,7 +108,7 @@ TEST_F(Direitos, AUserWithoutUpdateRightsGetsAReadOnlyViewThatANewRecordUndoes) 
         f.close();
     };
     w->B_Altera->click();
-    EXPECT_EQ(d->SavedObjectsCount, 9);
+    EXPECT_EQ(d->SavedObjectsCount, 11);
 
     // A new record puts everything back.
     modal = [&](TForm& f) {
@@ -116,6 +120,69 @@ TEST_F(Direitos, AUserWithoutUpdateRightsGetsAReadOnlyViewThatANewRecordUndoes) 
     };
     Tecla(w->grdBanco, Qt::Key_Insert);
     EXPECT_EQ(d->SavedObjectsCount, 0);
+}
+
+// A button of another class, a subclass of a tool button or of a menu item: the read-only
+// view goes by what a control does, not by its exact class.
+class TBotaoProprio : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+};
+class TItemProprio : public orvex::ui::TMenuItem {
+public:
+    using orvex::ui::TMenuItem::TMenuItem;
+};
+
+TEST_F(Direitos, TheReadOnlyViewGoesByWhatEachControlDoes) {
+    Usuario(0, 1, 0);
+    auto w = AbreBancos();
+    TF_BancoDetalhe* d = w->F_BancoDetalhe;
+    auto* painel = new QWidget(d->ClientArea);
+    d->ClientArea->layout()->addWidget(painel);
+    auto* l = new QVBoxLayout(painel);
+    auto* botao = new QPushButton("&Calcula", painel);
+    auto* proprio = new TBotaoProprio(painel);
+    auto* item = new TItemProprio(QStringLiteral("Recalcula1"), QStringLiteral("Recalcula"), {}, d);
+    std::vector<std::pair<const char*, QWidget*>> dados = {
+        {"edit", new orvex::ui::TDBEdit(painel)},
+        {"lookup combo", new orvex::ui::TDBLookupComboBox(painel)},
+        {"calculator edit", new orvex::ui::TcxDBCalcEdit(painel)},
+        {"combo", new orvex::ui::TDBComboBox(painel)},
+        {"memo", new orvex::ui::TDBMemo(painel)},
+        {"date edit", new orvex::ui::TcxDBDateEdit(painel)},
+        {"standard date edit", new orvex::ui::TDBDateEdit(painel)},
+    };
+    for (QWidget* x : {static_cast<QWidget*>(botao), static_cast<QWidget*>(proprio)})
+        l->addWidget(x);
+    for (const auto& [nome, x] : dados) l->addWidget(x);
+    modal = [&](TForm& f) {
+        EXPECT_FALSE(botao->isEnabled());
+        EXPECT_FALSE(proprio->isEnabled());
+        EXPECT_FALSE(item->isEnabled());
+        EXPECT_TRUE(d->B_Sair->isEnabled());
+        for (const auto& [nome, x] : dados) {
+            SCOPED_TRACE(nome);
+            EXPECT_TRUE(x->property("readOnly").toBool());
+        }
+        // Typing changes nothing.
+        QTest::keyClicks(d->edtNome, "xyz");
+        EXPECT_EQ(d->edtNome->text(), "Caixa Econômica Federal");
+        f.close();
+    };
+    Tecla(w->grdBanco, Qt::Key_Return, Qt::AltModifier);
+
+    // A new record gives everything back.
+    modal = [&](TForm& f) {
+        EXPECT_TRUE(botao->isEnabled());
+        EXPECT_TRUE(proprio->isEnabled());
+        EXPECT_TRUE(item->isEnabled());
+        for (const auto& [nome, x] : dados) {
+            SCOPED_TRACE(nome);
+            EXPECT_FALSE(x->property("readOnly").toBool());
+        }
+        f.close();
+    };
+    Tecla(w->grdBanco, Qt::Key_Insert);
 }
 
 class Janelas : public JanelasTest {};
