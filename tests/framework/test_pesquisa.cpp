@@ -248,6 +248,57 @@ TEST_F(Pesquisa, DatesAreSearchedAsTheUserSeesThem) {
     }
 }
 
+// The lookups open at their sizes and show whole values, dates and amounts.
+TEST_F(Pesquisa, LookupsOpenAtTheirSizesWithNothingCut) {
+    const QString sql =
+        "SELECT c.codigo \"Código\", c.nome \"Nome\", c.valor \"Valor\", c.data \"Data\", "
+        "c.emissao \"Emissão\" FROM (SELECT 1 codigo, 'Banco do Brasil S.A.' nome, "
+        "CAST(1234567.89 AS numeric(15,2)) valor, DATE '2024-03-15' data, "
+        "TIMESTAMP '2024-03-15 10:20:30' emissao) c";
+    auto cabe = [](orvex::ui::TDBGrid* g, const char* nome) {
+        const QFontMetrics fm(g->font());
+        for (int c = 0; c < g->ColumnCount(); ++c) {
+            if (!g->Columns(c)->Visible()) continue;
+            for (int r = 0; r < g->RowCount(); ++r) {
+                const QString t = g->DisplayText(r, g->Columns(c));
+                EXPECT_GE(g->columnWidth(c), fm.horizontalAdvance(t) + 6)
+                    << nome << ": " << t.toStdString();
+            }
+        }
+    };
+    auto foto = [](QWidget& f, const char* nome) {
+        const QByteArray fora = qgetenv("ORVEX_TEST_OUTPUT");
+        if (!fora.isEmpty()) f.grab().save(QString::fromLocal8Bit(fora) + "/" + nome + ".png");
+    };
+    modal = [&](TForm& f) {
+        EXPECT_EQ(f.size(), QSize(426, 336));
+        foto(f, "pesquisa1");
+        f.close();
+    };
+    F_PesquisaGlobal->Query->SetSQLText(kBancos1);
+    F_PesquisaGlobal->WordSearch = true;
+    F_PesquisaGlobal->ResultField = 1;
+    F_PesquisaGlobal->Open();
+
+    modal = [&](TForm& f) {
+        EXPECT_EQ(f.size(), QSize(705, 440));
+        EXPECT_EQ(F_PesquisaGlobal2->DBGrid1->DisplayText(0, F_PesquisaGlobal2->DBGrid1->Columns(2)),
+                  "1.234.567,89");
+        cabe(F_PesquisaGlobal2->DBGrid1, "segunda");
+        foto(f, "pesquisa2");
+        f.close();
+    };
+    F_PesquisaGlobal2->Open(sql, 1, 2, 1, pgStyle::pgWordSearch);
+
+    modal = [&](TForm& f) {
+        EXPECT_EQ(f.size(), QSize(540, 438));
+        cabe(F_PesquisaGlobal5->DBGrid1, "quinta");
+        foto(f, "pesquisa5");
+        f.close();
+    };
+    F_PesquisaGlobal5->Open(sql, 1, 2, 1, pgStyle::pgWordSearch, "");
+}
+
 // A lookup whose query runs too long is stopped by the statement time-out.
 TEST_F(Pesquisa, ASlowLookupIsStoppedByTheStatementTimeOut) {
     qputenv("ORVEX_STATEMENT_TIMEOUT_MS", "200");
