@@ -311,7 +311,8 @@ TEST_F(Filtro, InjectionCorpusIsRefusedAndTheDialogStaysOpen) {
             f->MemoWhere->setFocus();
             bool ascii = true;
             for (QChar ch : entrada) ascii = ascii && ch.unicode() < 128;
-            if (ascii)
+            // Long texts arrive as a paste would bring them.
+            if (ascii && entrada.size() < 200)
                 QTest::keyClicks(f->MemoWhere, entrada);
             else
                 f->MemoWhere->insertPlainText(entrada);
