@@ -153,7 +153,8 @@ void TF_EntryGrid2::Filtra(bool oculto, const QString& condicaoExtra) {
         param->SetDataType(p.Tipo);
         param->SetValue(p.Valor);
     }
-    MainTableFiltro->Open();
+    // What the user shaped runs read-only and under the statement time-out.
+    orvex::db::OpenReadOnly(*MainTableFiltro);
 }
 
 void TF_EntryGrid2::B_PrintClick() {
@@ -201,7 +202,7 @@ void TF_EntryGrid2::OnCliqueTitulo(orvex::ui::TColumn* Column) {
     linhas << kMarcaOrdem << QStringLiteral("ORDER BY ") + campo + direcao;
     q->Close();
     q->SetSQL(linhas);
-    q->Open();
+    orvex::db::OpenReadOnly(*q);
     if (auto* janela = qobject_cast<TF_EntryGrid2*>(q->parent());
         janela && janela->MainTableFiltro == q)
         janela->ULTIMO_ORDER_BY_Filtro = campo;

@@ -471,6 +471,27 @@ TEST_F(Janelas, TheFilterRewritesTheQueryKeepsItsStateAndLeavesAnUnchangedQueryA
     EXPECT_EQ(w->ULTIMO_CRITERIO_Filtro, "CODIGO_BANCO > 200");
 }
 
+// The filtered query runs under the statement time-out: a slow one ends in the user's words
+// and leaves the session usable.
+TEST_F(Janelas, ASlowFilterInTheBrowseWindowIsStoppedByTheTimeOut) {
+    auto w = AbreBancos();
+    qputenv("ORVEX_STATEMENT_TIMEOUT_MS", "200");
+    struct Volta {
+        ~Volta() { qunsetenv("ORVEX_STATEMENT_TIMEOUT_MS"); }
+    } volta;
+    try {
+        w->AplicaFiltro("pg_sleep(1) IS NOT NULL");
+        ADD_FAILURE() << "not stopped";
+    } catch (const orvex::db::EDBEngineError& e) {
+        EXPECT_EQ(e.SqlState(), "57014");
+        EXPECT_TRUE(e.Message().startsWith("A consulta passou do tempo máximo de 200 ms"));
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    qunsetenv("ORVEX_STATEMENT_TIMEOUT_MS");
+    w->AplicaFiltro("codigo_banco > 200");
+    EXPECT_EQ(w->Q_Banco->RecordCount(), 2);
+}
+
 class Visualizador : public orvex::report::IReportOutputService {
 public:
     void Preview(orvex::report::TQuickRep& r) override {
