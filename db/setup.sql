@@ -15,4 +15,5 @@ SET client_min_messages = warning;
 \ir grants.sql
 \ir demo.sql
 \ir pkg_erro.sql
+\ir erro_restricao.sql
 \ir inconsistencia_contabil.sql
