@@ -22,14 +22,6 @@ namespace orvex::module {
 
 using orvex::ui::TApplication;
 
-orvex::framework::TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
-orvex::framework::TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
-orvex::framework::TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
-orvex::framework::TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report = nullptr;
-TF_Erro* F_Erro = nullptr;
-TDataModule_Library* DataModule_Library = nullptr;
-QPointer<orvex::receivables::TF_Bordero> F_Bordero;
-
 std::function<QDateTime()> RelogioServidor;
 std::function<QDateTime()> RelogioLocal;
 

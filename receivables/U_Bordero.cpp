@@ -5,6 +5,8 @@
 
 namespace orvex::receivables {
 
+QPointer<TF_Bordero> F_Bordero;
+
 // Until the list is built the window only shows its title.
 TF_Bordero::TF_Bordero(QWidget* parent) : orvex::ui::TForm(parent) {
     setObjectName(QStringLiteral("F_Bordero"));
