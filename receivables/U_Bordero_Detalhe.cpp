@@ -238,7 +238,7 @@ void TF_Bordero_Detalhe::MontaGradeTitulos() {
         int largura;
     };
     const Coluna colunas[] = {
-        {"SELECAO", "", 24},
+        {"SELECAO", "Sel.", 34},
         {"NUMERO_REMESSA", "Remessa Registro", 70},
         {"CODIGO_ESPECIE", "Esp.", 36},
         {"NUMERO_TITULO", "Título", 80},

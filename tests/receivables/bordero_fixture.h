@@ -30,7 +30,7 @@ using orvex::ui::TForm;
 inline void Foca(QWidget* w) {
     if (!w->window()->isActiveWindow()) {
         w->window()->activateWindow();
-        QTest::qWaitForWindowActive(w->window());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w->window()));
     }
     w->setFocus();
     QApplication::processEvents();
