@@ -8,10 +8,10 @@
 //              [--remessa <batch id> --output <file>]
 //              [--retorno <return id> --arquivo <file>]
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
-#include <QAbstractButton>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -214,9 +214,9 @@ int main(int argc, char** argv) {
             } else {
                 std::unique_ptr<TFotografo> foto;
                 if (p.isSet(QStringLiteral("screenshot")))
-                    foto = std::make_unique<TFotografo>(
-                        p.value(QStringLiteral("screenshot")),
-                        p.value(QStringLiteral("screenshot-detalhe")));
+                    foto =
+                        std::make_unique<TFotografo>(p.value(QStringLiteral("screenshot")),
+                                                     p.value(QStringLiteral("screenshot-detalhe")));
                 modulo.ex_bordero(nullptr, 1);
                 if (foto && !foto->salvou) {
                     Erro(foto->erro.isEmpty() ? QStringLiteral("nenhuma janela foi aberta")

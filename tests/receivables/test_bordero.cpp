@@ -36,19 +36,21 @@ TEST_F(BorderoTest, TheListShowsThePermittedCompaniesAndTheirBordereauxNewestFir
     QStringList empresas;
     for (int i = 0; i < lista->DBLookupComboBox1->count(); ++i)
         empresas << lista->DBLookupComboBox1->itemText(i);
-    EXPECT_EQ(empresas, (QStringList{"( 01) Orvex Demonstração Ltda", "( 02) Comercial Exemplo S.A.",
-                                     "( 03) Indústria Sem Logotipo Ltda", "<Todas>"}));
+    EXPECT_EQ(empresas,
+              (QStringList{"( 01) Orvex Demonstração Ltda", "( 02) Comercial Exemplo S.A.",
+                           "( 03) Indústria Sem Logotipo Ltda", "<Todas>"}));
     // The session's company is selected and its bordereaux listed, newest first.
     EXPECT_EQ(lista->DBLookupComboBox1->currentText(), "( 01) Orvex Demonstração Ltda");
     EXPECT_EQ(Linhas(lista->Q_Bordero, "SEQUENCIAL_BORDERO"), (QStringList{"3", "2", "1"}));
     QStringList titulos;
     for (int i = 0; i < lista->grdBorderoDBTableView1->ColumnCount(); ++i)
         titulos << lista->grdBorderoDBTableView1->Columns(i)->Caption();
-    EXPECT_EQ(titulos, (QStringList{"Empresa", "Borderô", "Data", "Tipo Entidade",
-                                    "Entidade Financeira", "Produto Financeiro",
-                                    "Número Borderô Banco"}));
-    EXPECT_EQ(lista->grdBorderoDBTableView1->DisplayText(2, lista->grdBorderoDBTableView1->Columns(5)),
-              "1 - Desconto de duplicatas Bradesco");
+    EXPECT_EQ(titulos,
+              (QStringList{"Empresa", "Borderô", "Data", "Tipo Entidade", "Entidade Financeira",
+                           "Produto Financeiro", "Número Borderô Banco"}));
+    EXPECT_EQ(
+        lista->grdBorderoDBTableView1->DisplayText(2, lista->grdBorderoDBTableView1->Columns(5)),
+        "1 - Desconto de duplicatas Bradesco");
     EXPECT_TRUE(lista->grdBorderoDBTableView1->ReadOnly());
 
     EscolheEmpresa(lista, 0);
@@ -60,7 +62,8 @@ TEST_F(BorderoTest, TheListShowsThePermittedCompaniesAndTheirBordereauxNewestFir
 }
 
 TEST_F(BorderoTest, ACompanyCodeOfAHundredOrMoreShowsAsANumber) {
-    Raw("INSERT INTO orvex_fis.empresa (codigo_empresa, razao_social) VALUES (120, 'Filial Cento e Vinte')");
+    Raw("INSERT INTO orvex_fis.empresa (codigo_empresa, razao_social) VALUES (120, 'Filial Cento e "
+        "Vinte')");
     Abre();
     EXPECT_GE(lista->DBLookupComboBox1->findText("( 120) Filial Cento e Vinte"), 0);
     EXPECT_EQ(lista->DBLookupComboBox1->findText("(###) Filial Cento e Vinte"), -1);
@@ -87,8 +90,8 @@ TEST_F(BorderoTest, ANewBankBordereauIsTypedSavedReopenedAndDeleted) {
         chave = Campo("SEQUENCIAL_BORDERO").AsFloat();
         EXPECT_GT(chave, 5);
         EXPECT_EQ(Campo("CODIGO_EMPRESA").AsInteger(), 1);
-        for (const char* c : {"TAXA", "CUSTO_REGISTRO", "VALOR_JUROS", "VALOR_TARIFA", "RECOMPRA",
-                              "OUTRAS_TAXAS"})
+        for (const char* c :
+             {"TAXA", "CUSTO_REGISTRO", "VALOR_JUROS", "VALOR_TARIFA", "RECOMPRA", "OUTRAS_TAXAS"})
             EXPECT_EQ(Campo(c).Value(), QVariant(0.0)) << c;
         EXPECT_EQ(d->Label42->text(), "Orvex Demonstração Ltda");
 
@@ -140,7 +143,8 @@ TEST_F(BorderoTest, ANewBankBordereauIsTypedSavedReopenedAndDeleted) {
         Digita(d->edtContaCorrente, "12345");
         Sai(d->edtContaCorrente);
         ASSERT_FALSE(pesquisas.isEmpty());
-        EXPECT_TRUE(pesquisas.last().contains("c.NUMERO_CONTA = '12345'")) << pesquisas.last().toStdString();
+        EXPECT_TRUE(pesquisas.last().contains("c.NUMERO_CONTA = '12345'"))
+            << pesquisas.last().toStdString();
         EXPECT_TRUE(pesquisas.last().contains("a.codigo_banco = 237"));
         EXPECT_EQ(Campo("SEQUENCIAL_CONTA_CORRENTE").AsInteger(), 50);
         EXPECT_EQ(Campo("NOME_CONTA").AsString(), "Agência: 3100 Bradesco Curitiba");
@@ -179,7 +183,8 @@ TEST_F(BorderoTest, ANewBankBordereauIsTypedSavedReopenedAndDeleted) {
     EXPECT_EQ(Um("SELECT concat_ws('|', codigo_empresa, codigo_banco, sequencial_conta_corrente, "
                  "id_produto_financeiro, codigo_carteira, data, numero_bordero_banco, tac, "
                  "tarifa_titulo, codigo_banco_movimento, conta_corrente_movimento) "
-                 "FROM orvex_fin.bordero WHERE sequencial_bordero = " + k),
+                 "FROM orvex_fin.bordero WHERE sequencial_bordero = " +
+                 k),
               "1|237|1|1|2|2024-06-20|BRD-77|10.00|2.50|237|1");
 
     // Opened again: bank mode, labels and account as saved.
@@ -218,7 +223,8 @@ TEST_F(BorderoTest, ABordereauWithARemittanceGeneratedFromItIsNotDeleted) {
               "Para prosseguir exclua a remessa.");
     EXPECT_EQ(dlg_.messages[1].type, TMsgDlgType::mtWarning);
     EXPECT_EQ(Um("SELECT count(*) FROM orvex_fin.bordero WHERE sequencial_bordero = 4"), "1");
-    EXPECT_EQ(Um("SELECT count(*) FROM orvex_fin.titulo_receber WHERE sequencial_bordero = 4"), "2");
+    EXPECT_EQ(Um("SELECT count(*) FROM orvex_fin.titulo_receber WHERE sequencial_bordero = 4"),
+              "2");
     EXPECT_EQ(lista->Q_Bordero->State(), TDataSetState::dsBrowse);
     EXPECT_EQ(lista->F_Bordero_Detalhe->Owner(), lista);
     // For one title: only the title that went in that remittance.
@@ -232,14 +238,16 @@ TEST_F(BorderoTest, DeletingABordereauFreesItsTitlesInTheSameStatement) {
     lista->B_Exclui->click();
     EXPECT_EQ(Um("SELECT count(*) FROM orvex_fin.bordero WHERE sequencial_bordero = 2"), "0");
     EXPECT_EQ(Um("SELECT string_agg(sequencial_titulo_receber || ':' || "
-                  "coalesce(sequencial_bordero::text, 'livre'), ',' ORDER BY 1) "
-                  "FROM orvex_fin.titulo_receber WHERE sequencial_titulo_receber IN (3, 4)"),
+                 "coalesce(sequencial_bordero::text, 'livre'), ',' ORDER BY 1) "
+                 "FROM orvex_fin.titulo_receber WHERE sequencial_titulo_receber IN (3, 4)"),
               "3:livre,4:livre");
-    EXPECT_EQ(Um("SELECT count(*) FROM orvex_fin.instrucao_titulo WHERE sequencial_bordero = 2"), "0");
+    EXPECT_EQ(Um("SELECT count(*) FROM orvex_fin.instrucao_titulo WHERE sequencial_bordero = 2"),
+              "0");
     // And no title can point at a bordereau that is gone.
-    EXPECT_NE(Um("SELECT 1 FROM pg_constraint WHERE conrelid = 'orvex_fin.titulo_receber'::regclass "
-                 "AND contype = 'f' AND confrelid = 'orvex_fin.bordero'::regclass"),
-              "");
+    EXPECT_NE(
+        Um("SELECT 1 FROM pg_constraint WHERE conrelid = 'orvex_fin.titulo_receber'::regclass "
+           "AND contype = 'f' AND confrelid = 'orvex_fin.bordero'::regclass"),
+        "");
 }
 
 // Every check of a save, in its order, each with its message; nothing is written until the
@@ -262,7 +270,8 @@ TEST_F(BorderoTest, EachCheckOfASaveRefusesWithItsMessageInOrder) {
         Campo("JUSTIFICATIVA").SetAsString("Catorze letras");  // 14
         casos = {
             {"Atenção! É Necessário informar uma Justificativa com pelo menos 15 caracteres!",
-             TMsgDlgType::mtWarning, [&] { Campo("JUSTIFICATIVA").SetAsString("Quinze  letras."); }},
+             TMsgDlgType::mtWarning,
+             [&] { Campo("JUSTIFICATIVA").SetAsString("Quinze  letras."); }},
             {"Atenção! Esta conta não pertence a este banco, ou não esta cadastrada no Sistema!",
              TMsgDlgType::mtWarning, [&] { Campo("SEQUENCIAL_CONTA_CORRENTE").SetAsFloat(1); }},
             {"Atenção! Produto financeiro não informado. Por favor verifique!",
@@ -283,7 +292,8 @@ TEST_F(BorderoTest, EachCheckOfASaveRefusesWithItsMessageInOrder) {
             ASSERT_EQ(dlg_.messages.size(), 1u);
             EXPECT_EQ(dlg_.messages[0].text, QString::fromUtf8(c.mensagem));
             EXPECT_EQ(dlg_.messages[0].type, c.tipo);
-            EXPECT_EQ(dlg_.messages[0].buttons, orvex::ui::TMsgDlgButtons{orvex::ui::TMsgDlgBtn::mbOK});
+            EXPECT_EQ(dlg_.messages[0].buttons,
+                      orvex::ui::TMsgDlgButtons{orvex::ui::TMsgDlgBtn::mbOK});
             EXPECT_TRUE(d->isVisible());
             EXPECT_EQ(lista->Q_Bordero->State(), TDataSetState::dsInsert);
             EXPECT_EQ(Um("SELECT count(*) FROM orvex_fin.bordero"), antes);
@@ -312,8 +322,9 @@ TEST_F(BorderoTest, AFactoringBordereauNeedsAPortfolioAndAHistoryThatMakesNoMove
         Campo("CODIGO_HISTORICO").SetAsFloat(101);
         d->B_Grava->click();
         ASSERT_EQ(dlg_.messages.size(), 1u);
-        EXPECT_EQ(dlg_.messages[0].text, "O Histórico Bancário não pode estar marcado que gera "
-                                         "movimento bancário! Por Favor Verifique.");
+        EXPECT_EQ(dlg_.messages[0].text,
+                  "O Histórico Bancário não pode estar marcado que gera "
+                  "movimento bancário! Por Favor Verifique.");
         EXPECT_EQ(dlg_.messages[0].type, TMsgDlgType::mtError);
         EXPECT_EQ(d->PageControl1->currentWidget(), d->tbsLiberacaoCredito);
         Campo("CODIGO_HISTORICO").SetAsFloat(102);
@@ -322,7 +333,7 @@ TEST_F(BorderoTest, AFactoringBordereauNeedsAPortfolioAndAHistoryThatMakesNoMove
     lista->B_Novo->click();
     ASSERT_TRUE(passos.empty());
     EXPECT_EQ(Um("SELECT concat_ws('|', codigo_factoring, codigo_banco, codigo_historico) "
-                  "FROM orvex_fin.bordero ORDER BY sequencial_bordero DESC LIMIT 1"),
+                 "FROM orvex_fin.bordero ORDER BY sequencial_bordero DESC LIMIT 1"),
               "10|102");
 }
 
@@ -392,11 +403,11 @@ TEST_F(BorderoTest, ABordereauWithTitlesLocksItsNegotiationButNotItsDate) {
         EXPECT_EQ(lista->Q_Titulo_Receber->RecordCount(), 2);
         EXPECT_EQ(d->edtTotalTitulos->text(), "2");
         for (QWidget* w : std::initializer_list<QWidget*>{
-                 d->RadioButton2, d->RadioButton3, d->b_empresa2, d->b_carteira,
-                 d->edtCarteiraFac, d->edtNumBorderoBanco, d->edtTaxaFac, d->edtJuros,
-                 d->edtBanco, d->edtContaCorrente, d->NumEditProdutoFinanceiro, d->btnCC,
-                 d->b_banco, d->BtnBuscaProdutoFinanceiro, d->DBEdit7, d->b_factoring,
-                 d->edtValorBruto, d->edtJustificativa})
+                 d->RadioButton2, d->RadioButton3, d->b_empresa2, d->b_carteira, d->edtCarteiraFac,
+                 d->edtNumBorderoBanco, d->edtTaxaFac, d->edtJuros, d->edtBanco,
+                 d->edtContaCorrente, d->NumEditProdutoFinanceiro, d->btnCC, d->b_banco,
+                 d->BtnBuscaProdutoFinanceiro, d->DBEdit7, d->b_factoring, d->edtValorBruto,
+                 d->edtJustificativa})
             EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
         EXPECT_TRUE(d->edtEmpresa->isReadOnly());
         EXPECT_TRUE(d->DBDateEdit1->isEnabled());
@@ -441,7 +452,8 @@ TEST_F(BorderoTest, ABordereauWithTitlesLocksItsNegotiationButNotItsDate) {
     dlg_.QueueAnswer(orvex::ui::mrNo);  // changes not saved
     lista->B_Altera->click();
     ASSERT_TRUE(passos.empty());
-    EXPECT_EQ(Um("SELECT codigo_factoring FROM orvex_fin.bordero WHERE sequencial_bordero = 5"), "11");
+    EXPECT_EQ(Um("SELECT codigo_factoring FROM orvex_fin.bordero WHERE sequencial_bordero = 5"),
+              "11");
 }
 
 // A user may only take companies the user is permitted, in the lookup, typed, or saved.
@@ -451,8 +463,8 @@ TEST_F(BorderoTest, OnlyPermittedCompaniesAreTakenListedOrSaved) {
     QStringList empresas;
     for (int i = 0; i < lista->DBLookupComboBox1->count(); ++i)
         empresas << lista->DBLookupComboBox1->itemText(i);
-    EXPECT_EQ(empresas, (QStringList{"( 01) Orvex Demonstração Ltda", "( 02) Comercial Exemplo S.A.",
-                                     "<Todas>"}));
+    EXPECT_EQ(empresas, (QStringList{"( 01) Orvex Demonstração Ltda",
+                                     "( 02) Comercial Exemplo S.A.", "<Todas>"}));
     passos.push_back([&](TForm&) {
         TF_Bordero_Detalhe* d = Detalhe();
         Digita(d->edtEmpresa, "3");
@@ -503,6 +515,48 @@ TEST_F(BorderoTest, AUserWithoutUpdateRightsOnlyViews) {
     lista->B_Altera->click();
     ASSERT_TRUE(passos.empty());
     EXPECT_TRUE(abertasSemPasso.isEmpty());
+}
+
+TEST_F(BorderoTest, EachListHasItsOwnEditWindowAndNothingOutlivesLibExit) {
+    orvex::module::ex_bordero(nullptr, 0);
+    QPointer<TF_Bordero> a = F_Bordero;
+    orvex::module::ex_bordero(nullptr, 0);
+    QPointer<TF_Bordero> b = F_Bordero;
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a.data(), b.data());
+    EXPECT_EQ(a->F_Bordero_Detalhe->Owner(), a.data());
+    EXPECT_EQ(b->F_Bordero_Detalhe->Owner(), b.data());
+    EXPECT_EQ(a->F_Bordero_Detalhe->edtEmpresa->DataSource(), a->DS_Bordero);
+    EXPECT_EQ(b->F_Bordero_Detalhe->DBText1->DataSource()->DataSet(),
+              b->F_Bordero_Detalhe->Q_Total);
+    orvex::module::LibExit();
+    EXPECT_TRUE(a.isNull());
+    EXPECT_TRUE(b.isNull());
+    EXPECT_TRUE(F_Bordero.isNull());
+}
+
+TEST_F(BorderoTest, AnInactiveProductIsNeitherLoadedNorSaved) {
+    Abre();
+    passos.push_back([&](TForm&) {
+        TF_Bordero_Detalhe* d = Detalhe();
+        Campo("CODIGO_CARTEIRA").SetAsFloat(2);
+        Campo("CODIGO_BANCO").SetAsFloat(237);
+        Data(d->DBDateEdit1, QDate(2023, 6, 1));  // only product 5, inactive, is that old
+        Sai(d->DBDateEdit1);
+        passos.push_back(Escolhe("ID", 1.0));
+        d->btnCC->click();
+        Sai(d->edtContaCorrente);
+        EXPECT_TRUE(Campo("ID_PRODUTO_FINANCEIRO").IsNull());
+        d->B_Grava->click();
+        ASSERT_EQ(dlg_.messages.size(), 1u);
+        EXPECT_EQ(dlg_.messages[0].text,
+                  "Atenção! Produto financeiro não informado. Por favor verifique!");
+        d->B_Sair->click();
+    });
+    dlg_.QueueAnswer(orvex::ui::mrOk);
+    dlg_.QueueAnswer(orvex::ui::mrNo);
+    lista->B_Novo->click();
+    ASSERT_TRUE(passos.empty());
 }
 
 TEST_F(BorderoTest, TypedTextReachesTheAccountLookupOnlyAsALiteral) {
