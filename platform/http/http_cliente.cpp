@@ -326,10 +326,12 @@ THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
                     case TInflar::Excedeu:
                         resposta.Falha = TFalha::Grande;
                         resposta.Erro = QStringLiteral("resposta descomprimida maior que o limite");
+                        resposta.Corpo.clear();
                         break;
                     case TInflar::Corrompido:
                         resposta.Falha = TFalha::Invalida;
                         resposta.Erro = QStringLiteral("conteúdo comprimido inválido");
+                        resposta.Corpo.clear();
                         break;
                 }
             }
