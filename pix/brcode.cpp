@@ -12,8 +12,13 @@ QString Campo(const char* id, const QString& valor) {
     if (valor.isEmpty()) return {};
     if (valor.size() >= 100)
         throw EPixException(QStringLiteral("O tamanho máximo para conteúdo EMV é 99"));
-    return QLatin1String(id) + QStringLiteral("%1").arg(valor.size(), 2, 10, QLatin1Char('0')) +
-           valor;
+    QString r;
+    r.reserve(4 + valor.size());
+    r += QLatin1String(id, 2);
+    r += QLatin1Char(char('0' + valor.size() / 10));
+    r += QLatin1Char(char('0' + valor.size() % 10));
+    r += valor;
+    return r;
 }
 
 QString Obrigatorio(const QString& valor, const char* nome) {
@@ -47,7 +52,11 @@ QString Montar(const TBRCodeDados& d, bool dinamico, const QString& contaPix, co
     t += Campo("61", SoNumeros(d.PostalCode));
     t += Campo("62", Campo("05", txid));
     t += QStringLiteral("6304");
-    return t + QStringLiteral("%1").arg(CRC16BRCode(t.toLatin1()), 4, 16, QLatin1Char('0')).toUpper();
+    const quint16 crc = CRC16BRCode(t.toLatin1());
+    static const char hex[] = "0123456789ABCDEF";
+    for (int deslocamento = 12; deslocamento >= 0; deslocamento -= 4)
+        t += QLatin1Char(hex[(crc >> deslocamento) & 0xF]);
+    return t;
 }
 
 }  // namespace

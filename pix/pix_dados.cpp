@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <cstdio>
 
 #include "pix/pix_excecoes.h"
 #include "pix/pix_util.h"
@@ -85,7 +86,12 @@ private:
     bool FPrimeiro = true;
 };
 
-QString Data(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
+QString Data(const QDate& d) {
+    if (!d.isValid()) return {};
+    char b[16];
+    std::snprintf(b, sizeof b, "%04d-%02d-%02d", d.year(), d.month(), d.day());
+    return QString::fromLatin1(b);
+}
 
 bool DevedorVazio(const TPixDevedor& d) { return d.cpf.isEmpty() && d.cnpj.isEmpty() && d.nome.isEmpty(); }
 
