@@ -254,6 +254,7 @@ THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
     const QByteArray proxyPass = opcoes.Proxy.Pass.toUtf8();
     if (!proxyHost.isEmpty()) {
         curl_easy_setopt(e, CURLOPT_PROXY, proxyHost.constData());
+        curl_easy_setopt(e, CURLOPT_NOPROXY, "");  // every host through it, whatever the environment
         bool ok = false;
         const long porta = opcoes.Proxy.Port.trimmed().toLong(&ok);
         if (ok && porta > 0) curl_easy_setopt(e, CURLOPT_PROXYPORT, porta);

@@ -136,8 +136,11 @@ TEST_F(HttpPix, AServerThatRequiresAClientCertificate) {
         o.CertificadoCliente = c.c;
         const http::THttpResposta r = http::Executar(Get(s), o);
         EXPECT_EQ(r.Ok(), c.aceito) << c.oque << ": " << r.Erro.toStdString();
-        if (c.aceito) EXPECT_EQ(r.Corpo, "ok") << c.oque;
-        if (!c.aceito) EXPECT_EQ(r.Falha, http::TFalha::Parametro) << c.oque;
+        if (c.aceito) {
+            EXPECT_EQ(r.Corpo, "ok") << c.oque;
+        } else {
+            EXPECT_EQ(r.Falha, http::TFalha::Parametro) << c.oque;
+        }
     }
 }
 
@@ -172,6 +175,63 @@ TEST_F(HttpPix, TheTimeOutCoversReadingTheReply) {
     servidor.join();
     close(fd);
     EXPECT_EQ(resp.Falha, http::TFalha::TempoEsgotado);
+}
+
+// A CONNECT proxy on loopback that wants a user and password, and relays one tunnel.
+TEST_F(HttpPix, CallsGoThroughAProxyWithCredentials) {
+    TProvedorTeste s(CA().ServidorCert(), CA().ServidorChave(), CA().CA());
+    s.Manipulador([](const TRequisicao&) { return TResposta{200, "pelo proxy", {}, false}; });
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(fd, 1), 0);
+    socklen_t n = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    QByteArray pedido;
+    std::thread proxy([&] {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 10000) <= 0) return;
+        const int c = accept(fd, nullptr, nullptr);
+        char buf[16384];
+        while (!pedido.contains("\r\n\r\n")) {
+            const ssize_t lidos = read(c, buf, sizeof buf);
+            if (lidos <= 0) break;
+            pedido.append(buf, lidos);
+        }
+        const int porta = pedido.mid(pedido.indexOf(':') + 1, pedido.indexOf(' ', 8) - pedido.indexOf(':') - 1).toInt();
+        if (!pedido.contains("Proxy-Authorization: Basic " + QByteArray("usuario:s3nha").toBase64())) {
+            const char recusa[] = "HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\n\r\n";
+            (void)write(c, recusa, sizeof recusa - 1);
+            close(c);
+            return;
+        }
+        const int u = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in destino = a;
+        destino.sin_port = htons(quint16(porta));
+        if (::connect(u, reinterpret_cast<sockaddr*>(&destino), sizeof destino) != 0) { close(c); return; }
+        const char ok[] = "HTTP/1.1 200 Connection established\r\n\r\n";
+        (void)write(c, ok, sizeof ok - 1);
+        pollfd fds[2] = {{c, POLLIN, 0}, {u, POLLIN, 0}};
+        for (bool aberto = true; aberto && poll(fds, 2, 10000) > 0;) {
+            for (int i = 0; i < 2; ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+                const ssize_t lidos = read(fds[i].fd, buf, sizeof buf);
+                if (lidos <= 0 || write(fds[1 - i].fd, buf, size_t(lidos)) != lidos) aberto = false;
+            }
+        }
+        close(u);
+        close(c);
+    });
+    http::THttpOpcoes o = Opcoes();
+    o.Proxy = {QStringLiteral("127.0.0.1"), QString::number(ntohs(a.sin_port)), QStringLiteral("usuario"), QStringLiteral("s3nha")};
+    const http::THttpResposta r = http::Executar(Get(s), o);
+    proxy.join();
+    close(fd);
+    ASSERT_TRUE(r.Ok()) << r.Erro.toStdString();
+    EXPECT_EQ(r.Corpo, "pelo proxy");
+    EXPECT_TRUE(pedido.startsWith("CONNECT " + s.Host().toLatin1() + " HTTP/1.1")) << pedido.constData();
 }
 
 }  // namespace
