@@ -20,7 +20,9 @@ struct TClientePix {
     pix::TPixCDLoc PixCD;
     pix::TPixCDPSPItau PSP;
     bool ComProvedor = false;
-    explicit TClientePix(const TConfiguracaoPix& cfg) { ComProvedor = ConfigurarPixCD(cfg, PixCD, PSP); }
+    explicit TClientePix(const TConfiguracaoPix& cfg) {
+        ComProvedor = ConfigurarPixCD(cfg, PixCD, PSP);
+    }
     ~TClientePix() { PSP.SetPixCD(nullptr); }
 };
 

@@ -28,7 +28,8 @@ void Guardar(TQrCodePIX& q, const TDadosQrCode& d) {
 bool TemLocation(const QString& idLocation) {
     bool ok = false;
     const double id = QLocale().toDouble(idLocation.trimmed(), &ok);
-    if (!ok) throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(idLocation));
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(idLocation));
     return id > 0;
 }
 

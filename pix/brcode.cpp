@@ -65,7 +65,8 @@ quint16 CRC16BRCode(const QByteArray& texto) {
     quint16 crc = 0xFFFF;
     for (char ch : texto) {
         crc ^= quint16(static_cast<unsigned char>(ch)) << 8;
-        for (int i = 0; i < 8; ++i) crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
+        for (int i = 0; i < 8; ++i)
+            crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
     }
     return crc;
 }

@@ -52,9 +52,10 @@ TPixCDLoc::~TPixCDLoc() {
 
 void TPixCDLoc::SetPSP(TPixCDPSP* psp) {
     if (psp == FPSP) return;
-    RegistrarLog(psp ? QStringLiteral("Atribuindo PSP: %1, Nome: %2").arg(psp->ClassName(), psp->Name)
-                     : QStringLiteral("Atribuindo PSP: Nil"),
-                 1);
+    RegistrarLog(
+        psp ? QStringLiteral("Atribuindo PSP: %1, Nome: %2").arg(psp->ClassName(), psp->Name)
+            : QStringLiteral("Atribuindo PSP: Nil"),
+        1);
     TPixCDPSP* anterior = FPSP;
     FPSP = nullptr;
     if (anterior && anterior->PixCD() == this) anterior->SetPixCD(nullptr);
@@ -78,7 +79,8 @@ void TPixCDLoc::RegistrarLog(const QString& linha, int nivel) {
 QString TPixCDLoc::ValidarRecebedor() const {
     QString erros;
     if (FRecebedor.Nome().isEmpty()) erros += QStringLiteral("Nome do Recebedor não informado\r\n");
-    if (FRecebedor.Cidade().isEmpty()) erros += QStringLiteral("Cidade do Recebedor não informada\r\n");
+    if (FRecebedor.Cidade().isEmpty())
+        erros += QStringLiteral("Cidade do Recebedor não informada\r\n");
     return erros;
 }
 
@@ -92,7 +94,8 @@ QString TPixCDLoc::GerarQRCodeDinamico(const QString& Location, const QString& T
                                        Currency Valor) {
     QString linha = QStringLiteral("GerarQRCodeDinamico( ") + Location;
     if (!TxID.trimmed().isEmpty()) linha += QStringLiteral(", ") + TxID;
-    if (Valor > Currency()) linha += QStringLiteral(", ") + QString::fromStdString(Valor.ToString(2, '.'));
+    if (Valor > Currency())
+        linha += QStringLiteral(", ") + QString::fromStdString(Valor.ToString(2, '.'));
     RegistrarLog(linha + QStringLiteral(" )"), 1);
     const QString erros = ValidarRecebedor();
     if (!erros.isEmpty()) LevantarLogado(erros);
@@ -109,9 +112,10 @@ QString TPixCDLoc::GerarQRCodeDinamico(const QString& Location, const QString& T
 
 QString TPixCDLoc::GerarQRCodeEstatico(const QString& ChavePix, Currency Valor,
                                        const QString& infoAdicional, const QString& TxId) {
-    RegistrarLog(QStringLiteral("GerarQRCodeEstatico( %1, %2, %3, %4 )")
-                     .arg(QString::fromStdString(Valor.ToString(2, '.')), ChavePix, infoAdicional, TxId),
-                 1);
+    RegistrarLog(
+        QStringLiteral("GerarQRCodeEstatico( %1, %2, %3, %4 )")
+            .arg(QString::fromStdString(Valor.ToString(2, '.')), ChavePix, infoAdicional, TxId),
+        1);
     QString erros = ValidarRecebedor();
     if (ChavePix.trimmed().isEmpty())
         erros += QStringLiteral("Chave Pix não informada\r\n");

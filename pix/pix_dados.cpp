@@ -14,10 +14,24 @@ namespace {
 // A small writer that keeps the fields in the order written.
 class TEscritor {
 public:
-    void Abrir() { Separar(); FTexto += '{'; FPrimeiro = true; }
-    void Fechar() { FTexto += '}'; FPrimeiro = false; }
-    void AbrirLista() { Separar(); FTexto += '['; FPrimeiro = true; }
-    void FecharLista() { FTexto += ']'; FPrimeiro = false; }
+    void Abrir() {
+        Separar();
+        FTexto += '{';
+        FPrimeiro = true;
+    }
+    void Fechar() {
+        FTexto += '}';
+        FPrimeiro = false;
+    }
+    void AbrirLista() {
+        Separar();
+        FTexto += '[';
+        FPrimeiro = true;
+    }
+    void FecharLista() {
+        FTexto += ']';
+        FPrimeiro = false;
+    }
     void Nome(const char* nome) {
         Separar();
         FTexto += '"';
@@ -63,11 +77,21 @@ private:
         for (char ch : utf8) {
             const auto b = static_cast<unsigned char>(ch);
             switch (ch) {
-                case '"': FTexto += "\\\""; break;
-                case '\\': FTexto += "\\\\"; break;
-                case '\n': FTexto += "\\n"; break;
-                case '\r': FTexto += "\\r"; break;
-                case '\t': FTexto += "\\t"; break;
+                case '"':
+                    FTexto += "\\\"";
+                    break;
+                case '\\':
+                    FTexto += "\\\\";
+                    break;
+                case '\n':
+                    FTexto += "\\n";
+                    break;
+                case '\r':
+                    FTexto += "\\r";
+                    break;
+                case '\t':
+                    FTexto += "\\t";
+                    break;
                 default:
                     if (b < 0x20) {
                         static const char hex[] = "0123456789abcdef";
@@ -93,7 +117,9 @@ QString Data(const QDate& d) {
     return QString::fromLatin1(b);
 }
 
-bool DevedorVazio(const TPixDevedor& d) { return d.cpf.isEmpty() && d.cnpj.isEmpty() && d.nome.isEmpty(); }
+bool DevedorVazio(const TPixDevedor& d) {
+    return d.cpf.isEmpty() && d.cnpj.isEmpty() && d.nome.isEmpty();
+}
 
 void EscreverDevedor(TEscritor& w, const TPixDevedor& d) {
     if (DevedorVazio(d)) return;
@@ -178,7 +204,9 @@ void TPixLocation::LerJson(const QByteArray& json) {
     lida.txid = o.value(QLatin1String("txid")).toString();
     lida.location = o.value(QLatin1String("location")).toString();
     const QString tipo = o.value(QLatin1String("tipoCob")).toString().toLower();
-    lida.tipoCob = tipo == QLatin1String("cob") ? tcoCob : tipo == QLatin1String("cobv") ? tcoCobV : tcoNenhuma;
+    lida.tipoCob = tipo == QLatin1String("cob")    ? tcoCob
+                   : tipo == QLatin1String("cobv") ? tcoCobV
+                                                   : tcoNenhuma;
     lida.criacao = LerDataHoraPix(o.value(QLatin1String("criacao")).toString());
     if (IsBacen && !lida.txid.isEmpty()) {
         const QString erro = ValidarTxId(lida.txid, 26, 35);
@@ -294,14 +322,19 @@ TPIXStatusCobranca TPixCobCompleta::status() const {
 }
 QString TPixCobCompleta::location() const {
     const QString l = FObjeto.value(QLatin1String("location")).toString();
-    return l.isEmpty() ? FObjeto.value(QLatin1String("loc")).toObject().value(QLatin1String("location")).toString() : l;
+    return l.isEmpty() ? FObjeto.value(QLatin1String("loc"))
+                             .toObject()
+                             .value(QLatin1String("location"))
+                             .toString()
+                       : l;
 }
 qint64 TPixCobCompleta::locId() const {
     const QJsonValue v = FObjeto.value(QLatin1String("loc")).toObject().value(QLatin1String("id"));
     return v.isString() ? v.toString().toLongLong() : qint64(v.toDouble());
 }
 Currency TPixCobCompleta::valorOriginal() const {
-    return LerValorPix(FObjeto.value(QLatin1String("valor")).toObject().value(QLatin1String("original")));
+    return LerValorPix(
+        FObjeto.value(QLatin1String("valor")).toObject().value(QLatin1String("original")));
 }
 QString TPixCobCompleta::chave() const { return FObjeto.value(QLatin1String("chave")).toString(); }
 QString TPixCobCompleta::solicitacaoPagador() const {

@@ -11,8 +11,8 @@
 #include <QList>
 #include <QString>
 
-#include "platform/core/currency.h"
 #include "pix/pix_tipos.h"
+#include "platform/core/currency.h"
 
 namespace pix {
 

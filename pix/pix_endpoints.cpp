@@ -92,7 +92,8 @@ bool TPixEndPointLoc::ConsultarLocation(const QString& idLocation) {
 
 // ---- immediate charges
 
-TPixEndPointCob::TPixEndPointCob(TPixCDPSP* AOwner) : TPixEndPoint(AOwner, QStringLiteral("/cob")) {}
+TPixEndPointCob::TPixEndPointCob(TPixCDPSP* AOwner)
+    : TPixEndPoint(AOwner, QStringLiteral("/cob")) {}
 
 void TPixEndPointCob::Clear() {
     FCobSolicitada.Clear();

@@ -41,7 +41,8 @@ bool TPixHttp::HTTPMethod(const QString& metodo, const QString& url) {
     for (const QString& linha : Headers) {
         const qsizetype p = linha.indexOf(QLatin1Char(':'));
         if (p <= 0) continue;
-        req.Headers.append({linha.left(p).trimmed().toLatin1(), linha.mid(p + 1).trimmed().toLatin1()});
+        req.Headers.append(
+            {linha.left(p).trimmed().toLatin1(), linha.mid(p + 1).trimmed().toLatin1()});
     }
     if (!UserName.isEmpty()) {
         const QByteArray basic = (UserName + QLatin1Char(':') + Password).toLatin1().toBase64();
@@ -66,7 +67,8 @@ bool TPixHttp::HTTPMethod(const QString& metodo, const QString& url) {
     ResultCode = r.Status;
     ResultString = QString::fromLatin1(r.TextoStatus);
     for (const auto& h : r.Headers)
-        RespHeaders << QString::fromLatin1(h.first) + QStringLiteral(": ") + QString::fromLatin1(h.second);
+        RespHeaders << QString::fromLatin1(h.first) + QStringLiteral(": ") +
+                           QString::fromLatin1(h.second);
     Resposta = std::move(r.Corpo);
     return true;
 }

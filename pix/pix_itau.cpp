@@ -79,7 +79,8 @@ QString TPixCDPSPItau::Host(const QString& host, const char* nome) const {
 
 QString TPixCDPSPItau::ObterURLAmbiente(TPixCDAmbienteLoc ambiente) {
     const TPixItauHosts h = HostsItau();
-    if (ambiente == ambProducao) return Host(h.PixAPI, "PixAPI") + QStringLiteral("/pix_recebimentos/v2");
+    if (ambiente == ambProducao)
+        return Host(h.PixAPI, "PixAPI") + QStringLiteral("/pix_recebimentos/v2");
     return Host(h.Portal, "Portal") + QStringLiteral("/sandboxapi/pix_recebimentos_ext_v2/v2");
 }
 
@@ -91,22 +92,25 @@ QString TPixCDPSPItau::URLToken() const {
 
 QString TPixCDPSPItau::URLSolicitacaoCertificado() const {
     const TPixItauHosts h = HostsItau();
-    return Producao() ? Host(h.Token, "Token") + QStringLiteral("/seguranca/v1/certificado/solicitacao")
-                      : Host(h.Portal, "Portal") +
-                            QStringLiteral("/sandboxapi/seguranca/v1/certificado/solicitacao");
+    return Producao()
+               ? Host(h.Token, "Token") + QStringLiteral("/seguranca/v1/certificado/solicitacao")
+               : Host(h.Portal, "Portal") +
+                     QStringLiteral("/sandboxapi/seguranca/v1/certificado/solicitacao");
 }
 
 QString TPixCDPSPItau::URLRenovacaoCertificado() const {
     const TPixItauHosts h = HostsItau();
-    return Producao() ? Host(h.Token, "Token") + QStringLiteral("/seguranca/v1/certificado/renovacao")
-                      : Host(h.Portal, "Portal") +
-                            QStringLiteral("/sandboxapi/seguranca/v1/certificado/renovacao");
+    return Producao()
+               ? Host(h.Token, "Token") + QStringLiteral("/seguranca/v1/certificado/renovacao")
+               : Host(h.Portal, "Portal") +
+                     QStringLiteral("/sandboxapi/seguranca/v1/certificado/renovacao");
 }
 
 void TPixCDPSPItau::ConfigurarHeaders(const QString& metodo, const QString& url) {
     TPSPCertificate::ConfigurarHeaders(metodo, url);
     QString correlacao = xCorrelationID.trimmed();
-    if (correlacao.isEmpty()) correlacao = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    if (correlacao.isEmpty())
+        correlacao = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
     if (!correlacao.isEmpty()) Http().Headers << QStringLiteral("x-correlationID: ") + correlacao;
     if (PixCD() && PixCD()->Ambiente == ambTeste && !fpAccessToken.isEmpty())
         Http().Headers << QStringLiteral("x-sandbox-token: ") + fpAccessToken;
@@ -114,7 +118,8 @@ void TPixCDPSPItau::ConfigurarHeaders(const QString& metodo, const QString& url)
 
 void TPixCDPSPItau::ConfigurarParametrosConsulta(const QString& metodo, const QString& endPoint) {
     TPSPCertificate::ConfigurarParametrosConsulta(metodo, endPoint);
-    if (!SandboxStatusCode.isEmpty()) URLQueryParams().Add(QStringLiteral("status_code"), SandboxStatusCode);
+    if (!SandboxStatusCode.isEmpty())
+        URLQueryParams().Add(QStringLiteral("status_code"), SandboxStatusCode);
 }
 
 bool TPixCDPSPItau::UsaCertificado(const QString& metodo, const QString& url) {
@@ -162,7 +167,8 @@ void TPixCDPSPItau::Autenticar() {
 QString TPixCDPSPItau::EnviarCSR(const QString& url, const QString& bearer) {
     const QString csr = GerarCertificadoCSR();
     LimparHTTP();
-    if (!bearer.isEmpty()) Http().Headers.insert(0, QStringLiteral("Authorization:Bearer ") + bearer);
+    if (!bearer.isEmpty())
+        Http().Headers.insert(0, QStringLiteral("Authorization:Bearer ") + bearer);
     Http().Corpo = csr.toLatin1();
     Http().MimeType = QStringLiteral("text/plain");
     int code = 0;
@@ -217,7 +223,8 @@ QByteArray TPixCDPSPItau::CarregarChavePrivada() {
     }
     TChave chave(material.isEmpty() ? nullptr : ChaveDe(material), &EVP_PKEY_free);
     LimparSegredo(material);
-    if (!chave) throw EOpenSSLException(QStringLiteral("%1 Key not loaded").arg(QStringLiteral("Private")));
+    if (!chave)
+        throw EOpenSSLException(QStringLiteral("%1 Key not loaded").arg(QStringLiteral("Private")));
     TBio bio(BIO_new(BIO_s_mem()), &BIO_free);
     PEM_write_bio_PrivateKey(bio.get(), chave.get(), nullptr, nullptr, 0, nullptr, nullptr);
     char* dados = nullptr;
@@ -230,7 +237,8 @@ QString TPixCDPSPItau::GerarCertificadoCSR() {
     QByteArray pem = CarregarChavePrivada();
     const auto exigir = [this](const QString& valor, const char* nome) {
         if (valor.trimmed().isEmpty())
-            throw EPSPException(QStringLiteral("Propriedade %1 não atribuida").arg(QLatin1String(nome)));
+            throw EPSPException(
+                QStringLiteral("Propriedade %1 não atribuida").arg(QLatin1String(nome)));
     };
     exigir(ClientID(), "ClientID");
     exigir(componente.Recebedor().Nome(), "PixCD.Recebedor.Nome");
@@ -241,7 +249,8 @@ QString TPixCDPSPItau::GerarCertificadoCSR() {
     TBio bio(BIO_new_mem_buf(pem.constData(), int(pem.size())), &BIO_free);
     TChave chave(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr), &EVP_PKEY_free);
     LimparSegredo(pem);
-    if (!chave) throw EOpenSSLException(QStringLiteral("%1 Key not loaded").arg(QStringLiteral("Private")));
+    if (!chave)
+        throw EOpenSSLException(QStringLiteral("%1 Key not loaded").arg(QStringLiteral("Private")));
 
     std::unique_ptr<X509_REQ, decltype(&X509_REQ_free)> req(X509_REQ_new(), &X509_REQ_free);
     X509_NAME* nome = X509_REQ_get_subject_name(req.get());

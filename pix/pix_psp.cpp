@@ -15,7 +15,9 @@ namespace {
 const QString kMascara = QStringLiteral("****");
 constexpr int kMaxRedirecionamentos = 10;
 
-bool ERedirecionamento(int code) { return code == 301 || code == 302 || code == 303 || code == 307; }
+bool ERedirecionamento(int code) {
+    return code == 301 || code == 302 || code == 303 || code == 307;
+}
 }  // namespace
 
 // ---- TQueryParams
@@ -74,7 +76,8 @@ TPixCDPSP::TPixCDPSP()
 
 TPixCDPSP::~TPixCDPSP() {
     if (FPixCD) {
-        FPixCD->RegistrarLog(QStringLiteral("Removendo PSP: %1, Nome: %2").arg(FClasseLigada, Name), 1);
+        FPixCD->RegistrarLog(QStringLiteral("Removendo PSP: %1, Nome: %2").arg(FClasseLigada, Name),
+                             1);
         FPixCD->EsquecerPSP();
     }
     LimparSegredo(fpAccessToken);
@@ -108,9 +111,10 @@ void TPixCDPSP::RegistrarLog(const QString& linha, int nivel) {
 QString TPixCDPSP::Mascarar(const QString& texto) const {
     QString t = texto;
     static const QRegularExpression autorizacao(
-        QStringLiteral(R"re((Authorization\s*:\s*)[^\r\n]*)re"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression tokens(
-        QStringLiteral(R"re(("(?:access_token|refresh_token|client_secret)"\s*:\s*)"(?:[^"\\]|\\.)*")re"));
+        QStringLiteral(R"re((Authorization\s*:\s*)[^\r\n]*)re"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tokens(QStringLiteral(
+        R"re(("(?:access_token|refresh_token|client_secret)"\s*:\s*)"(?:[^"\\]|\\.)*")re"));
     static const QRegularExpression formulario(QStringLiteral(R"re((client_secret=)[^&\s]*)re"));
     t.replace(autorizacao, QStringLiteral("\\1") + kMascara);
     t.replace(tokens, QStringLiteral("\\1\"") + kMascara + QLatin1Char('"'));
@@ -215,18 +219,30 @@ QString TPixCDPSP::CalcularCaminhoEndPoint(const QString&, const QString& endPoi
 
 QString TPixCDPSP::EscopoParaTexto(TPSPScope escopo) const {
     switch (escopo) {
-        case scCobWrite: return QStringLiteral("cob.write");
-        case scCobRead: return QStringLiteral("cob.read");
-        case scCobVWrite: return QStringLiteral("cobv.write");
-        case scCobVRead: return QStringLiteral("cobv.read");
-        case scLoteCobVWrite: return QStringLiteral("lotecobv.write");
-        case scLoteCobVRead: return QStringLiteral("lotecobv.read");
-        case scPixWrite: return QStringLiteral("pix.write");
-        case scPixRead: return QStringLiteral("pix.read");
-        case scWebhookWrite: return QStringLiteral("webhook.write");
-        case scWebhookRead: return QStringLiteral("webhook.read");
-        case scPayloadLocationWrite: return QStringLiteral("payloadlocation.write");
-        case scPayloadLocationRead: return QStringLiteral("payloadlocation.read");
+        case scCobWrite:
+            return QStringLiteral("cob.write");
+        case scCobRead:
+            return QStringLiteral("cob.read");
+        case scCobVWrite:
+            return QStringLiteral("cobv.write");
+        case scCobVRead:
+            return QStringLiteral("cobv.read");
+        case scLoteCobVWrite:
+            return QStringLiteral("lotecobv.write");
+        case scLoteCobVRead:
+            return QStringLiteral("lotecobv.read");
+        case scPixWrite:
+            return QStringLiteral("pix.write");
+        case scPixRead:
+            return QStringLiteral("pix.read");
+        case scWebhookWrite:
+            return QStringLiteral("webhook.write");
+        case scWebhookRead:
+            return QStringLiteral("webhook.read");
+        case scPayloadLocationWrite:
+            return QStringLiteral("payloadlocation.write");
+        case scPayloadLocationRead:
+            return QStringLiteral("payloadlocation.read");
     }
     return {};
 }
@@ -240,12 +256,16 @@ bool TPixCDPSP::UmaTroca(QString& metodo, QString& url) {
         const QStringList headersAntes = FHttp.Headers;
         QuandoTransmitirHttp(url, metodo, FHttp.Headers, FHttp.Corpo);
         if (url != urlAntes) RegistrarLog(QStringLiteral("  URL alterada para: ") + url, 3);
-        if (metodo != metodoAntes) RegistrarLog(QStringLiteral("  Método alterado para: ") + metodo, 3);
+        if (metodo != metodoAntes)
+            RegistrarLog(QStringLiteral("  Método alterado para: ") + metodo, 3);
         if (FHttp.Headers != headersAntes)
-            RegistrarLog(QStringLiteral("  Req.Headers alterados: ") + FHttp.Headers.join(QStringLiteral(", ")), 3);
+            RegistrarLog(QStringLiteral("  Req.Headers alterados: ") +
+                             FHttp.Headers.join(QStringLiteral(", ")),
+                         3);
     }
     if (ProduzLog(3)) {
-        RegistrarLog(QStringLiteral("  Req.Headers:\r\n") + FHttp.Headers.join(QStringLiteral("\r\n")), 3);
+        RegistrarLog(
+            QStringLiteral("  Req.Headers:\r\n") + FHttp.Headers.join(QStringLiteral("\r\n")), 3);
         RegistrarLog(QStringLiteral("  Req.Body:\r\n") + QString::fromUtf8(FHttp.Corpo), 3);
     }
     const auto& c = FHttp.Certificado;
@@ -253,17 +273,22 @@ bool TPixCDPSP::UmaTroca(QString& metodo, QString& url) {
         // Names what is set; contents are never written.
         QStringList itens;
         if (!c.PFX.Conteudo.isEmpty()) itens << QStringLiteral("Http.Sock.SSL.PFX: ") + kMascara;
-        if (!c.ChavePrivada.Conteudo.isEmpty()) itens << QStringLiteral("Http.Sock.SSL.PrivateKey: ") + kMascara;
-        if (!c.Certificado.Conteudo.isEmpty()) itens << QStringLiteral("Http.Sock.SSL.Certificate: ") + kMascara;
+        if (!c.ChavePrivada.Conteudo.isEmpty())
+            itens << QStringLiteral("Http.Sock.SSL.PrivateKey: ") + kMascara;
+        if (!c.Certificado.Conteudo.isEmpty())
+            itens << QStringLiteral("Http.Sock.SSL.Certificate: ") + kMascara;
         itens << QStringLiteral("Http.Sock.SSL.PrivateKeyFile: ") + c.ChavePrivada.Arquivo;
         itens << QStringLiteral("Http.Sock.SSL.CertificateFile: ") + c.Certificado.Arquivo;
         RegistrarLog(itens.join(QStringLiteral(", ")), 4);
     }
     const bool ok = FHttp.HTTPMethod(metodo, url);
-    RegistrarLog(QStringLiteral("  ResultCode: %1 - %2").arg(FHttp.ResultCode).arg(FHttp.ResultString), 2);
+    RegistrarLog(
+        QStringLiteral("  ResultCode: %1 - %2").arg(FHttp.ResultCode).arg(FHttp.ResultString), 2);
     if (ProduzLog(4)) {
         RegistrarLog(QStringLiteral("  Sock.LastError: ") + FHttp.UltimoErro, 4);
-        RegistrarLog(QStringLiteral("  Resp.Headers:\r\n") + FHttp.RespHeaders.join(QStringLiteral("\r\n")), 4);
+        RegistrarLog(
+            QStringLiteral("  Resp.Headers:\r\n") + FHttp.RespHeaders.join(QStringLiteral("\r\n")),
+            4);
     }
     return ok;
 }
@@ -304,7 +329,8 @@ bool TPixCDPSP::TransmitirHttp(const QString& metodoOriginal, const QString& url
         FHttp.Headers = headers;
         FHttp.Corpo = corpo;
         FHttp.MimeType = mime;
-        if (code == 303 || ((code == 301 || code == 302) && metodo.compare(QLatin1String("POST"), Qt::CaseInsensitive) == 0)) {
+        if (code == 303 || ((code == 301 || code == 302) &&
+                            metodo.compare(QLatin1String("POST"), Qt::CaseInsensitive) == 0)) {
             metodo = QStringLiteral("GET");
             // A GET carries no body.
             FHttp.Corpo.clear();
@@ -313,12 +339,14 @@ bool TPixCDPSP::TransmitirHttp(const QString& metodoOriginal, const QString& url
         ok = UmaTroca(metodo, url);
     }
 
-    if (FHttp.RespHeader(QStringLiteral("Content-Encoding")).contains(QRegularExpression(
-            QStringLiteral("gzip|compress|deflate"), QRegularExpression::CaseInsensitiveOption)))
+    if (FHttp.RespHeader(QStringLiteral("Content-Encoding"))
+            .contains(QRegularExpression(QStringLiteral("gzip|compress|deflate"),
+                                         QRegularExpression::CaseInsensitiveOption)))
         RegistrarLog(QStringLiteral("    Decompress Content"), 3);
     resultCode = FHttp.ResultCode;
     respostaHttp = FHttp.Resposta;
-    if (ProduzLog(3)) RegistrarLog(QStringLiteral("Resp.Body:\r\n") + QString::fromUtf8(respostaHttp), 3);
+    if (ProduzLog(3))
+        RegistrarLog(QStringLiteral("Resp.Body:\r\n") + QString::fromUtf8(respostaHttp), 3);
     if (QuandoReceberRespostaHttp) {
         const int codeAntes = resultCode;
         const QByteArray respostaAntes = respostaHttp;
@@ -326,7 +354,9 @@ bool TPixCDPSP::TransmitirHttp(const QString& metodoOriginal, const QString& url
         if (resultCode != codeAntes)
             RegistrarLog(QStringLiteral("  ResultCode alterado para: %1").arg(resultCode), 3);
         if (respostaHttp != respostaAntes && ProduzLog(3))
-            RegistrarLog(QStringLiteral("  RespostaHttp alterada para: ") + QString::fromUtf8(respostaHttp), 3);
+            RegistrarLog(
+                QStringLiteral("  RespostaHttp alterada para: ") + QString::fromUtf8(respostaHttp),
+                3);
     }
     return ok;
 }

@@ -58,8 +58,8 @@ public:
     bool LerJson(const QByteArray& json);
 };
 
-using TQuandoTransmitirHttp = std::function<void(QString& AURL, QString& AMethod,
-                                                 QStringList& ReqHeaders, const QByteArray& ReqBody)>;
+using TQuandoTransmitirHttp = std::function<void(
+    QString& AURL, QString& AMethod, QStringList& ReqHeaders, const QByteArray& ReqBody)>;
 using TQuandoReceberRespostaHttp =
     std::function<void(const QString& AURL, const QString& AMethod, const QStringList& RespHeaders,
                        int& AResultCode, QByteArray& RespostaHttp)>;

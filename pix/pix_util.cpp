@@ -8,20 +8,24 @@ namespace pix {
 
 QString StatusCobrancaParaTexto(TPIXStatusCobranca status) {
     switch (status) {
-        case stcATIVA: return QStringLiteral("ATIVA");
-        case stcCONCLUIDA: return QStringLiteral("CONCLUIDA");
+        case stcATIVA:
+            return QStringLiteral("ATIVA");
+        case stcCONCLUIDA:
+            return QStringLiteral("CONCLUIDA");
         case stcREMOVIDA_PELO_USUARIO_RECEBEDOR:
             return QStringLiteral("REMOVIDA_PELO_USUARIO_RECEBEDOR");
-        case stcREMOVIDA_PELO_PSP: return QStringLiteral("REMOVIDA_PELO_PSP");
-        case stcNENHUM: break;
+        case stcREMOVIDA_PELO_PSP:
+            return QStringLiteral("REMOVIDA_PELO_PSP");
+        case stcNENHUM:
+            break;
     }
     return {};
 }
 
 TPIXStatusCobranca TextoParaStatusCobranca(const QString& texto) {
     const QString t = texto.trimmed().toUpper();
-    for (TPIXStatusCobranca s : {stcATIVA, stcCONCLUIDA, stcREMOVIDA_PELO_USUARIO_RECEBEDOR,
-                                 stcREMOVIDA_PELO_PSP})
+    for (TPIXStatusCobranca s :
+         {stcATIVA, stcCONCLUIDA, stcREMOVIDA_PELO_USUARIO_RECEBEDOR, stcREMOVIDA_PELO_PSP})
         if (t == StatusCobrancaParaTexto(s)) return s;
     return stcNENHUM;
 }
@@ -107,9 +111,9 @@ TPIXTipoChave DetectarTipoChave(const QString& chaveOriginal) {
 QString TiraAcentos(const QString& texto) {
     // Base letter of each Latin-1 letter from U+00C0 to U+00FF ('\0': kept as it is).
     static const char base[] =
-        "AAAAAAACEEEEIIII"  // C0-CF
-        "DNOOOOO\0OUUUUY\0s"  // D0-DF
-        "aaaaaaaceeeeiiii"  // E0-EF
+        "AAAAAAACEEEEIIII"     // C0-CF
+        "DNOOOOO\0OUUUUY\0s"   // D0-DF
+        "aaaaaaaceeeeiiii"     // E0-EF
         "dnooooo\0ouuuuy\0y";  // F0-FF
     QString r = texto;
     for (QChar& c : r) {
@@ -147,7 +151,8 @@ QString DecodificarURL(const QByteArray& texto) {
 }
 
 QString ValidarTxId(const QString& txid, int minimo, int maximo) {
-    if (txid.size() < minimo) return QStringLiteral("Chave TxId inferior a %1 Caracteres").arg(minimo);
+    if (txid.size() < minimo)
+        return QStringLiteral("Chave TxId inferior a %1 Caracteres").arg(minimo);
     if (txid.size() > maximo) return QStringLiteral("Chave TxId excede %1 Caracteres").arg(maximo);
     for (QChar c : txid)
         if (c.unicode() >= 128 || !c.isLetterOrNumber())

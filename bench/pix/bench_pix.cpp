@@ -17,7 +17,8 @@ void BM_BRCodeDinamico100k(benchmark::State& state) {
     d.PostalCode = QStringLiteral("01310-100");
     d.TxId = QStringLiteral("ABCDEF0123456789ABCDEF0123456789");
     d.Valor = orvex::Currency::FromCents(123456);
-    const QString url = QStringLiteral("https://pix.example.com/qr/v2/cobv/9d36b84fc70b478fb95c12729b90ca25");
+    const QString url =
+        QStringLiteral("https://pix.example.com/qr/v2/cobv/9d36b84fc70b478fb95c12729b90ca25");
     for (auto _ : state)
         for (int i = 0; i < kLote; ++i) benchmark::DoNotOptimize(pix::GerarBRCodeDinamico(d, url));
 }

@@ -32,7 +32,8 @@ void BM_CriarEConsultarCobranca(benchmark::State& state) {
     psp.epCob().CobSolicitada().chave = psp.ChavePIX();
     for (auto _ : state) {
         const QString txid = pix::GerarNovoTxId();
-        if (!psp.epCob().CriarCobrancaImediata(txid) || !psp.epCob().ConsultarCobrancaImediata(txid))
+        if (!psp.epCob().CriarCobrancaImediata(txid) ||
+            !psp.epCob().ConsultarCobrancaImediata(txid))
             state.SkipWithError("round trip failed");
     }
     psp.SetPixCD(nullptr);

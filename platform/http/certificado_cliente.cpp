@@ -47,8 +47,7 @@ X509* LerCertificado(const QByteArray& dados) {
 EVP_PKEY* LerChave(const QByteArray& dados, const QByteArray& senha) {
     TBio bio = Bio(dados);
     if (Pem(dados))
-        return PEM_read_bio_PrivateKey(bio.get(), nullptr, Senha,
-                                       const_cast<QByteArray*>(&senha));
+        return PEM_read_bio_PrivateKey(bio.get(), nullptr, Senha, const_cast<QByteArray*>(&senha));
     EVP_PKEY* chave = d2i_PrivateKey_bio(bio.get(), nullptr);
     if (chave) return chave;
     TBio outro = Bio(dados);
@@ -64,8 +63,8 @@ TCertificadoCarregado::TCertificadoCarregado(const TCertificadoCliente& origem) 
             TBio bio = Bio(dados);
             PKCS12* p12 = d2i_PKCS12_bio(bio.get(), nullptr);
             if (!p12) throw std::runtime_error("certificado PFX inválido");
-            const int ok = PKCS12_parse(p12, origem.Senha.constData(), &FChave, &FCertificado,
-                                        &FCadeia);
+            const int ok =
+                PKCS12_parse(p12, origem.Senha.constData(), &FChave, &FCertificado, &FCadeia);
             PKCS12_free(p12);
             if (!ok || !FCertificado || !FChave)
                 throw std::runtime_error("certificado PFX inválido ou senha incorreta");

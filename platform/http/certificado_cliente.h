@@ -28,7 +28,7 @@ private:
 
     X509* FCertificado = nullptr;
     EVP_PKEY* FChave = nullptr;
-    STACK_OF(X509)* FCadeia = nullptr;
+    STACK_OF(X509) * FCadeia = nullptr;
 };
 
 }  // namespace http

@@ -73,10 +73,10 @@ enum class TFalha {
     SemServidor,  // host not found
     Tls,          // handshake or verification failed
     TempoEsgotado,
-    Encerrada,    // closed before any answer
-    Incompleta,   // closed in the middle of the answer
-    Invalida,     // not a valid HTTP answer
-    Grande,       // over the reply cap (compressed or not)
+    Encerrada,   // closed before any answer
+    Incompleta,  // closed in the middle of the answer
+    Invalida,    // not a valid HTTP answer
+    Grande,      // over the reply cap (compressed or not)
     Outra
 };
 

@@ -1,6 +1,6 @@
 #include <curl/curl.h>
-#include <netinet/in.h>
 #include <linux/tcp.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,7 +45,7 @@ struct TColeta {
     bool Grande = false;
     QString Invalida;  // set by the header check
     bool Recebeu = false;
-    bool FimCabecalho = false;  // the blank line after the final answer's headers came
+    bool FimCabecalho = false;   // the blank line after the final answer's headers came
     quint64 BytesRecebidos = 0;  // by the socket, read when it closes
     const TCertificadoCarregado* Certificado = nullptr;
 };
@@ -190,7 +190,8 @@ THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
         (esquema != QLatin1String("http") && esquema != QLatin1String("https")))
         return Falhou(TFalha::Parametro, QStringLiteral("endereço inválido"));
     if (opcoes.TimeoutMs < 0 || opcoes.ConnectTimeoutMs < 0 || opcoes.RespostaMaxima <= 0)
-        return Falhou(TFalha::Parametro, QStringLiteral("tempo limite ou limite de resposta inválido"));
+        return Falhou(TFalha::Parametro,
+                      QStringLiteral("tempo limite ou limite de resposta inválido"));
     // Header names and values come from settings: no line break may reach the wire.
     const auto quebra = [](const QByteArray& t) { return t.contains('\r') || t.contains('\n'); };
     if (quebra(req.Metodo) || req.Metodo.isEmpty())
@@ -231,9 +232,9 @@ THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
     // The whole call, the reply read included, under one finite time-out.
     const long timeout = opcoes.TimeoutMs > 0 ? opcoes.TimeoutMs : kTimeoutPadraoMs;
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeout);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
-                     opcoes.ConnectTimeoutMs > 0 ? std::min<long>(opcoes.ConnectTimeoutMs, timeout)
-                                                 : timeout);
+    curl_easy_setopt(
+        e, CURLOPT_CONNECTTIMEOUT_MS,
+        opcoes.ConnectTimeoutMs > 0 ? std::min<long>(opcoes.ConnectTimeoutMs, timeout) : timeout);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     const QByteArray caBundle = QFile::encodeName(opcoes.CABundle);
@@ -254,7 +255,8 @@ THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
     const QByteArray proxyPass = opcoes.Proxy.Pass.toUtf8();
     if (!proxyHost.isEmpty()) {
         curl_easy_setopt(e, CURLOPT_PROXY, proxyHost.constData());
-        curl_easy_setopt(e, CURLOPT_NOPROXY, "");  // every host through it, whatever the environment
+        curl_easy_setopt(e, CURLOPT_NOPROXY,
+                         "");  // every host through it, whatever the environment
         bool ok = false;
         const long porta = opcoes.Proxy.Port.trimmed().toLong(&ok);
         if (ok && porta > 0) curl_easy_setopt(e, CURLOPT_PROXYPORT, porta);
@@ -267,8 +269,8 @@ THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
     }
 
     const QByteArray metodo = req.Metodo.toUpper();
-    const bool comCorpo = !req.Corpo.isEmpty() || metodo == "POST" || metodo == "PUT" ||
-                          metodo == "PATCH";
+    const bool comCorpo =
+        !req.Corpo.isEmpty() || metodo == "POST" || metodo == "PUT" || metodo == "PATCH";
     if (comCorpo) {
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(req.Corpo.size()));
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, req.Corpo.constData());
@@ -361,7 +363,8 @@ THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
         falha.Falha = TFalha::Tls;
     } else if (rc == CURLE_UNSUPPORTED_PROTOCOL || rc == CURLE_WEIRD_SERVER_REPLY ||
                rc == CURLE_BAD_CONTENT_ENCODING ||
-               (rc == CURLE_RECV_ERROR && texto.contains(QLatin1String("chunk"), Qt::CaseInsensitive))) {
+               (rc == CURLE_RECV_ERROR &&
+                texto.contains(QLatin1String("chunk"), Qt::CaseInsensitive))) {
         falha.Falha = TFalha::Invalida;
     } else if (rc == CURLE_GOT_NOTHING || rc == CURLE_RECV_ERROR || rc == CURLE_SEND_ERROR ||
                rc == CURLE_PARTIAL_FILE) {

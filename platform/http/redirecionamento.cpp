@@ -18,7 +18,8 @@ bool TRedirecionamento::MesmaOrigem(const QUrl& a, const QUrl& b) {
 }
 
 bool TRedirecionamento::PodeLevarCredenciais(const QUrl& de, const QUrl& para) {
-    return para.isValid() && para.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+    return para.isValid() &&
+           para.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
            MesmaOrigem(de, para) && para.userInfo().isEmpty();
 }
 

@@ -129,9 +129,10 @@ THTTPReply THTTPReqResp::Execute(const QByteArray& body, const QString& soapActi
         if (!r.Ok()) Raise(r, where, FOptions.TimeoutMs);
         const QByteArray coding = r.Header("Content-Encoding").toLower();
         if (!coding.isEmpty() && coding != "identity")
-            throw Failure(where, QStringLiteral("resposta HTTP inválida (codificação de conteúdo %1 "
-                                                "não suportada)")
-                                     .arg(QString::fromLatin1(coding.left(40))));
+            throw Failure(where,
+                          QStringLiteral("resposta HTTP inválida (codificação de conteúdo %1 "
+                                         "não suportada)")
+                              .arg(QString::fromLatin1(coding.left(40))));
         const QByteArray location = r.Header("Location");
         if ((r.Status != 307 && r.Status != 308) || location.isEmpty())
             return THTTPReply{r.Status, r.Header("Content-Type"), r.Corpo};

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/ec.h>
+#include <openssl/encoder.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
@@ -42,7 +43,8 @@ X509* Emitir(EVP_PKEY* chave, const char* cn, X509* emissor, EVP_PKEY* chaveEmis
     X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
     X509_set_pubkey(cert, chave);
     X509_NAME* nome = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn),
+                               -1, -1, 0);
     X509_set_issuer_name(cert, emissor ? X509_get_subject_name(emissor) : nome);
     X509* raiz = emissor ? emissor : cert;
     if (ca) {
@@ -73,9 +75,12 @@ QByteArray Pem(F&& escrever) {
     return r;
 }
 
-QByteArray CertPem(X509* c) { return Pem([&](BIO* b) { PEM_write_bio_X509(b, c); }); }
+QByteArray CertPem(X509* c) {
+    return Pem([&](BIO* b) { PEM_write_bio_X509(b, c); });
+}
 QByteArray ChavePem(EVP_PKEY* k) {
-    return Pem([&](BIO* b) { PEM_write_bio_PrivateKey(b, k, nullptr, nullptr, 0, nullptr, nullptr); });
+    return Pem(
+        [&](BIO* b) { PEM_write_bio_PrivateKey(b, k, nullptr, nullptr, 0, nullptr, nullptr); });
 }
 
 bool LerTudo(SSL* ssl, QByteArray& buf, qsizetype minimo) {
@@ -112,8 +117,11 @@ TTestCA::TTestCA() {
     Gravar(ServidorChave(), ChavePem(kServ));
     Gravar(ClienteCert(), CertPem(cli));
     Gravar(ClienteChave(), ChavePem(kCli));
-    Gravar(ClienteChaveRSA(), Pem([&](BIO* b) {
-               PEM_write_bio_RSAPrivateKey(b, EVP_PKEY_get1_RSA(kCli), nullptr, nullptr, 0, nullptr, nullptr);
+    Gravar(ClienteChaveRSA(), Pem([&](BIO* b) {  // PKCS#1: "BEGIN RSA PRIVATE KEY"
+               OSSL_ENCODER_CTX* enc = OSSL_ENCODER_CTX_new_for_pkey(
+                   kCli, OSSL_KEYMGMT_SELECT_KEYPAIR, "PEM", "type-specific", nullptr);
+               OSSL_ENCODER_to_bio(enc, b);
+               OSSL_ENCODER_CTX_free(enc);
            }));
     Gravar(ClienteCertDER(), Pem([&](BIO* b) { i2d_X509_bio(b, cli); }));
     PKCS12* p12 = PKCS12_create("senha-pfx", "cliente", kCli, cli, nullptr, 0, 0, 0, 0, 0);
@@ -140,8 +148,8 @@ TProvedorTeste::TProvedorTeste(const QString& cert, const QString& chave, const 
         SSL_CTX_use_PrivateKey_file(ctx, chave.toLocal8Bit().constData(), SSL_FILETYPE_PEM) != 1 ||
         SSL_CTX_load_verify_locations(ctx, ca.toLocal8Bit().constData(), nullptr) != 1)
         throw std::runtime_error("stand-in: certificates");
-    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER | (modo == Exigir ? SSL_VERIFY_FAIL_IF_NO_PEER_CERT : 0),
-                       nullptr);
+    SSL_CTX_set_verify(
+        ctx, SSL_VERIFY_PEER | (modo == Exigir ? SSL_VERIFY_FAIL_IF_NO_PEER_CERT : 0), nullptr);
     SSL_CTX_set_client_CA_list(ctx, SSL_load_client_CA_file(ca.toLocal8Bit().constData()));
 
     FSocket = socket(AF_INET, SOCK_STREAM, 0);
@@ -218,7 +226,8 @@ void TProvedorTeste::Atender(int fd) {
         const qsizetype p = l.indexOf(':');
         if (p <= 0) continue;
         r.Headers.append({l.left(p).trimmed(), l.mid(p + 1).trimmed()});
-        if (l.left(p).trimmed().toLower() == "content-length") tamanho = l.mid(p + 1).trimmed().toLongLong();
+        if (l.left(p).trimmed().toLower() == "content-length")
+            tamanho = l.mid(p + 1).trimmed().toLongLong();
     }
     if (!LerTudo(ssl, buf, fim + 4 + tamanho)) return;
     r.Corpo = buf.mid(fim + 4, tamanho);
@@ -251,7 +260,8 @@ void TProvedorTeste::Atender(int fd) {
         temTipo = temTipo || h.first.toLower() == "content-type";
     }
     if (!temTipo && !resp.Corpo.isEmpty()) saida += "Content-Type: application/json\r\n";
-    saida += "Content-Length: " + QByteArray::number(resp.Corpo.size()) + "\r\nConnection: close\r\n\r\n";
+    saida += "Content-Length: " + QByteArray::number(resp.Corpo.size()) +
+             "\r\nConnection: close\r\n\r\n";
     saida += resp.Corpo;
     SSL_write(ssl, saida.constData(), int(saida.size()));
     SSL_shutdown(ssl);

@@ -42,13 +42,17 @@ private:
 
 struct TRequisicao {
     QByteArray Metodo;
-    QByteArray Alvo;  // path and query
+    QByteArray Alvo;                               // path and query
     QList<QPair<QByteArray, QByteArray>> Headers;  // in order received
     QByteArray Corpo;
     bool ComCertificado = false;  // the client showed a certificate
     QByteArray Header(const QByteArray& nome) const;
-    QByteArray Caminho() const { return Alvo.left(Alvo.indexOf('?') < 0 ? Alvo.size() : Alvo.indexOf('?')); }
-    QByteArray Consulta() const { return Alvo.indexOf('?') < 0 ? QByteArray() : Alvo.mid(Alvo.indexOf('?') + 1); }
+    QByteArray Caminho() const {
+        return Alvo.left(Alvo.indexOf('?') < 0 ? Alvo.size() : Alvo.indexOf('?'));
+    }
+    QByteArray Consulta() const {
+        return Alvo.indexOf('?') < 0 ? QByteArray() : Alvo.mid(Alvo.indexOf('?') + 1);
+    }
 };
 
 struct TResposta {
@@ -68,7 +72,9 @@ public:
     ~TProvedorTeste();
 
     QString Host() const;  // "127.0.0.1:port"
-    QString Url(const QString& caminho = {}) const { return QStringLiteral("https://") + Host() + caminho; }
+    QString Url(const QString& caminho = {}) const {
+        return QStringLiteral("https://") + Host() + caminho;
+    }
     void Manipulador(TManipulador m);
     std::vector<TRequisicao> Requisicoes() const;
     void Limpar();

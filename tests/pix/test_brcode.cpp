@@ -79,7 +79,10 @@ TEST_F(Componente, DynamicCodeHasTheFieldsInOrderAndItsCRC) {
     EXPECT_EQ(Campo(Campo(t, "62"), "05"), txid);
     // The last eight characters: "6304" and the CRC of everything up to and including it.
     EXPECT_EQ(t.right(8).left(4), "6304");
-    EXPECT_EQ(t.right(4), QStringLiteral("%1").arg(pix::CRC16BRCode(t.left(t.size() - 4).toLatin1()), 4, 16, QLatin1Char('0')).toUpper());
+    EXPECT_EQ(t.right(4),
+              QStringLiteral("%1")
+                  .arg(pix::CRC16BRCode(t.left(t.size() - 4).toLatin1()), 4, 16, QLatin1Char('0'))
+                  .toUpper());
 }
 
 TEST_F(Componente, NoAmountAndNoTxIdLeaveField54OutAndWriteStars) {
@@ -89,15 +92,17 @@ TEST_F(Componente, NoAmountAndNoTxIdLeaveField54OutAndWriteStars) {
 }
 
 TEST_F(Componente, ReceiverNameIsCutAndFolded) {
-    pixCD.Recebedor().SetNome(QStringLiteral("  Ação Comércio de Peças Çarné Ltda  "));  // 33 characters
+    pixCD.Recebedor().SetNome(
+        QStringLiteral("  Ação Comércio de Peças Çarné Ltda  "));  // 33 characters
     EXPECT_EQ(pixCD.Recebedor().Nome(), QStringLiteral("Acao Comercio de Pecas Ca"));
     const QString t = pixCD.GerarQRCodeDinamico(QStringLiteral("x.example/1"));
     EXPECT_EQ(Campo(t, "59"), QStringLiteral("Acao Comercio de Pecas Ca"));
 }
 
 TEST_F(Componente, StaticCodeCarriesTheKeyAndInformation) {
-    const QString t = pixCD.GerarQRCodeEstatico(QStringLiteral("pagamentos@orvex.com.br"), Currency::FromUnits(7),
-                                                QStringLiteral("Pedido 12"), QStringLiteral("PED12"));
+    const QString t =
+        pixCD.GerarQRCodeEstatico(QStringLiteral("pagamentos@orvex.com.br"), Currency::FromUnits(7),
+                                  QStringLiteral("Pedido 12"), QStringLiteral("PED12"));
     EXPECT_EQ(Campo(t, "01"), "<absent>");
     const QString conta = Campo(t, "26");
     EXPECT_EQ(Campo(conta, "01"), "pagamentos@orvex.com.br");
@@ -116,10 +121,13 @@ TEST_F(Componente, EveryMessage) {
     pix::TPixCDLoc vazio;
     const Caso casos[] = {
         {"no receiver", [&] { vazio.GerarQRCodeDinamico(url); },
-         QStringLiteral("Nome do Recebedor não informado\r\nCidade do Recebedor não informada\r\n")},
+         QStringLiteral(
+             "Nome do Recebedor não informado\r\nCidade do Recebedor não informada\r\n")},
         {"static without key", [&] { vazio.GerarQRCodeEstatico(QString(), Currency()); },
-         QStringLiteral("Nome do Recebedor não informado\r\nCidade do Recebedor não informada\r\nChave Pix não informada\r\n")},
-        {"static with a bad key", [&] { pixCD.GerarQRCodeEstatico(QStringLiteral("12345"), Currency()); },
+         QStringLiteral("Nome do Recebedor não informado\r\nCidade do Recebedor não "
+                        "informada\r\nChave Pix não informada\r\n")},
+        {"static with a bad key",
+         [&] { pixCD.GerarQRCodeEstatico(QStringLiteral("12345"), Currency()); },
          QStringLiteral("Chave Pix inválida\r\n")},
         {"static without provider", [&] { pixCD.GerarQRCodeEstatico(Currency()); },
          QStringLiteral("Componente PSP não atribuido")},
@@ -129,9 +137,16 @@ TEST_F(Componente, EveryMessage) {
          QStringLiteral("Chave TxId inferior a 26 Caracteres")},
         {"long TXID", [&] { pixCD.GerarQRCodeDinamico(url, QString(36, QLatin1Char('A'))); },
          QStringLiteral("Chave TxId excede 35 Caracteres")},
-        {"TXID with a dash", [&] { pixCD.GerarQRCodeDinamico(url, QString(26, QLatin1Char('A')) + QStringLiteral("-B")); },
+        {"TXID with a dash",
+         [&] {
+             pixCD.GerarQRCodeDinamico(url, QString(26, QLatin1Char('A')) + QStringLiteral("-B"));
+         },
          QStringLiteral("Caracteres inválidos no TxId")},
-        {"static TXID over 25", [&] { pixCD.GerarQRCodeEstatico(QStringLiteral("+5511999998888"), Currency(), {}, QString(26, QLatin1Char('A'))); },
+        {"static TXID over 25",
+         [&] {
+             pixCD.GerarQRCodeEstatico(QStringLiteral("+5511999998888"), Currency(), {},
+                                       QString(26, QLatin1Char('A')));
+         },
          QStringLiteral("Chave TxId excede 25 Caracteres")},
         {"field of 100", [&] { pixCD.GerarQRCodeDinamico(QString(100, QLatin1Char('u'))); },
          QStringLiteral("O tamanho máximo para conteúdo EMV é 99")},
@@ -140,10 +155,12 @@ TEST_F(Componente, EveryMessage) {
 
     pix::TBRCodeDados d;
     d.MerchantCity = QStringLiteral("Recife");
-    EXPECT_EQ(Mensagem([&] { pix::GerarBRCodeDinamico(d, url); }), QStringLiteral("Campo obrigatório, não informado: MerchantName"));
+    EXPECT_EQ(Mensagem([&] { pix::GerarBRCodeDinamico(d, url); }),
+              QStringLiteral("Campo obrigatório, não informado: MerchantName"));
     d.MerchantName = QStringLiteral("Loja");
     d.MerchantCity.clear();
-    EXPECT_EQ(Mensagem([&] { pix::GerarBRCodeDinamico(d, url); }), QStringLiteral("Campo obrigatório, não informado: MerchantCity"));
+    EXPECT_EQ(Mensagem([&] { pix::GerarBRCodeDinamico(d, url); }),
+              QStringLiteral("Campo obrigatório, não informado: MerchantCity"));
 }
 
 TEST_F(Componente, ErrorsAreLoggedBeforeTheyAreRaised) {
@@ -160,9 +177,9 @@ TEST_F(Componente, ErrorsAreLoggedBeforeTheyAreRaised) {
 TEST_F(Componente, ReadsBackFromAQrImage) {
     const QString zbar = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
     if (zbar.isEmpty()) GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
-    const QString texto = pixCD.GerarQRCodeDinamico(QStringLiteral("https://pix.example.com/qr/v2/cobv/9d36b84f"),
-                                                    QStringLiteral("ABCDEF0123456789ABCDEF0123456789"),
-                                                    Currency::FromCents(123456));
+    const QString texto = pixCD.GerarQRCodeDinamico(
+        QStringLiteral("https://pix.example.com/qr/v2/cobv/9d36b84f"),
+        QStringLiteral("ABCDEF0123456789ABCDEF0123456789"), Currency::FromCents(123456));
     const QByteArray bytes = texto.toUtf8();
     QRcode* qr = QRcode_encodeString8bit(bytes.constData(), 0, QR_ECLEVEL_M);
     ASSERT_NE(qr, nullptr);
@@ -175,7 +192,8 @@ TEST_F(Componente, ReadsBackFromAQrImage) {
             if (qr->data[y * qr->width + x] & 1)
                 for (int dy = 0; dy < escala; ++dy)
                     for (int dx = 0; dx < escala; ++dx)
-                        img.setPixel((x + margem) * escala + dx, (y + margem) * escala + dy, qRgb(0, 0, 0));
+                        img.setPixel((x + margem) * escala + dx, (y + margem) * escala + dy,
+                                     qRgb(0, 0, 0));
     QRcode_free(qr);
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("brcode.png"));

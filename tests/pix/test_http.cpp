@@ -36,12 +36,24 @@ QByteArray Comprimir(const QByteArray& dados, int windowBits) {
 QByteArray Zip(const QByteArray& dados) {
     const QByteArray cru = Comprimir(dados, -15);
     QByteArray z("PK\x03\x04", 4);
-    const auto le16 = [&](quint16 v) { z += char(v & 0xff); z += char(v >> 8); };
-    const auto le32 = [&](quint32 v) { le16(quint16(v & 0xffff)); le16(quint16(v >> 16)); };
-    le16(20); le16(0); le16(8); le16(0); le16(0);
+    const auto le16 = [&](quint16 v) {
+        z += char(v & 0xff);
+        z += char(v >> 8);
+    };
+    const auto le32 = [&](quint32 v) {
+        le16(quint16(v & 0xffff));
+        le16(quint16(v >> 16));
+    };
+    le16(20);
+    le16(0);
+    le16(8);
+    le16(0);
+    le16(0);
     le32(quint32(crc32(0, reinterpret_cast<const Bytef*>(dados.constData()), uInt(dados.size()))));
-    le32(quint32(cru.size())); le32(quint32(dados.size()));
-    le16(1); le16(0);
+    le32(quint32(cru.size()));
+    le32(quint32(dados.size()));
+    le16(1);
+    le16(0);
     z += 'a';
     return z + cru;
 }
@@ -52,7 +64,8 @@ TEST(HttpDescompressao, KindsAndTheCap) {
         const char* oque;
         QByteArray dados;
     };
-    const Caso casos[] = {{"gzip", Comprimir(texto, 31)}, {"zlib", Comprimir(texto, 15)}, {"zip", Zip(texto)}};
+    const Caso casos[] = {
+        {"gzip", Comprimir(texto, 31)}, {"zlib", Comprimir(texto, 15)}, {"zip", Zip(texto)}};
     for (const auto& c : casos) {
         QByteArray saida;
         EXPECT_EQ(http::Inflar(c.dados, 1 << 20, saida), http::TInflar::Ok) << c.oque;
@@ -62,7 +75,8 @@ TEST(HttpDescompressao, KindsAndTheCap) {
     QByteArray saida = "intocado";
     EXPECT_EQ(http::Inflar("{\"json\":1}", 100, saida), http::TInflar::NaoComprimido);
     EXPECT_EQ(saida, "intocado");
-    EXPECT_EQ(http::Inflar(Comprimir(texto, 31).left(20), 1 << 20, saida), http::TInflar::Corrompido);
+    EXPECT_EQ(http::Inflar(Comprimir(texto, 31).left(20), 1 << 20, saida),
+              http::TInflar::Corrompido);
 }
 
 class HttpPix : public ::testing::Test {
@@ -83,7 +97,9 @@ protected:
 TEST_F(HttpPix, ABombIsRefusedAtTheCap) {
     TProvedorTeste s(CA().ServidorCert(), CA().ServidorChave(), CA().CA());
     const QByteArray bomba = Comprimir(QByteArray(8 * 1024 * 1024, '0'), 31);  // some kB
-    s.Manipulador([&](const TRequisicao&) { return TResposta{200, bomba, {{"Content-Encoding", "gzip"}}, false}; });
+    s.Manipulador([&](const TRequisicao&) {
+        return TResposta{200, bomba, {{"Content-Encoding", "gzip"}}, false};
+    });
     http::THttpOpcoes o = Opcoes();
     o.Descomprimir = true;
     o.RespostaMaxima = 1024 * 1024;
@@ -200,9 +216,13 @@ TEST_F(HttpPix, CallsGoThroughAProxyWithCredentials) {
             if (lidos <= 0) break;
             pedido.append(buf, lidos);
         }
-        const int porta = pedido.mid(pedido.indexOf(':') + 1, pedido.indexOf(' ', 8) - pedido.indexOf(':') - 1).toInt();
-        if (!pedido.contains("Proxy-Authorization: Basic " + QByteArray("usuario:s3nha").toBase64())) {
-            const char recusa[] = "HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\n\r\n";
+        const int porta =
+            pedido.mid(pedido.indexOf(':') + 1, pedido.indexOf(' ', 8) - pedido.indexOf(':') - 1)
+                .toInt();
+        if (!pedido.contains("Proxy-Authorization: Basic " +
+                             QByteArray("usuario:s3nha").toBase64())) {
+            const char recusa[] =
+                "HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\n\r\n";
             (void)write(c, recusa, sizeof recusa - 1);
             close(c);
             return;
@@ -210,7 +230,10 @@ TEST_F(HttpPix, CallsGoThroughAProxyWithCredentials) {
         const int u = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in destino = a;
         destino.sin_port = htons(quint16(porta));
-        if (::connect(u, reinterpret_cast<sockaddr*>(&destino), sizeof destino) != 0) { close(c); return; }
+        if (::connect(u, reinterpret_cast<sockaddr*>(&destino), sizeof destino) != 0) {
+            close(c);
+            return;
+        }
         const char ok[] = "HTTP/1.1 200 Connection established\r\n\r\n";
         (void)write(c, ok, sizeof ok - 1);
         pollfd fds[2] = {{c, POLLIN, 0}, {u, POLLIN, 0}};
@@ -225,13 +248,15 @@ TEST_F(HttpPix, CallsGoThroughAProxyWithCredentials) {
         close(c);
     });
     http::THttpOpcoes o = Opcoes();
-    o.Proxy = {QStringLiteral("127.0.0.1"), QString::number(ntohs(a.sin_port)), QStringLiteral("usuario"), QStringLiteral("s3nha")};
+    o.Proxy = {QStringLiteral("127.0.0.1"), QString::number(ntohs(a.sin_port)),
+               QStringLiteral("usuario"), QStringLiteral("s3nha")};
     const http::THttpResposta r = http::Executar(Get(s), o);
     proxy.join();
     close(fd);
     ASSERT_TRUE(r.Ok()) << r.Erro.toStdString();
     EXPECT_EQ(r.Corpo, "pelo proxy");
-    EXPECT_TRUE(pedido.startsWith("CONNECT " + s.Host().toLatin1() + " HTTP/1.1")) << pedido.constData();
+    EXPECT_TRUE(pedido.startsWith("CONNECT " + s.Host().toLatin1() + " HTTP/1.1"))
+        << pedido.constData();
 }
 
 }  // namespace

@@ -88,8 +88,9 @@ TEST(PixQueryParams, EncodesAndDecodes) {
     q.SetAsURL(QStringLiteral(" ?c=1&d=dois%20tr%EAs "));
     ASSERT_EQ(q.Count(), 2);
     EXPECT_EQ(q.Itens()[1].second, QStringLiteral("dois três"));
-    EXPECT_EQ(QString::fromLatin1(CodificarURL(QStringLiteral("%<>[\\]^{|}#&+/:;=?@\"`~-_.!*"))),
-              QStringLiteral("%25%3C%3E%5B%5C%5D%5E%7B%7C%7D%23%26%2B%2F%3A%3B%3D%3F%40%22%60~-_.!*"));
+    EXPECT_EQ(
+        QString::fromLatin1(CodificarURL(QStringLiteral("%<>[\\]^{|}#&+/:;=?@\"`~-_.!*"))),
+        QStringLiteral("%25%3C%3E%5B%5C%5D%5E%7B%7C%7D%23%26%2B%2F%3A%3B%3D%3F%40%22%60~-_.!*"));
 }
 
 class TPSPFixo : public TPixCDPSP {
@@ -109,8 +110,10 @@ TEST(PixURL, BaseParametersAndQuery) {
     psp.URLPathParams().clear();
     psp.URLPathParams() << QStringLiteral(" a/b c/ ");
     psp.URLQueryParams().Add(QStringLiteral("inicio"), QStringLiteral("2026-01-01T00:00:00Z"));
-    EXPECT_EQ(psp.CalcularURLEndPoint(QStringLiteral("GET"), QStringLiteral("/cob")),
-              QStringLiteral("https://api.example.com/v2/cob/%20a%2Fb%20c%2F%20?inicio=2026-01-01T00%3A00%3A00Z"));
+    EXPECT_EQ(
+        psp.CalcularURLEndPoint(QStringLiteral("GET"), QStringLiteral("/cob")),
+        QStringLiteral(
+            "https://api.example.com/v2/cob/%20a%2Fb%20c%2F%20?inicio=2026-01-01T00%3A00%3A00Z"));
 
     TPixCDPSP base;
     base.SetPixCD(&pixCD);
@@ -118,7 +121,8 @@ TEST(PixURL, BaseParametersAndQuery) {
         base.ObterURLAmbiente(ambTeste);
         FAIL();
     } catch (const EPixHttpException& e) {
-        EXPECT_EQ(e.Mensagem(), QStringLiteral("Método ObterURLAmbiente não implementado na Classe TPixCDPSP"));
+        EXPECT_EQ(e.Mensagem(),
+                  QStringLiteral("Método ObterURLAmbiente não implementado na Classe TPixCDPSP"));
     }
 }
 
@@ -149,7 +153,8 @@ TEST(PixCertificado, PemContentGoesAsDer) {
     const QByteArray pem = "Bag Attributes\n-----BEGIN CERTIFICATE-----\n" + der.toBase64() +
                            "\n-----END CERTIFICATE-----\n";
     EXPECT_EQ(ConverterPEMParaDER(pem), der);
-    const QByteArray comBranco = "-----BEGIN PRIVATE KEY-----\nAAAA\n\n" + der.toBase64() + "\n-----END PRIVATE KEY-----\n";
+    const QByteArray comBranco =
+        "-----BEGIN PRIVATE KEY-----\nAAAA\n\n" + der.toBase64() + "\n-----END PRIVATE KEY-----\n";
     EXPECT_EQ(ConverterPEMParaDER(comBranco), der);  // a blank line drops what came before
     EXPECT_EQ(ConverterPEMParaDER(der), der);
 }
@@ -185,7 +190,10 @@ TEST(PixLog, FileLinesAndLevels) {
     EXPECT_TRUE(conteudo.contains(" - linha um\r\n"));
     EXPECT_FALSE(conteudo.contains("tr\xEAs"));
     EXPECT_FALSE(conteudo.contains("tratada"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3} - ")).match(QString::fromLatin1(conteudo)).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3} - "))
+            .match(QString::fromLatin1(conteudo))
+            .hasMatch());
 }
 
 }  // namespace

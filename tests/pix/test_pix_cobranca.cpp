@@ -50,7 +50,9 @@ protected:
             if (!q.Caminho().endsWith("/api/jwt")) r.push_back(q);
         return r;
     }
-    static QJsonObject Corpo(const TRequisicao& r) { return QJsonDocument::fromJson(r.Corpo).object(); }
+    static QJsonObject Corpo(const TRequisicao& r) {
+        return QJsonDocument::fromJson(r.Corpo).object();
+    }
     // Stores what a create gave, as the host does.
     void Guardar() {
         titulo.EmissaoQrCode().SetTXID(titulo.QRCodePix().IdTX());
@@ -75,9 +77,11 @@ TEST_F(CobrancaPix, OffOrAnotherBankSendsNothing) {
     titulo.EmissaoQrCode().SetCodigoBanco(237);
     titulo.EmissaoQrCode().SetTXID(QStringLiteral("ABCDEFABCDEFABCDEFABCDEFABCDEF12"));
     using TMetodo = boleto::TQrCodePIX& (boleto::TblTitulo::*)();
-    for (TMetodo metodo : {&boleto::TblTitulo::GerarCobrancaImediataPix, &boleto::TblTitulo::GerarCobrancaPix}) {
+    for (TMetodo metodo :
+         {&boleto::TblTitulo::GerarCobrancaImediataPix, &boleto::TblTitulo::GerarCobrancaPix}) {
         const boleto::TQrCodePIX& q = (titulo.*metodo)();
-        EXPECT_TRUE(q.QrCode().isEmpty() && q.IdTX().isEmpty() && q.Location().isEmpty() && q.idLocation().isEmpty());
+        EXPECT_TRUE(q.QrCode().isEmpty() && q.IdTX().isEmpty() && q.Location().isEmpty() &&
+                    q.idLocation().isEmpty());
     }
     EXPECT_TRUE(titulo.GerarLocationPix().QrCode().isEmpty());
     EXPECT_TRUE(servidor.Requisicoes().empty());
@@ -91,11 +95,14 @@ TEST_F(CobrancaPix, ImmediateChargeBodyAndResult) {
     ASSERT_EQ(c.size(), 1u);
     EXPECT_EQ(c[0].Metodo, "PUT");
     ASSERT_TRUE(c[0].Caminho().startsWith("/sandboxapi/pix_recebimentos_ext_v2/v2/cob/"));
-    const QString txid = QString::fromLatin1(c[0].Caminho().mid(c[0].Caminho().lastIndexOf('/') + 1));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{32}$")).match(txid).hasMatch()) << txid.toStdString();
-    EXPECT_EQ(c[0].Corpo,
-              R"({"calendario":{"expiracao":3600},"devedor":{"cpf":"52998224725","nome":"Maria da Silva"},)"
-              R"("valor":{"original":"10.50","modalidadeAlteracao":1},"chave":"financeiro@orvex.com.br"})");
+    const QString txid =
+        QString::fromLatin1(c[0].Caminho().mid(c[0].Caminho().lastIndexOf('/') + 1));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{32}$")).match(txid).hasMatch())
+        << txid.toStdString();
+    EXPECT_EQ(
+        c[0].Corpo,
+        R"({"calendario":{"expiracao":3600},"devedor":{"cpf":"52998224725","nome":"Maria da Silva"},)"
+        R"("valor":{"original":"10.50","modalidadeAlteracao":1},"chave":"financeiro@orvex.com.br"})");
     EXPECT_EQ(q.IdTX(), txid);
     EXPECT_EQ(q.QrCode(), QStringLiteral("COPIA-E-COLA-") + txid);
     EXPECT_EQ(q.idLocation(), QStringLiteral("101"));
@@ -105,14 +112,17 @@ TEST_F(CobrancaPix, ImmediateChargeBodyAndResult) {
 TEST_F(CobrancaPix, PayerDocumentRules) {
     titulo.EmissaoQrCode().SetCompradorDocumento(QStringLiteral("11.444.777/0001-61"));
     titulo.GerarCobrancaImediataPix();
-    EXPECT_EQ(Corpo(Chamadas().back()).value("devedor").toObject().value("cnpj").toString(), QStringLiteral("11444777000161"));
+    EXPECT_EQ(Corpo(Chamadas().back()).value("devedor").toObject().value("cnpj").toString(),
+              QStringLiteral("11444777000161"));
 
     titulo.EmissaoQrCode().SetCompradorDocumento(QStringLiteral(" - "));
     try {
         titulo.GerarCobrancaImediataPix();
         FAIL();
     } catch (const boleto::Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Caso o Nome do Devedor seja Informado, é necessário informar CPF ou CNPJ"));
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral(
+                      "Caso o Nome do Devedor seja Informado, é necessário informar CPF ou CNPJ"));
     }
     titulo.EmissaoQrCode().SetCompradorNome(QStringLiteral("  "));
     servidor.Limpar();
@@ -150,7 +160,8 @@ TEST_F(CobrancaPix, AnActiveChargeIsReusedOnlyWhileItStillMatches) {
     // Concluded at the bank: a new charge too.
     {
         std::lock_guard lock(banco.Mutex);
-        banco.Cobs[titulo.QRCodePix().IdTX()][QStringLiteral("status")] = QStringLiteral("CONCLUIDA");
+        banco.Cobs[titulo.QRCodePix().IdTX()][QStringLiteral("status")] =
+            QStringLiteral("CONCLUIDA");
     }
     servidor.Limpar();
     titulo.GerarCobrancaImediataPix();
@@ -169,17 +180,19 @@ TEST_F(CobrancaPix, DueDateChargeBodiesAndDiscounts) {
     ASSERT_EQ(c.size(), 1u);
     EXPECT_EQ(c[0].Metodo, "PUT");
     EXPECT_TRUE(c[0].Caminho().contains("/cobv/"));
-    EXPECT_EQ(c[0].Corpo,
-              R"({"calendario":{"dataDeVencimento":"2026-12-31","validadeAposVencimento":0},)"
-              R"("devedor":{"cpf":"52998224725","nome":"Maria da Silva"},"valor":{"original":"10.50",)"
-              R"("multa":{"modalidade":2,"valorPerc":"2.00"},"desconto":{"modalidade":1,)"
-              R"("descontoDataFixa":[{"data":"2026-12-31","valorPerc":"1.50"}]}},"chave":"financeiro@orvex.com.br"})");
+    EXPECT_EQ(
+        c[0].Corpo,
+        R"({"calendario":{"dataDeVencimento":"2026-12-31","validadeAposVencimento":0},)"
+        R"("devedor":{"cpf":"52998224725","nome":"Maria da Silva"},"valor":{"original":"10.50",)"
+        R"("multa":{"modalidade":2,"valorPerc":"2.00"},"desconto":{"modalidade":1,)"
+        R"("descontoDataFixa":[{"data":"2026-12-31","valorPerc":"1.50"}]}},"chave":"financeiro@orvex.com.br"})");
     EXPECT_FALSE(titulo.QRCodePix().QrCode().isEmpty());
 
     e.SetTXID({});
     e.SetDescontoModaliade(3);
     titulo.GerarCobrancaPix();
-    const QJsonObject desconto = Corpo(Chamadas().back()).value("valor").toObject().value("desconto").toObject();
+    const QJsonObject desconto =
+        Corpo(Chamadas().back()).value("valor").toObject().value("desconto").toObject();
     EXPECT_EQ(desconto.value("modalidade").toInt(), 3);
     EXPECT_EQ(desconto.value("valorPerc").toString(), QStringLiteral("1.50"));
     EXPECT_FALSE(desconto.contains("descontoDataFixa"));
@@ -198,7 +211,8 @@ TEST_F(CobrancaPix, ANewDueDateChargeCancelsTheOldOneFirst) {
     EXPECT_EQ(c[0].Corpo, R"({"status":"REMOVIDA_PELO_USUARIO_RECEBEDOR"})");
     EXPECT_EQ(c[1].Metodo, "PUT");
     EXPECT_NE(titulo.QRCodePix().IdTX(), antigo);
-    EXPECT_EQ(banco.CobVs[antigo].value("status").toString(), QStringLiteral("REMOVIDA_PELO_USUARIO_RECEBEDOR"));
+    EXPECT_EQ(banco.CobVs[antigo].value("status").toString(),
+              QStringLiteral("REMOVIDA_PELO_USUARIO_RECEBEDOR"));
 
     // The cancellation fails: no second live charge, the stored data untouched.
     Guardar();
@@ -209,7 +223,8 @@ TEST_F(CobrancaPix, ANewDueDateChargeCancelsTheOldOneFirst) {
         titulo.GerarCobrancaPix();
         FAIL();
     } catch (const boleto::Exception& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("cobrança não pode ser removida"))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("cobrança não pode ser removida")))
+            << e.Message().toStdString();
     }
     c = Chamadas();
     ASSERT_EQ(c.size(), 1u);
@@ -230,10 +245,13 @@ TEST_F(CobrancaPix, PaymentQueryReportsTheFirstPayment) {
         QJsonObject cob;
         cob[QStringLiteral("txid")] = txid;
         cob[QStringLiteral("status")] = QStringLiteral("CONCLUIDA");
-        cob[QStringLiteral("valor")] = QJsonObject{{QStringLiteral("original"), QStringLiteral("10.50")}};
+        cob[QStringLiteral("valor")] =
+            QJsonObject{{QStringLiteral("original"), QStringLiteral("10.50")}};
         cob[QStringLiteral("pix")] = QJsonArray{
-            QJsonObject{{"endToEndId", "E1"}, {"valor", "10.50"}, {"horario", "2026-12-17T10:11:12.000Z"}},
-            QJsonObject{{"endToEndId", "E2"}, {"valor", "1.00"}, {"horario", "2026-12-17T11:00:00.000Z"}}};
+            QJsonObject{
+                {"endToEndId", "E1"}, {"valor", "10.50"}, {"horario", "2026-12-17T10:11:12.000Z"}},
+            QJsonObject{
+                {"endToEndId", "E2"}, {"valor", "1.00"}, {"horario", "2026-12-17T11:00:00.000Z"}}};
         banco.Cobs[txid] = cob;
     }
     const auto r = titulo.ConsultarCobrancaImediataTXId();
@@ -242,7 +260,8 @@ TEST_F(CobrancaPix, PaymentQueryReportsTheFirstPayment) {
     EXPECT_EQ(r->DadosPagamento().Status, pix::stcCONCLUIDA);
     EXPECT_EQ(r->DadosPagamento().endToEndId, QStringLiteral("E1"));
     EXPECT_EQ(r->DadosPagamento().Valor, Currency::Parse("10.50"));
-    EXPECT_EQ(r->DadosPagamento().DataHora, QDateTime(QDate(2026, 12, 17), QTime(10, 11, 12), Qt::UTC));
+    EXPECT_EQ(r->DadosPagamento().DataHora,
+              QDateTime(QDate(2026, 12, 17), QTime(10, 11, 12), Qt::UTC));
     EXPECT_TRUE(r->RetornoJson.contains(QStringLiteral("\"E2\"")));
     EXPECT_EQ(r->CobCompleta().txid(), txid);
 }

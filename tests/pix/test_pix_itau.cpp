@@ -60,7 +60,10 @@ TEST_F(Itau, CertificateRequestAndRenewal) {
     pixCD.Ambiente = ambProducao;
     const auto emitir = [&](const TRequisicao& r) -> TResposta {
         if (r.Caminho().contains("/seguranca/v1/certificado/"))
-            return {200, "-----BEGIN CERTIFICATE-----\nNOVO\n-----END CERTIFICATE-----\n", {{"Content-Type", "text/plain"}}, false};
+            return {200,
+                    "-----BEGIN CERTIFICATE-----\nNOVO\n-----END CERTIFICATE-----\n",
+                    {{"Content-Type", "text/plain"}},
+                    false};
         return banco(r);
     };
     servidor.Manipulador(emitir);
@@ -128,8 +131,10 @@ TEST_F(Itau, SigningRequestVerifiesAndNamesTheSubjectInOrder) {
                       QLatin1Char('=') + QString::fromUtf8(reinterpret_cast<char*>(texto));
         OPENSSL_free(texto);
     }
-    EXPECT_EQ(partes.join(QLatin1Char(',')),
-              QStringLiteral("C=BR,ST=SP,L=Sao Paulo,OU=Orvex Recebiveis,O=Orvex Distribuidora,CN=cliente-id"));
+    EXPECT_EQ(
+        partes.join(QLatin1Char(',')),
+        QStringLiteral(
+            "C=BR,ST=SP,L=Sao Paulo,OU=Orvex Recebiveis,O=Orvex Distribuidora,CN=cliente-id"));
     EXPECT_EQ(X509_REQ_get_signature_nid(req), NID_sha512WithRSAEncryption);
     X509_REQ_free(req);
 }
@@ -142,7 +147,8 @@ TEST_F(Itau, SigningRequestNeedsItsValuesAndAKey) {
     const Caso casos[] = {
         {[&] { psp.SetClientID({}); }, "Propriedade ClientID não atribuida"},
         {[&] { pixCD.Recebedor().SetNome({}); }, "Propriedade PixCD.Recebedor.Nome não atribuida"},
-        {[&] { pixCD.Recebedor().SetCidade({}); }, "Propriedade PixCD.Recebedor.Cidade não atribuida"},
+        {[&] { pixCD.Recebedor().SetCidade({}); },
+         "Propriedade PixCD.Recebedor.Cidade não atribuida"},
         {[&] { pixCD.Recebedor().SetUF({}); }, "Propriedade PixCD.Recebedor.UF não atribuida"},
         {[&] { pixCD.DadosAutomacao().NomeAplicacao = QStringLiteral("  "); },
          "Propriedade PixCD.DadosAutomacao.NomeAplicacao não atribuida"},
@@ -178,7 +184,8 @@ TEST_F(Itau, SigningRequestNeedsItsValuesAndAKey) {
     semChave.QuandoNecessitarCredenciais = [](TOpenSSLCredential tipo, QByteArray& resposta) {
         if (tipo == crePrivKey) resposta = TTestCA::Ler(CA().ClienteChave());
     };
-    EXPECT_TRUE(semChave.GerarCertificadoCSR().startsWith(QStringLiteral("-----BEGIN CERTIFICATE REQUEST-----")));
+    EXPECT_TRUE(semChave.GerarCertificadoCSR().startsWith(
+        QStringLiteral("-----BEGIN CERTIFICATE REQUEST-----")));
 }
 
 }  // namespace

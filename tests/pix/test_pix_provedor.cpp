@@ -19,7 +19,8 @@ const QByteArray kBaseSandbox = "/sandboxapi/pix_recebimentos_ext_v2/v2";
 QList<QByteArray> Nomes(const TRequisicao& r) {
     QList<QByteArray> n;
     for (const auto& h : r.Headers)
-        if (h.first.toLower() != "host" && h.first.toLower() != "accept" && h.first.toLower() != "content-length")
+        if (h.first.toLower() != "host" && h.first.toLower() != "accept" &&
+            h.first.toLower() != "content-length")
             n << h.first.toLower();
     return n;
 }
@@ -44,7 +45,8 @@ TEST_F(ProvedorPix, TokenRequestThenTheCallWithItsHeaders) {
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r[0].Metodo, "POST");
     EXPECT_EQ(r[0].Alvo, "/api/jwt");
-    EXPECT_EQ(r[0].Corpo, "grant_type=client_credentials&client_id=cliente-id&client_secret=segredo%26forte");
+    EXPECT_EQ(r[0].Corpo,
+              "grant_type=client_credentials&client_id=cliente-id&client_secret=segredo%26forte");
     EXPECT_EQ(r[0].Header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_TRUE(r[0].Header("Authorization").isEmpty());
     EXPECT_FALSE(r[0].ComCertificado);
@@ -57,8 +59,11 @@ TEST_F(ProvedorPix, TokenRequestThenTheCallWithItsHeaders) {
     EXPECT_EQ(r[1].Header("Authorization"), "Bearer tok-1-secreto");
     EXPECT_EQ(r[1].Header("x-sandbox-token"), "tok-1-secreto");
     EXPECT_EQ(r[1].Header("Accept-Encoding"), "gzip, compress, deflate");
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"))
-                    .match(QString::fromLatin1(r[1].Header("x-correlationID"))).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"))
+            .match(QString::fromLatin1(r[1].Header("x-correlationID")))
+            .hasMatch());
     EXPECT_NE(r[0].Header("x-correlationID"), r[1].Header("x-correlationID"));
     EXPECT_EQ(psp.epLoc().LocCompleta().id, 101);
     EXPECT_TRUE(psp.epLoc().CopiaECola().startsWith(QStringLiteral("000201010212")));
@@ -116,7 +121,8 @@ TEST_F(ProvedorPix, EachEndpointSucceedsOnlyOnItsCode) {
     };
     const Caso casos[] = {
         {"loc create with 200", 200, [&] { return psp.epLoc().CriarLocation({}); }},
-        {"loc query with 201", 201, [&] { return psp.epLoc().ConsultarLocation(QStringLiteral("1")); }},
+        {"loc query with 201", 201,
+         [&] { return psp.epLoc().ConsultarLocation(QStringLiteral("1")); }},
         {"cob create with 200", 200, [&] { return psp.epCob().CriarCobrancaImediata(txid); }},
         {"cob query with 201", 201, [&] { return psp.epCob().ConsultarCobrancaImediata(txid); }},
         {"cobv create with 200", 200, [&] { return psp.epCobV().CriarCobranca(txid); }},
@@ -171,7 +177,10 @@ TEST_F(ProvedorPix, TokenLifetimeAndTheHostsToken) {
     pix::TPixCDPSPItau outro;
     outro.SetPixCD(&pixCD);
     int antes = 0, depois = 0;
-    outro.OnAntesAutenticar = [&](QString& token, QDateTime&) { ++antes; token = QStringLiteral("do-host"); };
+    outro.OnAntesAutenticar = [&](QString& token, QDateTime&) {
+        ++antes;
+        token = QStringLiteral("do-host");
+    };
     outro.OnDepoisAutenticar = [&](const QString&, const QDateTime&) { ++depois; };
     banco.ExpiresIn = 3600;
     ASSERT_TRUE(outro.epLoc().CriarLocation({}));
@@ -196,9 +205,13 @@ TEST_F(ProvedorPix, TokenErrorsAreRaised) {
         psp.epLoc().CriarLocation({});
         FAIL();
     } catch (const EPixHttpException& e) {
-        EXPECT_EQ(e.Mensagem(), QStringLiteral("Erro HTTP: 500, Metodo: POST, URL: https://%1/api/jwt").arg(servidor.Host()));
+        EXPECT_EQ(e.Mensagem(),
+                  QStringLiteral("Erro HTTP: 500, Metodo: POST, URL: https://%1/api/jwt")
+                      .arg(servidor.Host()));
     }
-    servidor.Manipulador([](const TRequisicao&) { return TResposta{200, R"({"expires_in":60})", {}, false}; });
+    servidor.Manipulador([](const TRequisicao&) {
+        return TResposta{200, R"({"expires_in":60})", {}, false};
+    });
     try {
         psp.epLoc().CriarLocation({});
         FAIL();
@@ -227,7 +240,7 @@ TEST_F(ProvedorPix, RedirectsStayWithinTheOrigin) {
     // 307 repeats the POST with its body; an absolute path replaces the path.
     servidor.Limpar();
     saltos = 0;
-    servidor.Manipulador([&](const TRequisicao& r) {
+    servidor.Manipulador([&](const TRequisicao&) {
         if (saltos++ == 0) return TResposta{307, {}, {{"Location", "/novo/loc"}}, false};
         return TResposta{201, R"({"id":103,"location":"x/103"})", {}, false};
     });
@@ -240,9 +253,10 @@ TEST_F(ProvedorPix, RedirectsStayWithinTheOrigin) {
 
     // Another origin or plain http: not followed, no credential leaves.
     TProvedorTeste outro(CA().ServidorCert(), CA().ServidorChave(), CA().CA());
-    for (const QString& alvo : {outro.Url(QStringLiteral("/loc")),
-                                QStringLiteral("http://%1/loc").arg(servidor.Host()),
-                                QStringLiteral("https://localhost:%1/loc").arg(servidor.Host().section(QLatin1Char(':'), 1))}) {
+    for (const QString& alvo :
+         {outro.Url(QStringLiteral("/loc")), QStringLiteral("http://%1/loc").arg(servidor.Host()),
+          QStringLiteral("https://localhost:%1/loc")
+              .arg(servidor.Host().section(QLatin1Char(':'), 1))}) {
         servidor.Limpar();
         servidor.Manipulador([&](const TRequisicao&) {
             return TResposta{307, {}, {{"Location", alvo.toLatin1()}}, false};
@@ -255,7 +269,9 @@ TEST_F(ProvedorPix, RedirectsStayWithinTheOrigin) {
 
     // Eleven redirections are followed; the twelfth is not.
     servidor.Limpar();
-    servidor.Manipulador([&](const TRequisicao&) { return TResposta{307, {}, {{"Location", "/de/novo"}}, false}; });
+    servidor.Manipulador([&](const TRequisicao&) {
+        return TResposta{307, {}, {{"Location", "/de/novo"}}, false};
+    });
     EXPECT_FALSE(psp.epLoc().CriarLocation({}));
     EXPECT_EQ(Req().size(), 12u);
 }
@@ -295,7 +311,8 @@ TEST_F(ProvedorPix, AnUntrustedServerIsRefused) {
         psp.epLoc().CriarLocation({});
         FAIL();
     } catch (const EPixHttpException& e) {
-        EXPECT_TRUE(e.Mensagem().startsWith(QStringLiteral("Erro HTTP: 0,"))) << e.Mensagem().toStdString();
+        EXPECT_TRUE(e.Mensagem().startsWith(QStringLiteral("Erro HTTP: 0,")))
+            << e.Mensagem().toStdString();
     }
     EXPECT_TRUE(estranho.Requisicoes().empty());
 }

@@ -24,7 +24,8 @@ protected:
 
 TEST_F(TransportLimits, AReplyThatStopsHalfWayEndsInATimeOut) {
     soaptest::TSoapTestServer server;
-    server.ReplyRaw("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 5000\r\n\r\n<soap:Env", true);
+    server.ReplyRaw(
+        "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 5000\r\n\r\n<soap:Env", true);
     soap::THTTPOptions options;
     options.TimeoutMs = 300;
     EXPECT_THROW(GetIFixtureDoc(server.Url(), options)->Vazio(), soap::ESOAPTimeout);
@@ -40,7 +41,8 @@ TEST_F(TransportLimits, APortTypeCanChooseASmallerReplyCap) {
     EXPECT_EQ(soap::MaxReplyBytesOf(IFixtureDoc::IntfInfo(), 1000), 64);
     EXPECT_EQ(soap::MaxReplyBytesOf(IFixtureTexto::IntfInfo(), 1000), 1000);
     server.Reply(reply);
-    const QString message = soaptest::Raised<soap::ESOAPTransportError>([&] { GetIFixtureDoc(server.Url())->Vazio(); });
+    const QString message =
+        soaptest::Raised<soap::ESOAPTransportError>([&] { GetIFixtureDoc(server.Url())->Vazio(); });
     EXPECT_TRUE(message.contains(QStringLiteral("maior que o limite"))) << message.toStdString();
 }
 
