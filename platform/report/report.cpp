@@ -110,6 +110,7 @@ void TQRImage::Print(TQRPreparedPage& page, const QPointF& bandOrigin) const {
     item.Stretch = Stretch;
     item.Center = Center;
     item.Proportional = Proportional;
+    item.Modules = Modules;
     if (AutoSize && !Picture.isNull() && !Stretch)
         item.Rect.setSize(QSizeF(Picture.width(), Picture.height()));
     page.Items.push_back(std::move(item));
@@ -182,6 +183,18 @@ void TQRBand::Remove(TQRPrintable* element) {
     auto it = std::find_if(elements_.begin(), elements_.end(),
                            [element](const auto& e) { return e.get() == element; });
     if (it != elements_.end()) elements_.erase(it);
+}
+
+void TQRBand::BringToFront(TQRPrintable* element) {
+    auto it = std::find_if(elements_.begin(), elements_.end(),
+                           [element](const auto& e) { return e.get() == element; });
+    if (it != elements_.end()) std::rotate(it, it + 1, elements_.end());
+}
+
+void TQRBand::SendToBack(TQRPrintable* element) {
+    auto it = std::find_if(elements_.begin(), elements_.end(),
+                           [element](const auto& e) { return e.get() == element; });
+    if (it != elements_.end()) std::rotate(elements_.begin(), it, it + 1);
 }
 
 qreal TQRBand::RightmostEdge() const {
@@ -339,6 +352,7 @@ struct Preparer {
             NewPage();
             ColumnHeaders();
         }
+        if (b->AlignToBottom) y = std::max(y, bottom - FooterHeight() - b->Height);
         Place(b);
         SubDetails(b);
     }
@@ -428,6 +442,68 @@ void TQuickRep::Prepare() {
 // ---------------------------------------------------------------------------------------------
 // Rendering
 
+namespace {
+
+// The target rectangle of a picture drawn unstretched, proportional and/or centred.
+QRectF PictureRect(const QRectF& dr, const TQRPrintedItem& item, qreal sx, qreal sy) {
+    if (item.Stretch) return dr;
+    QSizeF size(item.Picture.width() * sx, item.Picture.height() * sy);
+    if (item.Proportional) size.scale(dr.size(), Qt::KeepAspectRatio);
+    QPointF at = dr.topLeft();
+    if (item.Center)
+        at = QPointF(dr.center().x() - size.width() / 2, dr.center().y() - size.height() / 2);
+    return {at, size};
+}
+
+// Dark pixels as filled rectangles: a run of dark pixels in a row is one rectangle, and rows
+// equal to the one above extend its rectangles downwards (one rectangle per bar of a barcode).
+void DrawModules(QPainter& painter, const QRectF& dr, const TQRPrintedItem& item, qreal sx,
+                 qreal sy) {
+    const QImage img = item.Picture.convertToFormat(QImage::Format_Grayscale8);
+    const QRectF target = PictureRect(dr, item, sx, sy);
+    const qreal mw = target.width() / img.width();
+    const qreal mh = target.height() / img.height();
+    struct Run {
+        int x0, x1, y0, y1;
+    };
+    std::vector<Run> open, done;
+    auto runsOf = [&](int y) {
+        std::vector<std::pair<int, int>> runs;
+        const uchar* line = img.constScanLine(y);
+        for (int x = 0; x < img.width();) {
+            if (line[x] >= 128) {
+                ++x;
+                continue;
+            }
+            int e = x;
+            while (e < img.width() && line[e] < 128) ++e;
+            runs.emplace_back(x, e);
+            x = e;
+        }
+        return runs;
+    };
+    std::vector<std::pair<int, int>> previous;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto runs = runsOf(y);
+        if (y > 0 && runs == previous) {
+            for (Run& r : open) r.y1 = y + 1;
+            continue;
+        }
+        done.insert(done.end(), open.begin(), open.end());
+        open.clear();
+        for (const auto& [x0, x1] : runs) open.push_back({x0, x1, y, y + 1});
+        previous = runs;
+    }
+    done.insert(done.end(), open.begin(), open.end());
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const Run& r : done)
+        painter.fillRect(QRectF(target.left() + r.x0 * mw, target.top() + r.y0 * mh,
+                                (r.x1 - r.x0) * mw, (r.y1 - r.y0) * mh),
+                         Qt::black);
+}
+
+}  // namespace
+
 void TQuickRep::RenderPage(int n, QPainter& painter) const {
     const TQRPreparedPage& page = PreparedPage(n);
     const QPaintDevice* device = painter.device();
@@ -477,7 +553,9 @@ void TQuickRep::RenderPage(int n, QPainter& painter) const {
             case TQRPrintedItem::Kind::Image: {
                 if (item.Picture.isNull()) break;
                 painter.setClipRect(dr);
-                if (item.Stretch) {
+                if (item.Modules) {
+                    DrawModules(painter, dr, item, sx, sy);
+                } else if (item.Stretch) {
                     painter.drawImage(dr, item.Picture);
                 } else {
                     QSizeF size(item.Picture.width() * sx, item.Picture.height() * sy);
