@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include "boleto/boleto_form.h"
@@ -106,12 +107,26 @@ QImage TblTitulo::ImagemBoleto() {
     return Monocromatica(pagina);
 }
 
+// The lower part of the page from y 720, x 35 to 762 stretched to the page's width: drawn
+// at that size rather than stretched from the page image, so the bars keep their proportions.
 QImage TblTitulo::ImagemFichaCompensacao() {
-    const QImage boleto = ImagemBoleto();
-    const int w = boleto.width(), h = boleto.height();
+    auto form = CriarBoletoPreenchido(*this, true);
+    form->Prepare();
+    const QSizeF pagina = form->PreparedPage(1).Size;
+    const int w = qRound(pagina.width()), h = qRound(pagina.height());
     if (h <= 720) return {};
-    return boleto.copy(35, 720, 727, h - 720)
-        .scaled(w, h - 719, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QImage img(w, h - 719, QImage::Format_RGB32);
+    const int dpm = qRound(kUnitsPerInch / 0.0254);
+    img.setDotsPerMeterX(dpm);
+    img.setDotsPerMeterY(dpm);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.scale(w / 727.0, (h - 719) / double(h - 720));
+    p.translate(-35, -720);
+    form->RenderPage(1, p);
+    p.end();
+    form->ClearPreparedPages();
+    return Monocromatica(img);
 }
 
 QString TblTitulo::ModuloHsbc(const QString& Valor1, const QString& Valor2,

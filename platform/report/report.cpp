@@ -496,6 +496,27 @@ void DrawModules(QPainter& painter, const QRectF& dr, const TQRPrintedItem& item
     }
     done.insert(done.end(), open.begin(), open.end());
     painter.setRenderHint(QPainter::Antialiasing, false);
+    // On a raster image every module takes a whole number of pixels: bars of one width then
+    // keep one width, and a reader takes the code even at screen resolution.
+    const QTransform t = painter.deviceTransform();
+    if (painter.device() && painter.device()->devType() == QInternal::Image &&
+        t.type() <= QTransform::TxScale) {
+        const QRectF dev = t.mapRect(target);
+        const qreal pw = std::max<qreal>(1, std::floor(dev.width() / img.width()));
+        const qreal ph = std::max<qreal>(1, std::floor(dev.height() / img.height()));
+        const QPointF at(std::round(dev.center().x() - pw * img.width() / 2),
+                         std::round(item.Stretch && !item.Center ? dev.top()
+                                                                 : dev.center().y() - ph * img.height() / 2));
+        const qreal left = item.Center ? at.x() : std::round(dev.left());
+        painter.save();
+        painter.resetTransform();
+        for (const Run& r : done)
+            painter.fillRect(QRectF(left + r.x0 * pw, at.y() + r.y0 * ph, (r.x1 - r.x0) * pw,
+                                    (r.y1 - r.y0) * ph),
+                             Qt::black);
+        painter.restore();
+        return;
+    }
     for (const Run& r : done)
         painter.fillRect(QRectF(target.left() + r.x0 * mw, target.top() + r.y0 * mh,
                                 (r.x1 - r.x0) * mw, (r.y1 - r.y0) * mh),
