@@ -106,6 +106,10 @@ QString LayoutDe(const char* ANome) { return QStringLiteral(":/forms/") + QLatin
 }  // namespace
 
 QImage LogoBanco(const QString& ACodigo) {
+    // Drawn once per bank; every form shares the pictures (forms live on the GUI thread).
+    static std::map<QString, QImage> desenhados;
+    const auto feito = desenhados.find(ACodigo);
+    if (feito != desenhados.end()) return feito->second;
     const auto it = NomesCurtos().find(ACodigo);
     if (it == NomesCurtos().end()) return {};
     QImage img(264, 64, QImage::Format_RGB32);
@@ -130,6 +134,7 @@ QImage LogoBanco(const QString& ACodigo) {
     p.setPen(tinta);
     p.drawText(QRectF(82, 4, 180, 56), Qt::AlignVCenter | Qt::AlignLeft, it->second);
     p.end();
+    desenhados.emplace(ACodigo, img);
     return img;
 }
 

@@ -175,6 +175,7 @@ TQRPrintable* TQRBand::Insert(std::unique_ptr<TQRPrintable> element) {
         throw EReportError(
             QStringLiteral("Já existe um componente com o nome '%1'").arg(element->Name()));
     element->parent_ = this;
+    if (!element->Name().isEmpty()) byName_.insert(element->Name().toCaseFolded(), element.get());
     elements_.push_back(std::move(element));
     return elements_.back().get();
 }
@@ -182,6 +183,7 @@ TQRPrintable* TQRBand::Insert(std::unique_ptr<TQRPrintable> element) {
 void TQRBand::Remove(TQRPrintable* element) {
     auto it = std::find_if(elements_.begin(), elements_.end(),
                            [element](const auto& e) { return e.get() == element; });
+    if (it != elements_.end()) byName_.remove((*it)->Name().toCaseFolded());
     if (it != elements_.end()) elements_.erase(it);
 }
 
@@ -204,9 +206,7 @@ qreal TQRBand::RightmostEdge() const {
 }
 
 TQRPrintable* TQRBand::Find(const QString& name) const {
-    for (const auto& e : elements_)
-        if (e->Name().compare(name, Qt::CaseInsensitive) == 0) return e.get();
-    return nullptr;
+    return byName_.value(name.toCaseFolded(), nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------

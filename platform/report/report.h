@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -301,6 +302,8 @@ private:
     QString name_;
     TQuickRep* report_;
     std::vector<std::unique_ptr<TQRPrintable>> elements_;
+    // Components by case-folded name: forms of hundreds of components are filled by name.
+    QHash<QString, TQRPrintable*> byName_;
 };
 
 // ---------------------------------------------------------------------------------------------
