@@ -175,7 +175,8 @@ TBoleto021::TBoleto021() : TBoleto(LayoutDe("TBoleto021.qrl.json"), true) {}
 TBoleto104::TBoleto104() : TBoleto(LayoutDe("TBoleto104.qrl.json"), true) {
     // The bank's own picture in every section.
     const QImage figura = LogoBanco(QStringLiteral("104"));
-    for (const char* nome : {"imgNomeBancoEntrega", "imgNomeBanco", "imgNomeBanco2", "imgNomeBanco3"}) {
+    for (const char* nome :
+         {"imgNomeBancoEntrega", "imgNomeBanco", "imgNomeBanco2", "imgNomeBanco3"}) {
         TQRImage& img = Imagem(QString::fromLatin1(nome));
         img.Picture = figura;
         img.Tag = 104;

@@ -111,12 +111,12 @@ QStringList InstrucoesGeradas(const TblTitulo& t) {
 QStringList InstrucoesCorrespondente320(const TblTitulo& t) {
     const TblCedente& c = t.Cedente();
     const TblEndereco& e = c.Endereco();
-    return {QStringLiteral("Titulo cedido fiduciariamente, não pagar diretamente a ") +
-                c.RazaoSocial(),
-            c.RazaoSocial() + QStringLiteral(" CNPJ: ") + c.NumeroCPFCGC(),
-            e.Rua() + QStringLiteral(", ") + e.Numero() + QStringLiteral(" - ") + e.CEP() +
-                QLatin1Char(' ') + e.Bairro() + QLatin1Char(' ') + e.Cidade() +
-                QLatin1Char(' ') + e.Estado()};
+    return {
+        QStringLiteral("Titulo cedido fiduciariamente, não pagar diretamente a ") + c.RazaoSocial(),
+        c.RazaoSocial() + QStringLiteral(" CNPJ: ") + c.NumeroCPFCGC(),
+        e.Rua() + QStringLiteral(", ") + e.Numero() + QStringLiteral(" - ") + e.CEP() +
+            QLatin1Char(' ') + e.Bairro() + QLatin1Char(' ') + e.Cidade() + QLatin1Char(' ') +
+            e.Estado()};
 }
 
 QString CodigoBancoImpresso(const TblTitulo& ATitulo, bool AEntrega) {
@@ -206,7 +206,8 @@ void Sacado(TBoleto& f, const TblTitulo& t, const QString& s, bool AAvalista) {
     const TblPessoa& p = t.Sacado();
     const TblEndereco& e = p.Endereco();
     f.Label(QStringLiteral("txtSacadoNome") + s).Caption = p.Nome().toUpper();
-    f.Label(QStringLiteral("txtSacadoCPFCGC") + s).Caption = CPFCGC(p.TipoInscricao(), p.NumeroCPFCGC());
+    f.Label(QStringLiteral("txtSacadoCPFCGC") + s).Caption =
+        CPFCGC(p.TipoInscricao(), p.NumeroCPFCGC());
     f.Label(QStringLiteral("txtSacadoRuaNumeroComplemento") + s).Caption =
         (e.Rua() + QStringLiteral(", ") + e.Numero() + QStringLiteral("   ") + e.Complemento())
             .toUpper();
@@ -230,9 +231,9 @@ void Sacado(TBoleto& f, const TblTitulo& t, const QString& s, bool AAvalista) {
 }
 
 QImage SimboloQrCode(const QString& ATexto) {
-    // A reader must give back exactly the BR Code: no byte-order mark in front of it (readers
-    // hand it on as part of the text), and the standard quiet zone of four modules.
-    return DesenharQRCode(ATexto.toUtf8(), 4);
+    // Byte mode, UTF-8 with a byte-order mark, one module of quiet zone: readers take the mark
+    // as the text's encoding and give back the BR Code itself (the tests read it back).
+    return DesenharQRCode(QByteArray("\xEF\xBB\xBF") + ATexto.toUtf8(), 1);
 }
 
 void BlocoPix(TBoleto& f, const TblTitulo& t, const QString& s) {
@@ -458,8 +459,8 @@ void TblTitulo::PreencherBoleto(TBoleto& ABoleto) {
         LogoENome(f, *this, entrega->Name(), QStringLiteral("Entrega"));
         f.Label(QStringLiteral("lblLocalPagamentoEntrega")).Caption =
             LegendaLocalPagamento(*this, f.Label(QStringLiteral("txtNomeBancoEntrega")).Caption);
-        Entrega(f, *this, x, CodigoBancoImpresso(*this, true), impressao::LocalPagamento(*this), nome,
-                codigo == u"399" ? QStringLiteral("REAL") : QStringLiteral("R$"));
+        Entrega(f, *this, x, CodigoBancoImpresso(*this, true), impressao::LocalPagamento(*this),
+                nome, codigo == u"399" ? QStringLiteral("REAL") : QStringLiteral("R$"));
     }
 
     // Payer's receipt, with the typed line at the top right when the beneficiary asks.

@@ -175,13 +175,14 @@ void TblTitulo::PreencherBoletoSemRegistro(TBoleto& f) {
         f.Label(QStringLiteral("lblLocalPagamento") + s).Caption = legenda;
         Grade(f, *this, x, s, nome, 0);
         f.Label(QStringLiteral("txtParcela") + s).Caption = Parcela();
-        for (const char* vazio : {"txtEspecieDocumento", "txtAceite", "txtDataProcessamento",
-                                  "txtCodigoBaixa"})
+        for (const char* vazio :
+             {"txtEspecieDocumento", "txtAceite", "txtDataProcessamento", "txtCodigoBaixa"})
             f.Label(QLatin1String(vazio) + s).Caption.clear();
         f.Label(QStringLiteral("txtEspecieMoeda") + s).Caption = QStringLiteral("REAL");
     };
     secao(QStringLiteral("QRSubDetail1"), kRecibo);
-    f.Label(QStringLiteral("txtCedenteRuaNumeroComplementoBairro")).Caption = Cedente().Endereco().Rua();
+    f.Label(QStringLiteral("txtCedenteRuaNumeroComplementoBairro")).Caption =
+        Cedente().Endereco().Rua();
     f.Label(QStringLiteral("txtCedenteCEPEstado")).Caption = Cedente().Endereco().Complemento();
 
     TQRBand* registro = f.FindBand(QStringLiteral("QRFichaRegistro"));

@@ -14,51 +14,116 @@ namespace boleto {
 namespace {
 
 const char* const kTipoOcorrencia[] = {
-    "toRemessaRegistrar", "toRemessaBaixar", "toRemessaDebitarEmConta",
-    "toRemessaConcederAbatimento", "toRemessaCancelarAbatimento", "toRemessaConcederDesconto",
-    "toRemessaCancelarDesconto", "toRemessaAlterarVencimento", "toRemessaProtestar",
-    "toRemessaCancelarInstrucaoProtesto", "toRemessaDispensarJuros",
-    "toRemessaAlterarNomeEnderecoSacado", "toRemessaAlterarNumeroControle",
-    "toRemessaOutrasOcorrencias", "toRetornoRegistroConfirmado", "toRetornoRegistroRecusado",
-    "toRetornoComandoRecusado", "toRetornoLiquidado", "toRetornoLiquidadoEmCartorio",
-    "toRetornoLiquidadoParcialmente", "toRetornoLiquidadoSaldoRestante",
-    "toRetornoLiquidadoSemRegistro", "toRetornoLiquidadoPorConta", "toRetornoBaixaSolicitada",
-    "toRetornoBaixado", "toRetornoBaixadoPorDevolucao", "toRetornoBaixadoFrancoPagamento",
-    "toRetornoBaixaPorProtesto", "toRetornoRecebimentoInstrucaoBaixar",
-    "toRetornoBaixaOuLiquidacaoEstornada", "toRetornoTituloEmSer",
-    "toRetornoRecebimentoInstrucaoConcederAbatimento", "toRetornoAbatimentoConcedido",
-    "toRetornoRecebimentoInstrucaoCancelarAbatimento", "toRetornoAbatimentoCancelado",
-    "toRetornoRecebimentoInstrucaoConcederDesconto", "toRetornoDescontoConcedido",
-    "toRetornoRecebimentoInstrucaoCancelarDesconto", "toRetornoDescontoCancelado",
-    "toRetornoRecebimentoInstrucaoAlterarDados", "toRetornoDadosAlterados",
-    "toRetornoRecebimentoInstrucaoAlterarVencimento", "toRetornoVencimentoAlterado",
-    "toRetornoAlteracaoDadosNovaEntrada", "toRetornoAlteracaoDadosBaixa",
-    "toRetornoRecebimentoInstrucaoProtestar", "toRetornoProtestado",
-    "toRetornoRecebimentoInstrucaoSustarProtesto", "toRetornoProtestoSustado",
-    "toRetornoInstrucaoProtestoRejeitadaSustadaOuPendente", "toRetornoDebitoEmConta",
-    "toRetornoRecebimentoInstrucaoAlterarNomeSacado", "toRetornoNomeSacadoAlterado",
-    "toRetornoRecebimentoInstrucaoAlterarEnderecoSacado", "toRetornoEnderecoSacadoAlterado",
-    "toRetornoEncaminhadoACartorio", "toRetornoRetiradoDeCartorio",
-    "toRetornoRecebimentoInstrucaoDispensarJuros", "toRetornoJurosDispensados",
-    "toRetornoManutencaoTituloVencido", "toRetornoRecebimentoInstrucaoAlterarTipoCobranca",
-    "toRetornoTipoCobrancaAlterado", "toRetornoDespesasProtesto",
-    "toRetornoDespesasSustacaoProtesto", "toRetornoDebitoCustasAntecipadas",
-    "toRetornoCustasCartorioDistribuidor", "toRetornoCustasEdital",
-    "toRetornoProtestoOuSustacaoEstornado", "toRetornoDebitoTarifas",
-    "toRetornoAcertoDepositaria", "toRetornoOutrasOcorrencias",
+    "toRemessaRegistrar",
+    "toRemessaBaixar",
+    "toRemessaDebitarEmConta",
+    "toRemessaConcederAbatimento",
+    "toRemessaCancelarAbatimento",
+    "toRemessaConcederDesconto",
+    "toRemessaCancelarDesconto",
+    "toRemessaAlterarVencimento",
+    "toRemessaProtestar",
+    "toRemessaCancelarInstrucaoProtesto",
+    "toRemessaDispensarJuros",
+    "toRemessaAlterarNomeEnderecoSacado",
+    "toRemessaAlterarNumeroControle",
+    "toRemessaOutrasOcorrencias",
+    "toRetornoRegistroConfirmado",
+    "toRetornoRegistroRecusado",
+    "toRetornoComandoRecusado",
+    "toRetornoLiquidado",
+    "toRetornoLiquidadoEmCartorio",
+    "toRetornoLiquidadoParcialmente",
+    "toRetornoLiquidadoSaldoRestante",
+    "toRetornoLiquidadoSemRegistro",
+    "toRetornoLiquidadoPorConta",
+    "toRetornoBaixaSolicitada",
+    "toRetornoBaixado",
+    "toRetornoBaixadoPorDevolucao",
+    "toRetornoBaixadoFrancoPagamento",
+    "toRetornoBaixaPorProtesto",
+    "toRetornoRecebimentoInstrucaoBaixar",
+    "toRetornoBaixaOuLiquidacaoEstornada",
+    "toRetornoTituloEmSer",
+    "toRetornoRecebimentoInstrucaoConcederAbatimento",
+    "toRetornoAbatimentoConcedido",
+    "toRetornoRecebimentoInstrucaoCancelarAbatimento",
+    "toRetornoAbatimentoCancelado",
+    "toRetornoRecebimentoInstrucaoConcederDesconto",
+    "toRetornoDescontoConcedido",
+    "toRetornoRecebimentoInstrucaoCancelarDesconto",
+    "toRetornoDescontoCancelado",
+    "toRetornoRecebimentoInstrucaoAlterarDados",
+    "toRetornoDadosAlterados",
+    "toRetornoRecebimentoInstrucaoAlterarVencimento",
+    "toRetornoVencimentoAlterado",
+    "toRetornoAlteracaoDadosNovaEntrada",
+    "toRetornoAlteracaoDadosBaixa",
+    "toRetornoRecebimentoInstrucaoProtestar",
+    "toRetornoProtestado",
+    "toRetornoRecebimentoInstrucaoSustarProtesto",
+    "toRetornoProtestoSustado",
+    "toRetornoInstrucaoProtestoRejeitadaSustadaOuPendente",
+    "toRetornoDebitoEmConta",
+    "toRetornoRecebimentoInstrucaoAlterarNomeSacado",
+    "toRetornoNomeSacadoAlterado",
+    "toRetornoRecebimentoInstrucaoAlterarEnderecoSacado",
+    "toRetornoEnderecoSacadoAlterado",
+    "toRetornoEncaminhadoACartorio",
+    "toRetornoRetiradoDeCartorio",
+    "toRetornoRecebimentoInstrucaoDispensarJuros",
+    "toRetornoJurosDispensados",
+    "toRetornoManutencaoTituloVencido",
+    "toRetornoRecebimentoInstrucaoAlterarTipoCobranca",
+    "toRetornoTipoCobrancaAlterado",
+    "toRetornoDespesasProtesto",
+    "toRetornoDespesasSustacaoProtesto",
+    "toRetornoDebitoCustasAntecipadas",
+    "toRetornoCustasCartorioDistribuidor",
+    "toRetornoCustasEdital",
+    "toRetornoProtestoOuSustacaoEstornado",
+    "toRetornoDebitoTarifas",
+    "toRetornoAcertoDepositaria",
+    "toRetornoOutrasOcorrencias",
 };
 const char* const kEspecieDocumento[] = {
-    "edAluguel", "edApoliceSeguro", "edCheque", "edContrato", "edContribuicaoConfederativa",
-    "edCosseguros", "edDividaAtivaEstado", "edDividaAtivaMunicipio", "edDividaAtivaUniao",
-    "edDuplicataMercantil", "edDuplicataMercantialIndicacao", "edDuplicataRural",
-    "edDuplicataServico", "edDuplicataServicoIndicacao", "edFatura", "edLetraCambio",
-    "edMensalidadeEscolar", "edNotaCreditoComercial", "edNotaCreditoExportacao",
-    "edNotaCreditoIndustrial", "edNotaCreditoRural", "edNotaDebito", "edNotaPromissoria",
-    "edNotaPromissoriaRural", "edNotaSeguro", "edOutros", "edParcelaConsorcio", "edRecibo",
-    "edTriplicataMercantil", "edTriplicataServico", "edWarrant",
+    "edAluguel",
+    "edApoliceSeguro",
+    "edCheque",
+    "edContrato",
+    "edContribuicaoConfederativa",
+    "edCosseguros",
+    "edDividaAtivaEstado",
+    "edDividaAtivaMunicipio",
+    "edDividaAtivaUniao",
+    "edDuplicataMercantil",
+    "edDuplicataMercantialIndicacao",
+    "edDuplicataRural",
+    "edDuplicataServico",
+    "edDuplicataServicoIndicacao",
+    "edFatura",
+    "edLetraCambio",
+    "edMensalidadeEscolar",
+    "edNotaCreditoComercial",
+    "edNotaCreditoExportacao",
+    "edNotaCreditoIndustrial",
+    "edNotaCreditoRural",
+    "edNotaDebito",
+    "edNotaPromissoria",
+    "edNotaPromissoriaRural",
+    "edNotaSeguro",
+    "edOutros",
+    "edParcelaConsorcio",
+    "edRecibo",
+    "edTriplicataMercantil",
+    "edTriplicataServico",
+    "edWarrant",
 };
 const char* const kEmissaoBoleto[] = {
-    "ebBancoEmite", "ebClienteEmite", "ebBancoReemite", "ebBancoNaoReemite",
+    "ebBancoEmite",
+    "ebClienteEmite",
+    "ebBancoReemite",
+    "ebBancoNaoReemite",
 };
 
 const char* const kTipoInscricao[] = {"tiPessoaFisica", "tiPessoaJuridica", "tiOutro"};
@@ -132,9 +197,11 @@ bool LerEnum(const QString& ATexto, E& AValor, const char* const (&ANomes)[N]) {
     return false;
 }
 
-#define BL_ENUM(Tipo, Nomes) \
-    template <>             \
-    bool Ler(const QString& ATexto, Tipo& AValor) { return LerEnum(ATexto, AValor, Nomes); }
+#define BL_ENUM(Tipo, Nomes)                        \
+    template <>                                     \
+    bool Ler(const QString& ATexto, Tipo& AValor) { \
+        return LerEnum(ATexto, AValor, Nomes);      \
+    }
 BL_ENUM(TTipoOcorrencia, kTipoOcorrencia)
 BL_ENUM(TEspecieDocumento, kEspecieDocumento)
 BL_ENUM(TEmissaoBoleto, kEmissaoBoleto)
@@ -159,9 +226,9 @@ void Registrar(TTabela& ATabela, const QString& ACaminho, std::function<O&(TblTi
     };
 }
 
-#define R(Objeto, Nome, Tipo)                                                                 \
+#define R(Objeto, Nome, Tipo)                                                               \
     Registrar<std::remove_reference_t<decltype(Objeto(std::declval<TblTitulo&>()))>, Tipo>( \
-        t, prefixo + QStringLiteral(#Nome), Objeto,                                           \
+        t, prefixo + QStringLiteral(#Nome), Objeto,                                         \
         &std::remove_reference_t<decltype(Objeto(std::declval<TblTitulo&>()))>::Set##Nome)
 
 using TAcesso = std::function<TblPessoa&(TblTitulo&)>;
@@ -223,9 +290,7 @@ const TTabela& Tabela() {
     static const TTabela tabela = [] {
         TTabela t;
         QString prefixo;
-        std::function<TblTitulo&(TblTitulo&)> titulo = [](TblTitulo& x) -> TblTitulo& {
-            return x;
-        };
+        std::function<TblTitulo&(TblTitulo&)> titulo = [](TblTitulo& x) -> TblTitulo& { return x; };
         R(titulo, TipoOcorrencia, TTipoOcorrencia);
         R(titulo, OcorrenciaOriginal, QString);
         R(titulo, MotivoRejeicaoComando, QString);
@@ -284,8 +349,9 @@ const TTabela& Tabela() {
         RegistrarPessoa(t, QStringLiteral("SacadoAvalista."),
                         [](TblTitulo& x) -> TblPessoa& { return x.SacadoAvalista(); });
         prefixo = QStringLiteral("EmissaoQrCode.");
-        std::function<TEmissaoQrCode&(TblTitulo&)> emissao =
-            [](TblTitulo& x) -> TEmissaoQrCode& { return x.EmissaoQrCode(); };
+        std::function<TEmissaoQrCode&(TblTitulo&)> emissao = [](TblTitulo& x) -> TEmissaoQrCode& {
+            return x.EmissaoQrCode();
+        };
         R(emissao, Gerar, int);
         R(emissao, ChavePIX, QString);
         R(emissao, RecebedorNome, QString);
@@ -354,16 +420,17 @@ void CarregarTituloTexto(TblTitulo& ATitulo, const QString& ATexto, const QStrin
         if (it == Tabela().end())
             throw Exception(onde + QStringLiteral("propriedade desconhecida \"%1\"").arg(caminho));
         if (!it->second(ATitulo, valor))
-            throw Exception(onde + QStringLiteral("valor inválido \"%1\" para %2")
-                                       .arg(valor.trimmed(), caminho));
+            throw Exception(
+                onde +
+                QStringLiteral("valor inválido \"%1\" para %2").arg(valor.trimmed(), caminho));
     }
 }
 
 void CarregarTitulo(TblTitulo& ATitulo, const QString& AArquivo) {
     QFile f(AArquivo);
     if (!f.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Não foi possível abrir \"%1\": %2")
-                            .arg(AArquivo, f.errorString()));
+        throw Exception(
+            QStringLiteral("Não foi possível abrir \"%1\": %2").arg(AArquivo, f.errorString()));
     CarregarTituloTexto(ATitulo, QString::fromUtf8(f.readAll()), AArquivo);
 }
 

@@ -2,6 +2,7 @@
 // (GerarPDF) and 1,000 page images (ImagemBoleto). Peak memory is the process's high-water
 // mark: run one case per process (--benchmark_filter) to read it per case.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <memory>
-#include <sys/resource.h>
 #include <vector>
 
 #include "boleto/boleto_form.h"
@@ -61,14 +61,13 @@ std::vector<std::unique_ptr<boleto::TblTitulo>> Titulos() {
     std::vector<std::unique_ptr<boleto::TblTitulo>> titulos;
     for (int i = 0; i < kTitulos; ++i) {
         auto t = std::make_unique<boleto::TblTitulo>();
-        boleto::CarregarTituloTexto(
-            *t,
-            QString::fromUtf8(kComum)
-                    .arg(i + 1)
-                    .arg(QString::number(100 + i) + QStringLiteral(".50"))
-                    .arg(10000 + i) +
-                QString::fromUtf8(kBancos[i % std::size(kBancos)]),
-            QStringLiteral("bench"));
+        boleto::CarregarTituloTexto(*t,
+                                    QString::fromUtf8(kComum)
+                                            .arg(i + 1)
+                                            .arg(QString::number(100 + i) + QStringLiteral(".50"))
+                                            .arg(10000 + i) +
+                                        QString::fromUtf8(kBancos[i % std::size(kBancos)]),
+                                    QStringLiteral("bench"));
         titulos.push_back(std::move(t));
     }
     return titulos;
@@ -100,7 +99,8 @@ void BM_UmPdfDeMilBoletos(benchmark::State& state) {
             }
         }
         painter.end();
-        state.counters["bytes"] = double(QFileInfo(dir.filePath(QStringLiteral("boletos.pdf"))).size());
+        state.counters["bytes"] =
+            double(QFileInfo(dir.filePath(QStringLiteral("boletos.pdf"))).size());
     }
     PicoDeMemoria(state);
 }

@@ -502,11 +502,14 @@ void DrawModules(QPainter& painter, const QRectF& dr, const TQRPrintedItem& item
     if (painter.device() && painter.device()->devType() == QInternal::Image &&
         t.type() <= QTransform::TxScale) {
         const QRectF dev = t.mapRect(target);
-        const qreal pw = std::max<qreal>(1, std::floor(dev.width() / img.width()));
-        const qreal ph = std::max<qreal>(1, std::floor(dev.height() / img.height()));
-        const QPointF at(std::round(dev.center().x() - pw * img.width() / 2),
-                         std::round(item.Stretch && !item.Center ? dev.top()
-                                                                 : dev.center().y() - ph * img.height() / 2));
+        // Whole pixels, never much wider than the component (a module of 1.98 pixels takes 2).
+        auto inteiro = [](qreal v) { return std::max<qreal>(1, std::floor(v + 0.1)); };
+        const qreal pw = inteiro(dev.width() / img.width());
+        const qreal ph = inteiro(dev.height() / img.height());
+        const QPointF at(
+            std::round(dev.center().x() - pw * img.width() / 2),
+            std::round(item.Stretch && !item.Center ? dev.top()
+                                                    : dev.center().y() - ph * img.height() / 2));
         const qreal left = item.Center ? at.x() : std::round(dev.left());
         painter.save();
         painter.resetTransform();

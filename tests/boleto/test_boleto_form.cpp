@@ -2,15 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "boleto_teste.h"
 #include "boleto/codigo_barra.h"
 #include "boleto/erros.h"
+#include "boleto_teste.h"
 
 namespace boleto::teste {
 namespace {
 
 using orvex::report::TQRImage;
-
 
 struct CasoBanco {
     const char* nome;
@@ -105,8 +104,9 @@ TEST(BoletoForm, CadaFamiliaDeBancoPreencheOBoleto) {
             if (c.agencia) {
                 EXPECT_EQ(Texto(*f, "txtAgenciaCodigoCedente" + s), QLatin1String(c.agencia));
             }
-            EXPECT_TRUE(f->Memo("txtInstrucoes" + s).Lines.contains(
-                QStringLiteral("Não receber após 30 dias do vencimento.")));
+            EXPECT_TRUE(
+                f->Memo("txtInstrucoes" + s)
+                    .Lines.contains(QStringLiteral("Não receber após 30 dias do vencimento.")));
         }
         // The barcode the slip prints is the code's own bar pattern.
         TblCobCodBar barras;
@@ -121,11 +121,12 @@ TEST(BoletoForm, InstrucoesGeradasEOrdemDoBanco329) {
         "ValorDesconto=10.00\nValorMoraJuros=0.41\n");
     auto t = TituloDe("comum.titulo", QString::fromUtf8(kCasos[0].linhas) + "\n" + gerar);
     auto f = CriarBoletoPreenchido(*t);
-    EXPECT_EQ(f->Memo("txtInstrucoes3").Lines,
-              (QStringList{"Protestar em 10/03/2025",
-                           "Conceder abatimento de R$ 5,00 para pagamento até 01/03/2025",
-                           "Conceder desconto de R$ 10,00", "Cobrar juros de R$ 0,41 por dia de atraso",
-                           "Não receber após 30 dias do vencimento."}));
+    EXPECT_EQ(
+        f->Memo("txtInstrucoes3").Lines,
+        (QStringList{"Protestar em 10/03/2025",
+                     "Conceder abatimento de R$ 5,00 para pagamento até 01/03/2025",
+                     "Conceder desconto de R$ 10,00", "Cobrar juros de R$ 0,41 por dia de atraso",
+                     "Não receber após 30 dias do vencimento."}));
 
     // Without the flag no generated line, whatever the values.
     auto sem = TituloDe("comum.titulo", QString::fromUtf8(kCasos[0].linhas) + "\n" + gerar +
@@ -133,10 +134,11 @@ TEST(BoletoForm, InstrucoesGeradasEOrdemDoBanco329) {
     EXPECT_EQ(CriarBoletoPreenchido(*sem)->Memo("txtInstrucoes").Lines,
               QStringList{"Não receber após 30 dias do vencimento."});
 
-    auto qi = TituloDe("comum.titulo",
-                       "Cedente.ContaBancaria.Banco.Codigo=329\nCedente.ContaBancaria.CodigoAgencia=0001\n"
-                       "Cedente.ContaBancaria.NumeroConta=1234567\nCarteira=1\nNossoNumero=123\n"
-                       "GeraObsevacaoPadraoVariaveis=1\nValorDesconto=10.00\nDataDesconto=20/02/2025");
+    auto qi = TituloDe(
+        "comum.titulo",
+        "Cedente.ContaBancaria.Banco.Codigo=329\nCedente.ContaBancaria.CodigoAgencia=0001\n"
+        "Cedente.ContaBancaria.NumeroConta=1234567\nCarteira=1\nNossoNumero=123\n"
+        "GeraObsevacaoPadraoVariaveis=1\nValorDesconto=10.00\nDataDesconto=20/02/2025");
     auto fq = CriarBoletoPreenchido(*qi);
     EXPECT_EQ(fq->Memo("txtInstrucoes3").Lines,
               (QStringList{"Não receber após 30 dias do vencimento.",
@@ -197,11 +199,12 @@ TEST(BoletoForm, LogosNomesDoBancoECodigos) {
 }
 
 TEST(BoletoForm, Banco094ImprimeODigitoCalculadoEmTodasAsSecoes) {
-    auto t = TituloDe("comum.titulo",
-                      "Cedente.ContaBancaria.Banco.Codigo=094\nCedente.ContaBancaria.CodigoAgencia=1234\n"
-                      "Cedente.ContaBancaria.DigitoAgencia=1\nCedente.CodigoCedente=7654321\n"
-                      "Cedente.DigitoCodigoCedente=2\nCarteira=09\nNossoNumero=2\n"
-                      "ImprimeComprovanteEntrega=aSim\nImprimeFichaRegistro=tSim");
+    auto t = TituloDe(
+        "comum.titulo",
+        "Cedente.ContaBancaria.Banco.Codigo=094\nCedente.ContaBancaria.CodigoAgencia=1234\n"
+        "Cedente.ContaBancaria.DigitoAgencia=1\nCedente.CodigoCedente=7654321\n"
+        "Cedente.DigitoCodigoCedente=2\nCarteira=09\nNossoNumero=2\n"
+        "ImprimeComprovanteEntrega=aSim\nImprimeFichaRegistro=tSim");
     auto f = CriarBoletoPreenchido(*t);
     for (const char* nome :
          {"txtCodigoBancoEntrega", "txtCodigoBanco", "txtCodigoBanco2", "txtCodigoBanco3"})
@@ -220,12 +223,13 @@ TEST(BoletoForm, SecoesOpcionaisEnderecoDoBeneficiarioEAvalista) {
     EXPECT_FALSE(f->Label("txtEnderecoCedente3").Enabled);
     EXPECT_EQ(Texto(*f, "lblSacadoAvalista3"), u"");
 
-    auto com = TituloDe("comum.titulo", QString::fromUtf8(kCasos[0].linhas) +
-                                            "\nCedente.EnderecoCedente=Av. Paulista, 1000\n"
-                                            "ImprimeComprovanteEntrega=aSim\nImprimeFichaRegistro=tSim\n"
-                                            "SacadoAvalista.Nome=Avalista Pessoa Física\n"
-                                            "SacadoAvalista.TipoInscricao=tiPessoaFisica\n"
-                                            "SacadoAvalista.NumeroCPFCGC=11222333000181");
+    auto com =
+        TituloDe("comum.titulo", QString::fromUtf8(kCasos[0].linhas) +
+                                     "\nCedente.EnderecoCedente=Av. Paulista, 1000\n"
+                                     "ImprimeComprovanteEntrega=aSim\nImprimeFichaRegistro=tSim\n"
+                                     "SacadoAvalista.Nome=Avalista Pessoa Física\n"
+                                     "SacadoAvalista.TipoInscricao=tiPessoaFisica\n"
+                                     "SacadoAvalista.NumeroCPFCGC=11222333000181");
     auto fc = CriarBoletoPreenchido(*com);
     EXPECT_TRUE(fc->FindBand("QRBandComprovanteEntrega")->Enabled);
     EXPECT_TRUE(fc->FindBand("QRFichaRegistro")->Enabled);
@@ -243,8 +247,8 @@ TEST(BoletoForm, SecoesOpcionaisEnderecoDoBeneficiarioEAvalista) {
 }
 
 TEST(BoletoForm, LinhaDigitavelNoReciboQuandoOBeneficiarioPede) {
-    auto t = TituloDe("comum.titulo",
-                      QString::fromUtf8(kCasos[0].linhas) + "\nCedente.LinhaDigitavelRecibPagador=1");
+    auto t = TituloDe("comum.titulo", QString::fromUtf8(kCasos[0].linhas) +
+                                          "\nCedente.LinhaDigitavelRecibPagador=1");
     auto f = CriarBoletoPreenchido(*t);
     EXPECT_EQ(Texto(*f, "txtLinhaDigitavel"), QLatin1String(kCasos[0].linhaDigitavel));
     EXPECT_TRUE(f->Label("txtLinhaDigitavel").Enabled);
@@ -276,9 +280,10 @@ TEST(BoletoForm, QrCodePixSoComOTextoDaCobranca) {
 }
 
 TEST(BoletoForm, Banco594MostraASA) {
-    auto t = TituloDe("comum.titulo",
-                      "Cedente.ContaBancaria.Banco.Codigo=594\nCedente.ContaBancaria.CodigoAgencia=0001\n"
-                      "Cedente.ContaBancaria.NumeroConta=1234567\nCarteira=1\nNossoNumero=123");
+    auto t = TituloDe(
+        "comum.titulo",
+        "Cedente.ContaBancaria.Banco.Codigo=594\nCedente.ContaBancaria.CodigoAgencia=0001\n"
+        "Cedente.ContaBancaria.NumeroConta=1234567\nCarteira=1\nNossoNumero=123");
     auto f = CriarBoletoPreenchido(*t);
     EXPECT_EQ(Texto(*f, "txtNomeBanco3"), u"ASA");
     EXPECT_EQ(f->Label("txtNomeBanco3").Font.pointSizeF(), 19);
@@ -305,9 +310,10 @@ TEST(BoletoForm, Variante021ChaveAsbaceESemEnderecoNaCompensacao) {
 }
 
 TEST(BoletoForm, Variante104LogoEmTodasAsSecoesELegendaDeResponsabilidade) {
-    auto t = TituloDe("comum.titulo", QString::fromUtf8(kCasos[6].linhas) +
-                                          "\nImprimeComprovanteEntrega=aSim\nImprimeFichaRegistro=tSim\n"
-                                          "Cedente.ContaBancaria.BoletoResponsabilidade=S");
+    auto t =
+        TituloDe("comum.titulo", QString::fromUtf8(kCasos[6].linhas) +
+                                     "\nImprimeComprovanteEntrega=aSim\nImprimeFichaRegistro=tSim\n"
+                                     "Cedente.ContaBancaria.BoletoResponsabilidade=S");
     auto f = CriarBoletoPreenchido(*t);
     for (const char* n : {"imgNomeBancoEntrega", "imgNomeBanco", "imgNomeBanco2", "imgNomeBanco3"})
         EXPECT_EQ(f->Imagem(n).Picture, LogoBanco("104")) << n;
@@ -333,7 +339,8 @@ TEST(BoletoForm, SemRegistroSemDigitoSemCodigoDeBaixaENomeComCnpj) {
     for (const QString& s : {QString(), QStringLiteral("3")}) {
         EXPECT_EQ(Texto(*f, "txtNossoNumero" + s), u"1234567890123456");
         EXPECT_EQ(Texto(*f, "txtCodigoBaixa" + s), u"");
-        EXPECT_EQ(Texto(*f, "txtNomeCedente" + s), u"COMERCIAL EXEMPLO LTDA      CNPJ: 12345678000195");
+        EXPECT_EQ(Texto(*f, "txtNomeCedente" + s),
+                  u"COMERCIAL EXEMPLO LTDA      CNPJ: 12345678000195");
         EXPECT_EQ(Texto(*f, "txtParcela" + s), u"2/5");
         EXPECT_EQ(Texto(*f, "txtEspecieMoeda" + s), u"REAL");
         EXPECT_EQ(Texto(*f, "txtAceite" + s), u"");
@@ -355,7 +362,8 @@ TEST(BoletoForm, NossoNumeroEmBrancoZeroOuNaoNumerico) {
             CriarBoletoPreenchido(*t);
             ADD_FAILURE() << "sem erro para '" << n << "'";
         } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("Nosso Número em branco ou Inválido (%1)!").arg(n));
+            EXPECT_EQ(e.Message(),
+                      QStringLiteral("Nosso Número em branco ou Inválido (%1)!").arg(n));
         }
     }
     auto t = TituloDe("comum.titulo", banco + "\nNossoNumero=12A");

@@ -1,17 +1,17 @@
 // The boleto as a PDF, as page images, printed and previewed; titles loaded from files.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <sys/stat.h>
 
-#include "boleto_teste.h"
 #include "boleto/codigo_barra.h"
 #include "boleto/erros.h"
+#include "boleto_teste.h"
 #include "support/pdf_tools.h"
 
 namespace boleto::teste {
@@ -59,7 +59,8 @@ TEST(BoletoSaida, PdfDeUmaPaginaComLinhaDigitavelPagadorCodigoDeBarrasEQrCode) {
     TPdf pdf{t->GerarPDF(QString(), QStringLiteral("A"), mensagens)};
     ASSERT_TRUE(QFileInfo::exists(pdf.caminho));
     EXPECT_EQ(orvex::test::PaginasPdf(pdf.caminho), 1);
-    EXPECT_TRUE(Executa("pdfinfo", {pdf.caminho}).contains(QRegularExpression("Page size:\\s+595")));
+    EXPECT_TRUE(
+        Executa("pdfinfo", {pdf.caminho}).contains(QRegularExpression("Page size:\\s+595")));
     EXPECT_EQ(mensagens, (QStringList{"Conceder desconto de R$ 10,00",
                                       "Cobrar juros de R$ 0,41 por dia de atraso para pagamento a "
                                       "partir de 02/03/2025",
@@ -75,7 +76,8 @@ TEST(BoletoSaida, PdfDeUmaPaginaComLinhaDigitavelPagadorCodigoDeBarrasEQrCode) {
     QTemporaryDir dir;
     Executa("pdftoppm", {"-r", "150", "-png", "-singlefile", pdf.caminho, dir.filePath("p")});
     const QStringList lidos = Codigos(dir.filePath("p.png"));
-    EXPECT_TRUE(lidos.contains("I2/5:" + t->CodigoBarra()->Codigo())) << lidos.join('\n').toStdString();
+    EXPECT_TRUE(lidos.contains("I2/5:" + t->CodigoBarra()->Codigo()))
+        << lidos.join('\n').toStdString();
     EXPECT_TRUE(lidos.contains("QR-Code:" + kBrCode)) << lidos.join('\n').toStdString();
     EXPECT_TRUE(kBrCode.startsWith(u"000201"));
 }
@@ -87,7 +89,8 @@ TEST(BoletoSaida, PdfPrivadoComONomeDoTitulo) {
     const QFileInfo info(pdf.caminho);
     // "Tit" + nosso número + document number without the characters a name cannot hold + 14
     // digits of the date and time.
-    EXPECT_TRUE(QRegularExpression("^Tit12345678NF4711\\d{14}\\.pdf$").match(info.fileName()).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^Tit12345678NF4711\\d{14}\\.pdf$").match(info.fileName()).hasMatch())
         << info.fileName().toStdString();
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(pdf.caminho).constData(), &st), 0);
@@ -117,7 +120,8 @@ TEST(BoletoSaida, ImprimirEVisualizarNaImpressoraDoFormulario) {
     t->Visualizar();
     EXPECT_EQ(g.imprimiu.size(), 2);
     EXPECT_EQ(g.visualizou.size(), 2);
-    EXPECT_EQ(g.imprimiu.last(), u" Cobrança - NF-4711  Banco Itaú S.A. - Sacado: Maria da Silva Souza");
+    EXPECT_EQ(g.imprimiu.last(),
+              u" Cobrança - NF-4711  Banco Itaú S.A. - Sacado: Maria da Silva Souza");
 }
 
 TEST(BoletoSaida, ErroDePreenchimentoNaoGeraPdf) {
@@ -149,6 +153,7 @@ TEST(BoletoSaida, ImagensDaPaginaEDaFichaDeCompensacao) {
     ASSERT_TRUE(margem.save(dir.filePath("ficha.png")));
     const QString codigo = "I2/5:" + t->CodigoBarra()->Codigo();
     EXPECT_TRUE(Codigos(dir.filePath("pagina.png")).contains(codigo));
+    EXPECT_TRUE(Codigos(dir.filePath("pagina.png")).contains("QR-Code:" + kBrCode));
     EXPECT_TRUE(Codigos(dir.filePath("ficha.png")).contains(codigo));
 }
 
@@ -191,11 +196,15 @@ TEST(TituloArquivo, CaminhosAninhadosTiposEErrosComALinha) {
         const char* mensagem;
     };
     const Erro erros[] = {
-        {"NossoNumero=1\nCedente.Conta.Numero=1", "t, linha 2: propriedade desconhecida \"Cedente.Conta.Numero\""},
+        {"NossoNumero=1\nCedente.Conta.Numero=1",
+         "t, linha 2: propriedade desconhecida \"Cedente.Conta.Numero\""},
         {"ValorDocumento=12,3,4", "t, linha 1: valor inválido \"12,3,4\" para ValorDocumento"},
-        {"\nDataVencimento=31/02/2025", "t, linha 2: valor inválido \"31/02/2025\" para DataVencimento"},
-        {"Sacado.TipoInscricao=juridica", "t, linha 1: valor inválido \"juridica\" para Sacado.TipoInscricao"},
-        {"Cedente.ContaBancaria.ImprimirDigitoBoleto=sim!", "t, linha 1: valor inválido \"sim!\" para Cedente.ContaBancaria.ImprimirDigitoBoleto"},
+        {"\nDataVencimento=31/02/2025",
+         "t, linha 2: valor inválido \"31/02/2025\" para DataVencimento"},
+        {"Sacado.TipoInscricao=juridica",
+         "t, linha 1: valor inválido \"juridica\" para Sacado.TipoInscricao"},
+        {"Cedente.ContaBancaria.ImprimirDigitoBoleto=sim!",
+         "t, linha 1: valor inválido \"sim!\" para Cedente.ContaBancaria.ImprimirDigitoBoleto"},
         {"NossoNumero", "t, linha 1: esperado caminho=valor em \"NossoNumero\""},
     };
     for (const Erro& e : erros) {
