@@ -223,3 +223,33 @@ TEST(TituloArquivo, CaminhosAninhadosTiposEErrosComALinha) {
 
 }  // namespace
 }  // namespace boleto::teste
+
+namespace boleto::teste {
+namespace {
+
+// The host's command: a title file to a PDF and a PNG, or the file's error.
+TEST(BoletoHost, ImprimeOArquivoDoTituloEmPdfEPng) {
+    QTemporaryDir dir;
+    QProcess p;
+    p.start(ORVEX_HOST_PATH, {"--boleto", ArquivoTitulo("itau_pix.titulo"), "--pdf",
+                              dir.filePath("b.pdf"), "--png", dir.filePath("b.png")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(orvex::test::PaginasPdf(dir.filePath("b.pdf")), 1);
+    EXPECT_TRUE(Codigos(dir.filePath("b.png")).contains("QR-Code:" + kBrCode));
+
+    QFile ruim(dir.filePath("ruim.titulo"));
+    ASSERT_TRUE(ruim.open(QIODevice::WriteOnly));
+    ruim.write("NossoNumero=1\nSacado.Telefone=1\n");
+    ruim.close();
+    QProcess e;
+    e.start(ORVEX_HOST_PATH, {"--boleto", ruim.fileName(), "--pdf", dir.filePath("r.pdf")});
+    ASSERT_TRUE(e.waitForFinished(60000));
+    EXPECT_EQ(e.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(e.readAllStandardError())
+                    .contains("linha 2: propriedade desconhecida \"Sacado.Telefone\""));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("r.pdf")));
+}
+
+}  // namespace
+}  // namespace boleto::teste
