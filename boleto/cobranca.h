@@ -19,6 +19,8 @@
 #include "boleto/propriedade.h"
 #include "platform/core/currency.h"
 
+class QImage;
+
 namespace boleto {
 
 class TConsultaImediata;
@@ -26,6 +28,7 @@ class TConsultaImediata;
 using TDateTime = QDateTime;
 
 class TblCobCodBar;
+class TBoleto;
 
 enum TTipoInscricao : int { tiPessoaFisica, tiPessoaJuridica, tiOutro };
 enum TAceiteDocumento : int { adSim, adNao };
@@ -380,7 +383,24 @@ public:
     QString CalcularDigitoNossoNumero();
     QString DigitoNossoNumero() { return CalcularDigitoNossoNumero(); }
 
+    // The printed boleto (boleto_saida.cpp): preview, printing on the form's printer, a PDF in
+    // a private temporary folder (its path), page 1 as a black-and-white image and its
+    // compensation slip alone.
+    void Visualizar();
+    void Imprimir();
+    QString GerarPDF(const QString& Operacao, const QString& OrigemGeracao,
+                     QStringList& MensagemInstrucao);
+    QImage ImagemBoleto();
+    QImage ImagemFichaCompensacao();
+    QString ModuloHsbc(const QString& Valor1, const QString& Valor2, const QString& Valor3) const;
+
 private:
+    friend std::unique_ptr<TBoleto> CriarBoletoPreenchido(TblTitulo&, bool);
+    void PreencherBoleto(TBoleto& ABoleto);
+    void PreencherBoleto021(TBoleto& ABoleto);
+    void PreencherBoleto104(TBoleto& ABoleto);
+    void PreencherBoletoSemRegistro(TBoleto& ABoleto);
+
     TblCedente fCedente;
     TblPessoa fSacado;
     TblPessoa fSacadoAvalista;

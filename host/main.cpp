@@ -7,6 +7,7 @@
 //              [--bordero [--screenshot <png> [--screenshot-detalhe <png>]]]
 //              [--remessa <batch id> --output <file>]
 //              [--retorno <return id> --arquivo <file> [--screenshot <png>]]
+//   orvex_host --boleto <title file> --pdf <file> [--png <file> [--dpi N]]
 //
 // Errors go to the module's error dialog (its own copy in the host, as the suite's host shares
 // the module's exception handler); without a screen the dialog's text goes to stderr.
@@ -23,6 +24,7 @@
 #include <memory>
 
 #include "host/U_CustodiaCheque.h"
+#include "host/boleto_host.h"
 #include "host/host.h"
 #include "module/U_Erro.h"
 #include "platform/core/abort.h"
@@ -134,8 +136,25 @@ int main(int argc, char** argv) {
          QStringLiteral("id")},
         {QStringLiteral("arquivo"), QStringLiteral("Arquivo de retorno a importar."),
          QStringLiteral("file")},
+        {QStringLiteral("boleto"),
+         QStringLiteral("Imprime o boleto do título descrito no arquivo (caminho=valor)."),
+         QStringLiteral("file")},
+        {QStringLiteral("pdf"), QStringLiteral("PDF do boleto."), QStringLiteral("file")},
+        {QStringLiteral("png"), QStringLiteral("Imagem PNG da página do boleto."),
+         QStringLiteral("file")},
+        {QStringLiteral("dpi"), QStringLiteral("Resolução da imagem PNG."), QStringLiteral("n"),
+         QStringLiteral("150")},
     });
     p.process(app);
+    if (p.isSet(QStringLiteral("boleto"))) {
+        if (!p.isSet(QStringLiteral("pdf")) && !p.isSet(QStringLiteral("png"))) {
+            Erro(QStringLiteral("--boleto precisa de --pdf <arquivo> ou --png <arquivo>"));
+            return 2;
+        }
+        return ImprimeBoleto(p.value(QStringLiteral("boleto")), p.value(QStringLiteral("pdf")),
+                             p.value(QStringLiteral("png")),
+                             std::max(1, p.value(QStringLiteral("dpi")).toInt()));
+    }
     if (!p.isSet(QStringLiteral("module"))) {
         Erro(QStringLiteral("informe o módulo com --module <arquivo .so>"));
         return 2;

@@ -9,6 +9,7 @@
 //   "bands": [
 //     {"name": "QRBand2", "type": "rbPageHeader", "height": 60, "enabled": true,
 //      "master": "QRBand1", "color": "#ffffff", "transparent": true, "frame": {...},
+//      "alignToBottom": false,
 //      "components": [
 //        {"class": "TQRLabel", "name": "QRLabel1", "left": 0, "top": 0, "width": 100,
 //         "height": 17, "caption": "...", "alignment": "taRightJustify", "font": {...},
@@ -17,7 +18,7 @@
 //         "width": 1, "color": "#000000"}},
 //        {"class": "TQRDBText", "dataField": "X"}, {"class": "TQRMemo", "lines": ["..."]},
 //        {"class": "TQRImage", "picture": "logo.png", "stretch": true, "center": false,
-//         "proportional": false},
+//         "proportional": false, "modules": false},
 //        {"class": "TQRShape", "shape": "qrsHorLine", "pen": 1, "penColor": "#000000",
 //         "brush": "#ffffff"},
 //        {"class": "TQRSysData", "data": "qrsPageNumber", "text": ""}]}]
@@ -143,6 +144,7 @@ void ApplyComponent(const QString& file, const QDir& dir, const QJsonObject& o, 
         if (o.contains(u"stretch")) image->Stretch = o[u"stretch"].toBool();
         if (o.contains(u"center")) image->Center = o[u"center"].toBool();
         if (o.contains(u"proportional")) image->Proportional = o[u"proportional"].toBool();
+        if (o.contains(u"modules")) image->Modules = o[u"modules"].toBool();
         if (o.contains(u"picture")) {
             const QString path = o[u"picture"].toString();
             QImage img;
@@ -225,6 +227,7 @@ void TQuickRep::LoadLayout(const QString& fileName) {
         if (bo.contains(u"transparent")) band->Transparent = bo[u"transparent"].toBool();
         if (bo.contains(u"frame")) ApplyFrame(fileName, bo[u"frame"].toObject(), band->Frame);
         if (bo.contains(u"printIfEmpty")) band->PrintIfEmpty = bo[u"printIfEmpty"].toBool();
+        if (bo.contains(u"alignToBottom")) band->AlignToBottom = bo[u"alignToBottom"].toBool();
         if (bo.contains(u"master")) {
             const QString master = bo[u"master"].toString();
             band->Master = master.isEmpty() ? nullptr : FindBand(master);

@@ -110,6 +110,7 @@ void TQRImage::Print(TQRPreparedPage& page, const QPointF& bandOrigin) const {
     item.Stretch = Stretch;
     item.Center = Center;
     item.Proportional = Proportional;
+    item.Modules = Modules;
     if (AutoSize && !Picture.isNull() && !Stretch)
         item.Rect.setSize(QSizeF(Picture.width(), Picture.height()));
     page.Items.push_back(std::move(item));
@@ -174,6 +175,7 @@ TQRPrintable* TQRBand::Insert(std::unique_ptr<TQRPrintable> element) {
         throw EReportError(
             QStringLiteral("Já existe um componente com o nome '%1'").arg(element->Name()));
     element->parent_ = this;
+    if (!element->Name().isEmpty()) byName_.insert(element->Name().toCaseFolded(), element.get());
     elements_.push_back(std::move(element));
     return elements_.back().get();
 }
@@ -181,7 +183,20 @@ TQRPrintable* TQRBand::Insert(std::unique_ptr<TQRPrintable> element) {
 void TQRBand::Remove(TQRPrintable* element) {
     auto it = std::find_if(elements_.begin(), elements_.end(),
                            [element](const auto& e) { return e.get() == element; });
+    if (it != elements_.end()) byName_.remove((*it)->Name().toCaseFolded());
     if (it != elements_.end()) elements_.erase(it);
+}
+
+void TQRBand::BringToFront(TQRPrintable* element) {
+    auto it = std::find_if(elements_.begin(), elements_.end(),
+                           [element](const auto& e) { return e.get() == element; });
+    if (it != elements_.end()) std::rotate(it, it + 1, elements_.end());
+}
+
+void TQRBand::SendToBack(TQRPrintable* element) {
+    auto it = std::find_if(elements_.begin(), elements_.end(),
+                           [element](const auto& e) { return e.get() == element; });
+    if (it != elements_.end()) std::rotate(elements_.begin(), it, it + 1);
 }
 
 qreal TQRBand::RightmostEdge() const {
@@ -191,9 +206,7 @@ qreal TQRBand::RightmostEdge() const {
 }
 
 TQRPrintable* TQRBand::Find(const QString& name) const {
-    for (const auto& e : elements_)
-        if (e->Name().compare(name, Qt::CaseInsensitive) == 0) return e.get();
-    return nullptr;
+    return byName_.value(name.toCaseFolded(), nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -339,6 +352,7 @@ struct Preparer {
             NewPage();
             ColumnHeaders();
         }
+        if (b->AlignToBottom) y = std::max(y, bottom - FooterHeight() - b->Height);
         Place(b);
         SubDetails(b);
     }
@@ -428,6 +442,92 @@ void TQuickRep::Prepare() {
 // ---------------------------------------------------------------------------------------------
 // Rendering
 
+namespace {
+
+// The target rectangle of a picture drawn unstretched, proportional and/or centred.
+QRectF PictureRect(const QRectF& dr, const TQRPrintedItem& item, qreal sx, qreal sy) {
+    if (item.Stretch) return dr;
+    QSizeF size(item.Picture.width() * sx, item.Picture.height() * sy);
+    if (item.Proportional) size.scale(dr.size(), Qt::KeepAspectRatio);
+    QPointF at = dr.topLeft();
+    if (item.Center)
+        at = QPointF(dr.center().x() - size.width() / 2, dr.center().y() - size.height() / 2);
+    return {at, size};
+}
+
+// Dark pixels as filled rectangles: a run of dark pixels in a row is one rectangle, and rows
+// equal to the one above extend its rectangles downwards (one rectangle per bar of a barcode).
+void DrawModules(QPainter& painter, const QRectF& dr, const TQRPrintedItem& item, qreal sx,
+                 qreal sy) {
+    const QImage img = item.Picture.convertToFormat(QImage::Format_Grayscale8);
+    const QRectF target = PictureRect(dr, item, sx, sy);
+    const qreal mw = target.width() / img.width();
+    const qreal mh = target.height() / img.height();
+    struct Run {
+        int x0, x1, y0, y1;
+    };
+    std::vector<Run> open, done;
+    auto runsOf = [&](int y) {
+        std::vector<std::pair<int, int>> runs;
+        const uchar* line = img.constScanLine(y);
+        for (int x = 0; x < img.width();) {
+            if (line[x] >= 128) {
+                ++x;
+                continue;
+            }
+            int e = x;
+            while (e < img.width() && line[e] < 128) ++e;
+            runs.emplace_back(x, e);
+            x = e;
+        }
+        return runs;
+    };
+    std::vector<std::pair<int, int>> previous;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto runs = runsOf(y);
+        if (y > 0 && runs == previous) {
+            for (Run& r : open) r.y1 = y + 1;
+            continue;
+        }
+        done.insert(done.end(), open.begin(), open.end());
+        open.clear();
+        for (const auto& [x0, x1] : runs) open.push_back({x0, x1, y, y + 1});
+        previous = runs;
+    }
+    done.insert(done.end(), open.begin(), open.end());
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    // On a raster image every module takes a whole number of pixels: bars of one width then
+    // keep one width, and a reader takes the code even at screen resolution.
+    const QTransform t = painter.deviceTransform();
+    if (painter.device() && painter.device()->devType() == QInternal::Image &&
+        t.type() <= QTransform::TxScale) {
+        const QRectF dev = t.mapRect(target);
+        // Whole pixels, never much wider than the component (a module of 1.98 pixels takes 2).
+        auto inteiro = [](qreal v) { return std::max<qreal>(1, std::floor(v + 0.1)); };
+        const qreal pw = inteiro(dev.width() / img.width());
+        const qreal ph = inteiro(dev.height() / img.height());
+        const QPointF at(
+            std::round(dev.center().x() - pw * img.width() / 2),
+            std::round(item.Stretch && !item.Center ? dev.top()
+                                                    : dev.center().y() - ph * img.height() / 2));
+        const qreal left = item.Center ? at.x() : std::round(dev.left());
+        painter.save();
+        painter.resetTransform();
+        for (const Run& r : done)
+            painter.fillRect(QRectF(left + r.x0 * pw, at.y() + r.y0 * ph, (r.x1 - r.x0) * pw,
+                                    (r.y1 - r.y0) * ph),
+                             Qt::black);
+        painter.restore();
+        return;
+    }
+    for (const Run& r : done)
+        painter.fillRect(QRectF(target.left() + r.x0 * mw, target.top() + r.y0 * mh,
+                                (r.x1 - r.x0) * mw, (r.y1 - r.y0) * mh),
+                         Qt::black);
+}
+
+}  // namespace
+
 void TQuickRep::RenderPage(int n, QPainter& painter) const {
     const TQRPreparedPage& page = PreparedPage(n);
     const QPaintDevice* device = painter.device();
@@ -477,7 +577,9 @@ void TQuickRep::RenderPage(int n, QPainter& painter) const {
             case TQRPrintedItem::Kind::Image: {
                 if (item.Picture.isNull()) break;
                 painter.setClipRect(dr);
-                if (item.Stretch) {
+                if (item.Modules) {
+                    DrawModules(painter, dr, item, sx, sy);
+                } else if (item.Stretch) {
                     painter.drawImage(dr, item.Picture);
                 } else {
                     QSizeF size(item.Picture.width() * sx, item.Picture.height() * sy);

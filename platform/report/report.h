@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -105,6 +106,7 @@ struct TQRPrintedItem {
     bool Stretch = false;
     bool Center = false;
     bool Proportional = false;
+    bool Modules = false;
     // Shape
     TShapeType Shape = TShapeType::qrsRectangle;
     qreal PenWidth = 1;
@@ -207,6 +209,10 @@ public:
     bool Center = false;
     // Scaled to fit the component, keeping its proportions.
     bool Proportional = false;
+    // A barcode or QR symbol: each dark pixel is a module drawn as a filled rectangle, so a PDF
+    // holds vector shapes that viewers and printers never smooth, and a page image rasterises
+    // the modules at its own resolution.
+    bool Modules = false;
     void Print(TQRPreparedPage& page, const QPointF& bandOrigin) const override;
 };
 
@@ -260,6 +266,9 @@ public:
     TQRBand* Master = nullptr;
     QPointer<orvex::db::TDataSet> DataSet;
     bool PrintIfEmpty = false;  // sub-detail with an empty dataset
+    // Printed at the bottom of the page body (above the page footer); on a new page when the
+    // bands before it leave no room.
+    bool AlignToBottom = false;
 
     // Run before each printing; clear PrintBand to leave the band out this time.
     std::function<void(TQRBand* Sender, bool& PrintBand)> BeforePrint;
@@ -284,12 +293,17 @@ public:
     // The right edge of the rightmost component (0 without components).
     qreal RightmostEdge() const;
     TQRPrintable* Find(const QString& name) const;
+    // Components print in order: the last one is drawn over the others.
+    void BringToFront(TQRPrintable* element);
+    void SendToBack(TQRPrintable* element);
 
 private:
     QFont ReportFont() const;
     QString name_;
     TQuickRep* report_;
     std::vector<std::unique_ptr<TQRPrintable>> elements_;
+    // Components by case-folded name: forms of hundreds of components are filled by name.
+    QHash<QString, TQRPrintable*> byName_;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,149 @@
+// The printed boleto of a title: preview, printing, PDF and page images.
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include "boleto/boleto_form.h"
+#include "boleto/boleto_preencher.h"
+#include "boleto/erros.h"
+
+namespace boleto {
+
+using namespace orvex::report;
+
+namespace {
+
+// Left out of the parts of a file name that come from the title.
+QString SemReservados(const QString& ATexto) {
+    QString r;
+    for (QChar c : ATexto)
+        if (c.unicode() >= 0x20 && !QStringLiteral("\\/:*?\"<>|").contains(c)) r += c;
+    return r;
+}
+
+// "Tit" + nosso número + document number + the digits of the current date and time + ".pdf".
+QString NomeArquivoPDF(const TblTitulo& ATitulo) {
+    const QDateTime agora = QDateTime::currentDateTime();
+    const QString texto = agora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    QString digitos;
+    for (QChar c : texto)
+        if (c.isDigit()) digitos += c;
+    return QStringLiteral("Tit") + SemReservados(ATitulo.NossoNumero()) +
+           SemReservados(ATitulo.NumeroDocumento()) + digitos + QStringLiteral(".pdf");
+}
+
+// A folder of its own in the temporary folder, readable by the owner only: the PDF holds the
+// payer's personal data, and no other user can plant or read a file there.
+QString PastaPrivada() {
+    QTemporaryDir pasta(QDir::tempPath() + QStringLiteral("/orvex-boleto-XXXXXX"));
+    if (!pasta.isValid())
+        throw Exception(QStringLiteral("Não foi possível criar a pasta temporária: ") +
+                        pasta.errorString());
+    pasta.setAutoRemove(false);
+    return pasta.path();
+}
+
+void SalvarPDF(TBoleto& AForm, const QString& ACaminho) {
+    AForm.Prepare();
+    AForm.ExportToPdf(ACaminho);
+    QFile::setPermissions(ACaminho, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QImage Monocromatica(const QImage& AImagem) {
+    return AImagem.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::ThresholdDither);
+}
+
+}  // namespace
+
+std::unique_ptr<TBoleto> CriarBoletoPreenchido(TblTitulo& ATitulo, bool AGeral) {
+    const QString banco = impressao::CodigoBanco(ATitulo);
+    std::unique_ptr<TBoleto> form;
+    if (!AGeral && banco == u"399" && ATitulo.CobrancaRegistrada() == 0) {
+        form = std::make_unique<TBoletoSemRegistro>();
+        ATitulo.PreencherBoletoSemRegistro(*form);
+    } else if (!AGeral && banco == u"104") {
+        form = std::make_unique<TBoleto104>();
+        ATitulo.PreencherBoleto104(*form);
+    } else if (!AGeral && banco == u"021") {
+        form = std::make_unique<TBoleto021>();
+        ATitulo.PreencherBoleto021(*form);
+    } else {
+        form = std::make_unique<TBoleto>();
+        ATitulo.PreencherBoleto(*form);
+    }
+    return form;
+}
+
+void TblTitulo::Visualizar() { CriarBoletoPreenchido(*this)->Preview(); }
+
+void TblTitulo::Imprimir() { CriarBoletoPreenchido(*this)->Print(); }
+
+QString TblTitulo::GerarPDF(const QString& Operacao, const QString& OrigemGeracao,
+                            QStringList& MensagemInstrucao) {
+    // The form keeps the printer the user chose: a PDF is written directly, never by
+    // switching the form to a "PDF" printer, whatever OrigemGeracao says.
+    Q_UNUSED(OrigemGeracao);
+    const QString nome = NomeArquivoPDF(*this);
+    auto form = CriarBoletoPreenchido(*this);
+    MensagemInstrucao.clear();
+    MensagemInstrucao << form->Memo(QStringLiteral("txtInstrucoes")).Lines;
+    const QString caminho = QDir(PastaPrivada()).filePath(nome);
+    SalvarPDF(*form, caminho);
+    if (Operacao.startsWith(QLatin1Char('I')))
+        form->Print();
+    else if (Operacao.startsWith(QLatin1Char('V')))
+        form->Preview();
+    return caminho;
+}
+
+QImage TblTitulo::ImagemBoleto() {
+    auto form = CriarBoletoPreenchido(*this, true);
+    form->Prepare();
+    QImage pagina = form->PageImage(1, kUnitsPerInch);
+    form->ClearPreparedPages();
+    return Monocromatica(pagina);
+}
+
+// The lower part of the page from y 720, x 35 to 762 stretched to the page's width: drawn
+// at that size rather than stretched from the page image, so the bars keep their proportions.
+QImage TblTitulo::ImagemFichaCompensacao() {
+    auto form = CriarBoletoPreenchido(*this, true);
+    form->Prepare();
+    const QSizeF pagina = form->PreparedPage(1).Size;
+    const int w = qRound(pagina.width()), h = qRound(pagina.height());
+    if (h <= 720) return {};
+    QImage img(w, h - 719, QImage::Format_RGB32);
+    const int dpm = qRound(kUnitsPerInch / 0.0254);
+    img.setDotsPerMeterX(dpm);
+    img.setDotsPerMeterY(dpm);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.scale(w / 727.0, (h - 719) / double(h - 720));
+    p.translate(-35, -720);
+    form->RenderPage(1, p);
+    p.end();
+    form->ClearPreparedPages();
+    return Monocromatica(img);
+}
+
+QString TblTitulo::ModuloHsbc(const QString& Valor1, const QString& Valor2,
+                              const QString& Valor3) const {
+    const QLocale local(QLocale::Portuguese, QLocale::Brazil);
+    double soma = 0;
+    for (const QString& v : {Valor1, Valor2, Valor3}) {
+        bool ok = false;
+        const double n = local.toDouble(v.trimmed(), &ok);
+        if (!ok)
+            throw EConvertError(QStringLiteral("'") + v +
+                                QStringLiteral("' is not a valid floating point value"));
+        soma += n;
+    }
+    QString texto = QString::number(soma, 'g', 15);
+    texto.replace(QLatin1Char('.'), local.decimalPoint());
+    return texto;
+}
+
+}  // namespace boleto

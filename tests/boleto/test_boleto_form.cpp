@@ -1,0 +1,379 @@
+// The boleto forms filled from titles, read back by component name.
+
+#include <gtest/gtest.h>
+
+#include "boleto/codigo_barra.h"
+#include "boleto/erros.h"
+#include "boleto_teste.h"
+
+namespace boleto::teste {
+namespace {
+
+using orvex::report::TQRImage;
+
+struct CasoBanco {
+    const char* nome;
+    const char* linhas;  // bank fields of the case
+    const char* classe;  // the form the title gets
+    const char* codigoBanco;
+    const char* codigo;
+    const char* linhaDigitavel;
+    const char* nossoNumero;
+    const char* agencia;
+};
+
+const CasoBanco kCasos[] = {
+    {"341",
+     "Cedente.ContaBancaria.Banco.Codigo=341\nCedente.ContaBancaria.CodigoAgencia=0057\n"
+     "Cedente.ContaBancaria.NumeroConta=12345\nCarteira=109\nNossoNumero=12345678\n"
+     "Cedente.CodigoCedente=12345\nCedente.DigitoCodigoCedente=7",
+     "boleto::TBoleto", "341-7", "34193100700000100001091234567800057123457000",
+     "34191.09123 34567.800056 71234.570001 3 10070000010000", "109/12345678-0", "0057/12345-7"},
+    {"033",
+     "Cedente.ContaBancaria.Banco.Codigo=033\nCedente.ContaBancaria.CodigoAgencia=4321\n"
+     "Cedente.CodigoCedente=1234567\nCarteira=101\nNossoNumero=12345678",
+     "boleto::TBoleto", "033-7", "03393100700000100009123456700001234567890101",
+     "03399.12347 56700.001235 45678.901013 3 10070000010000", nullptr, nullptr},
+    {"237",
+     "Cedente.ContaBancaria.Banco.Codigo=237\nCedente.ContaBancaria.CodigoAgencia=1234\n"
+     "Cedente.ContaBancaria.DigitoAgencia=5\nCedente.ContaBancaria.NumeroConta=76543\n"
+     "Cedente.ContaBancaria.DigitoConta=1\nCedente.CodigoCedente=1112223\n"
+     "Cedente.DigitoCodigoCedente=4\nCarteira=09\nNossoNumero=12345678901",
+     "boleto::TBoleto", "237-2", "23793100700000100001234091234567890100765430",
+     "23791.23405 91234.567898 01007.654302 3 10070000010000", nullptr, nullptr},
+    {"399 registrada",
+     "Cedente.ContaBancaria.Banco.Codigo=399\nCedente.ContaBancaria.CodigoAgencia=1234\n"
+     "Cedente.ContaBancaria.NumeroConta=12345\nCedente.ContaBancaria.DigitoConta=67\n"
+     "NossoNumero=1234567890",
+     "boleto::TBoleto", "399-9", "39991100700000100001234567890312341234567001",
+     "39991.23452 67890.312340 12345.670017 1 10070000010000", nullptr, nullptr},
+    {"748",
+     "Cedente.ContaBancaria.Banco.Codigo=748\nCedente.ContaBancaria.CodigoAgencia=0710\n"
+     "Cedente.ContaBancaria.PostoAgencia=05\nCarteira=1\nNossoNumero=24123456\n"
+     "Cedente.CodigoCedente=12345",
+     "boleto::TBoleto", "748-X", "74891100700000100001124123456707100512345102",
+     "74891.12412 23456.707100 05123.451022 1 10070000010000", nullptr, nullptr},
+    {"021",
+     "Cedente.ContaBancaria.Banco.Codigo=021\nCedente.ContaBancaria.CodigoAgencia=0102\n"
+     "Cedente.ContaBancaria.NumeroConta=1234567\nCedente.ContaBancaria.DigitoConta=8\n"
+     "Cedente.CodigoCedente=12345678901\nCedente.DigitoCodigoCedente=2\nCarteira=11\n"
+     "NossoNumero=12345678",
+     "boleto::TBoleto021", "021-3", "02198100700000100001234567800012345678402103",
+     "02191.23452 67800.012345 56784.021034 8 10070000010000", nullptr, nullptr},
+    {"104",
+     "Cedente.ContaBancaria.Banco.Codigo=104\nCedente.ContaBancaria.CodigoAgencia=0123\n"
+     "Carteira=1\nNossoNumero=14000000000012346\nCedente.CodigoCedente=123456\n"
+     "Cedente.DigitoCodigoCedente=7",
+     "boleto::TBoleto104", "104-0", "10495100700000100001234567000100040000123469",
+     "10491.23456 67000.100049 00001.234699 5 10070000010000", nullptr, nullptr},
+    {"399 sem registro",
+     "Cedente.ContaBancaria.Banco.Codigo=399\nCedente.CodigoCedente=1234567\n"
+     "NossoNumero=1234567890123456\nCobrancaRegistrada=0\nDataJuliana=0605",
+     "boleto::TBoletoSemRegistro", "399-9", "39998100700000100001234567123456789012306052",
+     "39991.23452 67123.456781 90123.060528 8 10070000010000", "1234567890123456", "1234567"},
+};
+
+// Every bank family: the form chosen, the codes, the parties and the amounts in the
+// compensation slip and the payer's receipt.
+TEST(BoletoForm, CadaFamiliaDeBancoPreencheOBoleto) {
+    for (const CasoBanco& c : kCasos) {
+        SCOPED_TRACE(c.nome);
+        auto t = TituloDe("comum.titulo", QString::fromUtf8(c.linhas));
+        auto f = CriarBoletoPreenchido(*t);
+        EXPECT_STREQ(f->metaObject()->className(), c.classe);
+        EXPECT_EQ(f->CodigoBarras, QLatin1String(c.codigo));
+        EXPECT_EQ(Texto(*f, "txtLinhaDigitavel3"), QLatin1String(c.linhaDigitavel));
+        EXPECT_EQ(Texto(*f, "txtCodigoBanco3"), QLatin1String(c.codigoBanco));
+        EXPECT_EQ(Texto(*f, "txtCodigoBanco"), QLatin1String(c.codigoBanco));
+        for (const QString& s : {QString(), QStringLiteral("3")}) {
+            EXPECT_TRUE(Texto(*f, "txtNomeCedente" + s).startsWith(u"COMERCIAL EXEMPLO LTDA"));
+            EXPECT_EQ(Texto(*f, "txtSacadoNome" + s), u"MARIA DA SILVA SOUZA");
+            EXPECT_EQ(Texto(*f, "txtSacadoCPFCGC" + s), u"CPF: 123.456.789-09");
+            EXPECT_EQ(Texto(*f, "txtSacadoRuaNumeroComplemento" + s),
+                      u"RUA DAS FLORES, 123   APTO 45");
+            EXPECT_EQ(Texto(*f, "txtSacadoCEPBairroCidadeEstado" + s),
+                      u"13010-050    CENTRO    CAMPINAS    SP");
+            EXPECT_EQ(Texto(*f, "txtValorDocumento" + s), u"100,00");
+            EXPECT_EQ(Texto(*f, "txtDataVencimento" + s), u"01/03/2025");
+            EXPECT_EQ(Texto(*f, "txtDataDocumento" + s), u"10/02/2025");
+            EXPECT_EQ(Texto(*f, "txtNumeroDocumento" + s), u"NF-4711");
+            EXPECT_FALSE(Texto(*f, "txtNossoNumero" + s).isEmpty());
+            if (c.nossoNumero) {
+                EXPECT_EQ(Texto(*f, "txtNossoNumero" + s), QLatin1String(c.nossoNumero));
+            }
+            if (c.agencia) {
+                EXPECT_EQ(Texto(*f, "txtAgenciaCodigoCedente" + s), QLatin1String(c.agencia));
+            }
+            EXPECT_TRUE(
+                f->Memo("txtInstrucoes" + s)
+                    .Lines.contains(QStringLiteral("Não receber após 30 dias do vencimento.")));
+        }
+        // The barcode the slip prints is the code's own bar pattern.
+        TblCobCodBar barras;
+        barras.SetCodigo(f->CodigoBarras);
+        EXPECT_EQ(f->Imagem("imgCodigoBarras3").Picture, barras.Imagem());
+    }
+}
+
+TEST(BoletoForm, InstrucoesGeradasEOrdemDoBanco329) {
+    const QString gerar = QStringLiteral(
+        "GeraObsevacaoPadraoVariaveis=1\nDataProtesto=10/03/2025\nValorAbatimento=5.00\n"
+        "ValorDesconto=10.00\nValorMoraJuros=0.41\n");
+    auto t = TituloDe("comum.titulo", QString::fromUtf8(kCasos[0].linhas) + "\n" + gerar);
+    auto f = CriarBoletoPreenchido(*t);
+    EXPECT_EQ(
+        f->Memo("txtInstrucoes3").Lines,
+        (QStringList{"Protestar em 10/03/2025",
+                     "Conceder abatimento de R$ 5,00 para pagamento até 01/03/2025",
+                     "Conceder desconto de R$ 10,00", "Cobrar juros de R$ 0,41 por dia de atraso",
+                     "Não receber após 30 dias do vencimento."}));
+
+    // Without the flag no generated line, whatever the values.
+    auto sem = TituloDe("comum.titulo", QString::fromUtf8(kCasos[0].linhas) + "\n" + gerar +
+                                            "GeraObsevacaoPadraoVariaveis=0");
+    EXPECT_EQ(CriarBoletoPreenchido(*sem)->Memo("txtInstrucoes").Lines,
+              QStringList{"Não receber após 30 dias do vencimento."});
+
+    auto qi = TituloDe(
+        "comum.titulo",
+        "Cedente.ContaBancaria.Banco.Codigo=329\nCedente.ContaBancaria.CodigoAgencia=0001\n"
+        "Cedente.ContaBancaria.NumeroConta=1234567\nCarteira=1\nNossoNumero=123\n"
+        "GeraObsevacaoPadraoVariaveis=1\nValorDesconto=10.00\nDataDesconto=20/02/2025");
+    auto fq = CriarBoletoPreenchido(*qi);
+    EXPECT_EQ(fq->Memo("txtInstrucoes3").Lines,
+              (QStringList{"Não receber após 30 dias do vencimento.",
+                           "Conceder desconto de R$ 10,00 para pagamento até 20/02/2025"}));
+    EXPECT_EQ(Texto(*fq, "txtCodigoBanco3"), u"329-8");
+    EXPECT_EQ(Texto(*fq, "lblLocalPagamento3"), u"Local de Pagamento");
+}
+
+TEST(BoletoForm, Itau341NaoRegistradaEsvaziaCarteiraEValores) {
+    auto t = TituloDe("comum.titulo", QString::fromUtf8(kCasos[0].linhas) +
+                                          "\nCobrancaRegistrada=0\nDescontoAbatimento=3.00\n"
+                                          "ValorCobrado=97.00\nValorOutrosCreditos=1.00");
+    auto f = CriarBoletoPreenchido(*t);
+    for (const QString& s : {QString(), QStringLiteral("3")}) {
+        EXPECT_EQ(Texto(*f, "txtCarteira" + s), u"");
+        EXPECT_EQ(Texto(*f, "txtValorDescontoAbatimento" + s), u"");
+        EXPECT_EQ(Texto(*f, "txtValorCobrado" + s), u"");
+        EXPECT_EQ(Texto(*f, "txtValorMoraMultaB" + s), u"");
+        EXPECT_EQ(Texto(*f, "lblOutrasDeducoes" + s), u"");
+        EXPECT_EQ(Texto(*f, "lblOutrosAcrescimos" + s), u"");
+    }
+    auto reg = TituloDe("comum.titulo", QString::fromUtf8(kCasos[0].linhas) +
+                                            "\nDescontoAbatimento=3.00\nValorCobrado=1097.00");
+    auto fr = CriarBoletoPreenchido(*reg);
+    EXPECT_EQ(Texto(*fr, "txtValorDescontoAbatimento3"), u"3,00");
+    EXPECT_EQ(Texto(*fr, "txtValorCobrado3"), u"1.097,00");
+    EXPECT_EQ(Texto(*fr, "lblLocalPagamento3"),
+              u"Local de Pagamento (ATÉ O VENCIMENTO PAGUE PREFERENCIALMENTE NO ITAU)");
+}
+
+TEST(BoletoForm, LogosNomesDoBancoECodigos) {
+    // 748: its logo in front, no bank name, nothing between "Agência " and ")".
+    auto t = TituloDe("comum.titulo", QString::fromUtf8(kCasos[4].linhas));
+    auto f = CriarBoletoPreenchido(*t);
+    EXPECT_EQ(Texto(*f, "txtNomeBanco3"), u"");
+    EXPECT_FALSE(f->Imagem("imgNomeBancoSicredi3").Picture.isNull());
+    EXPECT_TRUE(f->Imagem("imgNomeBancoItau3").Picture.isNull());
+    EXPECT_EQ(f->FindBand("bandDetalhe")->Elements().back()->Name(), u"imgNomeBancoSicredi3");
+    EXPECT_EQ(Texto(*f, "lblLocalPagamento"),
+              u"Local de Pagamento (Pagável preferencialmente em qualquer Agência )");
+
+    // 237 with no logo: its name in the header and in the caption.
+    auto b = TituloDe("comum.titulo", QString::fromUtf8(kCasos[2].linhas));
+    auto fb = CriarBoletoPreenchido(*b);
+    const QString nome = t->Cedente().ContaBancaria().Banco().Nome();
+    EXPECT_EQ(Texto(*fb, "txtNomeBanco3"), b->Cedente().ContaBancaria().Banco().Nome());
+    EXPECT_EQ(Texto(*fb, "lblLocalPagamento3"),
+              "Local de Pagamento (Pagável preferencialmente em qualquer Agência " +
+                  b->Cedente().ContaBancaria().Banco().Nome() + ")");
+
+    // A fixed digit that is not the code's own check digit gives way to the computed one.
+    auto c707 = TituloDe("comum.titulo", QString::fromUtf8(kCasos[2].linhas) +
+                                             "\nCedente.ContaBancaria.BancoCorrespondente=707");
+    auto f707 = CriarBoletoPreenchido(*c707);
+    EXPECT_EQ(Texto(*f707, "txtCodigoBanco3"), u"237-2");
+    EXPECT_EQ(Texto(*f707, "txtNomeCedente3"), u"COMERCIAL EXEMPLO LTDA / BANCO DAYCOVAL S.A");
+    EXPECT_EQ(Texto(*f707, "lblLocalPagamento3"), u"Local de Pagamento");
+}
+
+TEST(BoletoForm, Banco094ImprimeODigitoCalculadoEmTodasAsSecoes) {
+    auto t = TituloDe(
+        "comum.titulo",
+        "Cedente.ContaBancaria.Banco.Codigo=094\nCedente.ContaBancaria.CodigoAgencia=1234\n"
+        "Cedente.ContaBancaria.DigitoAgencia=1\nCedente.CodigoCedente=7654321\n"
+        "Cedente.DigitoCodigoCedente=2\nCarteira=09\nNossoNumero=2\n"
+        "ImprimeComprovanteEntrega=aSim\nImprimeFichaRegistro=tSim");
+    auto f = CriarBoletoPreenchido(*t);
+    for (const char* nome :
+         {"txtCodigoBancoEntrega", "txtCodigoBanco", "txtCodigoBanco2", "txtCodigoBanco3"})
+        EXPECT_EQ(Texto(*f, nome), u"094-9") << nome;
+    EXPECT_FALSE(f->Imagem("imgNomeBancoEntregaFinaxis").Picture.isNull());
+}
+
+TEST(BoletoForm, SecoesOpcionaisEnderecoDoBeneficiarioEAvalista) {
+    auto t = TituloDe("comum.titulo", QString::fromUtf8(kCasos[0].linhas));
+    auto f = CriarBoletoPreenchido(*t);
+    EXPECT_FALSE(f->FindBand("QRBandComprovanteEntrega")->Enabled);
+    EXPECT_FALSE(f->FindBand("QRFichaRegistro")->Enabled);
+    // No address: the name under its caption, the address label hidden.
+    EXPECT_EQ(f->Label("txtNomeCedente3").Left, 8);
+    EXPECT_EQ(f->Label("txtNomeCedente3").Top, 72);
+    EXPECT_FALSE(f->Label("txtEnderecoCedente3").Enabled);
+    EXPECT_EQ(Texto(*f, "lblSacadoAvalista3"), u"");
+
+    auto com =
+        TituloDe("comum.titulo", QString::fromUtf8(kCasos[0].linhas) +
+                                     "\nCedente.EnderecoCedente=Av. Paulista, 1000\n"
+                                     "ImprimeComprovanteEntrega=aSim\nImprimeFichaRegistro=tSim\n"
+                                     "SacadoAvalista.Nome=Avalista Pessoa Física\n"
+                                     "SacadoAvalista.TipoInscricao=tiPessoaFisica\n"
+                                     "SacadoAvalista.NumeroCPFCGC=11222333000181");
+    auto fc = CriarBoletoPreenchido(*com);
+    EXPECT_TRUE(fc->FindBand("QRBandComprovanteEntrega")->Enabled);
+    EXPECT_TRUE(fc->FindBand("QRFichaRegistro")->Enabled);
+    EXPECT_EQ(fc->Label("txtNomeCedente3").Left, 48);
+    EXPECT_EQ(Texto(*fc, "txtEnderecoCedente3"), u"Av. Paulista, 1000");
+    EXPECT_EQ(fc->Label("txtNomeCedente2").Top, 59);
+    EXPECT_EQ(Texto(*fc, "txtNossoNumeroEntrega"), u"109/12345678-0");
+    EXPECT_EQ(Texto(*fc, "txtSacadoNomeEntrega"), u"MARIA DA SILVA SOUZA");
+    EXPECT_EQ(Texto(*fc, "txtValorDocumentoEntrega"), u"100,00");
+    // A guarantor's number always goes with "CNPJ: " and its mask.
+    EXPECT_EQ(Texto(*fc, "txtSacadoAvalistaNome3"), u"AVALISTA PESSOA FÍSICA");
+    EXPECT_EQ(Texto(*fc, "txtSacadoAvalistaCPFCGC3"), u"CNPJ: 11.222.333/0001-81");
+    fc->Prepare();
+    EXPECT_EQ(fc->PageCount(), 2);
+}
+
+TEST(BoletoForm, LinhaDigitavelNoReciboQuandoOBeneficiarioPede) {
+    auto t = TituloDe("comum.titulo", QString::fromUtf8(kCasos[0].linhas) +
+                                          "\nCedente.LinhaDigitavelRecibPagador=1");
+    auto f = CriarBoletoPreenchido(*t);
+    EXPECT_EQ(Texto(*f, "txtLinhaDigitavel"), QLatin1String(kCasos[0].linhaDigitavel));
+    EXPECT_TRUE(f->Label("txtLinhaDigitavel").Enabled);
+    EXPECT_FALSE(f->Label("lblReciboSacado").Enabled);
+    EXPECT_EQ(Texto(*f, "lblReciboPagador"), u"Recibo Pagador");
+
+    auto sem = TituloDe("comum.titulo", QString::fromUtf8(kCasos[0].linhas));
+    auto fs = CriarBoletoPreenchido(*sem);
+    EXPECT_EQ(Texto(*fs, "txtLinhaDigitavel"), u"");
+    EXPECT_FALSE(fs->Label("txtLinhaDigitavel").Enabled);
+    EXPECT_TRUE(fs->Label("lblReciboSacado").Enabled);
+}
+
+TEST(BoletoForm, QrCodePixSoComOTextoDaCobranca) {
+    auto t = TituloDe("itau_pix.titulo");
+    auto f = CriarBoletoPreenchido(*t);
+    for (const QString& s : {QString(), QStringLiteral("3")}) {
+        EXPECT_TRUE(f->Imagem("ImgQRCode" + s).Enabled);
+        EXPECT_FALSE(f->Imagem("ImgQRCode" + s).Picture.isNull());
+        EXPECT_EQ(f->Memo("txtInstrucoes" + s).Width, 368);
+        EXPECT_EQ(f->Memo("txtInstrucoes" + s).Font.pointSizeF(), 6);
+    }
+    auto vazio = TituloDe("itau_pix.titulo", "QRCodePix.QrCode=");
+    auto fv = CriarBoletoPreenchido(*vazio);
+    EXPECT_FALSE(fv->Imagem("ImgQRCode3").Enabled);
+    EXPECT_TRUE(fv->Imagem("ImgQRCode3").Picture.isNull());
+    EXPECT_EQ(fv->Memo("txtInstrucoes3").Width, 502);
+    EXPECT_EQ(fv->Memo("txtInstrucoes3").Font.pointSizeF(), 7);
+}
+
+TEST(BoletoForm, Banco594MostraASA) {
+    auto t = TituloDe(
+        "comum.titulo",
+        "Cedente.ContaBancaria.Banco.Codigo=594\nCedente.ContaBancaria.CodigoAgencia=0001\n"
+        "Cedente.ContaBancaria.NumeroConta=1234567\nCarteira=1\nNossoNumero=123");
+    auto f = CriarBoletoPreenchido(*t);
+    EXPECT_EQ(Texto(*f, "txtNomeBanco3"), u"ASA");
+    EXPECT_EQ(f->Label("txtNomeBanco3").Font.pointSizeF(), 19);
+    EXPECT_EQ(Texto(*f, "lblLocalPagamento3"),
+              u"Local de Pagamento (Pagável preferencialmente em qualquer Agência ASA)");
+}
+
+TEST(BoletoForm, Variante021ChaveAsbaceESemEnderecoNaCompensacao) {
+    auto t = TituloDe("comum.titulo", QString::fromUtf8(kCasos[5].linhas) +
+                                          "\nCedente.EnderecoCedente=Rua do Beneficiário, 10\n"
+                                          "ImprimeFichaRegistro=tSim");
+    auto f = CriarBoletoPreenchido(*t);
+    const QString chave = QStringLiteral("CHAVE ASBACE: ") + t->ChaveASBACE();
+    EXPECT_FALSE(t->ChaveASBACE().isEmpty());
+    for (const char* n : {"txtChaveASBACE1", "txtChaveASBACE2", "txtChaveASBACE3"})
+        EXPECT_EQ(Texto(*f, n), chave) << n;
+    EXPECT_EQ(Texto(*f, "txtEnderecoCedente"), u"Rua do Beneficiário, 10");
+    EXPECT_EQ(Texto(*f, "txtEnderecoCedente2"), u"Rua do Beneficiário, 10");
+    EXPECT_EQ(Texto(*f, "txtEnderecoCedente3"), u"");
+    EXPECT_FALSE(f->Label("txtEnderecoCedente3").Enabled);
+    EXPECT_EQ(Texto(*f, "txtAgenciaCodigoCedente3"), u"0102/12345678901-2");
+    EXPECT_FALSE(f->Imagem("imgNomeBancoBanestes3").Picture.isNull());
+    EXPECT_FALSE(f->Imagem("ImgQRCode3").Enabled);
+}
+
+TEST(BoletoForm, Variante104LogoEmTodasAsSecoesELegendaDeResponsabilidade) {
+    auto t =
+        TituloDe("comum.titulo", QString::fromUtf8(kCasos[6].linhas) +
+                                     "\nImprimeComprovanteEntrega=aSim\nImprimeFichaRegistro=tSim\n"
+                                     "Cedente.ContaBancaria.BoletoResponsabilidade=S");
+    auto f = CriarBoletoPreenchido(*t);
+    for (const char* n : {"imgNomeBancoEntrega", "imgNomeBanco", "imgNomeBanco2", "imgNomeBanco3"})
+        EXPECT_EQ(f->Imagem(n).Picture, LogoBanco("104")) << n;
+    for (const char* n : {"txtNomeBancoEntrega", "txtNomeBanco", "txtNomeBanco2", "txtNomeBanco3"})
+        EXPECT_EQ(Texto(*f, n), u"") << n;
+    EXPECT_EQ(Texto(*f, "lblInstrucoes"),
+              u"Instruções (Texto de Responsabilidade do Sacador/Avalista)");
+    EXPECT_EQ(Texto(*f, "lblInstrucoes2"),
+              u"Instruções (Texto de Responsabilidade do Sacador/Avalista.)");
+    EXPECT_EQ(Texto(*f, "lblInstrucoes3"),
+              u"Instruções (Texto de Responsabilidade do Sacador/Avalista)");
+    EXPECT_EQ(Texto(*f, "txtLinhaDigitavel4"), QLatin1String(kCasos[6].linhaDigitavel));
+    EXPECT_EQ(Texto(*f, "lblLocalPagamento3"), u"Local de Pagamento");
+    EXPECT_EQ(Texto(*f, "txtCodigoBaixa3"), Texto(*f, "txtNossoNumero3"));
+}
+
+TEST(BoletoForm, SemRegistroSemDigitoSemCodigoDeBaixaENomeComCnpj) {
+    auto t = TituloDe("comum.titulo", QString::fromUtf8(kCasos[7].linhas) +
+                                          "\nCedente.ContaBancaria.ImprimirDigitoBoleto=1\n"
+                                          "Parcela=2/5\nCedente.Endereco.Rua=Rua A, 1\n"
+                                          "Cedente.Endereco.Complemento=01310-100 São Paulo SP");
+    auto f = CriarBoletoPreenchido(*t);
+    for (const QString& s : {QString(), QStringLiteral("3")}) {
+        EXPECT_EQ(Texto(*f, "txtNossoNumero" + s), u"1234567890123456");
+        EXPECT_EQ(Texto(*f, "txtCodigoBaixa" + s), u"");
+        EXPECT_EQ(Texto(*f, "txtNomeCedente" + s),
+                  u"COMERCIAL EXEMPLO LTDA      CNPJ: 12345678000195");
+        EXPECT_EQ(Texto(*f, "txtParcela" + s), u"2/5");
+        EXPECT_EQ(Texto(*f, "txtEspecieMoeda" + s), u"REAL");
+        EXPECT_EQ(Texto(*f, "txtAceite" + s), u"");
+    }
+    EXPECT_EQ(Texto(*f, "txtCedenteRuaNumeroComplementoBairro"), u"Rua A, 1");
+    EXPECT_EQ(Texto(*f, "txtCedenteCEPEstado"), u"01310-100 São Paulo SP");
+    EXPECT_EQ(Texto(*f, "lblLocalPagamento3"),
+              u"Local de Pagamento (Pagar preferencialmente em agência do HSBC)");
+    EXPECT_TRUE(f->ReportTitle.startsWith(u"Cobrança - NF-4711 - "));
+    // The page images always use the general form.
+    EXPECT_STREQ(CriarBoletoPreenchido(*t, true)->metaObject()->className(), "boleto::TBoleto");
+}
+
+TEST(BoletoForm, NossoNumeroEmBrancoZeroOuNaoNumerico) {
+    const QString banco = QString::fromUtf8(kCasos[0].linhas);
+    for (const char* n : {"", "0000"}) {
+        auto t = TituloDe("comum.titulo", banco + "\nNossoNumero=" + n);
+        try {
+            CriarBoletoPreenchido(*t);
+            ADD_FAILURE() << "sem erro para '" << n << "'";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(),
+                      QStringLiteral("Nosso Número em branco ou Inválido (%1)!").arg(n));
+        }
+    }
+    auto t = TituloDe("comum.titulo", banco + "\nNossoNumero=12A");
+    EXPECT_THROW(CriarBoletoPreenchido(*t), EConvertError);
+}
+
+TEST(BoletoForm, BancoDesconhecido) {
+    auto t = TituloDe("comum.titulo", "Cedente.ContaBancaria.Banco.Codigo=999\nNossoNumero=123");
+    EXPECT_THROW(CriarBoletoPreenchido(*t), Exception);
+}
+
+}  // namespace
+}  // namespace boleto::teste

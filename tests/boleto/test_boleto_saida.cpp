@@ -1,0 +1,255 @@
+// The boleto as a PDF, as page images, printed and previewed; titles loaded from files.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "boleto/codigo_barra.h"
+#include "boleto/erros.h"
+#include "boleto_teste.h"
+#include "support/pdf_tools.h"
+
+namespace boleto::teste {
+namespace {
+
+using orvex::test::Executa;
+
+const QString kBrCode = QStringLiteral(
+    "00020101021226840014br.gov.bcb.pix2562pix.exemplo.com.br/qr/v2/cobv/"
+    "9d36b84fc70b478fb95c12729b90ca255204000053039865802BR5922COMERCIAL EXEMPLO LTDA6009SAO "
+    "PAULO62070503***63048C27");
+
+// Removes the PDF and its private folder.
+struct TPdf {
+    QString caminho;
+    ~TPdf() {
+        if (caminho.isEmpty()) return;
+        QFile::remove(caminho);
+        QDir().rmdir(QFileInfo(caminho).absolutePath());
+    }
+};
+
+// What zbarimg reads on an image, one "TYPE:data" per symbol.
+QStringList Codigos(const QString& png) {
+    QProcess p;
+    p.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), png});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+class Gravador : public orvex::report::IReportOutputService {
+public:
+    void Preview(orvex::report::TQuickRep& r) override { visualizou.push_back(r.ReportTitle); }
+    void Print(orvex::report::TQuickRep& r) override {
+        imprimiu.push_back(r.ReportTitle);
+        impressoras.push_back(r.PrinterSettings.PrinterIndex);
+    }
+    QStringList visualizou, imprimiu;
+    std::vector<int> impressoras;
+};
+
+TEST(BoletoSaida, PdfDeUmaPaginaComLinhaDigitavelPagadorCodigoDeBarrasEQrCode) {
+    auto t = TituloDe("itau_pix.titulo");
+    QStringList mensagens{QStringLiteral("linha antiga")};
+    TPdf pdf{t->GerarPDF(QString(), QStringLiteral("A"), mensagens)};
+    ASSERT_TRUE(QFileInfo::exists(pdf.caminho));
+    EXPECT_EQ(orvex::test::PaginasPdf(pdf.caminho), 1);
+    EXPECT_TRUE(
+        Executa("pdfinfo", {pdf.caminho}).contains(QRegularExpression("Page size:\\s+595")));
+    EXPECT_EQ(mensagens, (QStringList{"Conceder desconto de R$ 10,00",
+                                      "Cobrar juros de R$ 0,41 por dia de atraso para pagamento a "
+                                      "partir de 02/03/2025",
+                                      "Não receber após 30 dias do vencimento."}));
+
+    const QString texto = Executa("pdftotext", {"-layout", pdf.caminho, "-"});
+    const QString linha = t->CodigoBarra()->LinhaDigitavel();
+    EXPECT_TRUE(texto.contains(linha)) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(u"MARIA DA SILVA SOUZA"));
+    EXPECT_TRUE(texto.contains(u"Ficha de Compensação"));
+
+    // Read back at 150 dpi, the resolution where a smoothed bitmap would fail.
+    QTemporaryDir dir;
+    Executa("pdftoppm", {"-r", "150", "-png", "-singlefile", pdf.caminho, dir.filePath("p")});
+    const QStringList lidos = Codigos(dir.filePath("p.png"));
+    EXPECT_TRUE(lidos.contains("I2/5:" + t->CodigoBarra()->Codigo()))
+        << lidos.join('\n').toStdString();
+    EXPECT_TRUE(lidos.contains("QR-Code:" + kBrCode)) << lidos.join('\n').toStdString();
+    EXPECT_TRUE(kBrCode.startsWith(u"000201"));
+}
+
+TEST(BoletoSaida, PdfPrivadoComONomeDoTitulo) {
+    auto t = TituloDe("itau_pix.titulo", "NumeroDocumento=NF/47:11");
+    QStringList mensagens;
+    TPdf pdf{t->GerarPDF(QStringLiteral("X"), QString(), mensagens)};
+    const QFileInfo info(pdf.caminho);
+    // "Tit" + nosso número + document number without the characters a name cannot hold + 14
+    // digits of the date and time.
+    EXPECT_TRUE(
+        QRegularExpression("^Tit12345678NF4711\\d{14}\\.pdf$").match(info.fileName()).hasMatch())
+        << info.fileName().toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(pdf.caminho).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(info.absolutePath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_NE(info.absolutePath(), QDir(QDir::tempPath()).absolutePath());
+
+    // Two calls never share a file.
+    TPdf outro{t->GerarPDF(QString(), QString(), mensagens)};
+    EXPECT_NE(outro.caminho, pdf.caminho);
+}
+
+TEST(BoletoSaida, ImprimirEVisualizarNaImpressoraDoFormulario) {
+    Gravador g;
+    orvex::report::TScopedReportOutputService servico(g);
+    auto t = TituloDe("itau_pix.titulo");
+    QStringList m;
+    // With any origin the PDF is written directly: the form keeps the user's printer.
+    TPdf a{t->GerarPDF(QStringLiteral("Imprimir"), QString(), m)};
+    TPdf b{t->GerarPDF(QStringLiteral("V"), QStringLiteral("A"), m)};
+    TPdf c{t->GerarPDF(QString(), QString(), m)};
+    EXPECT_EQ(g.imprimiu.size(), 1);
+    EXPECT_EQ(g.impressoras, std::vector<int>{-1});
+    EXPECT_EQ(g.visualizou.size(), 1);
+    t->Imprimir();
+    t->Visualizar();
+    EXPECT_EQ(g.imprimiu.size(), 2);
+    EXPECT_EQ(g.visualizou.size(), 2);
+    EXPECT_EQ(g.imprimiu.last(),
+              u" Cobrança - NF-4711  Banco Itaú S.A. - Sacado: Maria da Silva Souza");
+}
+
+TEST(BoletoSaida, ErroDePreenchimentoNaoGeraPdf) {
+    Gravador g;
+    orvex::report::TScopedReportOutputService servico(g);
+    auto t = TituloDe("itau_pix.titulo", "NossoNumero=0");
+    QStringList m{QStringLiteral("antiga")};
+    EXPECT_THROW(t->GerarPDF(QStringLiteral("I"), QString(), m), Exception);
+    EXPECT_THROW(t->Imprimir(), Exception);
+    EXPECT_TRUE(g.imprimiu.isEmpty());
+}
+
+TEST(BoletoSaida, ImagensDaPaginaEDaFichaDeCompensacao) {
+    auto t = TituloDe("itau_pix.titulo");
+    const QImage pagina = t->ImagemBoleto();
+    EXPECT_EQ(pagina.size(), QSize(794, 1123));
+    EXPECT_EQ(pagina.format(), QImage::Format_Mono);
+    const QImage ficha = t->ImagemFichaCompensacao();
+    EXPECT_EQ(ficha.size(), QSize(794, 404));
+    // Both carry a barcode a reader takes, even at screen resolution; the slip's starts at
+    // the crop's left edge, so it reads once the crop lies on a white margin.
+    QImage margem(ficha.width() + 80, ficha.height() + 80, QImage::Format_RGB32);
+    margem.fill(Qt::white);
+    QPainter p(&margem);
+    p.drawImage(40, 40, ficha);
+    p.end();
+    QTemporaryDir dir;
+    ASSERT_TRUE(pagina.save(dir.filePath("pagina.png")));
+    ASSERT_TRUE(margem.save(dir.filePath("ficha.png")));
+    const QString codigo = "I2/5:" + t->CodigoBarra()->Codigo();
+    EXPECT_TRUE(Codigos(dir.filePath("pagina.png")).contains(codigo));
+    EXPECT_TRUE(Codigos(dir.filePath("pagina.png")).contains("QR-Code:" + kBrCode));
+    EXPECT_TRUE(Codigos(dir.filePath("ficha.png")).contains(codigo));
+}
+
+TEST(BoletoSaida, ImagemDaVarianteUsaOFormularioGeral) {
+    auto t = TituloDe("comum.titulo",
+                      "Cedente.ContaBancaria.Banco.Codigo=399\nCedente.CodigoCedente=1234567\n"
+                      "NossoNumero=1234567890123456\nCobrancaRegistrada=0\nDataJuliana=0605");
+    EXPECT_EQ(t->ImagemBoleto().size(), QSize(794, 1123));
+}
+
+TEST(BoletoSaida, ModuloHsbcSomaOsTextos) {
+    TblTitulo t;
+    EXPECT_EQ(t.ModuloHsbc("1", "2", "3,5"), u"6,5");
+    EXPECT_EQ(t.ModuloHsbc("1,5", "2,5", "3"), u"7");
+    EXPECT_THROW(t.ModuloHsbc("1", "x", "3"), EConvertError);
+}
+
+TEST(TituloArquivo, CaminhosAninhadosTiposEErrosComALinha) {
+    InicializaUnidades();
+    TblTitulo t;
+    CarregarTituloTexto(t,
+                        "# comentário\n\nCedente.ContaBancaria.ImprimirDigitoBoleto=1\n"
+                        "Cedente.ContaBancaria.Banco.Codigo=1\nSacado.Endereco.Estado=SPX\n"
+                        "ValorDocumento=1.234,56\nDataVencimento=01/03/2025\n"
+                        "Cedente.TipoInscricao=tiOutro\nCedente.Cedente7posicoes=1\n"
+                        "Instrucoes=a\nInstrucoes=b=c\nEmissaoQrCode.Gerar=1\n",
+                        "t");
+    EXPECT_EQ(t.Cedente().ContaBancaria().ImprimirDigitoBoleto(), 1);
+    EXPECT_EQ(t.Cedente().ContaBancaria().Banco().Codigo(), u"001");
+    EXPECT_EQ(t.Sacado().Endereco().Estado(), u"SP");
+    EXPECT_EQ(t.ValorDocumento(), orvex::Currency::Parse("1234.56"));
+    EXPECT_EQ(t.DataVencimento().date(), QDate(2025, 3, 1));
+    EXPECT_EQ(t.Cedente().TipoInscricao(), tiOutro);
+    EXPECT_TRUE(t.Cedente().Cedente7posicoes());
+    EXPECT_EQ(t.Instrucoes(), (QStringList{"a", "b=c"}));
+    EXPECT_EQ(t.EmissaoQrCode().Gerar(), 1);
+
+    struct Erro {
+        const char* texto;
+        const char* mensagem;
+    };
+    const Erro erros[] = {
+        {"NossoNumero=1\nCedente.Conta.Numero=1",
+         "t, linha 2: propriedade desconhecida \"Cedente.Conta.Numero\""},
+        {"ValorDocumento=12,3,4", "t, linha 1: valor inválido \"12,3,4\" para ValorDocumento"},
+        {"\nDataVencimento=31/02/2025",
+         "t, linha 2: valor inválido \"31/02/2025\" para DataVencimento"},
+        {"Sacado.TipoInscricao=juridica",
+         "t, linha 1: valor inválido \"juridica\" para Sacado.TipoInscricao"},
+        {"Cedente.ContaBancaria.ImprimirDigitoBoleto=sim!",
+         "t, linha 1: valor inválido \"sim!\" para Cedente.ContaBancaria.ImprimirDigitoBoleto"},
+        {"NossoNumero", "t, linha 1: esperado caminho=valor em \"NossoNumero\""},
+    };
+    for (const Erro& e : erros) {
+        TblTitulo x;
+        try {
+            CarregarTituloTexto(x, QString::fromUtf8(e.texto), "t");
+            ADD_FAILURE() << e.texto;
+        } catch (const Exception& ex) {
+            EXPECT_EQ(ex.Message(), QString::fromUtf8(e.mensagem));
+        }
+    }
+    EXPECT_THROW(CarregarTitulo(t, ArquivoTitulo("nao_existe.titulo")), Exception);
+    EXPECT_TRUE(CaminhosTitulo().contains("SacadoAvalista.ContaBancaria.Banco.Codigo"));
+    EXPECT_TRUE(CaminhosTitulo().contains("QRCodePix.QrCode"));
+}
+
+}  // namespace
+}  // namespace boleto::teste
+
+namespace boleto::teste {
+namespace {
+
+// The host's command: a title file to a PDF and a PNG, or the file's error.
+TEST(BoletoHost, ImprimeOArquivoDoTituloEmPdfEPng) {
+    QTemporaryDir dir;
+    QProcess p;
+    p.start(ORVEX_HOST_PATH, {"--boleto", ArquivoTitulo("itau_pix.titulo"), "--pdf",
+                              dir.filePath("b.pdf"), "--png", dir.filePath("b.png")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(orvex::test::PaginasPdf(dir.filePath("b.pdf")), 1);
+    EXPECT_TRUE(Codigos(dir.filePath("b.png")).contains("QR-Code:" + kBrCode));
+
+    QFile ruim(dir.filePath("ruim.titulo"));
+    ASSERT_TRUE(ruim.open(QIODevice::WriteOnly));
+    ruim.write("NossoNumero=1\nSacado.Telefone=1\n");
+    ruim.close();
+    QProcess e;
+    e.start(ORVEX_HOST_PATH, {"--boleto", ruim.fileName(), "--pdf", dir.filePath("r.pdf")});
+    ASSERT_TRUE(e.waitForFinished(60000));
+    EXPECT_EQ(e.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(e.readAllStandardError())
+                    .contains("linha 2: propriedade desconhecida \"Sacado.Telefone\""));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("r.pdf")));
+}
+
+}  // namespace
+}  // namespace boleto::teste
