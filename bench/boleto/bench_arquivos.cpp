@@ -3,6 +3,7 @@
 // is set beside a reference measured in the same run: `dd` writing the same number of bytes
 // with an fsync for the remittance, `cat` reading the file from the page cache for the return.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,12 +127,16 @@ void Retorno(benchmark::State& state, const char* banco, TLayoutArquivo layout) 
     leitura.SetNomeArquivo(caminho);
     const long antes = StatusKb("VmRSS");
     ReiniciarPico();
-    double melhor = 1e30;
+    // The first read maps the memory its titles need (on some virtual machines each new page
+    // costs tens of microseconds); the later ones find it mapped, the allocator keeping it.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    double melhor = 1e30, primeira = 0;
     for (auto _ : state) {
         const auto inicio = std::chrono::steady_clock::now();
         if (!leitura.LerRetorno() || leitura.Titulos().Count() != kTitulos)
             state.SkipWithError("return not read");
         const std::chrono::duration<double> d = std::chrono::steady_clock::now() - inicio;
+        if (primeira == 0) primeira = d.count();
         melhor = std::min(melhor, d.count());
     }
     const long pico = StatusKb("VmHWM");
@@ -146,7 +151,9 @@ void Retorno(benchmark::State& state, const char* banco, TLayoutArquivo layout) 
     state.counters["MB"] = double(bytes) / 1e6;
     state.counters["best_MB/s"] = double(bytes) / 1e6 / melhor;
     state.counters["cat_MB/s"] = double(bytes) / 1e6 / cat;
+    state.counters["first_MB/s"] = double(bytes) / 1e6 / primeira;
     state.counters["ratio_cat"] = cat / melhor;
+    state.counters["ratio_cat_first"] = cat / primeira;
     // What the read titles keep, and the highest the process rose above where it started.
     state.counters["kept_MB"] = double(depois - antes) / 1024;
     state.counters["peak_MB"] = double(pico - antes) / 1024;
@@ -164,7 +171,9 @@ void BM_Retorno_CNAB400_104(benchmark::State& s) { Retorno(s, "104", laCNAB400);
 BENCHMARK(BM_Remessa_CNAB400_341)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Remessa_CNAB240_104)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Remessa_CNAB400_104)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Retorno_CNAB400_341)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Retorno_CNAB240_104)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Retorno_CNAB400_104)->Unit(benchmark::kMillisecond);
+// Each return benchmark is best run in a process of its own (--benchmark_filter): the peak
+// memory is that of the process.
+BENCHMARK(BM_Retorno_CNAB400_341)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Retorno_CNAB240_104)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Retorno_CNAB400_104)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();
