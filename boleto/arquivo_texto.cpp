@@ -44,18 +44,26 @@ QString ErroSistema(int erro) { return QString::fromLocal8Bit(std::strerror(erro
 QByteArray CodificarRemessa(const QStringList& ALinhas) {
     qsizetype total = 0;
     for (const QString& linha : ALinhas) total += linha.size() + 2;
-    QByteArray out;
-    out.reserve(total);
+    QByteArray out(total, Qt::Uninitialized);
+    char* p = out.data();
     for (qsizetype n = 0; n < ALinhas.size(); ++n) {
-        for (const QChar ch : ALinhas[n]) {
-            if (ch.unicode() > 0x7F)
-                throw Exception(Formatar(
-                    QStringLiteral("Caractere '%s' fora do padrão ASCII na linha %d do arquivo "
-                                   "remessa"),
-                    {QString(ch), QString::number(n + 1)}));
-            out.append(char(ch.unicode()));
+        const QString& linha = ALinhas[n];
+        const char16_t* u = reinterpret_cast<const char16_t*>(linha.utf16());
+        char16_t todos = 0;
+        for (qsizetype i = 0; i < linha.size(); ++i) {
+            todos |= u[i];
+            p[i] = char(u[i]);
         }
-        out.append("\r\n", 2);
+        if (todos > 0x7F)
+            for (const QChar ch : linha)
+                if (ch.unicode() > 0x7F)
+                    throw Exception(Formatar(
+                        QStringLiteral("Caractere '%s' fora do padrão ASCII na linha %d do arquivo "
+                                       "remessa"),
+                        {QString(ch), QString::number(n + 1)}));
+        p += linha.size();
+        *p++ = '\r';
+        *p++ = '\n';
     }
     return out;
 }
@@ -100,16 +108,43 @@ QStringList DividirLinhas(const QString& ATexto) {
     return linhas;
 }
 
-QByteArray LerArquivo(const QString& ACaminho) {
-    QFile arquivo(ACaminho);
-    if (!arquivo.open(QIODevice::ReadOnly))
-        throw Exception(Formatar(QStringLiteral("Cannot open file \"%s\". %s"),
-                                 {QDir::toNativeSeparators(ACaminho), arquivo.errorString()}));
-    QByteArray bytes = arquivo.readAll();
-    if (arquivo.error() != QFileDevice::NoError)
-        throw Exception(Formatar(QStringLiteral("Cannot read file \"%s\". %s"),
-                                 {QDir::toNativeSeparators(ACaminho), arquivo.errorString()}));
-    return bytes;
+QStringList LinhasRetorno(const QByteArray& ABytes, const QString& ANomeArquivo) {
+    if (ABytes.startsWith("\xEF\xBB\xBF") || ABytes.startsWith("\xFF\xFE") ||
+        ABytes.startsWith("\xFE\xFF"))
+        return DividirLinhas(DecodificarRetorno(ABytes, ANomeArquivo));
+    // Windows-1252 maps CR and LF to themselves and no other byte to them: the lines can be
+    // cut from the bytes, each decoded on its own, without the text of the whole file.
+    QStringList linhas;
+    const char* const dados = ABytes.constData();
+    const qsizetype n = ABytes.size();
+    qsizetype inicio = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char b = dados[i];
+        if (b != '\r' && b != '\n') continue;
+        linhas.append(Cp1252(QByteArrayView(dados + inicio, i - inicio)));
+        if (b == '\r' && i + 1 < n && dados[i + 1] == '\n') ++i;
+        inicio = i + 1;
+    }
+    if (inicio < n) linhas.append(Cp1252(QByteArrayView(dados + inicio, n - inicio)));
+    return linhas;
+}
+
+QByteArray LerArquivo(const QString& ACaminho, qint64 ALimite) {
+    orvex::TLeituraArquivo leitura = orvex::LeArquivoRegular(ACaminho, ALimite);
+    switch (leitura.Falha) {
+        case orvex::TFalhaLeitura::Nenhuma:
+            return std::move(leitura.Conteudo);
+        case orvex::TFalhaLeitura::Abrir:
+            throw Exception(Formatar(QStringLiteral("Cannot open file \"%s\". %s"),
+                                     {QDir::toNativeSeparators(ACaminho),
+                                      qt_error_string(leitura.Erro)}));
+        case orvex::TFalhaLeitura::Ler:
+            throw Exception(Formatar(QStringLiteral("Cannot read file \"%s\". %s"),
+                                     {QDir::toNativeSeparators(ACaminho),
+                                      qt_error_string(leitura.Erro)}));
+        default:
+            throw Exception(leitura.Mensagem);
+    }
 }
 
 void GravarArquivo(const QString& ACaminho, const QByteArray& AConteudo) {

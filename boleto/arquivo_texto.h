@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/core/arquivo.h"
+
 namespace boleto::arquivo {
 
 // Every line followed by CR LF. A character outside ASCII is refused (the writers never make
@@ -21,8 +23,13 @@ QString DecodificarRetorno(const QByteArray& ABytes, const QString& ANomeArquivo
 // The lines of a text; a break at the very end does not start another line.
 QStringList DividirLinhas(const QString& ATexto);
 
-// The whole file. Raises the platform's file error when it cannot be read.
-QByteArray LerArquivo(const QString& ACaminho);
+// The lines of a return file's bytes: DividirLinhas of DecodificarRetorno, without holding the
+// text of the whole file besides its lines.
+QStringList LinhasRetorno(const QByteArray& ABytes, const QString& ANomeArquivo);
+
+// The whole file. Raises the platform's file error when it cannot be read, and refuses what is
+// not a regular file (a FIFO, a device) and a file larger than ALimite bytes.
+QByteArray LerArquivo(const QString& ACaminho, qint64 ALimite = orvex::kTamanhoMaximoRetorno);
 
 // Writes the file whole or not at all: the bytes go to a new file with a temporary name in the
 // same folder (created exclusively, readable and writable by the owner only), flushed to disk,

@@ -1,5 +1,6 @@
 #include "boleto/cnab.h"
 
+#include <QHash>
 #include <memory>
 #include <stdexcept>
 
@@ -48,26 +49,31 @@ TRegistro& TRegistro::Literal(QStringView ATexto) {
 }
 
 TRegistro& TRegistro::Texto(const QString& AValor, int ALargura) {
-    fLinha.append(FormatarCampo(AValor, ALargura, true, QLatin1Char(' ')));
+    AcrescentarCampo(fLinha, AValor, ALargura, true, QLatin1Char(' '));
     return *this;
 }
 
 TRegistro& TRegistro::Numero(const QString& AValor, int ALargura) {
-    fLinha.append(FormatarCampo(AValor, ALargura, false, QLatin1Char('0')));
+    AcrescentarCampo(fLinha, AValor, ALargura, false, QLatin1Char('0'));
     return *this;
 }
 
 TRegistro& TRegistro::Numero(qint64 AValor, int ALargura) {
-    return Numero(QString::number(AValor), ALargura);
+    if (AValor < 0 || ALargura < 1 || ALargura > 18) return Numero(QString::number(AValor), ALargura);
+    // The rightmost digits, as the text of the number formatted to the width would keep them.
+    qint64 modulo = 1;
+    for (int i = 0; i < ALargura; ++i) modulo *= 10;
+    Digitos(fLinha, AValor % modulo, ALargura);
+    return *this;
 }
 
 TRegistro& TRegistro::Brancos(int ALargura) {
-    fLinha.append(QString(ALargura, QLatin1Char(' ')));
+    if (ALargura > 0) fLinha.resize(fLinha.size() + ALargura, QLatin1Char(' '));
     return *this;
 }
 
 TRegistro& TRegistro::Zeros(int ALargura) {
-    fLinha.append(QString(ALargura, QLatin1Char('0')));
+    if (ALargura > 0) fLinha.resize(fLinha.size() + ALargura, QLatin1Char('0'));
     return *this;
 }
 
@@ -108,12 +114,12 @@ TRegistro& TRegistro::Valor(Currency AValor, int ALargura, const TblTitulo& ATit
 }
 
 TRegistro& TRegistro::CEP(const QString& ACEP, int ALargura) {
-    fLinha.append(FormatarCampo(ACEP, ALargura, true, QLatin1Char('0')));
+    AcrescentarCampo(fLinha, ACEP, ALargura, true, QLatin1Char('0'));
     return *this;
 }
 
 TRegistro& TRegistro::Estado(const QString& AEstado) {
-    fLinha.append(FormatarCampo(AEstado, 2, false, QLatin1Char(' ')));
+    AcrescentarCampo(fLinha, AEstado, 2, false, QLatin1Char(' '));
     return *this;
 }
 
@@ -135,19 +141,37 @@ QString TRegistro::Fechar() {
 
 // ---------------------------------------------------------------------------------------------
 
-bool DataZero(const QDateTime& AData) {
-    return !AData.isValid() || !AData.date().isValid() ||
-           AData == QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+namespace {
+
+// Making or comparing local date-times asks the time zone (a file system look-up) each time;
+// the zero date is made once, and the local fields of two local date-times more than a day
+// apart order them as their instants do.
+const QDateTime& ZeroDataHora() {
+    static const QDateTime kZero(QDate(1899, 12, 30), QTime(0, 0));
+    return kZero;
 }
 
-namespace {
-QDateTime DataHoraOuZero(const QDateTime& d) {
-    return d.isValid() && d.date().isValid() ? d : QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+const QDateTime& DataHoraOuZero(const QDateTime& d) {
+    return d.isValid() && d.date().isValid() ? d : ZeroDataHora();
 }
+
 }  // namespace
 
+bool DataZero(const QDateTime& AData) {
+    if (!AData.isValid() || !AData.date().isValid()) return true;
+    if (AData.timeSpec() == Qt::LocalTime)
+        return AData.date() == QDate(1899, 12, 30) && AData.time() == QTime(0, 0);
+    return AData == ZeroDataHora();
+}
+
 bool Posterior(const QDateTime& ADepois, const QDateTime& AAntes) {
-    return DataHoraOuZero(ADepois) > DataHoraOuZero(AAntes);
+    const QDateTime& depois = DataHoraOuZero(ADepois);
+    const QDateTime& antes = DataHoraOuZero(AAntes);
+    if (depois.timeSpec() == Qt::LocalTime && antes.timeSpec() == Qt::LocalTime) {
+        const qint64 dias = antes.date().daysTo(depois.date());
+        if (dias > 1 || dias < -1) return dias > 0;
+    }
+    return depois > antes;
 }
 
 qint64 DiasEntre(const QDateTime& ADe, const QDateTime& AAte) {
@@ -171,8 +195,14 @@ QString CodigoBancoTitulo(const TblTitulo& ATitulo) {
 }
 
 QString CodigoInscricao400(TTipoInscricao ATipo) {
-    return QString::fromUtf16(
-        Tabela(ATipo, u"03", {{{tiPessoaFisica}, u"01"}, {{tiPessoaJuridica}, u"02"}}));
+    switch (ATipo) {
+        case tiPessoaFisica:
+            return QStringLiteral("01");
+        case tiPessoaJuridica:
+            return QStringLiteral("02");
+        default:
+            return QStringLiteral("03");
+    }
 }
 
 bool GerarRemessa400(TblCobranca& ACobranca, QStringList& Remessa, const QString& ACodigo,
@@ -295,6 +325,32 @@ Currency TLinha::Valor(int AInicio, int AFim, const char* ANome, bool AAparar) c
     return Currency::FromCents(v);
 }
 
+namespace {
+
+// The dates of the return being read, one per distinct day: making a local date-time asks the
+// time zone every time, and a file holds few distinct days.
+struct TCacheDatas {
+    int Leituras = 0;
+    QHash<qint64, QDateTime> Dias;
+};
+thread_local TCacheDatas tCacheDatas;
+
+QDateTime Meianoite(const QDate& data) {
+    if (tCacheDatas.Leituras == 0) return QDateTime(data, QTime(0, 0));
+    auto it = tCacheDatas.Dias.constFind(data.toJulianDay());
+    if (it == tCacheDatas.Dias.constEnd())
+        it = tCacheDatas.Dias.insert(data.toJulianDay(), QDateTime(data, QTime(0, 0)));
+    return *it;
+}
+
+}  // namespace
+
+TDatasRetorno::TDatasRetorno() { ++tCacheDatas.Leituras; }
+
+TDatasRetorno::~TDatasRetorno() {
+    if (--tCacheDatas.Leituras == 0) tCacheDatas.Dias.clear();
+}
+
 QDateTime TLinha::Data(int AInicio, int AFim, const char* ANome, bool AAno4) const {
     const QStringView texto = Vista(AInicio, AFim);
     bool vazio = true;
@@ -314,7 +370,7 @@ QDateTime TLinha::Data(int AInicio, int AFim, const char* ANome, bool AAno4) con
     if (!data.isValid())
         FalhaCampo(AInicio, AFim, ANome,
                    Formatar(QStringLiteral("'%s' is not a valid date"), texto.toString()));
-    return QDateTime(data, QTime(0, 0));
+    return Meianoite(data);
 }
 
 QDateTime TLinha::Data6(int AInicio, int AFim, const char* ANome) const {
@@ -345,7 +401,7 @@ void LerValores400(const TLinha& ALinha, TblTitulo& ATitulo) {
 
 bool LerRetorno400(TblCobranca& ACobranca, const QStringList& Retorno, const TRetorno400& ABanco,
                    const std::function<void(const TLinha&, TblTitulo&)>& ALerDetalhe) {
-    auto titulo = std::make_unique<TblTitulo>();
+    const TDatasRetorno datas;
     TblTituloList& titulos = ACobranca.Titulos();
     titulos.Clear();
     const int linhas = LinhasUteis(Retorno);
@@ -367,15 +423,17 @@ bool LerRetorno400(TblCobranca& ACobranca, const QStringList& Retorno, const TRe
 
     ExigirTrailer400(Retorno, linhas);
 
-    TblTitulo& t = *titulo;
+    // Each detail fills a title of its own, which the collection then takes over: the reader
+    // sets only what a copy would keep, so the collection holds what copies would hold.
     for (int i = 1; i < linhas - 1; ++i) {
         const TLinha l(Retorno[i], i);
         if (l.Posicao(1) != QLatin1Char('1')) continue;  // other record types carry no title
         l.ExigirTamanho(400);
-        ALerDetalhe(l, t);
-        t.Cedente().SetNome(nomeCedente);
-        t.Cedente().ContaBancaria().Banco().SetCodigo(codigoBanco);
-        titulos.Add(t);
+        auto t = std::make_unique<TblTitulo>();
+        ALerDetalhe(l, *t);
+        t->Cedente().SetNome(nomeCedente);
+        t->Cedente().ContaBancaria().Banco().SetCodigo(codigoBanco);
+        titulos.Insert(titulos.Count(), std::move(t));
     }
     return true;
 }

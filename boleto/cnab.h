@@ -172,6 +172,16 @@ private:
     int fNumero;
 };
 
+// While one lives, the dates that TLinha reads on this thread are made once per distinct day.
+// Each return reader holds one for the time it reads.
+class TDatasRetorno {
+public:
+    TDatasRetorno();
+    ~TDatasRetorno();
+    TDatasRetorno(const TDatasRetorno&) = delete;
+    TDatasRetorno& operator=(const TDatasRetorno&) = delete;
+};
+
 // What sets one bank's CNAB 400 return apart from another's.
 struct TRetorno400 {
     QString Codigo;            // checked at positions 77-79 of the header

@@ -11,8 +11,8 @@ namespace {
 constexpr int kTamanho = 400;
 
 // Empty for an occurrence this layout cannot send.
-QString CodigoOcorrencia(TTipoOcorrencia AOcorrencia) {
-    return QString::fromUtf16(Tabela(AOcorrencia, u"",
+QStringView CodigoOcorrencia(TTipoOcorrencia AOcorrencia) {
+    return QStringView(Tabela(AOcorrencia, u"",
                                      {{{toRemessaRegistrar}, u"01"},
                                       {{toRemessaBaixar}, u"02"},
                                       {{toRemessaConcederAbatimento}, u"04"},
@@ -24,8 +24,8 @@ QString CodigoOcorrencia(TTipoOcorrencia AOcorrencia) {
                                       {{toRemessaDispensarJuros}, u"47"}}));
 }
 
-QString CodigoEspecie(TEspecieDocumento AEspecie) {
-    return QString::fromUtf16(
+QStringView CodigoEspecie(TEspecieDocumento AEspecie) {
+    return QStringView(
         Tabela(AEspecie, u"99",
                {{{edDuplicataMercantil, edDuplicataMercantialIndicacao}, u"01"},
                 {{edNotaPromissoria, edNotaPromissoriaRural}, u"02"},
@@ -95,7 +95,7 @@ QString Cabecalho(TblCobranca& ACobranca, const TblTitulo& ATitulo) {
         .Fechar();
 }
 
-QString Detalhe(const TblTitulo& t, int ASequencia, const QString& AOcorrencia) {
+QString Detalhe(const TblTitulo& t, int ASequencia, QStringView AOcorrencia) {
     const TblCedente& cedente = t.Cedente();
     const TblContaBancaria& conta = cedente.ContaBancaria();
     const TblPessoa& sacado = t.Sacado();
@@ -148,7 +148,7 @@ bool GerarRemessaCNAB400Itau(const QString& ACodigo, const QString& ANome, TblCo
                              QStringList& Remessa) {
     return GerarRemessa400(ACobranca, Remessa, ACodigo, ANome, Cabecalho,
                            [](TblTitulo& t, int ASequencia) {
-                               const QString ocorrencia = CodigoOcorrencia(t.TipoOcorrencia());
+                               const QStringView ocorrencia = CodigoOcorrencia(t.TipoOcorrencia());
                                if (ocorrencia.isEmpty()) FalhaTitulo(kOcorrenciaInvalida, t);
                                return Detalhe(t, ASequencia, ocorrencia);
                            });

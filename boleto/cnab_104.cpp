@@ -29,8 +29,8 @@ QString Inscricao240(TTipoInscricao ATipo, bool ASacado) {
     }
 }
 
-QString Ocorrencia240(TTipoOcorrencia AOcorrencia) {
-    return QString::fromUtf16(
+QStringView Ocorrencia240(TTipoOcorrencia AOcorrencia) {
+    return QStringView(
         Tabela(AOcorrencia, u"",
                {{{toRemessaRegistrar}, u"01"},
                 {{toRemessaBaixar}, u"02"},
@@ -44,14 +44,14 @@ QString Ocorrencia240(TTipoOcorrencia AOcorrencia) {
                 {{toRemessaDispensarJuros, toRemessaAlterarNomeEnderecoSacado}, u"31"}}));
 }
 
-QString Emissao240(TEmissaoBoleto AEmissao) {
-    return QString::fromUtf16(
+QStringView Emissao240(TEmissaoBoleto AEmissao) {
+    return QStringView(
         Tabela(AEmissao, u"52",
                {{{ebBancoEmite}, u"11"}, {{ebClienteEmite}, u"22"}, {{ebBancoReemite}, u"41"}}));
 }
 
-QString Especie240(TEspecieDocumento AEspecie) {
-    return QString::fromUtf16(Tabela(AEspecie, u"99",
+QStringView Especie240(TEspecieDocumento AEspecie) {
+    return QStringView(Tabela(AEspecie, u"99",
                                      {{{edCheque}, u"01"},
                                       {{edDuplicataMercantil}, u"02"},
                                       {{edDuplicataMercantialIndicacao}, u"03"},
@@ -140,7 +140,7 @@ QString Cedente240(const TblTitulo& ATitulo, const QString& AInscricao, int ALar
 
 // The start of a detail of batch 1: record type 3, its number in the batch, the segment and
 // the occurrence code.
-QString InicioSegmento(int ARegistro, QStringView ASegmento, const QString& AOcorrencia) {
+QString InicioSegmento(int ARegistro, QStringView ASegmento, QStringView AOcorrencia) {
     return TRegistro(17)
         .Literal(u"104")
         .Literal(u"0001")
@@ -240,7 +240,7 @@ QString CabecalhoLote240(TblCobranca& ACobranca, const TblTitulo& ATitulo,
         .Fechar();
 }
 
-QString SegmentoP(const TblTitulo& t, int ARegistro, const QString& AOcorrencia) {
+QString SegmentoP(const TblTitulo& t, int ARegistro, QStringView AOcorrencia) {
     TRegistro r(k240);
     r.Literal(InicioSegmento(ARegistro, u"P", AOcorrencia))
         .Literal(ContaCorrente240(t.Cedente().ContaBancaria()))
@@ -266,7 +266,7 @@ QString SegmentoP(const TblTitulo& t, int ARegistro, const QString& AOcorrencia)
     return r.Literal(u"09").Brancos(11).Fechar();
 }
 
-QString SegmentoQ(const TblTitulo& t, int ARegistro, const QString& AOcorrencia) {
+QString SegmentoQ(const TblTitulo& t, int ARegistro, QStringView AOcorrencia) {
     const TblPessoa& sacado = t.Sacado();
     return TRegistro(k240)
         .Literal(InicioSegmento(ARegistro, u"Q", AOcorrencia))
@@ -389,7 +389,7 @@ bool GerarRemessaCNAB240Caixa(TblCobranca& ACobranca, QStringList& Remessa) {
     for (int i = 0; i < titulos.Count(); ++i) {
         const TblTitulo& t = titulos.Items(i);
         ConferirBanco240(t);
-        const QString ocorrencia = Ocorrencia240(t.TipoOcorrencia());
+        const QStringView ocorrencia = Ocorrencia240(t.TipoOcorrencia());
         if (ocorrencia.isEmpty()) FalhaTitulo(kOcorrenciaInvalida, t);
         Remessa.append(SegmentoP(t, 2 * i + 1, ocorrencia));
         Remessa.append(SegmentoQ(t, 2 * i + 2, ocorrencia));
@@ -418,7 +418,8 @@ bool GerarRemessaCNAB240Caixa(TblCobranca& ACobranca, QStringList& Remessa) {
 }
 
 bool LerRetornoCNAB240Caixa(TblCobranca& ACobranca, const QStringList& Retorno) {
-    auto titulo = std::make_unique<TblTitulo>();
+    const TDatasRetorno datas;
+    TblTitulo cabecalhoTitulo;
     TblTituloList& titulos = ACobranca.Titulos();
     titulos.Clear();
     const int linhas = LinhasUteis(Retorno);
@@ -439,9 +440,8 @@ bool LerRetornoCNAB240Caixa(TblCobranca& ACobranca, const QStringList& Retorno) 
     cabecalho.ExigirTamanho(k240);
 
     // The beneficiary of every title read.
-    TblTitulo& t = *titulo;
     {
-        TblCedente& cedente = t.Cedente();
+        TblCedente& cedente = cabecalhoTitulo.Cedente();
         TblContaBancaria& conta = cedente.ContaBancaria();
         conta.Banco().SetCodigo(cabecalho.Campo(1, 3));
         cedente.SetTipoInscricao(TipoInscricao240(cabecalho.Posicao(18)));
@@ -497,6 +497,10 @@ bool LerRetornoCNAB240Caixa(TblCobranca& ACobranca, const QStringList& Retorno) 
                              QString::number(T.Numero())));
         const TLinha U(Retorno[i + 1], i + 1);
 
+        // A title of its own, which the collection takes over; it holds what a copy would.
+        auto titulo = std::make_unique<TblTitulo>();
+        TblTitulo& t = *titulo;
+        t.Cedente().Assign(cabecalhoTitulo.Cedente());
         t.SetTipoOcorrencia(OcorrenciaRetorno240(T.Inteiro(16, 17, "código de ocorrência")));
         t.SetNossoNumero(T.Campo(47, 56));
         t.SetSeuNumero(T.Campo(59, 69));
@@ -516,7 +520,7 @@ bool LerRetornoCNAB240Caixa(TblCobranca& ACobranca, const QStringList& Retorno) 
         t.SetValorOutrasDespesas(U.Valor(108, 122, "outras despesas", true));
         t.SetValorOutrosCreditos(U.Valor(123, 137, "outros créditos", true));
         t.SetDataCredito(U.Data8(146, 153, "data do crédito"));
-        titulos.Add(t);
+        titulos.Insert(titulos.Count(), std::move(titulo));
     }
     return true;
 }

@@ -1,5 +1,11 @@
 #include "boleto/cobranca.h"
 
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
 #include "boleto/codigo_barra.h"
 #include "boleto/despacho.h"
 #include "boleto/erros.h"
@@ -97,6 +103,67 @@ TblTitulo::TblTitulo(QObject* AOwner) : QObject(AOwner) {
 }
 
 TblTitulo::~TblTitulo() = default;
+
+namespace {
+
+// Blocks of the size of a title, handed out from slabs and kept on a free list once freed: the
+// general allocator searches its lists for every block of this size, which made up half the
+// time of reading a return. Memory freed here is kept for the next titles.
+class TPoolTitulos {
+public:
+    void* Alocar() {
+        std::lock_guard trava(fTrava);
+        if (!fLivre) NovaPlaca();
+        TLivre* bloco = fLivre;
+        fLivre = bloco->Proximo;
+        return bloco;
+    }
+
+    void Liberar(void* ABloco) noexcept {
+        std::lock_guard trava(fTrava);
+        fLivre = ::new (ABloco) TLivre{fLivre};
+    }
+
+private:
+    struct TLivre {
+        TLivre* Proximo;
+    };
+    static constexpr std::size_t kTamanho =
+        (sizeof(TblTitulo) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+        alignof(std::max_align_t);
+    static constexpr std::size_t kPorPlaca = 256;
+
+    void NovaPlaca() {
+        fPlacas.push_back(std::make_unique<std::byte[]>(kTamanho * kPorPlaca));
+        std::byte* placa = fPlacas.back().get();
+        for (std::size_t i = kPorPlaca; i-- > 0;)
+            fLivre = ::new (placa + i * kTamanho) TLivre{fLivre};
+    }
+
+    std::mutex fTrava;
+    TLivre* fLivre = nullptr;
+    std::vector<std::unique_ptr<std::byte[]>> fPlacas;
+};
+
+TPoolTitulos& Pool() {
+    static auto* pool = new TPoolTitulos;  // never freed: titles may outlive static objects
+    return *pool;
+}
+
+}  // namespace
+
+void* TblTitulo::operator new(std::size_t ATamanho) {
+    // A class derived from the title has blocks of another size.
+    return ATamanho == sizeof(TblTitulo) ? Pool().Alocar() : ::operator new(ATamanho);
+}
+
+void TblTitulo::operator delete(void* ATitulo, std::size_t ATamanho) noexcept {
+    if (!ATitulo) return;
+    if (ATamanho == sizeof(TblTitulo))
+        Pool().Liberar(ATitulo);
+    else
+        ::operator delete(ATitulo);
+}
 
 void TblTitulo::Assign(const TblTitulo& ATitulo) {
     SetOcorrenciaOriginal(ATitulo.OcorrenciaOriginal());

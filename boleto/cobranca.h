@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -291,6 +292,12 @@ class TblTitulo : public QObject {
 public:
     explicit TblTitulo(QObject* AOwner = nullptr);
     ~TblTitulo() override;
+
+    // Titles come and go by the hundred thousand with the bank files: they share a pool.
+    static void* operator new(std::size_t ATamanho);
+    static void operator delete(void* ATitulo, std::size_t ATamanho) noexcept;
+    static void* operator new(std::size_t, void* ALugar) noexcept { return ALugar; }
+    static void operator delete(void*, void*) noexcept {}
 
     // Copies what a collection keeps of a title; not DataJuliana, ChaveASBACE, EmissaoQrCode,
     // QRCodePix or TipoImpressaoBoleto.

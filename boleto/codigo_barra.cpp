@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <algorithm>
 
 #include "boleto/cobranca.h"
 #include "boleto/despacho.h"
@@ -14,17 +15,39 @@ namespace {
 
 // Every character a digit; the conversion error names the first one that is not.
 void ExigirDigitos(const QString& texto) {
-    for (QChar ch : texto) ValorDigito(ch);
-}
-
-// The general check digit of the 43 digits: 11 - (sum weighted 2 to 9 from the right mod 11);
-// never 0 (10 and 11 become 1).
-QChar DigitoGeral(const QString& codigo43) {
-    const int digito = 11 - Modulo11(codigo43, 9, true).toInt();
-    return digito > 9 ? QLatin1Char('1') : QChar(u'0' + digito);
+    for (QChar ch : texto)
+        if (ch.unicode() < u'0' || ch.unicode() > u'9') ValorDigito(ch);
 }
 
 QString DataTexto(const QDateTime& data) { return data.toString(QStringLiteral("dd/MM/yyyy")); }
+
+}  // namespace
+
+namespace {
+
+// The modulo-10 digit of digits already checked (weights 2, 1, 2 ... from the right).
+char16_t DigitoModulo10(const char16_t* digitos, int n) {
+    int soma = 0;
+    int peso = 2;
+    for (int i = n - 1; i >= 0; --i) {
+        const int produto = (digitos[i] - u'0') * peso;
+        soma += produto > 9 ? produto - 9 : produto;  // the sum of its two digits
+        peso = 3 - peso;
+    }
+    const int digito = 10 - soma % 10;
+    return char16_t(u'0' + (digito == 10 ? 0 : digito));
+}
+
+// A field of the typed line: ten digits (nine and their digit, or ten and their digit less
+// the last) written as five, a point and the rest.
+char16_t* CampoLinha(char16_t* out, const char16_t* digitos, int n) {
+    char16_t campo[11];
+    std::copy_n(digitos, n, campo);
+    campo[n] = DigitoModulo10(campo, n);
+    out = std::copy_n(campo, 5, out);
+    *out++ = u'.';
+    return std::copy_n(campo + 5, n + 1 - 5, out);
+}
 
 }  // namespace
 
@@ -33,17 +56,22 @@ QString TblCobCodBar::LinhaDigitavel() const {
     if (fCodigo.size() != 44)
         throw Exception(
             Formatar(QStringLiteral("O código de barras deve ter 44 dígitos: %s"), fCodigo));
-    // C(i, n): n characters from position i (1-based).
-    auto C = [this](int i, int n) { return fCodigo.mid(i - 1, n); };
-    const QString campo1 = C(1, 4) + C(20, 5);
-    const QString campo2 = C(25, 10);
-    const QString campo3 = C(35, 10);
-    const QString d1 = campo1 + Modulo10(campo1);
-    const QString d2 = campo2 + Modulo10(campo2);
-    const QString d3 = campo3 + Modulo10(campo3);
-    return d1.left(5) + QLatin1Char('.') + d1.mid(5) + QLatin1Char(' ') + d2.left(5) +
-           QLatin1Char('.') + d2.mid(5) + QLatin1Char(' ') + d3.left(5) + QLatin1Char('.') +
-           d3.mid(5) + QLatin1Char(' ') + C(5, 1) + QLatin1Char(' ') + C(6, 14);
+    const char16_t* c = reinterpret_cast<const char16_t*>(fCodigo.utf16());
+    // Positions as counted from 1: C(i) is c[i - 1].
+    char16_t linha[54];
+    char16_t campo1[9];
+    std::copy_n(c, 4, campo1);
+    std::copy_n(c + 19, 5, campo1 + 4);
+    char16_t* p = CampoLinha(linha, campo1, 9);
+    *p++ = u' ';
+    p = CampoLinha(p, c + 24, 10);
+    *p++ = u' ';
+    p = CampoLinha(p, c + 34, 10);
+    *p++ = u' ';
+    *p++ = c[4];
+    *p++ = u' ';
+    p = std::copy_n(c + 5, 14, p);
+    return QString(reinterpret_cast<const QChar*>(linha), p - linha);
 }
 
 QString TblCobCodBar::GerarPadraoBarras() const {
@@ -104,7 +132,7 @@ std::unique_ptr<TblCobCodBar> TblTitulo::CodigoBarra() {
     auto resultado = std::make_unique<TblCobCodBar>();
     const QString conta = Cedente().ContaBancaria().Banco().Codigo();
     const QString banco = CodigoBancoClasse(conta);
-    const QString fator = CalcularFatorVencimento(DataVencimento());
+    const qint64 valorFator = FatorVencimento(DataVencimento());
     const qint64 centavos = ValorDocumento().RoundToCents();
 
     TMetodoBanco m = LocalizarMetodoBanco(
@@ -119,7 +147,6 @@ std::unique_ptr<TblCobCodBar> TblTitulo::CodigoBarra() {
     // Each part must keep its width, or every later position of the code would shift.
     if (!DataVencimento().isValid())
         throw Exception(QStringLiteral("A data de vencimento do título não foi informada"));
-    const qint64 valorFator = fator.toLongLong();
     if (valorFator < 0 || valorFator > 9999)
         throw Exception(Formatar(
             QStringLiteral("A data de vencimento %s está fora do período do fator de vencimento "
@@ -140,11 +167,38 @@ std::unique_ptr<TblCobCodBar> TblTitulo::CodigoBarra() {
                          "O campo livre do banco %s tem %d posições; o código de barras exige 25"),
                      {banco, QString::number(campoLivre.size())}));
 
-    const QString codigo43 = banco + QLatin1Char('9') + fator.rightJustified(4, QLatin1Char('0')) +
-                             QString::number(centavos).rightJustified(10, QLatin1Char('0')) +
-                             campoLivre;
-    ExigirDigitos(codigo43);
-    resultado->SetCodigo(codigo43.left(4) + DigitoGeral(codigo43) + codigo43.mid(4));
+    // Bank, currency, factor, amount and free field, then the general digit after the fourth.
+    char16_t codigo[44];
+    char16_t* p = codigo;
+    const auto texto = [&p](const QString& t) {
+        p = std::copy_n(reinterpret_cast<const char16_t*>(t.utf16()), t.size(), p);
+    };
+    const auto numero = [&p](qint64 valor, int largura) {
+        for (int i = largura - 1; i >= 0; --i, valor /= 10) p[i] = char16_t(u'0' + valor % 10);
+        p += largura;
+    };
+    texto(banco);
+    *p++ = u'9';
+    p++;  // the general digit
+    numero(valorFator, 4);
+    numero(centavos, 10);
+    texto(campoLivre);
+    // Every character a digit; the conversion error names the first one that is not.
+    int soma = 0;
+    int peso = 2;
+    for (int i = 43; i >= 0; --i) {
+        if (i == 4) continue;
+        const char16_t u = codigo[i];
+        if (u < u'0' || u > u'9') {
+            for (int k = 0; k < 44; ++k)
+                if (k != 4) ValorDigito(QChar(codigo[k]));
+        }
+        soma += (u - u'0') * peso;
+        peso = peso == 9 ? 2 : peso + 1;
+    }
+    const int digito = 11 - soma % 11;
+    codigo[4] = digito > 9 ? u'1' : char16_t(u'0' + digito);
+    resultado->SetCodigo(QString(reinterpret_cast<const QChar*>(codigo), 44));
     return resultado;
 }
 

@@ -4,6 +4,10 @@
 #include "boleto/erros.h"
 #include "boleto/rotinas.h"
 
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
 namespace boleto {
 
 QString CodigoBancoClasse(const QString& ACodigo) {
@@ -19,14 +23,63 @@ const orvex::registry::TClass* ClasseBanco(const QString& ACodigo) {
     return orvex::registry::GetClass(NomeClasseBanco(ACodigo));
 }
 
+namespace {
+
+// What a lookup found, kept while the registry stays as it was. Only finds are kept: a class
+// registered later must still be found.
+struct TAchado {
+    std::uint64_t Geracao = 0;
+    const orvex::registry::TClass* Classe = nullptr;
+    const orvex::registry::TPublishedMethod* Metodo = nullptr;
+};
+
+// The published methods that are looked up per title.
+constexpr const char16_t* kMetodos[] = {u"GetNomeBanco",   u"CalcularDigitoNossoNumero",
+                                        u"GetCampoLivreCodigoBarra", u"FormatarBoleto",
+                                        u"GerarRemessa",   u"LerRetorno"};
+constexpr int kQuantosMetodos = int(std::size(kMetodos));
+
+// The slot of a three-digit code and a method above, or -1.
+int Posicao(const QString& codigo, const QString& metodo) {
+    if (codigo.size() != 3) return -1;
+    int numero = 0;
+    for (const QChar ch : codigo) {
+        const char16_t u = ch.unicode();
+        if (u < u'0' || u > u'9') return -1;
+        numero = numero * 10 + (u - u'0');
+    }
+    for (int i = 0; i < kQuantosMetodos; ++i)
+        if (metodo == QStringView(kMetodos[i])) return numero * kQuantosMetodos + i;
+    return -1;
+}
+
+}  // namespace
+
 TMetodoBanco LocalizarMetodoBanco(const QString& ACodigo, const QString& AMetodo,
                                   const QString& AMensagemClasse, const QString& AMensagemMetodo,
                                   const QString& ACodigoMensagem) {
+    thread_local std::vector<TAchado> achados;
+    const int posicao = Posicao(ACodigo, AMetodo);
+    TMetodoBanco m;
+    if (posicao >= 0 && std::size_t(posicao) < achados.size()) {
+        const TAchado& a = achados[std::size_t(posicao)];
+        if (a.Classe && a.Geracao == orvex::registry::Generation()) {
+            m.Metodo = a.Metodo;
+            m.Instancia = a.Classe->Create();
+            return m;
+        }
+    }
+
+    InicializaUnidades();  // in case the load step has not run yet
+    const std::uint64_t geracao = orvex::registry::Generation();
     const orvex::registry::TClass* classe = ClasseBanco(ACodigo);
     if (!classe) throw Exception(Formatar(AMensagemClasse, ACodigoMensagem));
-    TMetodoBanco m;
     m.Metodo = classe->MethodAddress(AMetodo);
     if (!m.Metodo) throw Exception(Formatar(AMensagemMetodo, ACodigoMensagem));
+    if (posicao >= 0) {
+        if (achados.empty()) achados.resize(1000 * kQuantosMetodos);
+        achados[std::size_t(posicao)] = {geracao, classe, m.Metodo};
+    }
     m.Instancia = classe->Create();
     return m;
 }

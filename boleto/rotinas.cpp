@@ -2,6 +2,8 @@
 
 #include <QDate>
 #include <QTime>
+#include <algorithm>
+#include <array>
 
 #include "boleto/erros.h"
 
@@ -16,6 +18,15 @@ int ValorDigito(QChar ACaractere) {
 
 namespace {
 
+// "0" to "10": a check digit or remainder as text, without making a new string each time.
+const QString& NumeroPequeno(int n) {
+    static const QString kTextos[11] = {
+        QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+        QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"),
+        QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("10")};
+    return kTextos[n];
+}
+
 // Whole days from `base` (a midnight) to `data`, the difference truncated toward zero.
 qint64 DiasDesde(const QDate& base, const QDateTime& data) {
     qint64 dias = base.daysTo(data.date());
@@ -25,14 +36,18 @@ qint64 DiasDesde(const QDate& base, const QDateTime& data) {
 
 }  // namespace
 
-QString CalcularFatorVencimento(const QDateTime& AData) {
+qint64 FatorVencimento(const QDateTime& AData) {
     static const QDate kBase1997(1997, 10, 7);
     static const QDate kBase2025(2025, 2, 22);
     const QDateTime data = AData.isValid() && AData.date().isValid()
                                ? AData
                                : QDateTime(QDate(1899, 12, 30), QTime(0, 0));
-    if (data.date() >= kBase2025) return QString::number(DiasDesde(kBase2025, data) + 1000);
-    return QString::number(DiasDesde(kBase1997, data));
+    if (data.date() >= kBase2025) return DiasDesde(kBase2025, data) + 1000;
+    return DiasDesde(kBase1997, data);
+}
+
+QString CalcularFatorVencimento(const QDateTime& AData) {
+    return QString::number(FatorVencimento(AData));
 }
 
 QString Modulo10(const QString& ADigitos) {
@@ -44,7 +59,7 @@ QString Modulo10(const QString& ADigitos) {
         peso = peso == 2 ? 1 : 2;
     }
     const int digito = 10 - soma % 10;
-    return QString::number(digito == 10 ? 0 : digito);
+    return NumeroPequeno(digito == 10 ? 0 : digito);
 }
 
 namespace {
@@ -64,9 +79,9 @@ int RestoModulo11(const QString& digitos, int base) {
 
 QString Modulo11(const QString& ADigitos, int ABase, bool AResto) {
     const int r = RestoModulo11(ADigitos, ABase);
-    if (AResto) return QString::number(r);
+    if (AResto) return NumeroPequeno(r);
     const int digito = 11 - r;
-    return QString::number(digito > 9 ? 0 : digito);
+    return NumeroPequeno(digito > 9 ? 0 : digito);
 }
 
 QString Modulo11Base9(const QString& ADigitos) { return Modulo11(ADigitos, 9, false); }
@@ -79,15 +94,15 @@ QString Modulo10Pesos1973(const QString& ADigitos) {
         const int peso = i < 21 ? kPesos[i] - '0' : kPesos[1 + (i - 1) % 4] - '0';
         soma += ValorDigito(ADigitos[i]) * peso;
     }
-    return QString::number(soma % 10);
+    return NumeroPequeno(soma % 10);
 }
 
 QString Modulo11Safra(const QString& ADigitos, int ABase, bool AResto) {
     const int r = RestoModulo11(ADigitos, ABase);
-    if (AResto) return QString::number(r);
-    if (r == 0) return QStringLiteral("1");
-    if (r == 1) return QStringLiteral("0");
-    return QString::number(11 - r);
+    if (AResto) return NumeroPequeno(r);
+    if (r == 0) return NumeroPequeno(1);
+    if (r == 1) return NumeroPequeno(0);
+    return NumeroPequeno(11 - r);
 }
 
 QString Trim(const QString& ATexto) {
@@ -99,21 +114,26 @@ QString Trim(const QString& ATexto) {
 
 namespace {
 
-bool LetraAscii(char16_t u) { return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z'); }
-bool DigitoAscii(char16_t u) { return u >= u'0' && u <= u'9'; }
+constexpr bool LetraAscii(char16_t u) { return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z'); }
+constexpr bool DigitoAscii(char16_t u) { return u >= u'0' && u <= u'9'; }
 
-// Upper case one UTF-16 unit at a time: a character whose capital is more than one character
-// (such as ß) stays as it is, so the length never changes.
-QString Maiusculas(const QString& texto) {
-    QString out(texto.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < texto.size(); ++i) out[i] = texto[i].toUpper();
-    return out;
+// The ASCII characters that a field keeps: blank, digits, letters and 31 punctuation marks.
+constexpr bool Permitido(char16_t u) {
+    constexpr char16_t kPontuacao[] = u"`~'\"!@#$%^&*()_-+=|/\\{}[]:;,.<>";
+    if (u == u' ' || LetraAscii(u) || DigitoAscii(u)) return true;
+    for (char16_t p : kPontuacao)
+        if (p != 0 && p == u) return true;
+    return false;
 }
 
 QChar Dobrar(QChar ch) {
-    static const QString kPermitidos = QStringLiteral("`~'\"!@#$%^&*()_-+=|/\\{}[]:;,.<>");
+    static constexpr auto kPermitidos = [] {
+        std::array<bool, 128> t{};
+        for (char16_t u = 0; u < 128; ++u) t[u] = Permitido(u);
+        return t;
+    }();
     const char16_t u = ch.unicode();
-    if (u == u' ' || LetraAscii(u) || DigitoAscii(u) || kPermitidos.contains(ch)) return ch;
+    if (u < 128 && kPermitidos[u]) return ch;
     switch (u) {
         case u'À':
         case u'Á':
@@ -153,33 +173,61 @@ QChar Dobrar(QChar ch) {
 
 }  // namespace
 
-QString FormatarCampo(const QString& ATexto, int ALargura, bool AEsquerda, QChar APreenchimento) {
-    const char16_t f = APreenchimento.unicode();
-    const QChar preenchimento =
-        LetraAscii(f) || DigitoAscii(f) ? APreenchimento.toUpper() : QLatin1Char(' ');
-    // Digits and capitals (the usual field) come through unchanged; skip the copies.
-    bool simples = true;
-    for (QChar ch : ATexto)
-        if (!DigitoAscii(ch.unicode()) && !(ch.unicode() >= u'A' && ch.unicode() <= u'Z')) {
-            simples = false;
-            break;
-        }
-    QString texto = simples ? ATexto : Trim(Maiusculas(ATexto));
-    if (!simples)
-        for (qsizetype i = 0; i < texto.size(); ++i) texto[i] = Dobrar(texto[i]);
+namespace {
 
+// Digits and capitals only: such a text (the usual field) comes through unchanged.
+bool Simples(const QString& texto) {
+    for (QChar ch : texto)
+        if (!DigitoAscii(ch.unicode()) && !(ch.unicode() >= u'A' && ch.unicode() <= u'Z'))
+            return false;
+    return true;
+}
+
+QChar Preenchimento(QChar APreenchimento) {
+    const char16_t f = APreenchimento.unicode();
+    return LetraAscii(f) || DigitoAscii(f) ? APreenchimento.toUpper() : QLatin1Char(' ');
+}
+
+}  // namespace
+
+void AcrescentarCampo(QString& ADestino, const QString& ATexto, int ALargura, bool AEsquerda,
+                      QChar APreenchimento) {
     const qsizetype largura = ALargura < 0 ? 0 : ALargura;
-    if (texto.size() == largura) return texto;
-    const qsizetype falta = texto.size() < largura ? largura - texto.size() : 0;
-    QString out;
-    out.reserve(largura);
-    if (AEsquerda) {
-        out.append(QStringView(texto).left(largura));
-        out.append(QString(falta, preenchimento));
-    } else {
-        out.fill(preenchimento, falta);
-        out.append(QStringView(texto).right(largura));
+    const QChar preenchimento = Preenchimento(APreenchimento);
+    const bool simples = Simples(ATexto);
+    // Upper case never makes a blank or a control character, nor the reverse, so the text can
+    // be trimmed before it is put in upper case and folded, in one pass straight into place.
+    const QChar* texto = ATexto.constData();
+    qsizetype inicio = 0, fim = ATexto.size();
+    if (!simples) {
+        while (inicio < fim && texto[inicio].unicode() <= 0x20) ++inicio;
+        while (fim > inicio && texto[fim - 1].unicode() <= 0x20) --fim;
     }
+    const qsizetype n = fim - inicio;
+    const qsizetype copiados = n < largura ? n : largura;
+    // Left-justified keeps the first characters, right-justified the last.
+    const QChar* origem = texto + (AEsquerda ? inicio : fim - copiados);
+
+    const qsizetype destino = ADestino.size();
+    ADestino.resize(destino + largura);
+    QChar* out = ADestino.data() + destino;
+    QChar* campo = AEsquerda ? out : out + (largura - copiados);
+    if (simples)
+        std::copy_n(origem, copiados, campo);
+    else
+        for (qsizetype i = 0; i < copiados; ++i) campo[i] = Dobrar(origem[i].toUpper());
+    if (AEsquerda)
+        std::fill(out + copiados, out + largura, preenchimento);
+    else
+        std::fill(out, out + (largura - copiados), preenchimento);
+}
+
+QString FormatarCampo(const QString& ATexto, int ALargura, bool AEsquerda, QChar APreenchimento) {
+    // The usual field, digits and capitals of the exact width, is the text itself.
+    if (ATexto.size() == ALargura && Simples(ATexto)) return ATexto;
+    QString out;
+    out.reserve(ALargura < 0 ? 0 : ALargura);
+    AcrescentarCampo(out, ATexto, ALargura, AEsquerda, APreenchimento);
     return out;
 }
 

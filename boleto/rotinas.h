@@ -14,6 +14,8 @@ namespace boleto {
 // padded and not wrapped (it leaves four digits after 13/10/2049). A null date is the
 // zero date 30/12/1899.
 QString CalcularFatorVencimento(const QDateTime& AData);
+// The same factor as a number.
+qint64 FatorVencimento(const QDateTime& AData);
 
 // Weights 2, 1, 2, 1 ... from the right, digits of the products added; 10 - sum mod 10 (10 is 0).
 QString Modulo10(const QString& ADigitos);
@@ -37,6 +39,10 @@ QString Modulo11Safra(const QString& ADigitos, int ABase = 9, bool AResto = fals
 // ASCII letter becomes a blank.
 QString FormatarCampo(const QString& ATexto, int ALargura, bool AEsquerda = false,
                       QChar APreenchimento = QLatin1Char('0'));
+
+// Appends FormatarCampo(ATexto, ALargura, AEsquerda, APreenchimento) to ADestino.
+void AcrescentarCampo(QString& ADestino, const QString& ATexto, int ALargura, bool AEsquerda,
+                      QChar APreenchimento);
 
 // Lays the text into an edit mask ("!000\.000\.000\-00;0; "): each placeholder takes the next
 // character of the text; "\" makes the next mask character a literal; a leading "!" aligns a

@@ -9,6 +9,7 @@
 #include "module/Rotinas.h"
 #include "module/U_ORVEX.h"
 #include "platform/core/abort.h"
+#include "platform/core/arquivo.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "receivables/Cp1252.h"
@@ -28,19 +29,21 @@ QString Copy(const QString& s, int inicio, int tamanho) { return s.mid(inicio - 
 
 // The return file's lines (carriage returns and line feeds end them).
 QStringList LeLinhas(const QString& caminho) {
-    QFile f(caminho);
     if (caminho.trimmed().isEmpty())
         throw orvex::db::EDatabaseError(QStringLiteral("O arquivo de retorno não foi informado."));
-    if (!f.open(QIODevice::ReadOnly))
+    // A FIFO or a device is refused rather than waited on or read without end.
+    const TLeituraArquivo leitura = LeArquivoRegular(caminho, kTamanhoMaximoRetorno);
+    if (leitura.Falha == TFalhaLeitura::Abrir)
         throw orvex::db::EDatabaseError(
             QStringLiteral("Não foi possível abrir o arquivo de retorno %1: %2")
-                .arg(caminho, f.errorString()));
-    const QByteArray conteudo = f.readAll();
-    if (f.error() != QFileDevice::NoError)
+                .arg(caminho, qt_error_string(leitura.Erro)));
+    if (leitura.Falha == TFalhaLeitura::Ler)
         throw orvex::db::EDatabaseError(
             QStringLiteral("Não foi possível ler o arquivo de retorno %1: %2")
-                .arg(caminho, f.errorString()));
-    QString texto = DeCp1252(conteudo);
+                .arg(caminho, qt_error_string(leitura.Erro)));
+    if (leitura.Falha != TFalhaLeitura::Nenhuma)
+        throw orvex::db::EDatabaseError(leitura.Mensagem);
+    QString texto = DeCp1252(leitura.Conteudo);
     texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList linhas = texto.split(QLatin1Char('\n'));

@@ -16,7 +16,7 @@ public:
 
     QString GetCampoLivreCodigoBarra(TblTitulo& ATitulo) {
         const TDados d(ATitulo);
-        const QString base = Z(d.N, 8) + Z((d.C + d.c).left(11), 11) + "4" + "021";
+        const QString base = Z(d.N, 8) + Z(QString(d.C + d.c).left(11), 11) + "4" + "021";
         return base + DuploDigitoAsbace(base);
     }
 

@@ -6,18 +6,19 @@
 namespace boleto::bancos {
 
 TDados::TDados(const TblTitulo& ATitulo)
-    : Titulo(ATitulo), Cedente(ATitulo.Cedente()), Conta(ATitulo.Cedente().ContaBancaria()) {
-    A = Conta.CodigoAgencia();
-    a = Conta.DigitoAgencia();
-    C = Conta.NumeroConta();
-    c = Conta.DigitoConta();
-    B = Cedente.CodigoCedente();
-    b = Cedente.DigitoCodigoCedente();
-    V = Cedente.CodigoConvenio();
-    K = ATitulo.Carteira();
-    N = ATitulo.NossoNumero();
-    U = Conta.UsoBanco();
-}
+    : Titulo(ATitulo),
+      Cedente(ATitulo.Cedente()),
+      Conta(ATitulo.Cedente().ContaBancaria()),
+      A(Conta.CodigoAgencia()),
+      a(Conta.DigitoAgencia()),
+      C(Conta.NumeroConta()),
+      c(Conta.DigitoConta()),
+      B(Cedente.CodigoCedente()),
+      b(Cedente.DigitoCodigoCedente()),
+      V(Cedente.CodigoConvenio()),
+      K(ATitulo.Carteira()),
+      N(ATitulo.NossoNumero()),
+      U(Conta.UsoBanco()) {}
 
 QString B7Mais(const QString& B) { return Z(B, B.size() > 7 ? int(B.size()) : 7); }
 

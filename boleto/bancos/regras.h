@@ -23,7 +23,8 @@ struct TDados {
     const TblTitulo& Titulo;
     const TblCedente& Cedente;
     const TblContaBancaria& Conta;
-    QString A, a, C, c, B, b, V, K, N, U;
+    // The title's own texts, not copies: the title outlives every use.
+    const QString &A, &a, &C, &c, &B, &b, &V, &K, &N, &U;
 };
 
 inline QString Z(const QString& x, int n) { return FormatarCampo(x, n, false, QLatin1Char('0')); }

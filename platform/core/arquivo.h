@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 namespace orvex {
 
@@ -10,5 +11,26 @@ namespace orvex {
 // path, so a reader never sees half a file and a failure leaves the old file as it was.
 // Returns 0, or the errno of the step that failed (the temporary file is removed then).
 int GravaArquivoCompleto(const QString& caminho, const QByteArray& conteudo) noexcept;
+
+// The largest return file there can be: 999,999 records (the six-digit sequence numbers) of at
+// most 400 characters and a line break, two bytes a character in UTF-16, and the byte-order mark.
+inline constexpr qint64 kTamanhoMaximoRetorno = Q_INT64_C(999999) * 402 * 2 + 2;
+
+// Why a file was not read.
+enum class TFalhaLeitura { Nenhuma, Abrir, NaoRegular, Grande, Ler };
+
+struct TLeituraArquivo {
+    QByteArray Conteudo;
+    TFalhaLeitura Falha = TFalhaLeitura::Nenhuma;
+    int Erro = 0;  // errno of Abrir and Ler
+    // The refusal of NaoRegular and Grande, naming the file; empty otherwise.
+    QString Mensagem;
+};
+
+// Reads the whole of a regular file of at most `limite` bytes. What is not a regular file (a
+// folder, a FIFO, a device such as /dev/zero) is refused without reading a byte and without
+// waiting for a writer, and a file larger than the limit is refused before it is read (a file
+// that grows while it is read, once it passes the limit).
+TLeituraArquivo LeArquivoRegular(const QString& caminho, qint64 limite);
 
 }  // namespace orvex

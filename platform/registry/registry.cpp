@@ -1,5 +1,6 @@
 #include "platform/registry/registry.h"
 
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
 #include <vector>
@@ -10,6 +11,7 @@ namespace {
 
 struct Registry {
     std::shared_mutex lock;
+    std::atomic<std::uint64_t> generation{0};
     std::map<QString, std::unique_ptr<TClass>> byName;  // keyed by upper-case name
     std::vector<TClass*> inOrder;
 };
@@ -37,6 +39,7 @@ QStringList TClass::MethodNames() const {
 void TClass::AddMethod(const QString& name, std::any invoker) {
     std::unique_lock guard(Instance().lock);
     methods_[name.toUpper()] = std::make_unique<TPublishedMethod>(name_, name, std::move(invoker));
+    Instance().generation.fetch_add(1, std::memory_order_release);
 }
 
 namespace detail {
@@ -52,6 +55,7 @@ TClass& Register(const QString& name, std::type_index type, TClass::Factory fact
     }
     slot = std::make_unique<TClass>(name, type, std::move(factory));
     registry.inOrder.push_back(slot.get());
+    registry.generation.fetch_add(1, std::memory_order_release);
     return *slot;
 }
 
@@ -83,5 +87,7 @@ QStringList RegisteredClassNames() {
     for (const TClass* cls : registry.inOrder) names << cls->ClassName();
     return names;
 }
+
+std::uint64_t Generation() { return Instance().generation.load(std::memory_order_acquire); }
 
 }  // namespace orvex::registry

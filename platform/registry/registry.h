@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -192,6 +193,10 @@ void PublishMethod(const QString& className, const QString& methodName, F functi
 
 // Names of every registered class, in registration order.
 QStringList RegisteredClassNames();
+
+// A number that changes whenever a class is registered or a method published or replaced, so
+// that a caller may keep what it looked up for as long as the number stays the same.
+std::uint64_t Generation();
 
 }  // namespace registry
 }  // namespace orvex

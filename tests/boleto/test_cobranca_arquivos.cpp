@@ -200,6 +200,39 @@ TEST_F(CobrancaArquivos, RemittanceRefusalsBeforeTheBank) {
     EXPECT_FALSE(QFile::exists(Caminho("REM.TXT")));
 }
 
+// A FIFO would hold the reader until some writer came, /dev/zero would be read until the memory
+// ran out: both are refused before a byte is read (the alarm ends a test that would hang).
+TEST_F(CobrancaArquivos, AReturnThatIsNoRegularFileIsRefused) {
+    const QString fifo = Caminho("RET.FIFO");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ::alarm(10);
+    for (const QString& caminho : {fifo, QStringLiteral("/dev/zero")}) {
+        TblCobranca c;
+        c.SetNomeArquivo(caminho);
+        EXPECT_EQ(Erro([&] { c.LerRetorno(); }),
+                  "O arquivo " + caminho +
+                      " não pode ser lido: não é um arquivo comum (é uma pasta, um dispositivo ou "
+                      "um pipe)");
+        EXPECT_EQ(c.Titulos().Count(), 0);
+    }
+    ::alarm(0);
+
+    // Past the largest return there can be (a sparse file: nothing is written or read).
+    const QString grande = Caminho("GRANDE.RET");
+    {
+        QFile f(grande);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(orvex::kTamanhoMaximoRetorno + 1));
+    }
+    TblCobranca c;
+    c.SetNomeArquivo(grande);
+    EXPECT_EQ(Erro([&] { c.LerRetorno(); }),
+              "O arquivo " + grande + " não pode ser lido: tem " +
+                  QString::number(orvex::kTamanhoMaximoRetorno + 1) + " bytes, mais do que os " +
+                  QString::number(orvex::kTamanhoMaximoRetorno) +
+                  " bytes que um arquivo desse tipo pode ter");
+}
+
 TEST_F(CobrancaArquivos, ReturnRefusalsAndLayoutChoice) {
     TblCobranca c;
     c.Titulos().Add(TblTitulo());

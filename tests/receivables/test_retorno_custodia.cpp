@@ -2,6 +2,9 @@
 // out by hand from the layout and the demo batch: the rows it appends, every refusal with its
 // message, and what a failed import leaves (only its own rows go).
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -336,6 +339,29 @@ TEST_F(Retorno, AMissingOrUnreadableFileReachesTheErrorDialog) {
     EXPECT_TRUE(orvex::module::F_Erro->sMensagemTecnica.contains("NAO_EXISTE.RET"));
     EXPECT_TRUE(orvex::module::F_Erro->Memo1->toPlainText().startsWith(
         "Não foi possível abrir o arquivo de retorno"));
+    EXPECT_TRUE(ItensNoCache().isEmpty());
+}
+
+// A FIFO would freeze the window waiting for a writer and /dev/zero would be read until the
+// memory ran out: both are refused with a message (the alarm ends a test that would hang).
+TEST_F(Retorno, AFifoOrADeviceIsRefusedWithoutReading) {
+    const QString fifo = dir_.filePath("RETORNO.FIFO");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    auto* h = form_->Q_CustodiaChequeRetorno;
+    h->Edit();
+    ::alarm(10);
+    for (const QString& caminho : {fifo, QStringLiteral("/dev/zero")}) {
+        h->FieldByName("NOME_ARQUIVO").SetAsString(caminho);
+        try {
+            form_->Importa();
+            ADD_FAILURE() << "no error for " << caminho.toStdString();
+        } catch (const orvex::db::EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), "O arquivo " + caminho +
+                                       " não pode ser lido: não é um arquivo comum (é uma pasta, "
+                                       "um dispositivo ou um pipe)");
+        }
+    }
+    ::alarm(0);
     EXPECT_TRUE(ItensNoCache().isEmpty());
 }
 

@@ -1,0 +1,83 @@
+// Reading a whole file: only regular files, never more than the limit, never waiting.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/core/arquivo.h"
+
+namespace {
+
+using orvex::LeArquivoRegular;
+using orvex::TFalhaLeitura;
+
+QString Escrever(const QTemporaryDir& pasta, const char* nome, const QByteArray& bytes) {
+    const QString caminho = pasta.filePath(nome);
+    QFile f(caminho);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return caminho;
+}
+
+TEST(LeArquivoRegular, ReadsAWholeFileUpToTheLimit) {
+    QTemporaryDir pasta;
+    const QByteArray bytes = QByteArray("linha 1\r\nlinha 2\r\n").repeated(1000);
+    const QString caminho = Escrever(pasta, "RET.TXT", bytes);
+    auto r = LeArquivoRegular(caminho, bytes.size());
+    EXPECT_EQ(r.Falha, TFalhaLeitura::Nenhuma);
+    EXPECT_EQ(r.Conteudo, bytes);
+    EXPECT_TRUE(r.Mensagem.isEmpty());
+
+    r = LeArquivoRegular(Escrever(pasta, "VAZIO.TXT", {}), 10);
+    EXPECT_EQ(r.Falha, TFalhaLeitura::Nenhuma);
+    EXPECT_TRUE(r.Conteudo.isEmpty());
+}
+
+TEST(LeArquivoRegular, RefusesAFileLargerThanTheLimitWithoutReadingIt) {
+    QTemporaryDir pasta;
+    const QString caminho = Escrever(pasta, "RET.TXT", "0123456789");
+    const auto r = LeArquivoRegular(caminho, 9);
+    EXPECT_EQ(r.Falha, TFalhaLeitura::Grande);
+    EXPECT_TRUE(r.Conteudo.isEmpty());
+    EXPECT_EQ(r.Mensagem, "O arquivo " + caminho +
+                              " não pode ser lido: tem 10 bytes, mais do que os 9 bytes que um "
+                              "arquivo desse tipo pode ter");
+
+    // A sparse file past the largest return there can be costs nothing to refuse.
+    const QString grande = pasta.filePath("GRANDE.RET");
+    {
+        QFile f(grande);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(orvex::kTamanhoMaximoRetorno + 1));
+    }
+    EXPECT_EQ(LeArquivoRegular(grande, orvex::kTamanhoMaximoRetorno).Falha, TFalhaLeitura::Grande);
+}
+
+// Neither a FIFO without a writer nor an endless device is read: a wrong answer here would hang
+// the test (a FIFO) or exhaust the memory (/dev/zero), so both are also bounded in time.
+TEST(LeArquivoRegular, RefusesFifosDevicesAndFolders) {
+    QTemporaryDir pasta;
+    const QString fifo = pasta.filePath("RET.FIFO");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ::alarm(10);  // a blocked open would otherwise never return
+    for (const QString& caminho : {fifo, QStringLiteral("/dev/zero"), pasta.path()}) {
+        const auto r = LeArquivoRegular(caminho, 1 << 20);
+        EXPECT_EQ(r.Falha, TFalhaLeitura::NaoRegular) << caminho.toStdString();
+        EXPECT_TRUE(r.Conteudo.isEmpty());
+        EXPECT_EQ(r.Mensagem, "O arquivo " + caminho +
+                                  " não pode ser lido: não é um arquivo comum (é uma pasta, um "
+                                  "dispositivo ou um pipe)");
+    }
+    ::alarm(0);
+}
+
+TEST(LeArquivoRegular, GivesTheErrorOfAFileThatCannotBeOpened) {
+    QTemporaryDir pasta;
+    const auto r = LeArquivoRegular(pasta.filePath("NAO_EXISTE.RET"), 100);
+    EXPECT_EQ(r.Falha, TFalhaLeitura::Abrir);
+    EXPECT_EQ(r.Erro, ENOENT);
+}
+
+}  // namespace
