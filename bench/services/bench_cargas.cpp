@@ -54,22 +54,23 @@ std::unique_ptr<Carregamento_EmbarcadorCarga> Plano() {
     return c;
 }
 
-// The page reply: the written loading plan as the one item of the page.
-QByteArray PaginaReply(const QByteArray& request) {
-    const int start = request.indexOf("<carregamento");
-    const int end = request.indexOf("</carregamento>");
-    QByteArray item = request.mid(start, end + 15 - start);
-    item.replace("<carregamento", "<Carregamento").replace("</carregamento>", "</Carregamento>");
-    const QByteArray op = "BuscarCarregamentosPendentesIntegracao";
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><s:Envelope "
-           "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><" +
-           op + "Response xmlns=\"http://tempuri.org/\"><" + op +
-           "Result xmlns:r=\"http://schemas.datacontract.org/2004/07/VOZ.WebService\" "
-           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><r:Objeto><r:Itens>" +
-           item +
-           "</r:Itens><r:NumeroTotalDeRegistro>1</r:NumeroTotalDeRegistro></r:Objeto>"
-           "<r:Status>true</r:Status></" +
-           op + "Result></" + op + "Response></s:Body></s:Envelope>";
+// The page reply: the written request turned into the response of the page operation, the
+// loading plan its one item (the writer declares every prefix on the envelope).
+QByteArray PaginaReply(QByteArray request) {
+    const qsizetype at = request.indexOf(":GerarCarregamento>");
+    const qsizetype open = request.lastIndexOf('<', at);
+    const QByteArray p = request.mid(open + 1, at - open - 1);
+    const QByteArray op = p + ":BuscarCarregamentosPendentesIntegracao";
+    request.replace("<" + p + ":GerarCarregamento>",
+                    "<" + op + "Response><" + op +
+                        "Result xmlns:r=\"http://schemas.datacontract.org/2004/07/VOZ.WebService\">"
+                        "<r:Objeto><r:Itens>");
+    request.replace("</" + p + ":GerarCarregamento>",
+                    "</r:Itens><r:NumeroTotalDeRegistro>1</r:NumeroTotalDeRegistro></r:Objeto>"
+                    "<r:Status>true</r:Status></" + op + "Result></" + op + "Response>");
+    request.replace("<" + p + ":carregamento>", "<" + p + ":Carregamento>");
+    request.replace("</" + p + ":carregamento>", "</" + p + ":Carregamento>");
+    return request;
 }
 
 void GerarCarregamentoNestedArrays(benchmark::State& state) {
@@ -83,6 +84,16 @@ void GerarCarregamentoNestedArrays(benchmark::State& state) {
     const std::int32_t inicio = 0, limite = 1;
     const soap::TCallArg pageArgs[] = {{&inicio, nullptr}, {&limite, nullptr}};
     const QByteArray reply = PaginaReply(converter.MakeRequest(port, gerar, args).Body);
+    {
+        std::unique_ptr<RetornoOfPaginacaoOfCarregamentoYCIsJlsP51p1vPsU> page;
+        converter.ProcessResponse(port, buscar, reply, "text/xml; charset=utf-8", pageArgs, &page);
+        const auto& itens = page->Objeto()->Itens();
+        if (!itens || itens->size() != 1 || !(*itens)[0]->BlocosPedidosCarregamento() ||
+            (*itens)[0]->BlocosPedidosCarregamento()->size() != kItems) {
+            state.SkipWithError("the page did not read back the plan");
+            return;
+        }
+    }
     for (auto _ : state) {
         const soap::TSOAPRequest out = converter.MakeRequest(port, gerar, args);
         std::unique_ptr<RetornoOfPaginacaoOfCarregamentoYCIsJlsP51p1vPsU> page;
