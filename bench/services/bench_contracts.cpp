@@ -25,7 +25,7 @@ void RunPairs(benchmark::State& state, const soap::TIntfInfo& port, int method,
         Result result;
         converter.ProcessResponse(port, method, reply, "text/xml; charset=utf-8", args, &result);
         benchmark::DoNotOptimize(out.Body.size());
-        benchmark::DoNotOptimize(result.size());
+        benchmark::DoNotOptimize(result->size());
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -55,7 +55,7 @@ void WSTransacionalExecute(benchmark::State& state) {
     }
     req.Setfields(std::move(fields));
     const soap::TCallArg args[] = {{static_cast<const soap::TRemotable*>(&req), nullptr}};
-    RunPairs<services::responseTO>(state, services::WSTransacional::IntfInfo(), 0, args,
+    RunPairs<std::optional<services::responseTO>>(state, services::WSTransacional::IntfInfo(), 0, args,
                                    PamCardReply());
 }
 BENCHMARK(WSTransacionalExecute)->Iterations(kPairs)->Unit(benchmark::kMicrosecond);
@@ -100,7 +100,7 @@ void ISDMConsultaNotasDestinadas(benchmark::State& state) {
     const std::int32_t limit = 20;
     const soap::TCallArg args[] = {{&grupo, nullptr}, {&cnpj, nullptr},  {&inicio, nullptr},
                                    {&fim, nullptr},   {&limit, nullptr}, {&where, nullptr}};
-    RunPairs<services::NFeStructArray>(state, services::ISDM::IntfInfo(), 8, args, NotasReply());
+    RunPairs<std::optional<services::NFeStructArray>>(state, services::ISDM::IntfInfo(), 8, args, NotasReply());
 }
 BENCHMARK(ISDMConsultaNotasDestinadas)->Iterations(kPairs)->Unit(benchmark::kMicrosecond);
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTime>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/soap/soap_types.h"
@@ -105,16 +106,27 @@ TClassOps ClassOpsFor() {
     return ops;
 }
 
-// std::vector<S>, S the storage of one item (std::unique_ptr<T> for contract objects)
+// std::optional<std::vector<S>>, S the storage of one item (std::unique_ptr<T> for contract
+// objects); arrays given as input arguments are the std::vector itself.
 template <class S>
 TArrayOps ArrayOpsFor() {
     using A = std::vector<S>;
+    using O = std::optional<A>;
     TArrayOps ops;
+    ops.Vector = [](const void* s) -> const void* {
+        const O& o = *static_cast<const O*>(s);
+        return o ? &*o : nullptr;
+    };
     ops.Length = [](const void* a) { return static_cast<const A*>(a)->size(); };
     ops.Item = [](const void* a, std::size_t i) -> const void* {
         return &(*static_cast<const A*>(a))[i];
     };
-    ops.AppendSlot = [](void* a) -> void* { return &static_cast<A*>(a)->emplace_back(); };
+    ops.MakeEmpty = [](void* s) { static_cast<O*>(s)->emplace(); };
+    ops.AppendSlot = [](void* s) -> void* {
+        O& o = *static_cast<O*>(s);
+        if (!o) o.emplace();
+        return &o->emplace_back();
+    };
     return ops;
 }
 

@@ -33,6 +33,8 @@ const void* ValueOf(const TTypeInfo& type, const void* storage) {
             return static_cast<const std::unique_ptr<TXSDecimal>*>(storage)->get();
         case TTypeKind::XmlDocument:
             return static_cast<const std::shared_ptr<TXMLDocument>*>(storage)->get();
+        case TTypeKind::DynArray:
+            return type.ArrayOps.Vector(storage);
         default:
             return storage;
     }
@@ -491,6 +493,7 @@ public:
                     throw Shape(
                         QStringLiteral("o elemento %1 deveria conter uma lista").arg(node.Name));
                 const TTypeInfo& itemType = type.ItemType();
+                type.ArrayOps.MakeEmpty(storage);  // an empty wrapper is an empty array
                 for (const TXmlNode& child : node.Children)
                     Value(child, itemType, xoNillable, type.ArrayOps.AppendSlot(storage),
                           depth + 1);
@@ -830,12 +833,12 @@ void TSOAPConverter::ProcessResponse(const TIntfInfo& intf, int method, const QB
                 node = &wrapper->Children.front();
         }
         resultTemp = rt.Storage.New();
+        // .NET and Java services send a null result by leaving its element out: an absent
+        // result reads as null (no object, no array, a null text, zero).
         if (node) {
             const auto re =
                 FInv.GetParamInfo(intf, m.Name, returnName.isEmpty() ? node->Name : returnName);
             reader.Value(*node, rt, methodOpts | (re ? re->Options : 0), resultTemp->Ptr(), 0);
-        } else if (!(methodOpts & xoOptional)) {
-            throw Shape(QStringLiteral("falta o resultado de %1").arg(m.Name));
         }
     }
     std::vector<std::pair<std::size_t, TStorageHolder>> outs;

@@ -8,9 +8,10 @@
 //     array (null: nil), const TXSDateTime* / const TXSDecimal* (null: nil); for a nullable scalar
 //     the std::optional<T>*.
 //   in-out and output (TCallArg::Out), the caller's storage: QString*, ..., std::unique_ptr<T>*,
-//     the std::vector*, std::unique_ptr<TXSDateTime>*.
+//     the std::optional<std::vector>* of an array, std::unique_ptr<TXSDateTime>*.
 // The result goes to the storage of the result type. Nothing reaches the caller's storage unless
-// the whole reply was read.
+// the whole reply was read. A reply whose result element is absent gives a null result; a body
+// without any operation response is refused.
 
 #include <QByteArray>
 #include <QString>

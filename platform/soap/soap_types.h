@@ -27,7 +27,7 @@ enum class TTypeKind : std::uint8_t {
     Bytes,        // QByteArray, travels as base64
     Enumeration,  // a C++ enum, reached through TEnumOps
     Class,        // std::unique_ptr<T>, T derived from TRemotable
-    DynArray,     // std::vector of the item's storage
+    DynArray,     // std::optional of a std::vector of the item's storage: no value is nil
     XmlDocument,  // std::shared_ptr<TXMLDocument>
 };
 
@@ -83,11 +83,16 @@ struct TClassOps {
     void (*Assign)(void* storage, std::unique_ptr<TRemotable> value) = nullptr;
 };
 
+// An array never assigned and an array assigned empty are told apart: a service may read an
+// empty list as "remove all".
 struct TArrayOps {
-    std::size_t (*Length)(const void* arr) = nullptr;
+    // The std::vector held by an array's storage; null when the array holds no value.
+    const void* (*Vector)(const void* storage) = nullptr;
+    std::size_t (*Length)(const void* vec) = nullptr;
     // The storage of item i.
-    const void* (*Item)(const void* arr, std::size_t i) = nullptr;
-    void* (*AppendSlot)(void* arr) = nullptr;  // storage of a new item (value and class items)
+    const void* (*Item)(const void* vec, std::size_t i) = nullptr;
+    void (*MakeEmpty)(void* storage) = nullptr;  // an empty array, no longer nil
+    void* (*AppendSlot)(void* storage) = nullptr;  // storage of a new item (value and class items)
 };
 
 struct TEnumOps {

@@ -6,6 +6,8 @@ contract unit, the unit's port types. Types are generated once, whichever file d
 each unit registers the port types it declares and every type its operations reach.
 
 Usage: gen_contracts.py --root SERVICES_DIR --out GEN_DIR --units UNITS_JSON FILE.json...
+With --compare SECOND.json it only checks that a second description of some types agrees with
+the catalogue (elements, types, options, item names, members) and lists what differs.
 Outputs, for SERVICES_DIR/<dir>/<stem>.json: GEN_DIR/services/<dir>/<stem>.h, <stem>.cpp and
 <stem>_types.cpp; and GEN_DIR/services/contract_types.h, GEN_DIR/services/services_units.cpp.
 --cpp-namespace and --include-prefix (both "services") place the code elsewhere.
@@ -184,6 +186,9 @@ class Decl:
     def storage(self):
         if self.kind == "class":
             return "std::unique_ptr<::" + CPPNS + "::%s>" % self.cpp
+        if self.kind == "array":
+            # no value: never assigned (nil); an empty vector: assigned empty
+            return "std::optional<::" + CPPNS + "::%s>" % self.cpp
         return "::" + CPPNS + "::%s" % self.cpp
 
     def typeref(self):
@@ -424,6 +429,10 @@ def item_storage(arr):
     return storage_of(arr.item)
 
 
+def vector_of(arr):
+    return "::" + CPPNS + "::%s" % arr.cpp
+
+
 def in_param_decl(p):
     t = p.type
     if p.direction in ("InOut", "Out"):
@@ -528,7 +537,8 @@ def emit_class_decl(d):
             lines.append("    std::unique_ptr<%s> Set%s(std::unique_ptr<%s> Value);" % (obj, n, obj))
         elif cat == "array":
             lines.append("    const %s& %s() const { return F%s; }" % (st, n, n))
-            lines.append("    // Returns the array held before, whose items stay the caller's.")
+            lines.append("    // Returns the array held before, whose items stay the caller's; std::nullopt")
+            lines.append("    // leaves the array without value (nil), an empty vector assigns it empty.")
             lines.append("    %s Set%s(%s Value);" % (st, n, st))
         elif cat == "document":
             lines.append("    %s %s() const { return F%s; }" % (st, n, n))
@@ -553,7 +563,8 @@ def emit_class_decl(d):
 
 def emit_types_header(model):
     out = [HEADER_NOTE, "#pragma once", "", "#include <QByteArray>", "#include <QString>",
-           "#include <QVariant>", "", "#include <cstdint>", "#include <memory>", "#include <vector>",
+           "#include <QVariant>", "", "#include <cstdint>", "#include <memory>", "#include <optional>",
+           "#include <vector>",
            "", '#include "platform/soap/remotable.h"', '#include "services/contract_namespaces.h"',
            "", "namespace %s {" % CPPNS, ""]
     for d in model.decls:
@@ -593,11 +604,13 @@ def emit_class_defs(d):
     body = []
     for p in d.props:  # arrays of objects first, each slot emptied before its item goes
         if owns_items(p):
-            body += ["    for (auto& slot : F%s) {" % p.ident,
-                     "        auto item = std::move(slot);",
-                     "        item.reset();",
-                     "    }",
-                     "    F%s.clear();" % p.ident]
+            body += ["    if (F%s) {" % p.ident,
+                     "        for (auto& slot : *F%s) {" % p.ident,
+                     "            auto item = std::move(slot);",
+                     "            item.reset();",
+                     "        }",
+                     "        F%s->clear();" % p.ident,
+                     "    }"]
     for p in d.props:  # then each single owned object, in element order
         if owns(p):
             body.append("    F%s.reset();" % p.ident)
@@ -667,7 +680,7 @@ def emit_info_def(d):
              "        soap::TTypeInfo t;",
              "        t.Kind = soap::TTypeKind::%s;" % kind,
              "        t.Name = %s;" % cpp_string(d.cpp),
-             "        t.Storage = soap::StorageOpsFor<::" + CPPNS + "::%s>();" % d.cpp]
+             "        t.Storage = soap::StorageOpsFor<%s>();" % d.storage()]
     if d.kind == "array":
         lines.append("        t.ItemType = %s;" % d.item.typeref())
         lines.append("        t.ArrayOps = soap::ArrayOpsFor<%s>();" % item_storage(d))
@@ -923,6 +936,56 @@ def empty_unit(f):
     return HEADER_NOTE + "// No contract unit in %s.json: its types only.\n" % f.rel
 
 
+# ---------------------------------------------------------------------------- second descriptions
+
+def identity_of(t):
+    return ("xs", t.name) if isinstance(t, Builtin) else t.identity
+
+
+def compare(model, path):
+    """Differences between the catalogue and a second description of some of its types."""
+    with open(path, encoding="utf-8") as fh:
+        data = json.load(fh)
+    out = []
+    for raw in data.get("types", []):
+        kinds = [k for k in ("class", "array", "enum", "string", "bytes") if k in raw]
+        kind, xml = kinds[0], raw[kinds[0]]
+        ns = ns_key(raw.get("ns"), path)
+        where = "%s@%s" % (xml, ns)
+        found = model.by_identity.get((ns, xml))
+        if not found:
+            out.append("%s: not in the catalogue" % where)
+            continue
+        d = found[0]
+        if d.kind != kind:
+            out.append("%s: %s here, %s in the catalogue" % (where, kind, d.kind))
+            continue
+        if kind == "class":
+            mine = [(p.name, identity_of(p.type), p.options, p.item_name) for p in d.props]
+            theirs = []
+            for row in raw.get("props", []):
+                t = model.resolve(row[1], ns, "%s: %s, element %s" % (path, where, row[0]))
+                theirs.append((row[0], identity_of(t), row[2] if len(row) > 2 else 0,
+                               row[3] if len(row) > 3 else None))
+            if [m[0] for m in mine] != [t[0] for t in theirs]:
+                out.append("%s: elements %s here, %s in the catalogue"
+                           % (where, [t[0] for t in theirs], [m[0] for m in mine]))
+            else:
+                for m, t in zip(mine, theirs):
+                    if m != t:
+                        out.append("%s, element %s: %s here, %s in the catalogue"
+                                   % (where, m[0], t[1:], m[1:]))
+        elif kind == "array":
+            t = model.resolve(raw.get("item"), ns, "%s: %s" % (path, where))
+            if identity_of(t) != identity_of(d.item):
+                out.append("%s: item %s here, %s in the catalogue"
+                           % (where, identity_of(t), identity_of(d.item)))
+        elif kind == "enum":
+            if list(raw.get("members", [])) != d.members:
+                out.append("%s: members differ" % where)
+    return out
+
+
 # ---------------------------------------------------------------------------- main
 
 def write_if_changed(path, text):
@@ -944,6 +1007,8 @@ def main(argv):
     ap.add_argument("--units", required=True)
     ap.add_argument("--cpp-namespace", default="services")
     ap.add_argument("--include-prefix", default="services")
+    ap.add_argument("--compare", help="check a second description against the catalogue; "
+                    "generates nothing")
     ap.add_argument("files", nargs="*")
     args = ap.parse_args(argv)
 
@@ -988,6 +1053,13 @@ def main(argv):
     units = [f.unit for f in files if f.unit]
     if len(set(units)) != len(units):
         raise DescriptionError("a unit is described twice")
+
+    if args.compare:
+        differences = compare(model, args.compare)
+        for line in differences:
+            print("gen_contracts: %s" % line, file=sys.stderr)
+        print("gen_contracts: %d differences" % len(differences))
+        return 1 if differences else 0
 
     global CPPNS, PREFIX
     CPPNS = args.cpp_namespace

@@ -181,7 +181,7 @@ TEST_F(Calls, ISDMStoredXmlAndAddressedInvoices) {
                  QStringLiteral("<return xsi:type=\"enc:Array\" enc:arrayType=\"m:NFeStruct[1]\">"
                                 "%1</return>")
                      .arg(nfe)));
-    const services::NFeStructArray notas = port->ConsultaNotasDestinadas(
+    const std::optional<services::NFeStructArray> result = port->ConsultaNotasDestinadas(
         QStringLiteral("g1"), QStringLiteral("222"), QStringLiteral("2024-01-01"),
         QStringLiteral("2024-01-31"), 50, QStringLiteral("serie = '2'"));
     EXPECT_EQ(Sent(), RpcRequest(ns, QStringLiteral("ConsultaNotasDestinadas"),
@@ -189,6 +189,8 @@ TEST_F(Calls, ISDMStoredXmlAndAddressedInvoices) {
                                   S("datainicial", "2024-01-01"), S("datafinal", "2024-01-31"),
                                   I("limit", 50), S("customwhere", "serie = '2'")}));
     EXPECT_EQ(Action(), QByteArray("\"urn:U_SDM-ISDM#ConsultaNotasDestinadas\""));
+    ASSERT_TRUE(result.has_value());
+    const auto& notas = *result;
     ASSERT_EQ(notas.size(), 1u);
     EXPECT_EQ(notas[0]->chave(), QStringLiteral("35240100"));
     EXPECT_EQ(notas[0]->nomedestinatario(), QStringLiteral("Orvex Ltda"));
@@ -206,14 +208,17 @@ TEST_F(Calls, ISDMStoredXmlAndAddressedInvoices) {
         "href=\"#2\"/></m:NFeStructArray>"
         "<m:NFeStruct id=\"2\" xmlns:m=\"urn:U_SDM\"><chave>9</chave><nnf>7</nnf></m:NFeStruct>"));
     const auto viaRefs = port->ConsultaNotasDestinadas({}, {}, {}, {}, 0, {});
-    ASSERT_EQ(viaRefs.size(), 1u);
-    EXPECT_EQ(viaRefs[0]->chave(), QStringLiteral("9"));
-    EXPECT_EQ(viaRefs[0]->nnf(), 7);
+    ASSERT_TRUE(viaRefs.has_value());
+    ASSERT_EQ(viaRefs->size(), 1u);
+    EXPECT_EQ((*viaRefs)[0]->chave(), QStringLiteral("9"));
+    EXPECT_EQ((*viaRefs)[0]->nnf(), 7);
 
     server.Reply(RpcReply(
         ns, QStringLiteral("ConsultaNotasDestinadas"),
         QStringLiteral("<return xsi:type=\"enc:Array\" enc:arrayType=\"m:NFeStruct[0]\"/>")));
-    EXPECT_TRUE(port->ConsultaNotasDestinadas({}, {}, {}, {}, 0, {}).empty());
+    const auto empty = port->ConsultaNotasDestinadas({}, {}, {}, {}, 0, {});
+    ASSERT_TRUE(empty.has_value());  // an empty array, not a nil one
+    EXPECT_TRUE(empty->empty());
 }
 
 // Records without options write every element, assigned or not: written through a port of the
@@ -269,8 +274,10 @@ TEST_F(Calls, ISDMCepPostalCodeLookups) {
         "xsi:type=\"xsd:string\">Sé</bairro>"
         "</item></return>");
     server.Reply(RpcReply(ns, QStringLiteral("ConsultaCep"), reply));
-    const services::CepStructArray byCep = port->ConsultaCep(
+    const std::optional<services::CepStructArray> byCepResult = port->ConsultaCep(
         QStringLiteral("hash"), QStringLiteral("01001000"), QStringLiteral("info"));
+    ASSERT_TRUE(byCepResult.has_value());
+    const auto& byCep = *byCepResult;
     EXPECT_EQ(Sent(),
               RpcRequest(ns, QStringLiteral("ConsultaCep"),
                          {S("pHashAut", "hash"), S("cep", "01001000"), S("pInfo", "info")}));
@@ -289,8 +296,9 @@ TEST_F(Calls, ISDMCepPostalCodeLookups) {
                                   S("nome_munic", "São Paulo"), S("uf", "SP"), I("limit", 10),
                                   S("pInfo", "info")}));
     EXPECT_EQ(Action(), QByteArray("\"urn:U_SDM-ISDMCep#ConsultaEndereco\""));
-    ASSERT_EQ(byAddress.size(), 1u);
-    EXPECT_EQ(byAddress[0]->bairro(), QStringLiteral("Sé"));
+    ASSERT_TRUE(byAddress.has_value());
+    ASSERT_EQ(byAddress->size(), 1u);
+    EXPECT_EQ((*byAddress)[0]->bairro(), QStringLiteral("Sé"));
 }
 
 TEST_F(Calls, WSTransacionalUnqualifiedElementsAndUnwrappedItems) {
@@ -310,7 +318,7 @@ TEST_F(Calls, WSTransacionalUnqualifiedElementsAndUnwrappedItems) {
         "<fields><key>mensagem.codigo</key><value>0</value></fields>"
         "<fields><key>mensagem.descricao</key><value>Sucesso</value></fields>"
         "<fields><key>vazio</key></fields></return></ns2:executeResponse>"));
-    const services::responseTO result = port->execute(&req);
+    const std::optional<services::responseTO> reply = port->execute(&req);
     EXPECT_EQ(
         Sent(),
         CanonicalXml("<e:Envelope xmlns:e=\"http://schemas.xmlsoap.org/soap/envelope/\"><e:Body>"
@@ -323,6 +331,8 @@ TEST_F(Calls, WSTransacionalUnqualifiedElementsAndUnwrappedItems) {
                      "</arg0></p:execute></e:Body></e:Envelope>"));
     EXPECT_EQ(Action(), QByteArray("\"\""));
     EXPECT_EQ(server.Last().Headers.value("content-type"), QByteArray("text/xml; charset=utf-8"));
+    ASSERT_TRUE(reply.has_value());
+    const auto& result = *reply;
     ASSERT_EQ(result.size(), 3u);
     EXPECT_EQ(result[1]->key(), QStringLiteral("mensagem.descricao"));
     EXPECT_EQ(result[1]->value(), QStringLiteral("Sucesso"));
@@ -331,7 +341,7 @@ TEST_F(Calls, WSTransacionalUnqualifiedElementsAndUnwrappedItems) {
 
     services::requestTO bare;  // fields never assigned: no "fields" element
     server.Reply(soaptest::Envelope("<ns2:executeResponse xmlns:ns2=\"urn:x\"/>"));
-    EXPECT_TRUE(port->execute(&bare).empty());
+    EXPECT_FALSE(port->execute(&bare).has_value());  // no "return": a nil result
     EXPECT_EQ(
         Sent(),
         CanonicalXml("<e:Envelope xmlns:e=\"http://schemas.xmlsoap.org/soap/envelope/\"><e:Body>"

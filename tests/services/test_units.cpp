@@ -145,7 +145,7 @@ TEST(ContractUnits, RegisterOnceAtLoadInUnitOrder) {
     QStringList order;
     for (const auto* i : soap::InvRegistry().Interfaces()) order << i->Name;
     EXPECT_EQ(order, (QStringList{QStringLiteral("ISDMCep"), QStringLiteral("WSTransacional"),
-                                  QStringLiteral("LeitorCarnesWS"),
+                                  QStringLiteral("LeitorCarnesWS"), QStringLiteral("ICargas"),
                                   QStringLiteral("VizedidIzizServicesSoap"), QStringLiteral("ISDM"),
                                   QStringLiteral("VisiLog_Rotas_PRO_WSSoap"),
                                   QStringLiteral("ATMWebSvrPortType")}));

@@ -66,7 +66,7 @@ TEST_F(Messages, DocumentRequestCarriesEachLevelInItsOwnNamespace) {
     d.SetObservacao(QString());  // assigned nothing: nil
     d.SetAtivo(false);
     auto cliente = std::make_unique<Pessoa>();
-    cliente->SetDocumentos({QStringLiteral("1"), QStringLiteral("2")});
+    cliente->SetDocumentos(ArrayOfstring{QStringLiteral("1"), QStringLiteral("2")});
     cliente->SetNome(QStringLiteral("José & Cia <x>"));
     cliente->SetTipo(TipoConta::Poupanca);
     d.SetCliente(std::move(cliente));
@@ -164,7 +164,7 @@ TEST_F(Messages, UnqualifiedElementsAndUnwrappedItems) {
 
 TEST_F(Messages, RpcRequestIsSoapEncodedInIso88591) {
     Pessoa modelo;
-    modelo.SetDocumentos({QStringLiteral("x")});
+    modelo.SetDocumentos(ArrayOfstring{QStringLiteral("x")});
     modelo.SetNome(QStringLiteral("N"));
     modelo.SetTipo(TipoConta::Salario);
     server.Reply(soaptest::Envelope("<r:BuscarPessoaResponse xmlns:r=\"urn:Fixture-IRpc\">"
@@ -237,14 +237,18 @@ TEST_F(Messages, DocumentReplyIsReadIntoTypedObjectsWithFlagsSet) {
     EXPECT_EQ(e->Codigo(), 0);
     EXPECT_FALSE(e->Observacao_Specified());
     EXPECT_FALSE(e->Ativo_Specified());
-    ASSERT_EQ(e->Itens().size(), 2u);
-    EXPECT_EQ(e->Itens()[0]->Descricao(), QStringLiteral("pai"));
-    ASSERT_EQ(e->Itens()[0]->Filhos().size(), 1u);
-    EXPECT_EQ(e->Itens()[0]->Filhos()[0]->Descricao(), QStringLiteral("filho"));
-    EXPECT_EQ(e->Itens()[1], nullptr);
+    ASSERT_TRUE(e->Itens().has_value());
+    const ArrayOfItem& itens = *e->Itens();
+    ASSERT_EQ(itens.size(), 2u);
+    EXPECT_EQ(itens[0]->Descricao(), QStringLiteral("pai"));
+    ASSERT_TRUE(itens[0]->Filhos().has_value());
+    ASSERT_EQ(itens[0]->Filhos()->size(), 1u);
+    EXPECT_EQ((*itens[0]->Filhos())[0]->Descricao(), QStringLiteral("filho"));
+    EXPECT_EQ(itens[1], nullptr);
     ASSERT_NE(e->Cliente(), nullptr);
     EXPECT_TRUE(e->Cliente()->Documentos_Specified());
-    EXPECT_TRUE(e->Cliente()->Documentos().empty());
+    ASSERT_TRUE(e->Cliente()->Documentos().has_value());  // an empty wrapper: assigned empty
+    EXPECT_TRUE(e->Cliente()->Documentos()->empty());
     EXPECT_EQ(e->Cliente()->Nascimento()->NativeToXS(),
               QStringLiteral("2024-01-02T03:04:05-03:00"));
     EXPECT_TRUE(e->Cliente()->Renda_Specified());
@@ -256,6 +260,23 @@ TEST_F(Messages, DocumentReplyIsReadIntoTypedObjectsWithFlagsSet) {
     EXPECT_TRUE(e->Marca_Specified());
     EXPECT_FALSE(e->Marca().isNull());
     EXPECT_TRUE(e->Marca().isEmpty());
+}
+
+// Services that send a null result leave its element out, whatever options the method has: the
+// result reads as null, in rpc replies as in document ones, and the outputs still arrive.
+TEST_F(Messages, AnAbsentResultReadsAsNull) {
+    server.Reply(soaptest::Envelope(
+        "<r:AplicarResponse xmlns:r=\"urn:Fixture-IRpc\"><Erros>3</Erros></r:AplicarResponse>"));
+    QVariant dados = QStringLiteral("meu");
+    std::int32_t erros = 0;
+    const QVariant r = Rpc()->Aplicar(QStringLiteral("p"), QVariant(), 0, dados, erros);
+    EXPECT_FALSE(r.isValid());
+    EXPECT_EQ(erros, 3);
+    EXPECT_EQ(dados, QVariant(QStringLiteral("meu")));  // not sent back: the caller's value stays
+
+    server.Reply(soaptest::Envelope(
+        "<r:ConsultarResponse xmlns:r=\"urn:Fixture-IRpc\"></r:ConsultarResponse>"));
+    EXPECT_FALSE(Rpc()->Consultar(QString(), 0).has_value());
 }
 
 TEST_F(Messages, AnOptionalResultMayBeNilOrAbsent) {
@@ -270,7 +291,9 @@ TEST_F(Messages, UnqualifiedReplyWithItemsUnderTheReturnElement) {
         "<ns2:TransacaoResponse xmlns:ns2=\"http://tempuri.org/\"><return>"
         "<linhas><chave>a</chave><valor>1</valor></linhas><linhas><chave>b</chave></linhas>"
         "</return></ns2:TransacaoResponse>"));
-    const ArrayOfLinha out = Doc()->Transacao(nullptr);
+    const std::optional<ArrayOfLinha> result = Doc()->Transacao(nullptr);
+    ASSERT_TRUE(result.has_value());
+    const ArrayOfLinha& out = *result;
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0]->chave(), QStringLiteral("a"));
     EXPECT_EQ(out[0]->valor(), QStringLiteral("1"));
@@ -344,7 +367,9 @@ TEST_F(Messages, RpcReplyWithMultiRefsOutputsAndLatin1) {
         "</return></r:ConsultarResponse>"
         "<f:Registro id=\"r1\" "
         "xmlns:f=\"urn:Fixture\"><codigo>1</codigo><nome>um</nome></f:Registro>"));
-    const ArrayOfRegistro regs = Rpc()->Consultar(QStringLiteral("x"), 10);
+    const std::optional<ArrayOfRegistro> lista = Rpc()->Consultar(QStringLiteral("x"), 10);
+    ASSERT_TRUE(lista.has_value());
+    const ArrayOfRegistro& regs = *lista;
     ASSERT_EQ(regs.size(), 2u);
     EXPECT_EQ(regs[0]->codigo(), 1);
     EXPECT_EQ(regs[0]->nome(), QStringLiteral("um"));
@@ -356,7 +381,9 @@ TEST_F(Messages, RpcReplyWithMultiRefsOutputsAndLatin1) {
         soaptest::Envelope("<r:ConsultarResponse xmlns:r=\"urn:Fixture-IRpc\"><return "
                            "xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"f:Registro[0]\" "
                            "xmlns:f=\"urn:Fixture\"/></r:ConsultarResponse>"));
-    EXPECT_TRUE(Rpc()->Consultar(QString(), 0).empty());
+    const auto none = Rpc()->Consultar(QString(), 0);
+    ASSERT_TRUE(none.has_value());
+    EXPECT_TRUE(none->empty());
 
     QVariant params = 1;
     server.Reply(
@@ -430,10 +457,6 @@ TEST_F(Messages, BadRepliesRaiseClearErrorsAndLeaveTheCallerUntouched) {
          "SOAP 1.2"},
         {"no Body", env + "</soap:Envelope>", "sem Body"},
         {"empty Body", env + "<soap:Body/></soap:Envelope>", "vazio"},
-        {"result missing",
-         env + "<soap:Body><r:AplicarResponse "
-               "xmlns:r=\"urn:Fixture-IRpc\"/></soap:Body></soap:Envelope>",
-         "falta o resultado"},
         {"text where an int is required",
          env + "<soap:Body><r:AplicarResponse "
                "xmlns:r=\"urn:Fixture-IRpc\"><return>x</return><Erros>dois</Erros>"
@@ -515,9 +538,12 @@ TEST_F(Messages, BadDocumentRepliesRaiseWithoutHalfBuiltObjects) {
         EXPECT_TRUE(raised.contains(QString::fromUtf8(c.message)))
             << c.what << ": " << raised.toStdString();
     }
-    // a reply without a required result element of a port that registers no operation
+    // a port that registers no operation: a reply without the result element is a null
+    // result, a body without the operation's response is refused
     auto texto = GetIFixtureTexto(server.Url());
     server.Reply(soaptest::Envelope("<ObterResponse xmlns=\"http://tempuri.org/\"/>"));
+    EXPECT_TRUE(texto->Obter(QString(), QString(), 0).isNull());
+    server.Reply(soaptest::Envelope(""));
     EXPECT_THROW(texto->Obter(QString(), QString(), 0), soap::ESOAPReplyError);
 }
 

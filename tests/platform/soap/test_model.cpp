@@ -36,7 +36,7 @@ struct DestroyLog {
 TEST(ContractObject, StartsEmptyWithEveryFlagClear) {
     Derivado d;
     EXPECT_EQ(d.Codigo(), 0);
-    EXPECT_TRUE(d.Itens().empty());
+    EXPECT_FALSE(d.Itens().has_value());  // no array until one is assigned
     EXPECT_TRUE(d.Observacao().isNull());
     EXPECT_EQ(d.Cliente(), nullptr);
     EXPECT_FALSE(d.Ativo());
@@ -81,9 +81,14 @@ TEST(ContractObject, ReplacingAnObjectHandsThePreviousOneBack) {
     items.push_back(std::make_unique<Item>());
     const Item* kept = items.front().get();
     d.SetItens(std::move(items));
-    ArrayOfItem old = d.SetItens({});
-    ASSERT_EQ(old.size(), 1u);
-    EXPECT_EQ(old.front().get(), kept);
+    std::optional<ArrayOfItem> old = d.SetItens(ArrayOfItem{});
+    ASSERT_TRUE(old.has_value());
+    ASSERT_EQ(old->size(), 1u);
+    EXPECT_EQ(old->front().get(), kept);
+    ASSERT_TRUE(d.Itens().has_value());  // assigned empty, not nil
+    EXPECT_TRUE(d.Itens()->empty());
+    EXPECT_TRUE(d.SetItens(std::nullopt).has_value());
+    EXPECT_FALSE(d.Itens().has_value());
     EXPECT_TRUE(log.Seen.empty());
 }
 
@@ -92,7 +97,7 @@ TEST(ContractObject, DestroysArraysOfObjectsFirstThenSingleObjectsLevelByLevel) 
     auto d = std::make_unique<Derivado>();
 
     auto pessoa = std::make_unique<Pessoa>();
-    pessoa->SetDocumentos({QStringLiteral("1"), QStringLiteral("2")});  // strings: only released
+    pessoa->SetDocumentos(ArrayOfstring{QStringLiteral("1"), QStringLiteral("2")});  // strings: only released
     auto nascimento = std::make_unique<soap::TXSDateTime>();
     auto renda = std::make_unique<soap::TXSDecimal>(QStringLiteral("1.5"));
     const soap::TRemotable* nascimentoRaw = nascimento.get();
@@ -131,7 +136,7 @@ TEST(ContractObject, DestroysArraysOfObjectsFirstThenSingleObjectsLevelByLevel) 
         DestroyLog::Current->Seen.push_back(o);
         for (std::size_t k = 0; k < Probe::Items->size(); ++k)
             if ((*Probe::Items)[k] == o)
-                Probe::Result->push_back(Probe::Owner->Itens()[k] == nullptr);
+                Probe::Result->push_back((*Probe::Owner->Itens())[k] == nullptr);
     });
     const soap::TRemotable* dRaw = d.get();
     d.reset();
