@@ -227,7 +227,7 @@ TEST_F(SMP, DerivedTypesInARepliesAreReadAsTheirClassOrAsTheDeclaredOne) {
         "<r:TransacaoOk>true</r:TransacaoOk><ir:SMP>"
         "<m:IdSMP>77</m:IdSMP><m:Pontos>"
         "<m:SMPPontoModeloIntegracao xsi:type=\"m:SMPPontoReprogramacaoModeloIntegracao\">"
-        "<m:Apelido>A</m:Apelido><m:StatusPonto>2</m:StatusPonto></m:SMPPontoModeloIntegracao>"
+        "<m:Apelido>A</m:Apelido><m:StatusPonto>3</m:StatusPonto></m:SMPPontoModeloIntegracao>"
         "<m:SMPPontoModeloIntegracao xsi:type=\"x:SMPPontoComTolerancia\">"
         "<m:Apelido>B</m:Apelido><x:Tolerancia>15</x:Tolerancia><m:Raio>200</m:Raio>"
         "</m:SMPPontoModeloIntegracao>"
