@@ -65,7 +65,7 @@ TEST(TrackingContract, ThreePortTypesAndTheirTypes) {
     EXPECT_EQ(get.Methods[3].Name, QStringLiteral("GravarLog"));
     EXPECT_EQ(get.Methods[3].Result, nullptr);
     // the HTTP bindings return the element classes and the second array declarations
-    EXPECT_EQ(&get.Methods[2].Result(), &Retorno2::StaticTypeInfo());
+    EXPECT_EQ(&get.Methods[2].Result(), &Retorno_Elemento::StaticTypeInfo());
     EXPECT_EQ(&post.Methods[4].Result(), &rtti::ArrayOfRetornoDevolucao2());
     EXPECT_EQ(&SiviraFullWebServiceSoap::IntfInfo().Methods[16].Result(),
               &rtti::ArrayOfRetornoDevolucao());
@@ -94,11 +94,11 @@ TEST(TrackingContract, ThreePortTypesAndTheirTypes) {
     EXPECT_EQ(ReturnDataset2::StaticTypeInfo().Parent, nullptr);
     // the three arrays that name no item element, and one that does
     EXPECT_TRUE(
-        rem.ArrayItemName(ViagemRavex::StaticTypeInfo(), QStringLiteral("Entregas")).isEmpty());
+        rem.ArrayItemName(Viagem_SiviraFull::StaticTypeInfo(), QStringLiteral("Entregas")).isEmpty());
     EXPECT_TRUE(
         rem.ArrayItemName(Entrega::StaticTypeInfo(), QStringLiteral("NotasFiscais")).isEmpty());
     EXPECT_TRUE(
-        rem.ArrayItemName(NotaFiscalRavex::StaticTypeInfo(), QStringLiteral("Itens")).isEmpty());
+        rem.ArrayItemName(NotaFiscal_SiviraFull::StaticTypeInfo(), QStringLiteral("Itens")).isEmpty());
     EXPECT_EQ(rem.ArrayItemName(ViagemPlanejada::StaticTypeInfo(), QStringLiteral("Entregas")),
               QStringLiteral("EntregaPlanejada"));
 }
@@ -131,7 +131,7 @@ TEST_F(Tracking, EveryOperationRoundTrips) {
 // Plain values are always written, nillable ones are nil until set, optional texts and lists
 // only once assigned; list items are named after their type where no item name is registered.
 TEST_F(Tracking, ImportarViagemWritesTheTripTree) {
-    ViagemRavex viagem;
+    Viagem_SiviraFull viagem;
     viagem.SetIdentificador(QStringLiteral("V-1"));
     viagem.SetIdUnidade(12);
     viagem.SetViagemPrioritaria(1);
@@ -140,7 +140,7 @@ TEST_F(Tracking, ImportarViagemWritesTheTripTree) {
     item->SetCodigo(QStringLiteral("P1"));
     item->SetQuantidade(Dec("2.000"));
     item->SetValidoAte(soap::TXSDateTime::FromXS(QStringLiteral("2024-05-01T00:00:00")));
-    auto nota = std::make_unique<NotaFiscalRavex>();
+    auto nota = std::make_unique<NotaFiscal_SiviraFull>();
     nota->SetSequencia(1);
     nota->SetNumero(QStringLiteral("123"));
     nota->SetSerie(1);
@@ -151,7 +151,7 @@ TEST_F(Tracking, ImportarViagemWritesTheTripTree) {
     entrega->SetSequencia(1);
     entrega->SetCodigo(QStringLiteral("C1"));
     entrega->SetPeso(Dec("10.5"));
-    ArrayOfNotaFiscalRavex notas;
+    ArrayOfNotaFiscal_SiviraFull notas;
     notas.push_back(std::move(nota));
     entrega->SetNotasFiscais(std::move(notas));
     ArrayOfEntrega entregas;
@@ -215,7 +215,7 @@ TEST_F(Tracking, ImportarViagemWritesTheTripTree) {
 TEST(TrackingContract, ATripIsFreedAsAWhole) {
     static std::multiset<const soap::TRemotable*> freed;
     freed.clear();
-    auto viagem = std::make_unique<ViagemRavex>();
+    auto viagem = std::make_unique<Viagem_SiviraFull>();
     ArrayOfEntrega entregas;
     for (int i = 0; i < 2; ++i) {
         auto item = std::make_unique<Item>();
@@ -223,9 +223,9 @@ TEST(TrackingContract, ATripIsFreedAsAWhole) {
         item->SetValidoAte(std::make_unique<soap::TXSDateTime>());
         ArrayOfItem itens;
         itens.push_back(std::move(item));
-        auto nota = std::make_unique<NotaFiscalRavex>();
+        auto nota = std::make_unique<NotaFiscal_SiviraFull>();
         nota->SetItens(std::move(itens));
-        ArrayOfNotaFiscalRavex notas;
+        ArrayOfNotaFiscal_SiviraFull notas;
         notas.push_back(std::move(nota));
         auto entrega = std::make_unique<Entrega>();
         entrega->SetNotasFiscais(std::move(notas));
