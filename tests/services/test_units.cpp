@@ -164,14 +164,16 @@ TEST(ContractUnits, RegisterOnceAtLoadInUnitOrder) {
     EXPECT_EQ(soap::RemClassRegistry().Stats().Infos, rem.Infos);
     QStringList order;
     for (const auto* i : soap::InvRegistry().Interfaces()) order << i->Name;
-    EXPECT_EQ(order, (QStringList{QStringLiteral("ISDMCep"), QStringLiteral("WSTransacional"),
-                                  QStringLiteral("SiviraFullWebServiceSoap"),
-                                  QStringLiteral("SiviraFullWebServiceHttpGet"),
-                                  QStringLiteral("SiviraFullWebServiceHttpPost"),
-                                  QStringLiteral("LeitorCarnesWS"),
-                                  QStringLiteral("VizedidIzizServicesSoap"), QStringLiteral("ISDM"),
-                                  QStringLiteral("VisiLog_Rotas_PRO_WSSoap"),
-                                  QStringLiteral("ISMP"), QStringLiteral("ATMWebSvrPortType")}));
+    EXPECT_EQ(order,
+              (QStringList{QStringLiteral("ISDMCep"), QStringLiteral("WSTransacional"),
+                           QStringLiteral("SiviraFullWebServiceSoap"),
+                           QStringLiteral("SiviraFullWebServiceHttpGet"),
+                           QStringLiteral("SiviraFullWebServiceHttpPost"),
+                           QStringLiteral("LeitorCarnesWS"), QStringLiteral("ICargas"),
+                           QStringLiteral("INFe"), QStringLiteral("ICTe"), QStringLiteral("IMDFe"),
+                           QStringLiteral("VizedidIzizServicesSoap"), QStringLiteral("ISDM"),
+                           QStringLiteral("VisiLog_Rotas_PRO_WSSoap"), QStringLiteral("ISMP"),
+                           QStringLiteral("ATMWebSvrPortType")}));
 }
 
 }  // namespace
