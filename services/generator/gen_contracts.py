@@ -202,6 +202,17 @@ class Decl:
                 "bytes": "value"}[self.kind]
 
 
+class ElementRef(Decl):
+    """The element class of a declared type, where a port or element names it (#Element)."""
+
+    def __init__(self, decl):  # pylint: disable=super-init-not-called
+        self.decl = decl
+        self.kind, self.raw, self.file, self.where = "class", decl.raw, decl.file, decl.where
+        self.xml, self.ns, self.cpp = decl.xml, decl.ns, decl.element
+        self.element, self.base, self.props, self.item = None, decl, [], None
+        self.members, self.member_idents = [], []
+
+
 class Prop:
     def __init__(self, owner, row):
         where = "%s, element %r" % (owner.where, row[0] if row else "?")
@@ -269,6 +280,8 @@ class Model:
             return Builtin(ref)
         if ref.startswith("#"):
             d = self.by_cpp.get(ref[1:])
+            if d is not None and d.element == ref[1:]:
+                return ElementRef(d)
             if d is None or d.cpp != ref[1:]:
                 raise DescriptionError("%s: no type declared as %s" % (where, ref[1:]))
             return d
@@ -283,6 +296,9 @@ class Model:
             same = [d for d in candidates if d.ns == context_ns]
             if same:
                 return same[0]
+        # A vendor's types are found by bare name only from their own namespace, so that a
+        # vendor type never makes another service's bare names ambiguous.
+        candidates = [d for d in candidates if not d.ns.startswith("vendor:")]
         identities = {d.identity for d in candidates}
         if len(identities) == 1:
             return candidates[0]
@@ -297,7 +313,8 @@ class Model:
             if d.kind == "class":
                 if "base" in raw:
                     d.base = self.resolve(raw["base"], d.ns, d.where)
-                    if not isinstance(d.base, Decl) or d.base.kind != "class":
+                    if not isinstance(d.base, Decl) or isinstance(d.base, ElementRef) or \
+                            d.base.kind != "class":
                         raise DescriptionError("%s: base must be a class" % d.where)
                 taken = set(RESERVED_MEMBERS) | {d.cpp}
                 for row in raw.get("props", []):
@@ -381,6 +398,8 @@ class Port:
         if self.style not in ("document", "rpc"):
             raise DescriptionError("%s: style must be document or rpc" % self.where)
         self.register_operations = bool(raw.get("registerOperations", False))
+        # registered only: no proxy carries a call over it (the plain HTTP bindings)
+        self.register_only = bool(raw.get("registerOnly", False))
         self.operations = []
         names = set()
         for op_raw in raw.get("operations", []):
@@ -400,7 +419,7 @@ class Port:
                 flag = row[2] if len(row) > 2 else "in"
                 if flag not in ("in", "inout", "out", "nillable"):
                     raise DescriptionError("%s: bad parameter flag %r" % (where, flag))
-                t = model.resolve(row[1], None, where)
+                t = model.resolve(row[1], self.namespace, where)
                 direction = {"in": "In", "nillable": "In", "inout": "InOut", "out": "Out"}[flag]
                 nullable = False
                 if flag == "nillable":
@@ -415,7 +434,7 @@ class Port:
                 taken.add(p.ident)
                 op.params.append(p)
             if op_raw.get("result"):
-                op.result = model.resolve(op_raw["result"], None, where)
+                op.result = model.resolve(op_raw["result"], self.namespace, where)
             self.operations.append(op)
 
 
@@ -756,6 +775,8 @@ def reached_types(model, f):
     order, seen = [], set()
 
     def visit(t):
+        if isinstance(t, ElementRef):
+            t = t.decl
         if not isinstance(t, Decl) or t.cpp in seen:
             return
         seen.add(t.cpp)
@@ -803,9 +824,12 @@ def emit_unit_header(f):
         out.append("    static const soap::TIntfInfo& IntfInfo();")
         out.append("};")
         out.append("")
-        out.append("// A proxy that calls the service at address.")
-        out.append("std::unique_ptr<%s> Get%s(const QString& address, const soap::THTTPOptions& "
-                   "options = {});" % (port.name, port.name))
+        if port.register_only:
+            out.append("// Registered only: no proxy calls this binding.")
+        else:
+            out.append("// A proxy that calls the service at address.")
+            out.append("std::unique_ptr<%s> Get%s(const QString& address, "
+                       "const soap::THTTPOptions& options = {});" % (port.name, port.name))
         out.append("")
     out += ["namespace %s {" % unit,
             "// Registers the unit's port types and every type their operations reach.",
@@ -838,6 +862,8 @@ def emit_unit_cpp(model, f):
         out.append("    return info;")
         out.append("}")
         out.append("")
+        if port.register_only:
+            continue
         proxy = "T%sProxy" % port.name
         out += ["namespace {", "class %s final : public %s {" % (proxy, port.name), "public:",
                 "    %s(const QString& address, const soap::THTTPOptions& options)" % proxy,

@@ -7,8 +7,11 @@
 #include "platform/soap/registry.h"
 #include "services/fiscal/VizedidIzizServices1.h"
 #include "services/fiscal/WS_MDE.h"
+#include "services/logistics/ApisulLog.h"
+#include "services/logistics/ApisulLogProd.h"
 #include "services/logistics/U_AverbacaoSeguroATM.h"
 #include "services/logistics/U_RoterizacaoVisilogWS.h"
+#include "services/logistics/WSIntegracaoRavex.h"
 #include "services/logistics/WSIntegracaoSafeTrace.h"
 #include "services/logistics/WS_CEP.h"
 #include "services/logistics/WS_PamCard.h"
@@ -79,6 +82,23 @@ TEST(ContractUnits, RegisterTheStatedContract) {
         {services::U_AverbacaoSeguroATM::Register, &services::ATMWebSvrPortType::IntfInfo,
          "ATMWebSvrPortType|7B838219-78E4-EEC2-9CDB-E58C0CBE8435|urn:ATMWebSvr|ISO-8859-1|"
          "urn:ATMWebSvr#%operationName%|rpc|7|1 1 0 0 0 0 0 0"},
+        {services::ApisulLogProd::Register, &services::ISMP::IntfInfo,
+         "ISMP|5B2B023F-CFF0-626F-907F-6461A5C8AB92|http://tempuri.org/|utf-8|"
+         "http://tempuri.org/ISMP/%operationName%|document|12|1 1 1 12 23 88 19 29"},
+        {services::ApisulLog::Register, &services::ISMP::IntfInfo,
+         "ISMP|5B2B023F-CFF0-626F-907F-6461A5C8AB92|http://tempuri.org/|utf-8|"
+         "http://tempuri.org/ISMP/%operationName%|document|12|1 1 1 12 23 88 19 29"},
+        {services::WSIntegracaoRavex::Register, &services::SiviraFullWebServiceSoap::IntfInfo,
+         "SiviraFullWebServiceSoap|E24CA0A5-92F0-51BF-1AA6-0E95E3A55D99|"
+         "http://www.ravex.com.br/sivirafull/Service.asmx|utf-8|"
+         "http://www.ravex.com.br/sivirafull/Service.asmx/%operationName%|document|27|"
+         "3 3 1 0 0 35 16 6"},
+        {services::WSIntegracaoRavex::Register, &services::SiviraFullWebServiceHttpGet::IntfInfo,
+         "SiviraFullWebServiceHttpGet|B967EE7D-5068-8102-A688-E873E4CF59D9|"
+         "http://www.ravex.com.br/sivirafull/Service.asmx|utf-8||rpc|11|3 3 1 0 0 35 16 6"},
+        {services::WSIntegracaoRavex::Register, &services::SiviraFullWebServiceHttpPost::IntfInfo,
+         "SiviraFullWebServiceHttpPost|6C49A10C-1583-6431-6EDC-3E776CC236E0|"
+         "http://www.ravex.com.br/sivirafull/Service.asmx|utf-8||rpc|11|3 3 1 0 0 35 16 6"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Registered(c.reg, c.port()), QString::fromLatin1(c.expected));
@@ -144,11 +164,16 @@ TEST(ContractUnits, RegisterOnceAtLoadInUnitOrder) {
     EXPECT_EQ(soap::RemClassRegistry().Stats().Infos, rem.Infos);
     QStringList order;
     for (const auto* i : soap::InvRegistry().Interfaces()) order << i->Name;
-    EXPECT_EQ(order, (QStringList{QStringLiteral("ISDMCep"), QStringLiteral("WSTransacional"),
-                                  QStringLiteral("LeitorCarnesWS"), QStringLiteral("ICargas"),
-                                  QStringLiteral("VizedidIzizServicesSoap"), QStringLiteral("ISDM"),
-                                  QStringLiteral("VisiLog_Rotas_PRO_WSSoap"),
-                                  QStringLiteral("ATMWebSvrPortType")}));
+    EXPECT_EQ(order,
+              (QStringList{QStringLiteral("ISDMCep"), QStringLiteral("WSTransacional"),
+                           QStringLiteral("SiviraFullWebServiceSoap"),
+                           QStringLiteral("SiviraFullWebServiceHttpGet"),
+                           QStringLiteral("SiviraFullWebServiceHttpPost"),
+                           QStringLiteral("LeitorCarnesWS"), QStringLiteral("ICargas"),
+                           QStringLiteral("INFe"), QStringLiteral("ICTe"), QStringLiteral("IMDFe"),
+                           QStringLiteral("VizedidIzizServicesSoap"), QStringLiteral("ISDM"),
+                           QStringLiteral("VisiLog_Rotas_PRO_WSSoap"), QStringLiteral("ISMP"),
+                           QStringLiteral("ATMWebSvrPortType")}));
 }
 
 }  // namespace
