@@ -193,12 +193,12 @@ TEST(FiscalContracts, OwnedObjectsAreFreedOnce) {
     dados->SetApoliceSeguroAverbacao(std::move(apolice));
     dados->SetPercentual(std::make_unique<soap::TXSDecimal>(QStringLiteral("0.3")));
     auto manual = std::make_unique<MDFeManual>();
-    ParamOf<&MDFeManual::SetListaCIOT, 0> ciots;
+    ParamOf<&MDFeManual::SetListaCIOT, 0>::value_type ciots;
     ciots.push_back(std::make_unique<CIOT>());
     ciots.push_back(std::make_unique<CIOT>());
     manual->SetListaCIOT(std::move(ciots));
     manual->SetVeiculo(std::make_unique<std::remove_pointer_t<decltype(manual->Veiculo())>>());
-    manual->SetProtocolosDasCargas({1, 2});
+    manual->SetProtocolosDasCargas(std::vector<int>{1, 2});
     soap::TRemotable::SetDestroyObserver([](const soap::TRemotable* o) { freed.insert(o); });
     dados.reset();
     EXPECT_EQ(freed.size(), 6u);  // the endorsement, its percentage, policy, date, insurer, person
@@ -292,7 +292,7 @@ TEST_F(Fiscal, ICTeCalls) {
     campo->SetNumeroItemAlterado(1);
     campo->SetTipoCampo(TipoCampoCCe::Texto);
     campo->SetValorAlterado(QStringLiteral("Venda"));
-    ParamOf<&CCe::SetCampoCCe, 0> campos;
+    ParamOf<&CCe::SetCampoCCe, 0>::value_type campos;
     campos.push_back(std::move(campo));
     cce.SetCampoCCe(std::move(campos));
     cce.SetChaveCTe(QStringLiteral("3524"));
@@ -329,11 +329,11 @@ TEST_F(Fiscal, ICTeCalls) {
     EXPECT_EQ(Sent(), Request("<t:VerificarSituacaoCTe><t:chavesCTe><a:string>k1</a:string>"
                               "<a:string>k2</a:string></t:chavesCTe></t:VerificarSituacaoCTe>"));
     ASSERT_NE(situacao, nullptr);
-    ASSERT_EQ(situacao->Objeto().size(), 2u);
-    EXPECT_EQ(situacao->Objeto()[0]->ProtocoloCTe(), 9);
-    EXPECT_EQ(situacao->Objeto()[0]->SituacaoDocumento(), SituacaoDocumento::Aprovado);
-    EXPECT_FALSE(situacao->Objeto()[1]->ProtocoloCTe_Specified());
-    EXPECT_EQ(situacao->Objeto()[1]->SituacaoDocumento(), SituacaoDocumento::NaoLocalizado);
+    ASSERT_EQ(situacao->Objeto().value().size(), 2u);
+    EXPECT_EQ(situacao->Objeto().value()[0]->ProtocoloCTe(), 9);
+    EXPECT_EQ(situacao->Objeto().value()[0]->SituacaoDocumento(), SituacaoDocumento::Aprovado);
+    EXPECT_FALSE(situacao->Objeto().value()[1]->ProtocoloCTe_Specified());
+    EXPECT_EQ(situacao->Objeto().value()[1]->SituacaoDocumento(), SituacaoDocumento::NaoLocalizado);
 }
 
 // A manual manifest with its CIOT list, a toll voucher that carries only how it was bought and
@@ -341,7 +341,7 @@ TEST_F(Fiscal, ICTeCalls) {
 TEST_F(Fiscal, IMDFeCalls) {
     auto port = GetIMDFe(server.Url());
     MDFeManual manual;
-    ParamOf<&MDFeManual::SetListaCIOT, 0> ciots;
+    ParamOf<&MDFeManual::SetListaCIOT, 0>::value_type ciots;
     auto ciot = std::make_unique<CIOT>();
     ciot->SetCNPJCPFResponsavel(QStringLiteral("123"));
     ciot->SetNumero(QStringLiteral("C1"));
@@ -349,11 +349,11 @@ TEST_F(Fiscal, IMDFeCalls) {
     ciots.push_back(std::make_unique<CIOT>());
     ciots.back()->SetNumero(QStringLiteral("C2"));
     manual.SetListaCIOT(std::move(ciots));
-    ParamOf<&MDFeManual::SetListaValePedagio, 0> vales;
+    ParamOf<&MDFeManual::SetListaValePedagio, 0>::value_type vales;
     vales.push_back(std::make_unique<ValePedagio_MDFe>());
     vales.back()->SetTipoCompra(TipoCompraValePedagio::Tag);
     manual.SetListaValePedagio(std::move(vales));
-    manual.SetProtocolosDasCargas({10, 11});
+    manual.SetProtocolosDasCargas(std::vector<int>{10, 11});
     server.Reply(Reply("SolicitarEmissaoMDFe",
                        "<v:Objeto><m:protocoloMDFeManual>4321</m:protocoloMDFeManual></v:Objeto>"
                        "<v:Status>true</v:Status>"));

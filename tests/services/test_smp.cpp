@@ -170,10 +170,10 @@ TEST_F(SMP, InserePontoSMPWritesTheDerivedPointWithItsType) {
     ASSERT_NE(r, nullptr);
     EXPECT_TRUE(r->TransacaoOk());
     EXPECT_TRUE(r->MensagensErro_Specified());
-    EXPECT_TRUE(r->MensagensErro().empty());
-    ASSERT_EQ(r->MensagensAviso().size(), 1u);
-    EXPECT_EQ(r->MensagensAviso()[0]->Codigo(), 12);
-    EXPECT_EQ(r->MensagensAviso()[0]->Mensagem(), QStringLiteral("Ponto repetido"));
+    EXPECT_TRUE(r->MensagensErro().value().empty());
+    ASSERT_EQ(r->MensagensAviso().value().size(), 1u);
+    EXPECT_EQ(r->MensagensAviso().value()[0]->Codigo(), 12);
+    EXPECT_EQ(r->MensagensAviso().value()[0]->Mensagem(), QStringLiteral("Ponto repetido"));
     EXPECT_FALSE(r->MensagensSucesso_Specified());
 }
 
@@ -213,8 +213,8 @@ TEST_F(SMP, InserePreSMPReplyReadsEveryLevel) {
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->AnoSMP(), 2024);
     EXPECT_EQ(r->NumeroSMP(), 81234);
-    ASSERT_EQ(r->MensagensSucesso().size(), 1u);
-    EXPECT_EQ(r->MensagensSucesso()[0]->Mensagem(), QStringLiteral("Pré-SMP incluída"));
+    ASSERT_EQ(r->MensagensSucesso().value().size(), 1u);
+    EXPECT_EQ(r->MensagensSucesso().value()[0]->Mensagem(), QStringLiteral("Pré-SMP incluída"));
     EXPECT_TRUE(r->MensagensAviso_Specified());
 }
 
@@ -237,7 +237,7 @@ TEST_F(SMP, DerivedTypesInARepliesAreReadAsTheirClassOrAsTheDeclaredOne) {
     ASSERT_NE(r, nullptr);
     ASSERT_NE(r->SMP(), nullptr);
     EXPECT_EQ(r->SMP()->IdSMP(), 77);
-    const auto& pontos = r->SMP()->Pontos();
+    const auto& pontos = r->SMP()->Pontos().value();
     ASSERT_EQ(pontos.size(), 3u);
     const auto* reprogramado =
         dynamic_cast<const SMPPontoReprogramacaoModeloIntegracao*>(pontos[0].get());
@@ -281,12 +281,12 @@ TEST_F(SMP, NestedDocumentsAreReadAndFreedWithTheirRoot) {
     auto r = port->BuscaSMP(1, nullptr);
     ASSERT_NE(r, nullptr);
     const SMPPontoDocumentoSMPModeloIntegracao* doc =
-        r->SMP()->Pontos().at(0)->Documentos().at(0).get();
+        r->SMP()->Pontos().value().at(0)->Documentos().value().at(0).get();
     EXPECT_EQ(doc->Valor()->DecimalString(), QStringLiteral("10.5"));
     for (int level = 1; level <= 3; ++level) {
         EXPECT_EQ(doc->Documento(), QStringLiteral("d%1").arg(level));
-        ASSERT_EQ(doc->ListDocumentoSMP().size(), 1u);
-        doc = doc->ListDocumentoSMP()[0].get();
+        ASSERT_EQ(doc->ListDocumentoSMP().value().size(), 1u);
+        doc = doc->ListDocumentoSMP().value()[0].get();
     }
     EXPECT_EQ(doc->Documento(), QStringLiteral("d4"));
 
