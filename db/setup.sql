@@ -12,7 +12,10 @@ SET client_min_messages = warning;
 \ir session.sql
 \ir pkg_orvex.sql
 \ir custodia.sql
+\ir bordero.sql
+\ir pkg_bordero.sql
 \ir grants.sql
 \ir demo.sql
+\ir demo_bordero.sql
 \ir pkg_erro.sql
 \ir inconsistencia_contabil.sql

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "framework/C_PesquisaGlobal.h"
 #include "framework/C_PesquisaGlobal2.h"
@@ -22,14 +23,6 @@ namespace orvex::module {
 
 using orvex::ui::TApplication;
 
-orvex::framework::TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
-orvex::framework::TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
-orvex::framework::TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
-orvex::framework::TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report = nullptr;
-TF_Erro* F_Erro = nullptr;
-TDataModule_Library* DataModule_Library = nullptr;
-QPointer<orvex::receivables::TF_Bordero> F_Bordero;
-
 std::function<QDateTime()> RelogioServidor;
 std::function<QDateTime()> RelogioLocal;
 
@@ -37,6 +30,9 @@ namespace {
 
 enum class TEstado { naoCarregado, carregado, conectado, finalizado };
 TEstado estado = TEstado::naoCarregado;
+
+// Bordereau windows still open (modeless ones live until the user closes them or LibExit).
+std::vector<QPointer<orvex::receivables::TF_Bordero>> janelasBordero;
 
 // The module's own application object.
 std::unique_ptr<TApplication>& Aplicacao() {
@@ -141,6 +137,8 @@ void ex_bordero(void* aplicacao, unsigned char Modal) {
     TApplication& app = *Aplicacao();
     auto* janela = app.CreateForm<orvex::receivables::TF_Bordero>();
     F_Bordero = janela;
+    std::erase_if(janelasBordero, [](const auto& j) { return j.isNull(); });
+    janelasBordero.emplace_back(janela);
     struct Libera {
         TApplication& app;
         orvex::receivables::TF_Bordero* janela;
@@ -184,6 +182,10 @@ void ex_retorno_custodia_cheque_bradesco(orvex::host::TF_RetornoCustodiaCheque* 
 
 void LibExit() {
     if (estado == TEstado::naoCarregado || estado == TEstado::finalizado) return;
+    // No bordereau window outlives the dialogs and the database it works with.
+    for (auto& j : janelasBordero)
+        if (!j.isNull()) Aplicacao()->FreeComponent(j.data());
+    janelasBordero.clear();
     orvex::ui::FreeAndNil(F_PesquisaGlobal);
     orvex::ui::FreeAndNil(F_PesquisaGlobal2);
     orvex::ui::FreeAndNil(F_PesquisaGlobal5);

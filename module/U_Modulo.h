@@ -1,6 +1,7 @@
 #pragma once
-// The module's start-up, exports and shutdown, and its globals. The exported C functions of the
-// shared library call these.
+// The module's start-up, exports and shutdown. The exported C functions of the shared library
+// call these. The globals they set live beneath the windows (module/U_Globais.h, and F_Bordero
+// with its window).
 
 #include <libpq-fe.h>
 
@@ -8,15 +9,9 @@
 #include <QPointer>
 #include <functional>
 
-namespace orvex::framework {
-class TF_PesquisaGlobal;
-class TF_PesquisaGlobal2;
-class TF_PesquisaGlobal5;
-class TF_PesquisaGlobal5Report;
-}  // namespace orvex::framework
-namespace orvex::receivables {
-class TF_Bordero;
-}
+#include "module/U_Globais.h"
+#include "receivables/U_Bordero.h"
+
 namespace orvex::host {
 class TF_RemessaCustodiaCheque;
 class TF_RetornoCustodiaCheque;
@@ -24,18 +19,7 @@ class TF_RetornoCustodiaCheque;
 
 namespace orvex::module {
 
-class TF_Erro;
-class TDataModule_Library;
-
-// Globals, owned by the module's application object.
-extern orvex::framework::TF_PesquisaGlobal* F_PesquisaGlobal;
-extern orvex::framework::TF_PesquisaGlobal2* F_PesquisaGlobal2;
-extern orvex::framework::TF_PesquisaGlobal5* F_PesquisaGlobal5;
-extern orvex::framework::TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report;
-extern TF_Erro* F_Erro;
-extern TDataModule_Library* DataModule_Library;
-// The bordereau window last created by ex_bordero (null once it is freed).
-extern QPointer<orvex::receivables::TF_Bordero> F_Bordero;
+using orvex::receivables::F_Bordero;
 
 // The clocks compared by ex_bordero: the server's (DataHoraServidor) and the local one. Tests
 // replace them; an empty function puts the real clock back.

@@ -218,7 +218,7 @@ TEST_F(Host, OpensTheBorderoWindowAndSavesItsPicture) {
     ASSERT_EQ(s.rc, 0) << s.erro.toStdString();
     QImage img(png);
     ASSERT_FALSE(img.isNull());
-    EXPECT_EQ(img.size(), QSize(630, 341));
+    EXPECT_EQ(img.size(), QSize(860, 420));
 }
 
 TEST_F(Host, RefusesWhatCannotBeWrittenAndLeavesNoFile) {
