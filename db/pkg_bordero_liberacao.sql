@@ -38,6 +38,9 @@ BEGIN
        OR v_bordero.data_liberacao_usuario IS NOT NULL THEN
         RAISE EXCEPTION 'O crédito do borderô % já foi liberado!', p_sequencial_bordero;
     END IF;
+    IF p_conta_corrente_movimento IS NULL THEN
+        RAISE EXCEPTION 'A conta corrente (Liberação de Crédito) precisa ser informada! Por Favor Verifique.';
+    END IF;
     IF coalesce(p_valor_liquido, 0) <= 0 THEN
         RAISE EXCEPTION 'O Valor Liquído tem que ser maior que zero!';
     END IF;
