@@ -18,6 +18,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/menus.h"
 #include "receivables/U_Bordero.h"
+#include "receivables/U_Bordero_Calculo.h"
 #include "receivables/U_Bordero_Detalhe.h"
 
 namespace orvex::receivables {
@@ -32,6 +33,9 @@ namespace {
 void Erro(const QString& mensagem, TMsgDlgType tipo = TMsgDlgType::mtError) {
     orvex::ui::MessageDlg(mensagem, tipo, {TMsgDlgBtn::mbOK});
 }
+
+// Money into a field: the cents as the nearest double, as "1234.56" reads.
+double Valor(orvex::Currency v) { return double(v.Raw()) / double(orvex::Currency::kScale); }
 
 bool Confirma(const QString& pergunta) {
     return orvex::ui::MessageDlg(pergunta, TMsgDlgType::mtConfirmation,
@@ -243,7 +247,7 @@ void TAcoesBordero::b_adicionaClick() {
     }
     ReabreTitulos();
     w_->edtInstrucao->clear();
-    w_->Atualiza_Total();
+    Atualiza_Total();
     w_->AtualizaEstadoCampos();
     EmEdicao();
     GravaBordero();
@@ -253,7 +257,7 @@ void TAcoesBordero::RemoveTitulosSelecionados() {
     TQuery* b = Bordero();
     if (b->State() == TDataSetState::dsEdit || b->State() == TDataSetState::dsInsert) GravaBordero();
     AoSair restaura{[this] {
-        w_->Atualiza_Total();
+        Atualiza_Total();
         w_->edtTitulo->clear();
         w_->AtualizaEstadoCampos();
     }};
@@ -301,6 +305,85 @@ void TAcoesBordero::MarcaTitulos(int valor) {
         t->Edit();
         s.SetAsInteger(novo);
         t->Post();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Totals
+
+void TAcoesBordero::Atualiza_Total() {
+    TQuery* b = Bordero();
+    if (!b->Active()) return;
+    const double sequencial = b->FieldByName(QStringLiteral("SEQUENCIAL_BORDERO")).AsFloat();
+    if (sequencial != borderoCalculado_) {
+        borderoCalculado_ = sequencial;
+        tarifaCalculada_.reset();
+        jurosCalculado_.reset();
+    }
+    TBorderoCalculo bordero = BorderoDaLinha(*b);
+    bordero.TarifaCalculada = tarifaCalculada_;
+    bordero.JurosCalculado = jurosCalculado_;
+
+    TQuery* t = Titulos();
+    std::vector<TTituloCalculo> titulos;
+    if (t->Active()) {
+        const auto marca = t->GetBookmark();
+        for (t->First(); !t->Eof(); t->Next()) titulos.push_back(TituloDaLinha(*t));
+        if (t->BookmarkValid(marca)) t->GotoBookmark(marca);
+    }
+    QStringList variaveis;
+    std::optional<TProdutoCalculo> produto = ProdutoDaLinha(*w_->Q_ProdutoFinanceiro);
+    if (produto) {
+        TQuery campos;
+        campos.SetDatabase(&Banco());
+        campos.SetSQLText(QStringLiteral(
+            "SELECT * FROM ORVEX_FIN.V_VARIAVEIS_CALCULO_CUSTO WHERE OPERACAO = 'DD'"));
+        campos.Open();
+        variaveis = VariaveisDaConsulta(campos);
+    }
+    const TResultadoCalculo r = CalculaTotais(bordero, produto, variaveis, titulos, ArquivoFormula);
+    if (!r.Completo) {
+        Erro(r.Erro, r.FormulaInvalida ? TMsgDlgType::mtWarning : TMsgDlgType::mtError);
+        orvex::Abort();
+    }
+    if (!r.AvisoIndice.isEmpty() && !w_->vMensagem) {
+        w_->vMensagem = true;
+        Erro(r.AvisoIndice, TMsgDlgType::mtWarning);
+    }
+
+    // The total the titles tab shows.
+    w_->Q_Total->Close();
+    w_->Q_Total->ParamByName(QStringLiteral("BORDERO")).SetAsFloat(sequencial);
+    w_->Q_Total->Open();
+
+    EmEdicao();
+    auto grava = [b](const char* campo, orvex::Currency v) {
+        orvex::db::TField& f = b->FieldByName(QLatin1String(campo));
+        const double novo = Valor(v);
+        if (f.IsNull() || f.AsFloat() != novo) f.SetAsFloat(novo);
+    };
+    grava("VALOR_BRUTO", r.ValorBruto);
+    grava("VALOR_TARIFA", r.ValorTarifa);
+    grava("VALOR_JUROS", r.ValorJuros);
+    grava("VALOR_LIQUIDO", r.ValorLiquido);
+    tarifaCalculada_ = r.TarifaCalculada;
+    jurosCalculado_ = r.JurosCalculado;
+
+    // Each open title's interest lives in the titles query's cache only.
+    if (t->Active() && !r.JurosTitulos.empty()) {
+        const auto marca = t->GetBookmark();
+        t->DisableControls();
+        AoSair liga{[t] { t->EnableControls(); }};
+        const bool pendente = t->UpdatesPending();
+        for (const TJurosTitulo& j : r.JurosTitulos) {
+            if (!t->Locate(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"), QVariant(double(j.Chave)))) continue;
+            t->Edit();
+            t->FieldByName(QStringLiteral("VALOR_JUROS")).SetAsFloat(Valor(j.Juros));
+            t->FieldByName(QStringLiteral("JUROS")).SetAsFloat(Valor(j.Juros));
+            t->Post();
+        }
+        if (!pendente && t->CachedUpdates()) t->CommitUpdates();
+        if (t->BookmarkValid(marca)) t->GotoBookmark(marca);
     }
 }
 

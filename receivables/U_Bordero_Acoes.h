@@ -5,7 +5,10 @@
 
 #include <QObject>
 #include <QPointer>
+#include <optional>
 #include <vector>
+
+#include "platform/core/currency.h"
 
 class QLineEdit;
 
@@ -42,6 +45,12 @@ public:
     // 0 none, 1 all, 2 inverted, over the rows the grid shows.
     void MarcaTitulos(int valor);
 
+    // Recomputes the bordereau's gross, fees, interest and net from its titles, on the side:
+    // an invalid formula shows its message and changes nothing.
+    void Atualiza_Total();
+    // The trace workbook of the last title computed (empty: none written).
+    QString ArquivoFormula;
+
     orvex::ui::TPopupMenu* PopupMenu3 = nullptr;
 
 protected:
@@ -65,6 +74,9 @@ private:
     void Desfaz();
 
     QPointer<TF_Bordero_Detalhe> w_;
+    // What the last computation put in VALOR_TARIFA and VALOR_JUROS, per bordereau.
+    double borderoCalculado_ = -1;
+    std::optional<orvex::Currency> tarifaCalculada_, jurosCalculado_;
 };
 
 }  // namespace orvex::receivables

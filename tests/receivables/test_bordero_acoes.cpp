@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <cmath>
 #include <deque>
 #include <functional>
 
 #include "module/U_Modulo.h"
+#include "platform/core/abort.h"
 #include "module/module_fixture.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
@@ -189,6 +191,55 @@ TEST_F(AcoesBordero, TheReleaseButtonReleasesAndUndoes) {
         d.B_Liberacao->click();
         EXPECT_EQ(Mensagens(), T({kLiberaConfirmacao, kDataLiberacaoAnterior}));
         EXPECT_EQ(Comitado("SELECT count(*) FROM orvex_fin.movimento_bancario"), "0");
+    });
+}
+
+}  // namespace
+}  // namespace orvex::receivables
+
+namespace orvex::receivables {
+namespace {
+
+TEST_F(AcoesBordero, TotalsFollowTheTitlesAndAnInvalidFormulaChangesNothing) {
+    Altera(1, [&](TF_Bordero_Detalhe& d) {
+        ASSERT_TRUE(d.Q_ProdutoFinanceiro->Active());
+        acoes->Atualiza_Total();
+        EXPECT_EQ(Mensagens(), "");
+        orvex::db::TQuery* b = lista->Q_Bordero;
+        orvex::db::TQuery* t = lista->Q_Titulo_Receber;
+        auto v = [b](const char* c) { return b->FieldByName(QLatin1String(c)).AsFloat(); };
+        EXPECT_EQ(v("VALOR_BRUTO"), 8700.00);
+        // The bordereau's interest is the sum of its titles', each to the cent.
+        double soma = 0;
+        for (t->First(); !t->Eof(); t->Next()) {
+            const double j = t->FieldByName(QStringLiteral("VALOR_JUROS")).AsFloat();
+            EXPECT_GT(j, 0);
+            EXPECT_EQ(std::round(j * 100) / 100, j);
+            soma += j;
+        }
+        EXPECT_NEAR(v("VALOR_JUROS"), soma, 1e-9);
+        EXPECT_NEAR(v("VALOR_LIQUIDO"),
+                    v("VALOR_BRUTO") - v("CUSTO_REGISTRO") - v("TAXA") - v("VALOR_JUROS") -
+                        v("VALOR_TARIFA") - v("RECOMPRA") - v("OUTRAS_TAXAS"),
+                    1e-9);
+        // Fees: 2 titles at 2.50, TAC 10.00, other fees 1.00.
+        EXPECT_EQ(v("VALOR_TARIFA"), 16.00);
+        // Looking computed nothing into the titles' table.
+        EXPECT_EQ(Comitado("SELECT count(*) FROM orvex_fin.titulo_receber WHERE juros IS NOT NULL"), "0");
+
+        const QString antes = QStringList{b->FieldByName(QStringLiteral("VALOR_JUROS")).AsString(),
+                                          b->FieldByName(QStringLiteral("VALOR_LIQUIDO")).AsString()}
+                                  .join('|');
+        Raw("UPDATE orvex_fin.rotina_calculo SET formula_valida = 'N' WHERE id_rotina_calculo = 1");
+        d.Q_ProdutoFinanceiro->Refresh();
+        EXPECT_THROW(acoes->Atualiza_Total(), orvex::EAbort);
+        const std::string m = Mensagens();
+        EXPECT_EQ(m.rfind("Fórmula 1 - ", 0), 0u) << m;
+        EXPECT_EQ(QStringList({b->FieldByName(QStringLiteral("VALOR_JUROS")).AsString(),
+                               b->FieldByName(QStringLiteral("VALOR_LIQUIDO")).AsString()})
+                      .join('|'),
+                  antes);
+        b->Cancel();
     });
 }
 
