@@ -4,14 +4,16 @@
 //
 //   orvex_host --module <liborvex_receivables.so> [--conninfo <libpq string>]
 //              [--language N] [--company N]
-//              [--bordero [--screenshot <png>]]
+//              [--bordero [--screenshot <png> [--screenshot-detalhe <png>]]]
 //              [--remessa <batch id> --output <file>]
 //              [--retorno <return id> --arquivo <file>]
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -30,10 +32,13 @@ void Erro(const QString& msg) {
     std::fprintf(stderr, "orvex_host: %s\n", msg.toLocal8Bit().constData());
 }
 
-// Saves the first modal window the module opens (not a message box) and closes it.
+// Saves the first modal window the module opens (not a message box) and closes it. With a
+// second file it first opens the current row of that window ("&Altera") and saves the edit
+// window too.
 class TFotografo : public QObject {
 public:
-    explicit TFotografo(QString arquivo) : arquivo_(std::move(arquivo)) {
+    TFotografo(QString arquivo, QString arquivoDetalhe)
+        : arquivo_(std::move(arquivo)), arquivoDetalhe_(std::move(arquivoDetalhe)) {
         connect(&timer_, &QTimer::timeout, this, [this] { Verifica(); });
         timer_.start(50);
     }
@@ -41,18 +46,41 @@ public:
     QString erro;
 
 private:
+    bool Salva(QWidget* w, const QString& arquivo) {
+        QApplication::processEvents();
+        if (w->grab().save(arquivo, "PNG")) return true;
+        erro = QStringLiteral("não foi possível gravar ") + arquivo;
+        return false;
+    }
     void Verifica() {
         QWidget* w = QApplication::activeModalWidget();
         if (!w || !w->isVisible() || qobject_cast<QMessageBox*>(w)) return;
+        if (!lista_) {
+            lista_ = w;
+            if (!Salva(w, arquivo_)) {
+                timer_.stop();
+                w->close();
+                return;
+            }
+            auto* altera = w->findChild<QAbstractButton*>(QStringLiteral("B_Altera"));
+            if (arquivoDetalhe_.isEmpty() || !altera) {
+                timer_.stop();
+                salvou = true;
+                w->close();
+                return;
+            }
+            QTimer::singleShot(0, altera, &QAbstractButton::click);
+            return;
+        }
+        if (w == lista_) return;
         timer_.stop();
-        QApplication::processEvents();
-        if (w->grab().save(arquivo_, "PNG"))
-            salvou = true;
-        else
-            erro = QStringLiteral("não foi possível gravar ") + arquivo_;
+        salvou = Salva(w, arquivoDetalhe_);
         w->close();
+        QTimer::singleShot(0, lista_.data(), &QWidget::close);
     }
     QString arquivo_;
+    QString arquivoDetalhe_;
+    QPointer<QWidget> lista_;
     QTimer timer_;
 };
 
@@ -80,6 +108,10 @@ int main(int argc, char** argv) {
          QStringLiteral("n"), QStringLiteral("1")},
         {QStringLiteral("bordero"), QStringLiteral("Abre a janela de borderôs (padrão).")},
         {QStringLiteral("screenshot"), QStringLiteral("Grava a janela aberta em PNG e a fecha."),
+         QStringLiteral("png")},
+        {QStringLiteral("screenshot-detalhe"),
+         QStringLiteral("Com --screenshot: abre também o registro atual e grava a janela de "
+                        "edição em PNG."),
          QStringLiteral("png")},
         {QStringLiteral("remessa"), QStringLiteral("Gera a remessa de custódia do lote."),
          QStringLiteral("id")},
@@ -182,7 +214,9 @@ int main(int argc, char** argv) {
             } else {
                 std::unique_ptr<TFotografo> foto;
                 if (p.isSet(QStringLiteral("screenshot")))
-                    foto = std::make_unique<TFotografo>(p.value(QStringLiteral("screenshot")));
+                    foto =
+                        std::make_unique<TFotografo>(p.value(QStringLiteral("screenshot")),
+                                                     p.value(QStringLiteral("screenshot-detalhe")));
                 modulo.ex_bordero(nullptr, 1);
                 if (foto && !foto->salvou) {
                     Erro(foto->erro.isEmpty() ? QStringLiteral("nenhuma janela foi aberta")

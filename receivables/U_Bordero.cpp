@@ -6,8 +6,8 @@
 #include "platform/core/abort.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
-#include "receivables/U_Bordero_Detalhe.h"
 #include "receivables/U_Bordero_Dados.h"
+#include "receivables/U_Bordero_Detalhe.h"
 #include "ui_U_Bordero.h"
 
 namespace orvex::receivables {
@@ -161,9 +161,8 @@ void TF_Bordero::PreencheEmpresas() {
     const orvex::db::TField& codigo = Q_Empresa->FieldByName(QStringLiteral("CODIGO_EMPRESA"));
     const orvex::db::TField& nome = Q_Empresa->FieldByName(QStringLiteral("RAZAO_SOCIAL"));
     for (int r = 1; r <= Q_Empresa->RecordCount(); ++r)
-        DBLookupComboBox1->addItem(
-            Q_Empresa->FieldValueAt(r, nome.Index()).toString(),
-            QVariant(Q_Empresa->FieldValueAt(r, codigo.Index()).toDouble()));
+        DBLookupComboBox1->addItem(Q_Empresa->FieldValueAt(r, nome.Index()).toString(),
+                                   QVariant(Q_Empresa->FieldValueAt(r, codigo.Index()).toDouble()));
 }
 
 double TF_Bordero::EmpresaSelecionada() const {
@@ -246,7 +245,8 @@ void TF_Bordero::Q_BorderoAfterInsert(TDataSet* DataSet) {
     if (empresa != 0)
         DataSet->FieldByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(empresa);
     else
-        DataSet->FieldByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(orvex::module::EmpresaAtual());
+        DataSet->FieldByName(QStringLiteral("CODIGO_EMPRESA"))
+            .SetValue(orvex::module::EmpresaAtual());
     for (const char* c : {"TAXA", "CUSTO_REGISTRO", "VALOR_TAXA_BANCO", "VALOR_JUROS",
                           "VALOR_TARIFA", "RECOMPRA", "OUTRAS_TAXAS"})
         DataSet->FieldByName(QString::fromLatin1(c)).SetAsFloat(0);
@@ -260,7 +260,8 @@ void TF_Bordero::Recusa(const QString& mensagem, TMsgDlgType tipo) {
 bool TF_Bordero::ContaDoBanco(const QVariant& conta, const QVariant& banco,
                               const QVariant& empresa) {
     auto q = Consulta(sql::ContaDoBanco());
-    q->ParamByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).SetDataType(orvex::db::TFieldType::ftFloat);
+    q->ParamByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"))
+        .SetDataType(orvex::db::TFieldType::ftFloat);
     q->ParamByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).SetValue(conta);
     q->ParamByName(QStringLiteral("CODIGO_BANCO"))
         .SetAsString(banco.isNull() ? QString() : orvex::db::VarToStr(banco));
@@ -279,7 +280,8 @@ void TF_Bordero::Q_BorderoBeforePost(TDataSet* DataSet) {
     // A company the user may not work in is never saved, however its code got here.
     {
         auto q = Consulta(sql::PermissaoEmpresa());
-        q->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetDataType(orvex::db::TFieldType::ftFloat);
+        q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))
+            .SetDataType(orvex::db::TFieldType::ftFloat);
         q->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(campo("CODIGO_EMPRESA").Value());
         q->Open();
         if (q->Fields(0).AsInteger() != 1) Recusa(kEmpresaSemPermissao);
@@ -297,21 +299,23 @@ void TF_Bordero::Q_BorderoBeforePost(TDataSet* DataSet) {
                           campo("CODIGO_EMPRESA").Value()))
             Recusa(kContaNaoPertence);
         if (!Positivo(campo("ID_PRODUTO_FINANCEIRO")))
-            Recusa(QStringLiteral(
-                "Atenção! Produto financeiro não informado. Por favor verifique!"));
+            Recusa(
+                QStringLiteral("Atenção! Produto financeiro não informado. Por favor verifique!"));
         if (!ValidaDataProdutoFinanceiro())
-            Recusa(QStringLiteral("Atenção! Produto financeiro informado não esta com data "
-                                  "vigência dentro da data informada. Por favor verifique!"));
+            Recusa(
+                QStringLiteral("Atenção! Produto financeiro informado não esta com data "
+                               "vigência dentro da data informada. Por favor verifique!"));
     }
     // 4.
     if (campo("CODIGO_CARTEIRA").AsFloat() == 0)
         Recusa(QStringLiteral("Atenção! É Necessário Informar a Carteira!"));
     // 5.
     TQuery* parametros = d->AbreParametroFinanceiro();
-    if (parametros->FieldByName(QStringLiteral("GERA_MOVIMENTOBANC_LIB_CREDITO")).AsInteger() != 1) {
-        for (const char* c : {"CODIGO_BANCO_MOVIMENTO", "CONTA_CORRENTE_MOVIMENTO",
-                              "CODIGO_HISTORICO", "CODIGO_CONTA_CONTABIL", "CODIGO_OBJETO_CUSTO",
-                              "DATA_LIBERACAO_MOVIMENTO"})
+    if (parametros->FieldByName(QStringLiteral("GERA_MOVIMENTOBANC_LIB_CREDITO")).AsInteger() !=
+        1) {
+        for (const char* c :
+             {"CODIGO_BANCO_MOVIMENTO", "CONTA_CORRENTE_MOVIMENTO", "CODIGO_HISTORICO",
+              "CODIGO_CONTA_CONTABIL", "CODIGO_OBJETO_CUSTO", "DATA_LIBERACAO_MOVIMENTO"})
             campo(c).Clear();
         return;
     }
@@ -334,10 +338,12 @@ void TF_Bordero::Q_BorderoBeforePost(TDataSet* DataSet) {
     }
     if (!campo("CODIGO_HISTORICO").IsNull()) {
         auto q = Consulta(sql::HistoricoGeraMovimento());
-        q->ParamByName(QStringLiteral("CODIGO_HISTORICO")).SetAsInteger(campo("CODIGO_HISTORICO").AsInteger());
+        q->ParamByName(QStringLiteral("CODIGO_HISTORICO"))
+            .SetAsInteger(campo("CODIGO_HISTORICO").AsInteger());
         q->Open();
         if (!q->IsEmpty()) {
-            orvex::ui::MessageDlg(kHistoricoGeraMovimento, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+            orvex::ui::MessageDlg(kHistoricoGeraMovimento, TMsgDlgType::mtError,
+                                  {TMsgDlgBtn::mbOK});
             d->MostraLiberacao(d->edtHistorico);
             orvex::Abort();
         }
@@ -348,15 +354,18 @@ bool TF_Bordero::verificaRemessa(double sequencial_bordero, double sequencial_ti
     auto q = Consulta(sql::RemessaDoBordero(sequencial_titulo_receber != 0));
     q->ParamByName(QStringLiteral("SEQUENCIAL_BORDERO")).SetAsFloat(sequencial_bordero);
     if (sequencial_titulo_receber != 0)
-        q->ParamByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).SetAsFloat(sequencial_titulo_receber);
+        q->ParamByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"))
+            .SetAsFloat(sequencial_titulo_receber);
     q->Open();
     if (q->IsEmpty()) return true;
     const QStringList linhas = {
         QStringLiteral("Atenção!"),
         QString(),
         QStringLiteral("Foi gerada uma Remessa a partir desse Borderô!"),
-        QStringLiteral("Remessa: ") + q->FieldByName(QStringLiteral("SEQUENCIAL_REMESSA")).AsString(),
-        QStringLiteral("Data: ") + TextoDataHora(q->FieldByName(QStringLiteral("DATA")).AsDateTime()),
+        QStringLiteral("Remessa: ") +
+            q->FieldByName(QStringLiteral("SEQUENCIAL_REMESSA")).AsString(),
+        QStringLiteral("Data: ") +
+            TextoDataHora(q->FieldByName(QStringLiteral("DATA")).AsDateTime()),
         QStringLiteral("Banco: ") + q->FieldByName(QStringLiteral("BANCO")).AsString(),
         QString(),
         QStringLiteral("Para prosseguir exclua a remessa."),
@@ -377,8 +386,8 @@ bool TF_Bordero::ValidaDataProdutoFinanceiro() {
     const orvex::db::TField& conta = m->FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"));
     const orvex::db::TField& data = m->FieldByName(QStringLiteral("DATA"));
     const orvex::db::TField& produto = m->FieldByName(QStringLiteral("ID_PRODUTO_FINANCEIRO"));
-    auto q = Consulta(sql::ProdutoValido(Positivo(banco), Positivo(conta), !data.IsNull(),
-                                         !produto.IsNull()));
+    auto q = Consulta(
+        sql::ProdutoValido(Positivo(banco), Positivo(conta), !data.IsNull(), !produto.IsNull()));
     if (Positivo(banco)) q->ParamByName(QStringLiteral("CODIGO_BANCO")).SetAsFloat(banco.AsFloat());
     if (Positivo(conta))
         q->ParamByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).SetAsFloat(conta.AsFloat());

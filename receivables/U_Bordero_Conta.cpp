@@ -53,13 +53,15 @@ struct TF_Bordero_Detalhe::TContaPar {
 
 TF_Bordero_Detalhe::TContaPar TF_Bordero_Detalhe::Par(bool movimento) {
     if (movimento)
-        return {"CODIGO_BANCO_MOVIMENTO", "NUMERO_CONTA_MOVIMENTO", "CONTA_CORRENTE_MOVIMENTO",
-                "NOME_CONTA_MOVIMENTO",   &PesquisarContaMovimento, &v_conta_duplicada_movimento,
-                &vOldContaMovimento,      edtContaMovimento,        edtBancoMovimento,
-                btnCCmovimento};
-    return {"CODIGO_BANCO",  "NUMERO_CONTA",     "SEQUENCIAL_CONTA_CORRENTE", "NOME_CONTA",
-            &PesquisarConta, &v_conta_duplicada, &vOldConta,                  edtContaCorrente,
-            edtBanco,        btnCC};
+        return {"CODIGO_BANCO_MOVIMENTO",   "NUMERO_CONTA_MOVIMENTO",
+                "CONTA_CORRENTE_MOVIMENTO", "NOME_CONTA_MOVIMENTO",
+                &PesquisarContaMovimento,   &v_conta_duplicada_movimento,
+                &vOldContaMovimento,        edtContaMovimento,
+                edtBancoMovimento,          btnCCmovimento};
+    return {"CODIGO_BANCO", "NUMERO_CONTA",   "SEQUENCIAL_CONTA_CORRENTE",
+            "NOME_CONTA",   &PesquisarConta,  &v_conta_duplicada,
+            &vOldConta,     edtContaCorrente, edtBanco,
+            btnCC};
 }
 
 void TF_Bordero_Detalhe::btnCCClick() { ContaLookup(false); }
@@ -85,9 +87,9 @@ void TF_Bordero_Detalhe::ContaLookup(bool movimento) {
         orvex::Abort();
     }
     const QString numero = par.edit->text();
-    const QString sql = sql::PesquisaConta(Campo("CODIGO_EMPRESA").AsFloat(),
-                                           Campo(par.banco).AsFloat(),
-                                           *par.duplicada ? &numero : nullptr);
+    const QString sql =
+        sql::PesquisaConta(Campo("CODIGO_EMPRESA").AsFloat(), Campo(par.banco).AsFloat(),
+                           *par.duplicada ? &numero : nullptr);
     const QVariant r = orvex::module::F_PesquisaGlobal5->Open(
         sql, 4, 1, 1, orvex::framework::pgStyle::pgWordSearch, QString());
     if (r.isNull()) return;
@@ -143,12 +145,15 @@ void TF_Bordero_Detalhe::ContaExit(bool movimento) {
                 q.SetDatabaseName(QStringLiteral("Data_Base"));
                 q.SetSQLText(sql::ContasDoNumero());
                 q.ParamByName(QStringLiteral("NUMERO_CONTA")).SetAsString(numero);
-                q.ParamByName(QStringLiteral("CODIGO_BANCO")).SetAsString(Campo(par.banco).AsString());
-                q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(Campo("CODIGO_EMPRESA").AsFloat());
+                q.ParamByName(QStringLiteral("CODIGO_BANCO"))
+                    .SetAsString(Campo(par.banco).AsString());
+                q.ParamByName(QStringLiteral("CODIGO_EMPRESA"))
+                    .SetAsFloat(Campo("CODIGO_EMPRESA").AsFloat());
                 q.Open();
                 const qint64 quantas = q.FieldByName(QStringLiteral("QTDE")).AsInteger();
                 if (quantas == 1) {
-                    const double chave = q.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).AsFloat();
+                    const double chave =
+                        q.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).AsFloat();
                     if (chave <= 0) {
                         Aviso(QStringLiteral("Conta não encontrada! Por favor, verifique!"),
                               TMsgDlgType::mtError);
@@ -156,13 +161,15 @@ void TF_Bordero_Detalhe::ContaExit(bool movimento) {
                         if (PodeFocar(par.edit)) par.edit->setFocus();
                     } else {
                         Q_Conta->Close();
-                        Q_Conta->ParamByName(QStringLiteral("sequencial_conta_corrente")).SetAsFloat(chave);
+                        Q_Conta->ParamByName(QStringLiteral("sequencial_conta_corrente"))
+                            .SetAsFloat(chave);
                         Q_Conta->Open();
                         EmEdicao();
                         Campo(par.texto).SetAsString(
                             QStringLiteral("Agênca:") +
                             Q_Conta->FieldByName(QStringLiteral("codigo_agencia")).AsString() +
-                            QLatin1Char(' ') + Q_Conta->FieldByName(QStringLiteral("nome_conta")).AsString());
+                            QLatin1Char(' ') +
+                            Q_Conta->FieldByName(QStringLiteral("nome_conta")).AsString());
                         Campo(par.chave).SetAsFloat(chave);
                         if (!movimento && valor != *par.antigo) LimpaProdutoFinanceiro();
                         *par.antigo = valor;
@@ -198,11 +205,14 @@ void TF_Bordero_Detalhe::CarregaProdutoFinanceiro() {
     if (!Bordero()->Active()) return;
     if (Campo("ID_PRODUTO_FINANCEIRO").AsFloat() <= 0) {
         Q_ProdutoFinanceiro->Close();
-        Q_ProdutoFinanceiro->ParamByName(QStringLiteral("DATA")).SetAsDateTime(Campo("DATA").AsDateTime());
-        if (Campo("DATA").IsNull()) Q_ProdutoFinanceiro->ParamByName(QStringLiteral("DATA")).Clear();
+        Q_ProdutoFinanceiro->ParamByName(QStringLiteral("DATA"))
+            .SetAsDateTime(Campo("DATA").AsDateTime());
+        if (Campo("DATA").IsNull())
+            Q_ProdutoFinanceiro->ParamByName(QStringLiteral("DATA")).Clear();
         Q_ProdutoFinanceiro->ParamByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"))
             .SetAsFloat(Campo("SEQUENCIAL_CONTA_CORRENTE").AsFloat());
-        Q_ProdutoFinanceiro->ParamByName(QStringLiteral("CODIGO_BANCO")).SetAsFloat(Campo("CODIGO_BANCO").AsFloat());
+        Q_ProdutoFinanceiro->ParamByName(QStringLiteral("CODIGO_BANCO"))
+            .SetAsFloat(Campo("CODIGO_BANCO").AsFloat());
         Q_ProdutoFinanceiro->ParamByName(QStringLiteral("ID_PRODUTO_FINANCEIRO")).SetAsInteger(0);
         Q_ProdutoFinanceiro->Open();
         const bool achou = !Q_ProdutoFinanceiro->IsEmpty();
@@ -211,11 +221,12 @@ void TF_Bordero_Detalhe::CarregaProdutoFinanceiro() {
             !Campo("TARIFA_TITULO").IsNull() || !Campo("ID_PRODUTO_FINANCEIRO").IsNull()) {
             EmEdicao();
             for (const auto& [destino, origem] :
-                 {std::pair{"ID_PRODUTO_FINANCEIRO", "ID_PRODUTO_FINANCEIRO"}, std::pair{"TAC", "TAC"},
-                  std::pair{"OUTRAS_TAXAS_PRODUTO", "OUTRAS_TAXAS"},
+                 {std::pair{"ID_PRODUTO_FINANCEIRO", "ID_PRODUTO_FINANCEIRO"},
+                  std::pair{"TAC", "TAC"}, std::pair{"OUTRAS_TAXAS_PRODUTO", "OUTRAS_TAXAS"},
                   std::pair{"TARIFA_TITULO", "TARIFA_TITULO"}})
                 Campo(destino).SetValue(
-                    achou ? Q_ProdutoFinanceiro->FieldByName(QString::fromLatin1(origem)).Value() : QVariant());
+                    achou ? Q_ProdutoFinanceiro->FieldByName(QString::fromLatin1(origem)).Value()
+                          : QVariant());
         }
         if (achou)
             LabelProdutoFinanceiro->setText(
@@ -271,10 +282,12 @@ void TF_Bordero_Detalhe::NumEditProdutoFinanceiroExit() {
     vMensagem = true;
     if (!ValidaFiltroProdutoFinanceiro()) return;
     Q_ProdutoFinanceiro->Close();
-    Q_ProdutoFinanceiro->ParamByName(QStringLiteral("DATA")).SetAsDateTime(Campo("DATA").AsDateTime());
+    Q_ProdutoFinanceiro->ParamByName(QStringLiteral("DATA"))
+        .SetAsDateTime(Campo("DATA").AsDateTime());
     Q_ProdutoFinanceiro->ParamByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"))
         .SetAsFloat(Campo("SEQUENCIAL_CONTA_CORRENTE").AsFloat());
-    Q_ProdutoFinanceiro->ParamByName(QStringLiteral("CODIGO_BANCO")).SetAsFloat(Campo("CODIGO_BANCO").AsFloat());
+    Q_ProdutoFinanceiro->ParamByName(QStringLiteral("CODIGO_BANCO"))
+        .SetAsFloat(Campo("CODIGO_BANCO").AsFloat());
     Q_ProdutoFinanceiro->ParamByName(QStringLiteral("ID_PRODUTO_FINANCEIRO"))
         .SetAsInteger(Campo("ID_PRODUTO_FINANCEIRO").AsInteger());
     Q_ProdutoFinanceiro->Open();
@@ -288,8 +301,9 @@ void TF_Bordero_Detalhe::NumEditProdutoFinanceiroExit() {
                     .toString());
             return;
         }
-        Aviso(QStringLiteral("Produto Financeiro não encontrado para esse Banco, Conta Corrente e "
-                             "Data Validade. Por favor Verifique!"));
+        Aviso(
+            QStringLiteral("Produto Financeiro não encontrado para esse Banco, Conta Corrente e "
+                           "Data Validade. Por favor Verifique!"));
         LimpaProdutoFinanceiro();
         if (PodeFocar(NumEditProdutoFinanceiro)) NumEditProdutoFinanceiro->setFocus();
         return;
@@ -308,7 +322,8 @@ void TF_Bordero_Detalhe::NumEditProdutoFinanceiroExit() {
             Atualiza_Total();
         }
     }
-    LabelProdutoFinanceiro->setText(Q_ProdutoFinanceiro->FieldByName(QStringLiteral("DESCRICAO")).AsString());
+    LabelProdutoFinanceiro->setText(
+        Q_ProdutoFinanceiro->FieldByName(QStringLiteral("DESCRICAO")).AsString());
 }
 
 }  // namespace orvex::receivables

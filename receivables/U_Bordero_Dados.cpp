@@ -9,7 +9,8 @@ const QString kHistoricoGeraMovimento = QStringLiteral(
     "Verifique.");
 const QString kEmpresaSemPermissao = QStringLiteral(
     "Atenção! Empresa não cadastrada ou sem permissão para este usuário. Por favor verifique!");
-const QString kBancoNaoInformado = QStringLiteral("O Banco não foi informado. Por favor Verifique!");
+const QString kBancoNaoInformado =
+    QStringLiteral("O Banco não foi informado. Por favor Verifique!");
 
 QString Literal(const QString& texto) {
     QString t = texto;
@@ -34,7 +35,8 @@ QStringList Bordero() {
         QStringLiteral("       END PRODUTO_FINANCEIRO,"),
         QStringLiteral("       0 qtd_titulos,"),
         QStringLiteral("       R.FORMULA, PF.INICIO_VIGENCIA, PF.FLOAT_DIAS, PF.PERCENTUAL_CDI,"),
-        QStringLiteral("       PF.SPREAD, PF.TARIFA, PF.TAC TAC_1, PF.TAXA TAXA_1, PF.OUTRAS_TARIFAS,"),
+        QStringLiteral(
+            "       PF.SPREAD, PF.TARIFA, PF.TAC TAC_1, PF.TAXA TAXA_1, PF.OUTRAS_TARIFAS,"),
         QStringLiteral("       0::numeric VALOR_BRUTO_ZERO, 0::numeric VALOR_LIQUIDO_ZERO,"),
         QStringLiteral("       0::numeric VALOR_JUROS_ZERO, 0::numeric VALOR_TARIFA_ZERO,"),
         QStringLiteral("       HB.DESCRICAO DESCRICAO_HISTORICO,"),
@@ -44,12 +46,14 @@ QStringList Bordero() {
         QStringLiteral("  FROM ORVEX_FIN.V_BORDERO V"),
         QStringLiteral("  LEFT JOIN ORVEX_FIN.PRODUTO_FINANCEIRO PF"),
         QStringLiteral("    ON PF.ID_PRODUTO_FINANCEIRO = V.ID_PRODUTO_FINANCEIRO"),
-        QStringLiteral("  LEFT JOIN ORVEX_FIN.ROTINA_CALCULO R ON R.ID_ROTINA_CALCULO = PF.ID_ROTINA_CALCULO"),
+        QStringLiteral(
+            "  LEFT JOIN ORVEX_FIN.ROTINA_CALCULO R ON R.ID_ROTINA_CALCULO = PF.ID_ROTINA_CALCULO"),
         QStringLiteral("  LEFT JOIN ORVEX_FIN.HISTORICO_BANCARIO HB"),
         QStringLiteral("    ON HB.CODIGO_HISTORICO_BANCARIO = V.CODIGO_HISTORICO"),
         QStringLiteral("  LEFT JOIN ORVEX_FIS.CONTA_CONTABIL CC"),
         QStringLiteral("    ON CC.CODIGO_CONTA_CONTABIL = V.CODIGO_CONTA_CONTABIL"),
-        QStringLiteral("  LEFT JOIN ORVEX_GER.OBJETO_CUSTO OB ON OB.CODIGO_OBJETO_CUSTO = V.CODIGO_OBJETO_CUSTO"),
+        QStringLiteral("  LEFT JOIN ORVEX_GER.OBJETO_CUSTO OB ON OB.CODIGO_OBJETO_CUSTO = "
+                       "V.CODIGO_OBJETO_CUSTO"),
         QStringLiteral(" WHERE (V.CODIGO_EMPRESA = :EMPRESA OR :EMPRESA = 0)"),
         QStringLiteral("/* Clausula WHERE */"),
         QStringLiteral("/* Clausula ORDER BY */"),
@@ -59,17 +63,39 @@ QStringList Bordero() {
 
 namespace {
 const char* const kColunas[] = {
-    "SEQUENCIAL_BORDERO",     "CODIGO_BANCO",           "CODIGO_EMPRESA_COLIGADA",
-    "CODIGO_FACTORING",       "CODIGO_CARTEIRA",        "CODIGO_EMPRESA",
-    "TAXA",                   "DATA",                   "CUSTO_REGISTRO",
-    "CODIGO_REPRESENTANTE",   "SEQUENCIAL_AGENCIA",     "VALOR_BRUTO",
-    "VALOR_JUROS",            "VALOR_TARIFA",           "RECOMPRA",
-    "OUTRAS_TAXAS",           "JUSTIFICATIVA",          "VALOR_LIQUIDO",
-    "ID_PRODUTO_FINANCEIRO",  "TARIFA_TITULO",          "TAC",
-    "SEQUENCIAL_CONTA_CORRENTE", "OUTRAS_TAXAS_PRODUTO", "NUMERO_BORDERO_BANCO",
-    "CODIGO_BANCO_MOVIMENTO", "CONTA_CORRENTE_MOVIMENTO", "CODIGO_HISTORICO",
-    "CODIGO_CONTA_CONTABIL",  "CODIGO_OBJETO_CUSTO",    "DATA_LIBERACAO_MOVIMENTO",
-    "SEQUENCIAL_MOVIMENTO_BANCARIO", "USUARIO_LIBERACAO", "DATA_LIBERACAO_USUARIO",
+    "SEQUENCIAL_BORDERO",
+    "CODIGO_BANCO",
+    "CODIGO_EMPRESA_COLIGADA",
+    "CODIGO_FACTORING",
+    "CODIGO_CARTEIRA",
+    "CODIGO_EMPRESA",
+    "TAXA",
+    "DATA",
+    "CUSTO_REGISTRO",
+    "CODIGO_REPRESENTANTE",
+    "SEQUENCIAL_AGENCIA",
+    "VALOR_BRUTO",
+    "VALOR_JUROS",
+    "VALOR_TARIFA",
+    "RECOMPRA",
+    "OUTRAS_TAXAS",
+    "JUSTIFICATIVA",
+    "VALOR_LIQUIDO",
+    "ID_PRODUTO_FINANCEIRO",
+    "TARIFA_TITULO",
+    "TAC",
+    "SEQUENCIAL_CONTA_CORRENTE",
+    "OUTRAS_TAXAS_PRODUTO",
+    "NUMERO_BORDERO_BANCO",
+    "CODIGO_BANCO_MOVIMENTO",
+    "CONTA_CORRENTE_MOVIMENTO",
+    "CODIGO_HISTORICO",
+    "CODIGO_CONTA_CONTABIL",
+    "CODIGO_OBJETO_CUSTO",
+    "DATA_LIBERACAO_MOVIMENTO",
+    "SEQUENCIAL_MOVIMENTO_BANCARIO",
+    "USUARIO_LIBERACAO",
+    "DATA_LIBERACAO_USUARIO",
 };
 
 // The value written for a column: a null rate or registration cost is stored as 0.
@@ -124,34 +150,45 @@ QStringList TituloReceber() {
         QStringLiteral("SELECT /*PRG# 3470*/ 0 SELECAO, T.*,"),
         QStringLiteral("       COUNT(*) OVER () qtd_titulos,"),
         QStringLiteral("       R.NUMERO_REMESSA, CAST(R.DATA AS DATE) DATA_REMESSA,"),
-        QStringLiteral("       PKG_BORDERO.DIAS_ANTECIPACAO(T.CODIGO_EMPRESA, CAST(T.DATA_VENCIMENTO AS DATE),"),
-        QStringLiteral("           COALESCE(CAST(R.DATA AS DATE), CAST(T.DATA_VENCIMENTO AS DATE)),"),
+        QStringLiteral("       PKG_BORDERO.DIAS_ANTECIPACAO(T.CODIGO_EMPRESA, "
+                       "CAST(T.DATA_VENCIMENTO AS DATE),"),
+        QStringLiteral(
+            "           COALESCE(CAST(R.DATA AS DATE), CAST(T.DATA_VENCIMENTO AS DATE)),"),
         QStringLiteral("           COALESCE(PF.FLOAT_DIAS, 0)) ANTECIPACAO_DIAS_UTEIS,"),
-        QStringLiteral("       0::numeric VALOR_JUROS, PF.FLOAT_DIAS \"float\", PF.PERCENTUAL_CDI, PF.SPREAD,"),
-        QStringLiteral("       PF.TARIFA TARIFA_TITULO, PF.TAC, PF.TAXA OUTRAS_TAXAS, PF.OUTRAS_TARIFAS,"),
+        QStringLiteral("       0::numeric VALOR_JUROS, PF.FLOAT_DIAS \"float\", PF.PERCENTUAL_CDI, "
+                       "PF.SPREAD,"),
+        QStringLiteral(
+            "       PF.TARIFA TARIFA_TITULO, PF.TAC, PF.TAXA OUTRAS_TAXAS, PF.OUTRAS_TARIFAS,"),
         QStringLiteral("       (SELECT MI.VALOR FROM ORVEX_FIN.MOVIMENTO_INDICE MI"),
         QStringLiteral("         WHERE MI.CODIGO_INDICE = PR.PRODUTO_FINANCEIRO_COD_INDICE"),
         QStringLiteral("           AND MI.DATA = COALESCE(B.DATA, CURRENT_DATE)) VALOR_CDI,"),
         QStringLiteral("       B.DATA DATA_BORDERO,"),
-        QStringLiteral("       PKG_TITULO_RECEBER.VALOR_ABERTO(T.SEQUENCIAL_TITULO_RECEBER, CURRENT_DATE)"),
+        QStringLiteral(
+            "       PKG_TITULO_RECEBER.VALOR_ABERTO(T.SEQUENCIAL_TITULO_RECEBER, CURRENT_DATE)"),
         QStringLiteral("           VALOR_PENDENTE_TITULO,"),
         QStringLiteral("       CAST(T.DATA_VENCIMENTO AS DATE)"),
-        QStringLiteral("         - COALESCE(CAST(R.DATA AS DATE), CAST(T.DATA_VENCIMENTO AS DATE))"),
+        QStringLiteral(
+            "         - COALESCE(CAST(R.DATA AS DATE), CAST(T.DATA_VENCIMENTO AS DATE))"),
         QStringLiteral("           ANTECIPACAO_DIAS_CORRIDOS,"),
         QStringLiteral("       RC.FORMULA, RC.ID_ROTINA_CALCULO,"),
         QStringLiteral("       COALESCE(B.DATA, CURRENT_DATE) DATA_INDICE"),
         QStringLiteral("  FROM (SELECT VT.*,"),
-        QStringLiteral("               (SELECT MIN(I.SEQUENCIAL_REMESSA) FROM ORVEX_FIN.INSTRUCAO_TITULO I"),
-        QStringLiteral("                 WHERE I.SEQUENCIAL_TITULO_RECEBER = VT.SEQUENCIAL_TITULO_RECEBER"),
-        QStringLiteral("                   AND I.CODIGO_INSTRUCAO_COBRANCA = 1) SEQUENCIAL_REMESSA"),
+        QStringLiteral(
+            "               (SELECT MIN(I.SEQUENCIAL_REMESSA) FROM ORVEX_FIN.INSTRUCAO_TITULO I"),
+        QStringLiteral(
+            "                 WHERE I.SEQUENCIAL_TITULO_RECEBER = VT.SEQUENCIAL_TITULO_RECEBER"),
+        QStringLiteral(
+            "                   AND I.CODIGO_INSTRUCAO_COBRANCA = 1) SEQUENCIAL_REMESSA"),
         QStringLiteral("          FROM ORVEX_FIN.V_TITULO_RECEBER VT"),
         QStringLiteral("         WHERE VT.SEQUENCIAL_BORDERO = :BORDERO) T"),
-        QStringLiteral("  LEFT JOIN ORVEX_FIN.REMESSA R ON R.SEQUENCIAL_REMESSA = T.SEQUENCIAL_REMESSA"),
+        QStringLiteral(
+            "  LEFT JOIN ORVEX_FIN.REMESSA R ON R.SEQUENCIAL_REMESSA = T.SEQUENCIAL_REMESSA"),
         QStringLiteral("  JOIN ORVEX_FIN.BORDERO B ON B.SEQUENCIAL_BORDERO = :BORDERO"),
         QStringLiteral("  JOIN ORVEX_FIN.PARAMETROS PR ON PR.CODIGO_EMPRESA = B.CODIGO_EMPRESA"),
         QStringLiteral("  LEFT JOIN ORVEX_FIN.PRODUTO_FINANCEIRO PF"),
         QStringLiteral("    ON PF.ID_PRODUTO_FINANCEIRO = B.ID_PRODUTO_FINANCEIRO"),
-        QStringLiteral("  LEFT JOIN ORVEX_FIN.ROTINA_CALCULO RC ON RC.ID_ROTINA_CALCULO = PF.ID_ROTINA_CALCULO"),
+        QStringLiteral("  LEFT JOIN ORVEX_FIN.ROTINA_CALCULO RC ON RC.ID_ROTINA_CALCULO = "
+                       "PF.ID_ROTINA_CALCULO"),
         QStringLiteral(" ORDER BY T.NUMERO_TITULO"),
     };
 }
@@ -220,47 +257,56 @@ QString ProdutoValido(bool banco, bool conta, bool data, bool produto) {
         "SELECT ID_PRODUTO_FINANCEIRO FROM ORVEX_FIN.PRODUTO_FINANCEIRO\n"
         " WHERE (ATIVO IS NULL OR ATIVO = 1) AND OPERACAO = 'DD'\n");
     if (banco) s += QStringLiteral("   AND CODIGO_BANCO = :CODIGO_BANCO\n");
-    if (conta) s += QStringLiteral("   AND SEQUENCIAL_CONTA_CORRENTE = :SEQUENCIAL_CONTA_CORRENTE\n");
+    if (conta)
+        s += QStringLiteral("   AND SEQUENCIAL_CONTA_CORRENTE = :SEQUENCIAL_CONTA_CORRENTE\n");
     if (data) s += QStringLiteral("   AND INICIO_VIGENCIA <= :DATA\n");
     if (produto) s += QStringLiteral("   AND ID_PRODUTO_FINANCEIRO = :ID_PRODUTO_FINANCEIRO\n");
     return s;
 }
 
 QStringList ParametroFinanceiro() {
-    return {QStringLiteral("SELECT COALESCE(GERA_MOVIMENTOBANC_LIB_CREDITO, 0) GERA_MOVIMENTOBANC_LIB_CREDITO,"),
-            QStringLiteral("       DATA_INCIO_MOVI_LIB_CREDITO,"),
-            QStringLiteral("       CONTA_CONTABIL_VALOR_BRUTO CONTA_CONTABIL_MOVIMENTO,"),
-            QStringLiteral("       CODIGO_OBJETO_CUSTO, CONTA_CONTABIL_CUSTO_REGISTRO,"),
-            QStringLiteral("       CONTA_CONTABIL_JUROS, CONTA_CONTABIL_TARIFA,"),
-            QStringLiteral("       CONTA_CONTABIL_RECOMPRA, CONTA_CONTABIL_OUTRAS_TAXAS"),
-            QStringLiteral("  FROM ORVEX_FIN.PARAMETROS"),
-            QStringLiteral(" WHERE codigo_empresa = :codigo_empresa")};
+    return {
+        QStringLiteral(
+            "SELECT COALESCE(GERA_MOVIMENTOBANC_LIB_CREDITO, 0) GERA_MOVIMENTOBANC_LIB_CREDITO,"),
+        QStringLiteral("       DATA_INCIO_MOVI_LIB_CREDITO,"),
+        QStringLiteral("       CONTA_CONTABIL_VALOR_BRUTO CONTA_CONTABIL_MOVIMENTO,"),
+        QStringLiteral("       CODIGO_OBJETO_CUSTO, CONTA_CONTABIL_CUSTO_REGISTRO,"),
+        QStringLiteral("       CONTA_CONTABIL_JUROS, CONTA_CONTABIL_TARIFA,"),
+        QStringLiteral("       CONTA_CONTABIL_RECOMPRA, CONTA_CONTABIL_OUTRAS_TAXAS"),
+        QStringLiteral("  FROM ORVEX_FIN.PARAMETROS"),
+        QStringLiteral(" WHERE codigo_empresa = :codigo_empresa")};
 }
 
 QStringList Conta() {
-    return {QStringLiteral("SELECT C.sequencial_conta_corrente, C.numero_conta, C.nome nome_conta,"),
-            QStringLiteral("       A.codigo_banco, B.nome nome_banco, A.codigo_agencia,"),
-            QStringLiteral("       A.nome nome_agencia, A.sequencial_agencia"),
-            QStringLiteral("  FROM ORVEX_FIN.CONTA_CORRENTE C"),
-            QStringLiteral("  JOIN ORVEX_FIN.AGENCIA A ON A.sequencial_agencia = C.sequencial_agencia"),
-            QStringLiteral("  JOIN ORVEX_FIN.BANCO B ON B.codigo_banco = A.codigo_banco"),
-            QStringLiteral(" WHERE C.ativa = 'S'"),
-            QStringLiteral("   AND C.sequencial_conta_corrente = :sequencial_conta_corrente")};
+    return {
+        QStringLiteral("SELECT C.sequencial_conta_corrente, C.numero_conta, C.nome nome_conta,"),
+        QStringLiteral("       A.codigo_banco, B.nome nome_banco, A.codigo_agencia,"),
+        QStringLiteral("       A.nome nome_agencia, A.sequencial_agencia"),
+        QStringLiteral("  FROM ORVEX_FIN.CONTA_CORRENTE C"),
+        QStringLiteral("  JOIN ORVEX_FIN.AGENCIA A ON A.sequencial_agencia = C.sequencial_agencia"),
+        QStringLiteral("  JOIN ORVEX_FIN.BANCO B ON B.codigo_banco = A.codigo_banco"),
+        QStringLiteral(" WHERE C.ativa = 'S'"),
+        QStringLiteral("   AND C.sequencial_conta_corrente = :sequencial_conta_corrente")};
 }
 
 QStringList ProdutoFinanceiro() {
     return {
         QStringLiteral("SELECT P.TAXA OUTRAS_TAXAS, P.ID_PRODUTO_FINANCEIRO,"),
-        QStringLiteral("       ORVEX_FIN.VALOR_INDICE(PR.PRODUTO_FINANCEIRO_COD_INDICE, CAST(:DATA AS DATE)) / 100"),
+        QStringLiteral("       ORVEX_FIN.VALOR_INDICE(PR.PRODUTO_FINANCEIRO_COD_INDICE, CAST(:DATA "
+                       "AS DATE)) / 100"),
         QStringLiteral("           VALOR_INDICE,"),
-        QStringLiteral("       P.TARIFA TARIFA_TITULO, P.DESCRICAO, P.ID_ROTINA_CALCULO, R.FORMULA,"),
-        QStringLiteral("       P.INICIO_VIGENCIA, P.FLOAT_DIAS, P.PERCENTUAL_CDI, P.SPREAD, P.TARIFA,"),
+        QStringLiteral(
+            "       P.TARIFA TARIFA_TITULO, P.DESCRICAO, P.ID_ROTINA_CALCULO, R.FORMULA,"),
+        QStringLiteral(
+            "       P.INICIO_VIGENCIA, P.FLOAT_DIAS, P.PERCENTUAL_CDI, P.SPREAD, P.TARIFA,"),
         QStringLiteral("       P.TAC, P.TAXA, P.OUTRAS_TARIFAS, R.FORMULA_VALIDA, R.NOME_ROTINA"),
         QStringLiteral("  FROM ORVEX_FIN.PRODUTO_FINANCEIRO P"),
         QStringLiteral("  JOIN ORVEX_FIN.CONTA_CORRENTE CC"),
         QStringLiteral("    ON CC.SEQUENCIAL_CONTA_CORRENTE = P.SEQUENCIAL_CONTA_CORRENTE"),
-        QStringLiteral("  LEFT JOIN ORVEX_FIN.PARAMETROS PR ON PR.CODIGO_EMPRESA = CC.CODIGO_EMPRESA"),
-        QStringLiteral("  LEFT JOIN ORVEX_FIN.ROTINA_CALCULO R ON R.ID_ROTINA_CALCULO = P.ID_ROTINA_CALCULO"),
+        QStringLiteral(
+            "  LEFT JOIN ORVEX_FIN.PARAMETROS PR ON PR.CODIGO_EMPRESA = CC.CODIGO_EMPRESA"),
+        QStringLiteral(
+            "  LEFT JOIN ORVEX_FIN.ROTINA_CALCULO R ON R.ID_ROTINA_CALCULO = P.ID_ROTINA_CALCULO"),
         QStringLiteral(" WHERE P.OPERACAO = 'DD'"),
         // The rule the save checks too: an inactive product is never loaded.
         QStringLiteral("   AND (P.ATIVO IS NULL OR P.ATIVO = 1)"),
@@ -276,8 +322,7 @@ QStringList ProdutoFinanceiro() {
 
 QStringList Total() {
     return {QStringLiteral("SELECT /*PRG# 3470*/ SUM(VALOR) VALOR_TOTAL ,"),
-            QStringLiteral("COUNT(1) QTDE"),
-            QStringLiteral("FROM ORVEX_FIN.V_TITULO_RECEBER"),
+            QStringLiteral("COUNT(1) QTDE"), QStringLiteral("FROM ORVEX_FIN.V_TITULO_RECEBER"),
             QStringLiteral("WHERE SEQUENCIAL_BORDERO = :BORDERO")};
 }
 
@@ -354,7 +399,6 @@ QString ContasDoNumero() {
         "   AND A.CODIGO_BANCO::text = :CODIGO_BANCO\n"
         "   AND C.CODIGO_EMPRESA = :CODIGO_EMPRESA");
 }
-
 
 }  // namespace sql
 }  // namespace orvex::receivables

@@ -186,8 +186,9 @@ TF_Bordero_Detalhe::TF_Bordero_Detalhe(TF_Bordero* owner)
     Liga(edtDescContaCorrenteMovimento, QStringLiteral("NOME_CONTA_MOVIMENTO"), ds);
     Liga(edtHistorico, QStringLiteral("CODIGO_HISTORICO"), ds);
     Liga(edtDescHistorico, QStringLiteral("DESCRICAO_HISTORICO"), ds);
-    for (orvex::ui::TDBText* t : std::initializer_list<orvex::ui::TDBText*>{txtBordero, edtTotalTitulos, txtCC, txtValorLiquidoFactoring,
-                                  u.txtValorBrutoMovimento, u.txtValorLiquidoMovimento})
+    for (orvex::ui::TDBText* t : std::initializer_list<orvex::ui::TDBText*>{
+             txtBordero, edtTotalTitulos, txtCC, txtValorLiquidoFactoring, u.txtValorBrutoMovimento,
+             u.txtValorLiquidoMovimento})
         t->SetDataSource(ds);
     txtBordero->SetDataField(QStringLiteral("SEQUENCIAL_BORDERO"));
     edtTotalTitulos->SetDataField(QStringLiteral("QTD_TITULOS"));
@@ -213,7 +214,8 @@ TF_Bordero_Detalhe::TF_Bordero_Detalhe(TF_Bordero* owner)
     Q_ProdutoFinanceiro = cria("Q_ProdutoFinanceiro", sql::ProdutoFinanceiro());
     Q_Total = cria("Q_Total", sql::Total());
     Q_Total->AfterOpen = [](TDataSet* d) {
-        d->FieldByName(QStringLiteral("VALOR_TOTAL")).SetDisplayFormat(QStringLiteral("#,###,###,##0.00"));
+        d->FieldByName(QStringLiteral("VALOR_TOTAL"))
+            .SetDisplayFormat(QStringLiteral("#,###,###,##0.00"));
     };
     DS_Total = new orvex::db::TDataSource(this);
     DS_Total->SetDataSet(Q_Total);
@@ -238,7 +240,7 @@ void TF_Bordero_Detalhe::MontaGradeTitulos() {
         int largura;
     };
     const Coluna colunas[] = {
-        {"SELECAO", "", 24},
+        {"SELECAO", "Sel.", 34},
         {"NUMERO_REMESSA", "Remessa Registro", 70},
         {"CODIGO_ESPECIE", "Esp.", 36},
         {"NUMERO_TITULO", "Título", 80},
@@ -255,8 +257,8 @@ void TF_Bordero_Detalhe::MontaGradeTitulos() {
         {"VALOR_LIQUIDO", "Valor Líquido", 90},
     };
     for (const Coluna& c : colunas) {
-        orvex::ui::TColumn* col = g->AddColumn(QString::fromLatin1(c.campo),
-                                               QString::fromUtf8(c.titulo), c.largura);
+        orvex::ui::TColumn* col =
+            g->AddColumn(QString::fromLatin1(c.campo), QString::fromUtf8(c.titulo), c.largura);
         col->setObjectName(QStringLiteral("grdTitulosDBBandedTableView1") +
                            QString::fromLatin1(c.campo));
         col->SetBand(titulo);
@@ -265,10 +267,11 @@ void TF_Bordero_Detalhe::MontaGradeTitulos() {
     orvex::ui::TColumn* selecao = g->ColumnByFieldName(QStringLiteral("SELECAO"));
     selecao->SetCheckBox(true, QStringLiteral("1"), QStringLiteral("0"));
     selecao->SetReadOnly(false);
-    for (const auto& [campo, texto] :
-         {std::pair{"USUARIO_RETORNO_CARTEIRA", "Usuário"}, std::pair{"DATA_RETORNO_CARTEIRA", "Data"},
-          std::pair{"RETORNADO_CARTEIRA_COBRANCA", "Retornado"}}) {
-        orvex::ui::TColumn* col = g->AddColumn(QString::fromLatin1(campo), QString::fromUtf8(texto), 80);
+    for (const auto& [campo, texto] : {std::pair{"USUARIO_RETORNO_CARTEIRA", "Usuário"},
+                                       std::pair{"DATA_RETORNO_CARTEIRA", "Data"},
+                                       std::pair{"RETORNADO_CARTEIRA_COBRANCA", "Retornado"}}) {
+        orvex::ui::TColumn* col =
+            g->AddColumn(QString::fromLatin1(campo), QString::fromUtf8(texto), 80);
         col->SetBand(retorno);
         col->SetReadOnly(true);
     }
@@ -284,7 +287,8 @@ void TF_Bordero_Detalhe::MontaGradeTitulos() {
 
 void TF_Bordero_Detalhe::LigaEventos() {
     auto clique = [this](QAbstractButton* b, void (TF_Bordero_Detalhe::*h)()) {
-        connect(b, &QAbstractButton::clicked, this, [this, h] { RunGuarded(this, [this, h] { (this->*h)(); }); });
+        connect(b, &QAbstractButton::clicked, this,
+                [this, h] { RunGuarded(this, [this, h] { (this->*h)(); }); });
     };
     clique(RadioButton2, &TF_Bordero_Detalhe::RadioButton2Click);
     clique(RadioButton3, &TF_Bordero_Detalhe::RadioButton3Click);
@@ -311,8 +315,9 @@ void TF_Bordero_Detalhe::LigaEventos() {
     saida(edtContaMovimento, &TF_Bordero_Detalhe::edtContaMovimentoExit);
     saida(NumEditProdutoFinanceiro, &TF_Bordero_Detalhe::NumEditProdutoFinanceiroExit);
     // The charges: the totals follow them; "Outras Taxas" also decides the justification.
-    for (orvex::ui::TDBEdit* e : std::initializer_list<orvex::ui::TDBEdit*>{static_cast<orvex::ui::TDBEdit*>(edtTaxaFac), edtCustoFac,
-                                  edtValorBruto, edtJuros, edtTarifa, edtRecompra})
+    for (orvex::ui::TDBEdit* e : std::initializer_list<orvex::ui::TDBEdit*>{
+             static_cast<orvex::ui::TDBEdit*>(edtTaxaFac), edtCustoFac, edtValorBruto, edtJuros,
+             edtTarifa, edtRecompra})
         e->OnExit = [this, e](QObject*) {
             if (e != edtTaxaFac && e != edtCustoFac && e != edtValorBruto && Editando() &&
                 e->text().trimmed().isEmpty() && e->Field())
@@ -326,7 +331,8 @@ void TF_Bordero_Detalhe::LigaEventos() {
     };
 
     connect(edtBanco, &QLineEdit::textEdited, this, [this] { PesquisarConta = true; });
-    connect(edtBancoMovimento, &QLineEdit::textEdited, this, [this] { PesquisarContaMovimento = true; });
+    connect(edtBancoMovimento, &QLineEdit::textEdited, this,
+            [this] { PesquisarContaMovimento = true; });
     connect(edtContaCorrente, &QLineEdit::textEdited, this,
             [this] { edtContaCorrenteChange(edtContaCorrente); });
     connect(edtContaMovimento, &QLineEdit::textEdited, this,
@@ -337,10 +343,11 @@ void TF_Bordero_Detalhe::LigaEventos() {
             [this] { RunGuarded(this, [this] { PageControl1Change(); }); });
 
     // Enter of the account edits, the date exits and F3 go through the window's filter.
-    for (QWidget* w : std::initializer_list<QWidget*>{static_cast<QWidget*>(edtEmpresa), edtCarteiraFac, edtBanco, DBEdit7,
-                       edtBancoMovimento, edtHistorico, edtContaCorrente, edtContaMovimento,
-                       NumEditProdutoFinanceiro, static_cast<QWidget*>(DBDateEdit1),
-                       edtDataLiberacao, edtTitulo, edtRemessa, edtInstrucao})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             static_cast<QWidget*>(edtEmpresa), edtCarteiraFac, edtBanco, DBEdit7,
+             edtBancoMovimento, edtHistorico, edtContaCorrente, edtContaMovimento,
+             NumEditProdutoFinanceiro, static_cast<QWidget*>(DBDateEdit1), edtDataLiberacao,
+             edtTitulo, edtRemessa, edtInstrucao})
         w->installEventFilter(this);
 }
 
@@ -351,12 +358,17 @@ bool TF_Bordero_Detalhe::eventFilter(QObject* watched, QEvent* e) {
             QAbstractButton* botao;
         };
         const Atalho atalhos[] = {
-            {edtEmpresa, b_empresa2},        {edtCarteiraFac, b_carteira},
-            {edtBanco, b_banco},             {DBEdit7, b_factoring},
-            {edtBancoMovimento, b_banco_movimento}, {edtHistorico, b_historico},
-            {edtContaCorrente, btnCC},       {edtContaMovimento, btnCCmovimento},
+            {edtEmpresa, b_empresa2},
+            {edtCarteiraFac, b_carteira},
+            {edtBanco, b_banco},
+            {DBEdit7, b_factoring},
+            {edtBancoMovimento, b_banco_movimento},
+            {edtHistorico, b_historico},
+            {edtContaCorrente, btnCC},
+            {edtContaMovimento, btnCCmovimento},
             {NumEditProdutoFinanceiro, BtnBuscaProdutoFinanceiro},
-            {edtTitulo, b_titulo},           {edtRemessa, b_remessa},
+            {edtTitulo, b_titulo},
+            {edtRemessa, b_remessa},
             {edtInstrucao, b_instrucao},
         };
         for (const Atalho& a : atalhos)
@@ -428,8 +440,10 @@ void TF_Bordero_Detalhe::DefineModo(TModoBordero modo) {
 void TF_Bordero_Detalhe::RadioButton2Click() {
     if (Bordero()->Active() && Editando()) {
         const bool proprio = Campo("CODIGO_BANCO").AsFloat() > 0 && LiberacaoEmVigor();
-        Campo("CODIGO_BANCO_MOVIMENTO").SetValue(proprio ? Campo("CODIGO_BANCO").Value() : QVariant());
-        Campo("NUMERO_CONTA_MOVIMENTO").SetValue(proprio ? Campo("NUMERO_CONTA").Value() : QVariant());
+        Campo("CODIGO_BANCO_MOVIMENTO")
+            .SetValue(proprio ? Campo("CODIGO_BANCO").Value() : QVariant());
+        Campo("NUMERO_CONTA_MOVIMENTO")
+            .SetValue(proprio ? Campo("NUMERO_CONTA").Value() : QVariant());
         Campo("CONTA_CORRENTE_MOVIMENTO")
             .SetValue(proprio ? Campo("SEQUENCIAL_CONTA_CORRENTE").Value() : QVariant());
         Campo("NOME_CONTA_MOVIMENTO").SetValue(proprio ? Campo("NOME_CONTA").Value() : QVariant());
@@ -456,10 +470,12 @@ void TF_Bordero_Detalhe::Q_ParametroFinanceiroBeforeOpen(TDataSet*) {
 
 TQuery* TF_Bordero_Detalhe::AbreParametroFinanceiro() {
     const QVariant empresa = Bordero()->Active() ? Campo("CODIGO_EMPRESA").Value() : QVariant();
-    const QVariant aberta = Q_ParametroFinanceiro->Params().FindParam(QStringLiteral("codigo_empresa"))
-                                ? Q_ParametroFinanceiro->ParamByName(QStringLiteral("codigo_empresa")).Value()
-                                : QVariant();
-    if (!Q_ParametroFinanceiro->Active() || orvex::db::VarToStr(aberta) != orvex::db::VarToStr(empresa)) {
+    const QVariant aberta =
+        Q_ParametroFinanceiro->Params().FindParam(QStringLiteral("codigo_empresa"))
+            ? Q_ParametroFinanceiro->ParamByName(QStringLiteral("codigo_empresa")).Value()
+            : QVariant();
+    if (!Q_ParametroFinanceiro->Active() ||
+        orvex::db::VarToStr(aberta) != orvex::db::VarToStr(empresa)) {
         Q_ParametroFinanceiro->Close();
         Q_ParametroFinanceiro->Open();
     }
@@ -467,11 +483,14 @@ TQuery* TF_Bordero_Detalhe::AbreParametroFinanceiro() {
 }
 
 bool TF_Bordero_Detalhe::LiberacaoEmVigor() const {
-    if (!Q_ParametroFinanceiro->Active() || Q_ParametroFinanceiro->IsEmpty() || !Bordero()->Active())
+    if (!Q_ParametroFinanceiro->Active() || Q_ParametroFinanceiro->IsEmpty() ||
+        !Bordero()->Active())
         return false;
-    if (Q_ParametroFinanceiro->FieldByName(QStringLiteral("GERA_MOVIMENTOBANC_LIB_CREDITO")).AsInteger() != 1)
+    if (Q_ParametroFinanceiro->FieldByName(QStringLiteral("GERA_MOVIMENTOBANC_LIB_CREDITO"))
+            .AsInteger() != 1)
         return false;
-    const TField& inicio = Q_ParametroFinanceiro->FieldByName(QStringLiteral("DATA_INCIO_MOVI_LIB_CREDITO"));
+    const TField& inicio =
+        Q_ParametroFinanceiro->FieldByName(QStringLiteral("DATA_INCIO_MOVI_LIB_CREDITO"));
     const TField& data = Campo("DATA");
     return inicio.IsNull() || (!data.IsNull() && inicio.AsDate() <= data.AsDate());
 }
@@ -539,23 +558,26 @@ void TF_Bordero_Detalhe::AtualizaEstadoCampos() {
     const bool limpa = aberto && Editando() && !titulos;
 
     Liga(edtValorBruto, false);
-    for (QWidget* w : std::initializer_list<QWidget*>{static_cast<QWidget*>(RadioButton2), static_cast<QWidget*>(RadioButton3),
-                       static_cast<QWidget*>(b_empresa2), static_cast<QWidget*>(b_carteira)})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             static_cast<QWidget*>(RadioButton2), static_cast<QWidget*>(RadioButton3),
+             static_cast<QWidget*>(b_empresa2), static_cast<QWidget*>(b_carteira)})
         w->setEnabled(!titulos);
     Edita(edtEmpresa, !titulos);
     Liga(edtCarteiraFac, !titulos);
     Liga(edtNumBorderoBanco, !titulos);
-    for (QWidget* w : std::initializer_list<QWidget*>{static_cast<QWidget*>(edtTaxaFac), static_cast<QWidget*>(edtCustoFac),
-                       static_cast<QWidget*>(edtJuros), static_cast<QWidget*>(edtTarifa),
-                       static_cast<QWidget*>(edtRecompra), static_cast<QWidget*>(edtOutrasTaxas)})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             static_cast<QWidget*>(edtTaxaFac), static_cast<QWidget*>(edtCustoFac),
+             static_cast<QWidget*>(edtJuros), static_cast<QWidget*>(edtTarifa),
+             static_cast<QWidget*>(edtRecompra), static_cast<QWidget*>(edtOutrasTaxas)})
         Liga(w, !titulos);
     const bool outras = aberto && Campo("OUTRAS_TAXAS").AsFloat() > 0;
     Liga(edtJustificativa, !titulos && outras);
     Liga(edtBanco, !titulos && banco);
     Liga(edtContaCorrente, !titulos && banco);
     Liga(NumEditProdutoFinanceiro, !titulos && banco);
-    for (QWidget* w : std::initializer_list<QWidget*>{static_cast<QWidget*>(BtnBuscaProdutoFinanceiro),
-                       static_cast<QWidget*>(b_banco), static_cast<QWidget*>(btnCC)})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             static_cast<QWidget*>(BtnBuscaProdutoFinanceiro), static_cast<QWidget*>(b_banco),
+             static_cast<QWidget*>(btnCC)})
         w->setEnabled(!titulos && banco);
     Liga(DBEdit7, !titulos && !banco);
     b_factoring->setEnabled(!titulos && !banco);
@@ -611,7 +633,8 @@ void TF_Bordero_Detalhe::FormShow() {
     edtTitulo->clear();
     Atualiza_Total();
     PageControl1->setCurrentWidget(tbsNegociacoes);
-    plano_contas_unificado = orvex::module::ValorConfiguracao(QStringLiteral("plano_contas_unificado")).toInt();
+    plano_contas_unificado =
+        orvex::module::ValorConfiguracao(QStringLiteral("plano_contas_unificado")).toInt();
     if (auto* c = grdTitulosDBBandedTableView1->ColumnByFieldName(QStringLiteral("CODIGO_EMPENHO")))
         c->SetCaption(plano_contas_unificado == 1 ? QStringLiteral("Conta Contábil")
                                                   : QStringLiteral("Empenho"));
@@ -639,14 +662,17 @@ void TF_Bordero_Detalhe::rgpOpcaoPropertiesChange() {
     if (Liberado()) return;
     const int opcao = rgpOpcaoItens->checkedId();
     const bool titulo = opcao == 0, remessa = opcao == 1, instrucao = opcao == 2;
-    for (QWidget* w : std::initializer_list<QWidget*>{static_cast<QWidget*>(lblTitulo), static_cast<QWidget*>(edtTitulo),
-                       static_cast<QWidget*>(b_titulo)})
+    for (QWidget* w : std::initializer_list<QWidget*>{static_cast<QWidget*>(lblTitulo),
+                                                      static_cast<QWidget*>(edtTitulo),
+                                                      static_cast<QWidget*>(b_titulo)})
         w->setVisible(titulo);
-    for (QWidget* w : std::initializer_list<QWidget*>{static_cast<QWidget*>(lblRemessa), static_cast<QWidget*>(edtRemessa),
-                       static_cast<QWidget*>(b_remessa)})
+    for (QWidget* w : std::initializer_list<QWidget*>{static_cast<QWidget*>(lblRemessa),
+                                                      static_cast<QWidget*>(edtRemessa),
+                                                      static_cast<QWidget*>(b_remessa)})
         w->setVisible(remessa);
-    for (QWidget* w : std::initializer_list<QWidget*>{static_cast<QWidget*>(lblInstrucao), static_cast<QWidget*>(edtInstrucao),
-                       static_cast<QWidget*>(b_instrucao)})
+    for (QWidget* w : std::initializer_list<QWidget*>{static_cast<QWidget*>(lblInstrucao),
+                                                      static_cast<QWidget*>(edtInstrucao),
+                                                      static_cast<QWidget*>(b_instrucao)})
         w->setVisible(instrucao);
     if (titulo) edtRemessa->clear();
     if (remessa) edtTitulo->clear();
@@ -659,15 +685,16 @@ void TF_Bordero_Detalhe::rgpOpcaoPropertiesChange() {
 void TF_Bordero_Detalhe::Atualiza_Total() {
     if (!Bordero()->Active()) return;
     Q_Total->Close();
-    Q_Total->ParamByName(QStringLiteral("BORDERO")).SetAsFloat(Campo("SEQUENCIAL_BORDERO").AsFloat());
+    Q_Total->ParamByName(QStringLiteral("BORDERO"))
+        .SetAsFloat(Campo("SEQUENCIAL_BORDERO").AsFloat());
     Q_Total->Open();
     EmEdicao();
     const double bruto = Q_Total->FieldByName(QStringLiteral("VALOR_TOTAL")).AsFloat();
     Campo("VALOR_BRUTO").SetAsFloat(bruto);
-    const double tarifas = Q_Total->FieldByName(QStringLiteral("QTDE")).AsFloat() *
-                               Campo("TARIFA_TITULO").AsFloat() +
-                           Campo("TAC").AsFloat() + Campo("OUTRAS_TAXAS_PRODUTO").AsFloat() +
-                           Campo("OUTRAS_TARIFAS").AsFloat();
+    const double tarifas =
+        Q_Total->FieldByName(QStringLiteral("QTDE")).AsFloat() * Campo("TARIFA_TITULO").AsFloat() +
+        Campo("TAC").AsFloat() + Campo("OUTRAS_TAXAS_PRODUTO").AsFloat() +
+        Campo("OUTRAS_TARIFAS").AsFloat();
     if (tarifas > 0) Campo("VALOR_TARIFA").SetAsFloat(tarifas);
     if (bruto <= 0) {
         Campo("VALOR_LIQUIDO").SetAsFloat(0);
@@ -785,7 +812,8 @@ void TF_Bordero_Detalhe::edtCarteiraFacExit() {
 
 void TF_Bordero_Detalhe::edtBancoExit() {
     Label8->setText(BuscaValor(QStringLiteral("ORVEX_FIN.Banco"), QStringLiteral("Nome"),
-                               QStringLiteral("Codigo_Banco"), QString(), Campo("CODIGO_BANCO").Value())
+                               QStringLiteral("Codigo_Banco"), QString(),
+                               Campo("CODIGO_BANCO").Value())
                         .toString());
     CarregaProdutoFinanceiro();
     Atualiza_Total();
@@ -793,9 +821,9 @@ void TF_Bordero_Detalhe::edtBancoExit() {
 }
 
 void TF_Bordero_Detalhe::DBEdit7Exit() {
-    Label10->setText(BuscaValor(QStringLiteral("ORVEX_FIN.Factoring"), QStringLiteral("Razao_Social"),
-                                QStringLiteral("Codigo_Factoring"), QString(),
-                                Campo("CODIGO_FACTORING").Value())
+    Label10->setText(BuscaValor(QStringLiteral("ORVEX_FIN.Factoring"),
+                                QStringLiteral("Razao_Social"), QStringLiteral("Codigo_Factoring"),
+                                QString(), Campo("CODIGO_FACTORING").Value())
                          .toString());
 }
 
@@ -808,9 +836,9 @@ void TF_Bordero_Detalhe::edtBancoMovimentoExit() {
 }
 
 void TF_Bordero_Detalhe::edtHistoricoExit() {
-    const QVariant d = BuscaValor(QStringLiteral("orvex_fin.historico_bancario"), QStringLiteral("descricao"),
-                                  QStringLiteral("codigo_historico_bancario"), QString(),
-                                  Campo("CODIGO_HISTORICO").Value());
+    const QVariant d = BuscaValor(
+        QStringLiteral("orvex_fin.historico_bancario"), QStringLiteral("descricao"),
+        QStringLiteral("codigo_historico_bancario"), QString(), Campo("CODIGO_HISTORICO").Value());
     if (orvex::db::VarToStr(d) == Campo("DESCRICAO_HISTORICO").AsString()) return;
     EmEdicao();
     Campo("DESCRICAO_HISTORICO").SetValue(d.toString().isEmpty() ? QVariant() : d);

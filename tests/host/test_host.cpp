@@ -219,6 +219,13 @@ TEST_F(Host, OpensTheBorderoWindowAndSavesItsPicture) {
     QImage img(png);
     ASSERT_FALSE(img.isNull());
     EXPECT_EQ(img.size(), QSize(860, 420));
+
+    // With the edit window of the list's current row.
+    const QString detalhe = dir_.filePath("bordero_detalhe.png");
+    s = Roda({"--screenshot", png, "--screenshot-detalhe", detalhe});
+    ASSERT_EQ(s.rc, 0) << s.erro.toStdString();
+    EXPECT_FALSE(QImage(detalhe).isNull());
+    EXPECT_GT(QImage(detalhe).width(), 860);
 }
 
 TEST_F(Host, RefusesWhatCannotBeWrittenAndLeavesNoFile) {

@@ -1,0 +1,141 @@
+#pragma once
+// The bordereau windows opened through ex_bordero on a test database of its own (the demo
+// data), driven as a user would: modal windows are handed, in order, to the steps a test
+// queues; a window no step is left for is closed.
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QTest>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "framework/C_Pesquisa.h"
+#include "module/U_Modulo.h"
+#include "module/module_fixture.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dbcontrols.h"
+#include "platform/ui/form.h"
+#include "receivables/U_Bordero.h"
+#include "receivables/U_Bordero_Detalhe.h"
+
+namespace orvex::receivables::test {
+
+using orvex::db::TDataSetState;
+using orvex::ui::TForm;
+
+// Puts the focus on a control of the active window, as a click would (a lookup that closed
+// may leave another window active).
+inline void Foca(QWidget* w) {
+    if (!w->window()->isActiveWindow()) {
+        w->window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w->window()));
+    }
+    w->setFocus();
+    QApplication::processEvents();
+}
+
+// Types into a control as the keyboard does (accented letters too), replacing its text.
+inline void Digita(QWidget* w, const QString& texto) {
+    Foca(w);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+    if (texto.isEmpty()) QTest::keyClick(w, Qt::Key_Delete);
+    for (QChar c : texto) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(w, char(c.unicode()));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+    }
+}
+
+// A date picked in a date edit (the calendar of the control).
+inline void Data(orvex::ui::TDBDateEditBase* e, const QDate& d) {
+    Foca(e);
+    e->SetDate(d);
+}
+
+// Leaves the control (its exit handler runs).
+inline void Sai(QWidget* w) {
+    Foca(w);
+    w->clearFocus();
+    QApplication::processEvents();
+}
+
+inline void Tecla(QWidget* w, Qt::Key key) {
+    Foca(w);
+    QTest::keyClick(w, key);
+}
+
+class BorderoTest : public orvex::module::test::ModuloTest {
+protected:
+    void SetUp() override {
+        ModuloTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        Raw("CALL pkg_orvex.set_empresa(1)");
+        orvex::module::DBSync(nullptr, conn_, nullptr);
+        handler_ = std::make_unique<orvex::ui::TScopedModalHandler>([this](TForm& f) {
+            if (passos.empty()) {
+                abertasSemPasso << f.objectName();
+                f.close();
+                return;
+            }
+            auto passo = std::move(passos.front());
+            passos.pop_front();
+            passo(f);
+        });
+    }
+    void TearDown() override {
+        if (lista) orvex::ui::Application().FreeComponent(lista);
+        handler_.reset();
+        if (conn_) Raw("RESET SESSION AUTHORIZATION");
+        ModuloTest::TearDown();
+    }
+
+    // The session as another user of the suite, in the bordereau window.
+    void Usuario(const char* usuario) {
+        Raw(std::string("SET SESSION AUTHORIZATION ") + usuario);
+        Raw("SET ROLE orvex_user");
+        Raw("CALL pkg_orvex.set_programa('TF_BORDERO')");
+    }
+
+    // The list as the host opens it without waiting (modeless).
+    TF_Bordero* Abre() {
+        orvex::module::ex_bordero(nullptr, 0);
+        lista = F_Bordero.data();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(lista));
+        return lista;
+    }
+    TF_Bordero_Detalhe* Detalhe() { return lista->F_Bordero_Detalhe; }
+    orvex::db::TField& Campo(const char* nome) {
+        return lista->Q_Bordero->FieldByName(QString::fromLatin1(nome));
+    }
+
+    // A lookup step: picks the row whose field holds the value, then "&OK" (a null value
+    // cancels).
+    std::function<void(TForm&)> Escolhe(const QString& campo, const QVariant& valor) {
+        return [this, campo, valor](TForm& f) {
+            auto* p = dynamic_cast<orvex::framework::TF_PesquisaBase*>(&f);
+            ASSERT_NE(p, nullptr) << f.objectName().toStdString();
+            pesquisas << p->Query->SQLText();
+            if (valor.isNull()) {
+                p->B_Cancela->click();
+                return;
+            }
+            ASSERT_TRUE(p->Query->Locate(campo, valor)) << campo.toStdString();
+            p->B_OK->click();
+        };
+    }
+
+    std::string Um(const std::string& sql) { return Comitado(sql); }
+
+    TF_Bordero* lista = nullptr;
+    std::deque<std::function<void(TForm&)>> passos;
+    QStringList abertasSemPasso;
+    QStringList pesquisas;
+    std::unique_ptr<orvex::ui::TScopedModalHandler> handler_;
+};
+
+}  // namespace orvex::receivables::test
