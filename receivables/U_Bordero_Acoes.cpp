@@ -375,12 +375,16 @@ void TAcoesBordero::Atualiza_Total() {
         t->DisableControls();
         AoSair liga{[t] { t->EnableControls(); }};
         const bool pendente = t->UpdatesPending();
-        for (const TJurosTitulo& j : r.JurosTitulos) {
-            if (!t->Locate(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"), QVariant(double(j.Chave)))) continue;
+        // The results come in the rows' order: one walk over the rows.
+        auto j = r.JurosTitulos.begin();
+        const orvex::db::TField& chave = t->FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"));
+        for (t->First(); !t->Eof() && j != r.JurosTitulos.end(); t->Next()) {
+            if (chave.AsInteger() != j->Chave) continue;
             t->Edit();
-            t->FieldByName(QStringLiteral("VALOR_JUROS")).SetAsFloat(Valor(j.Juros));
-            t->FieldByName(QStringLiteral("JUROS")).SetAsFloat(Valor(j.Juros));
+            t->FieldByName(QStringLiteral("VALOR_JUROS")).SetAsFloat(Valor(j->Juros));
+            t->FieldByName(QStringLiteral("JUROS")).SetAsFloat(Valor(j->Juros));
             t->Post();
+            ++j;
         }
         if (!pendente && t->CachedUpdates()) t->CommitUpdates();
         if (t->BookmarkValid(marca)) t->GotoBookmark(marca);
