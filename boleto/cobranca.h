@@ -21,6 +21,8 @@
 
 namespace boleto {
 
+class TConsultaImediata;
+
 using TDateTime = QDateTime;
 
 class TblCobCodBar;
@@ -357,6 +359,14 @@ public:
     TQrCodePIX& QRCodePix() { return fQRCodePix; }
     const TQrCodePIX& QRCodePix() const { return fQRCodePix; }
     void SetQRCodePix(const TQrCodePIX& AValor) { fQRCodePix.Assign(AValor); }
+
+    // PIX charges of the title (bank 341): each returns QRCodePix, or for the payment query a
+    // new result that the caller owns.
+    TQrCodePIX& GerarCobrancaImediataPix();
+    TQrCodePIX& GerarCobrancaPix();
+    TQrCodePIX& GerarLocationPix();
+    TQrCodePIX& ConsultarLocation();
+    std::unique_ptr<TConsultaImediata> ConsultarCobrancaImediataTXId();
 
     // Selects the last digit of the bank 336 free field.
     BL_PROPRIEDADE_INICIAL(int, TipoImpressaoBoleto, 0)

@@ -19,4 +19,5 @@ SET client_min_messages = warning;
 \ir demo.sql
 \ir demo_bordero.sql
 \ir pkg_erro.sql
+\ir erro_restricao.sql
 \ir inconsistencia_contabil.sql

@@ -1,6 +1,8 @@
 #include "framework/C_DetailGrid2.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QTabBar>
 #include <QApplication>
 #include <QVBoxLayout>
 
@@ -123,6 +125,8 @@ void TF_DetailGrid2::RestauraObjetos() {
         } else if (o.SavedClass == QLatin1String("TDBGrid")) {
             if (auto* g = qobject_cast<orvex::ui::TDBGrid*>(o.SavedObject))
                 g->SetReadOnly(o.ReadOnly);
+        } else if (o.SavedClass == QLatin1String("TDBControl")) {
+            o.SavedObject->setProperty("readOnly", o.ReadOnly);
         }
     }
 }
@@ -253,6 +257,22 @@ void TF_DetailGrid2::FormActivate() {
     if (SaveObjectsNow) MontaVisualizacao();
 }
 
+namespace {
+
+// A button that belongs to another control (a tab bar's arrows, a data-aware control's own
+// button) follows that control.
+bool ParteDeOutro(const QAbstractButton* b) {
+    for (QObject* p = b->parent(); p; p = p->parent()) {
+        if (qobject_cast<QTabBar*>(p)) return true;
+        if (dynamic_cast<orvex::ui::TDBControl*>(p)) return true;
+        if (qobject_cast<QAbstractItemView*>(p)) return true;
+        if (qobject_cast<QDialog*>(p)) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
 void TF_DetailGrid2::MontaVisualizacao() {
     raise();
     if (SavedObjectsCount > 0) {
@@ -268,6 +288,8 @@ void TF_DetailGrid2::MontaVisualizacao() {
                 static_cast<QAction*>(o.SavedObject.data())->setEnabled(false);
             else if (o.SavedClass == QLatin1String("TDBGrid"))
                 static_cast<orvex::ui::TDBGrid*>(o.SavedObject.data())->SetReadOnly(true);
+            else if (o.SavedClass == QLatin1String("TDBControl"))
+                o.SavedObject->setProperty("readOnly", true);
         }
         SaveObjectsNow = false;
         return;
@@ -277,25 +299,29 @@ void TF_DetailGrid2::MontaVisualizacao() {
     if (ShowHandlerAttached()) zero.OnShow = [this](QObject*) { FormShow(); };
     SetShowHandlerAttached(false);
     SavedObjectsCount = 1;
-    // Exact classes only: what derives from them keeps its state.
+    // By what each control does, whatever its class: buttons and menu items are disabled,
+    // data grids and data-aware controls made read-only ("&Sair" stays).
     for (QObject* o : findChildren<QObject*>()) {
         if (SavedObjectsCount > kMaxObjetos) break;
-        const QMetaObject* mo = o->metaObject();
         TSavedObject e;
         e.SavedObject = o;
-        if (mo == &QToolButton::staticMetaObject && o != B_Sair) {
+        if (auto* b = qobject_cast<QAbstractButton*>(o); b && o != B_Sair && !ParteDeOutro(b)) {
             e.SavedClass = QStringLiteral("TSpeedButton");
-            e.Enabled = static_cast<QWidget*>(o)->isEnabled();
-            static_cast<QWidget*>(o)->setEnabled(false);
-        } else if (mo == &orvex::ui::TMenuItem::staticMetaObject && o != Sair1) {
+            e.Enabled = b->isEnabled();
+            b->setEnabled(false);
+        } else if (auto* m = qobject_cast<orvex::ui::TMenuItem*>(o); m && o != Sair1) {
             e.SavedClass = QStringLiteral("TMenuItem");
-            e.Enabled = static_cast<QAction*>(o)->isEnabled();
-            static_cast<QAction*>(o)->setEnabled(false);
-        } else if (mo == &orvex::ui::TDBGrid::staticMetaObject) {
-            auto* g = static_cast<orvex::ui::TDBGrid*>(o);
+            e.Enabled = m->isEnabled();
+            m->setEnabled(false);
+        } else if (auto* g = qobject_cast<orvex::ui::TDBGrid*>(o)) {
             e.SavedClass = QStringLiteral("TDBGrid");
             e.ReadOnly = g->ReadOnly();
             g->SetReadOnly(true);
+        } else if (dynamic_cast<orvex::ui::TDBControl*>(o) &&
+                   o->property("readOnly").isValid()) {
+            e.SavedClass = QStringLiteral("TDBControl");
+            e.ReadOnly = o->property("readOnly").toBool();
+            o->setProperty("readOnly", true);
         } else {
             continue;
         }

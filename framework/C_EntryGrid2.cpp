@@ -153,7 +153,8 @@ void TF_EntryGrid2::Filtra(bool oculto, const QString& condicaoExtra) {
         param->SetDataType(p.Tipo);
         param->SetValue(p.Valor);
     }
-    MainTableFiltro->Open();
+    // What the user shaped runs read-only and under the statement time-out.
+    orvex::db::OpenReadOnly(*MainTableFiltro);
 }
 
 void TF_EntryGrid2::B_PrintClick() {
@@ -181,7 +182,9 @@ void TF_EntryGrid2::OnCliqueTitulo(orvex::ui::TColumn* Column) {
     if (!Column || !Column->Grid()) return;
     auto* q = qobject_cast<TQuery*>(Column->Grid()->DataSet());
     if (!q) return;
-    const QString campo = Aspas(Column->FieldName());
+    // The column as the server knows it: the window's SQL names its columns for this server.
+    const orvex::db::TField* f = q->FindField(Column->FieldName());
+    const QString campo = Aspas(f ? f->Origin() : Column->FieldName());
     QString texto = q->SQLText();
     const QString direcao =
         texto.contains(QStringLiteral("ORDER BY ") + campo + QStringLiteral(" ASC /* ORDER ASC */"))
@@ -194,17 +197,12 @@ void TF_EntryGrid2::OnCliqueTitulo(orvex::ui::TColumn* Column) {
         if (texto.endsWith(QLatin1Char('\n'))) texto.chop(1);
         linhas = texto.split(QLatin1Char('\n'));
     } else {
-        // Wrapped once, naming its columns as the grid shows them, so that a quoted field
-        // name reaches the column on this server too.
-        QStringList colunas;
-        for (int i = 0; i < q->FieldCount(); ++i) colunas << Aspas(q->Fields(i).FieldName());
-        linhas << QStringLiteral("SELECT * FROM (") + texto
-               << QStringLiteral(") X (") + colunas.join(QStringLiteral(", ")) + QLatin1Char(')');
+        linhas << QStringLiteral("SELECT * FROM (") + texto << QStringLiteral(") X");
     }
     linhas << kMarcaOrdem << QStringLiteral("ORDER BY ") + campo + direcao;
     q->Close();
     q->SetSQL(linhas);
-    q->Open();
+    orvex::db::OpenReadOnly(*q);
     if (auto* janela = qobject_cast<TF_EntryGrid2*>(q->parent());
         janela && janela->MainTableFiltro == q)
         janela->ULTIMO_ORDER_BY_Filtro = campo;

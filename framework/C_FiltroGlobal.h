@@ -3,13 +3,11 @@
 // over the browse query's fields and a sort list, test-opened on the server, returned as a new
 // SQL text that wraps the window's base SQL.
 //
-// The condition is typed by the user, so it is never pasted into SQL as it stands: it is read
-// as a boolean expression over the query's own fields, literals, the usual operators and a set
-// of common functions, and written again with every literal as a bound parameter. Statement
-// separators, comments, subqueries and UNION are refused. The returned SQL names the wrapped
-// query's columns ("SELECT * FROM ( base) X ("A", "B") ...") so that fields are referred to by
-// the names the dataset layer shows; its parameters are the base query's followed by the
-// condition's values, all in ParametersValues.
+// The condition is typed by the user, so it is never pasted into SQL as it stands: the
+// criterion reader (C_CriterioFiltro.h) writes it again with every literal as a bound parameter
+// and every field as its column's name on the server. The calling window's own extra
+// condition is the program's text and is added as it stands. The returned SQL's parameters are
+// the base query's followed by the condition's values, all in ParametersValues.
 
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -20,6 +18,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "framework/C_CriterioFiltro.h"
 #include "platform/db/db.h"
 #include "platform/ui/form.h"
 
@@ -33,47 +32,13 @@ class TF_FiltroGlobal;
 
 namespace orvex::framework {
 
-// One parameter of the returned SQL: its value, name and data type.
-struct TParametroFiltro {
-    QVariant Valor;
-    QString Nome;
-    orvex::db::TFieldType Tipo = orvex::db::TFieldType::ftUnknown;
-};
-
-// A condition that cannot be accepted; the message says why, in the user's terms.
-class ECriterioInvalido : public std::runtime_error {
-public:
-    explicit ECriterioInvalido(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& Message() const { return message_; }
-
-private:
-    QString message_;
-};
-
-// A user's condition as SQL: field references as quoted column names, literals as parameters.
-struct TCondicaoFiltro {
-    QString Sql;
-    std::vector<TParametroFiltro> Parametros;
-};
-
-// Reads `condicao` against the query's field names and writes it again; parameter names start
-// with `prefixo` ("<prefixo>_1", "<prefixo>_2"...). Raises ECriterioInvalido.
-TCondicaoFiltro CompilaCondicao(const QString& condicao, const QStringList& campos,
-                                const QString& prefixo);
-
-// The sort list's items ("CAMPO" or "CAMPO desc") as an ORDER BY list of quoted column names.
-// Raises ECriterioInvalido for an item that names no field.
-QString CompilaOrdem(const QStringList& itens, const QStringList& campos);
-
 // The platform's comma text of a list: items joined by commas, an item holding a blank, a
 // comma or a double quote written between double quotes (quotes inside doubled); and back.
 QString CommaText(const QStringList& itens);
 QStringList FromCommaText(const QString& texto);
 
-// Opens a query in a read-only transaction (a read-only savepoint inside an open transaction),
-// so that what the query runs cannot change data; the rows stay in the dataset.
-void AbreSomenteLeitura(orvex::db::TQuery& query);
+// Opens a query read-only and under the statement time-out (see orvex::db::OpenReadOnly).
+inline void AbreSomenteLeitura(orvex::db::TQuery& query) { orvex::db::OpenReadOnly(query); }
 
 class TF_FiltroGlobal : public orvex::ui::TForm {
     Q_OBJECT
@@ -157,6 +122,7 @@ private:
     // The query's fields, in result order, and the base query's own parameters.
     QStringList campos_;
     std::vector<orvex::db::TFieldType> tipos_;
+    std::vector<TCampoFiltro> camposFiltro_;
     std::vector<TParametroFiltro> parametrosBase_;
 };
 

@@ -51,6 +51,12 @@ void AdicionaColunaListagem(TQuickRep& report, TQRBand& cabecalho, TQRBand& deta
         for (const char* nome : {"QRLabel5", "QRSysData1", "QRLabel6", "QRSysData2"})
             if (TQRPrintable* c = report.FindPrintable(QLatin1String(nome)))
                 c->Left += kDeslocamentoPaisagem;
+        // The title keeps to the right edge and the rules span the wider page.
+        if (TQRPrintable* titulo = report.FindPrintable(QStringLiteral("QRLabel1")))
+            titulo->Left += kDeslocamentoPaisagem;
+        for (const char* nome : {"QRShape1", "QRShape2", "ShapeRodape"})
+            if (TQRPrintable* regua = report.FindPrintable(QLatin1String(nome)))
+                regua->Width += kDeslocamentoPaisagem;
     }
     if (texto->Right() > detalhe.Width()) {
         detalhe.Remove(texto);

@@ -1,5 +1,8 @@
 #include "framework/C_Pesquisa.h"
 
+#include <QDate>
+#include <QDateTime>
+
 #include "platform/ui/dialogs.h"
 #include "platform/ui/services.h"
 
@@ -64,11 +67,33 @@ QString CampoSQL(const QString& nome) {
     return QLatin1Char('"') + n + QLatin1Char('"');
 }
 
-QString ColunaPesquisa(const QString& campo, TCaixaPesquisa caixa, const QString& operador) {
-    const bool like = operador == QLatin1String("Contendo") ||
-                      operador == QLatin1String("Iniciado") ||
-                      operador == QLatin1String("Finalizado");
+namespace {
+
+bool OperadorLike(const QString& operador) {
+    return operador == QLatin1String("Contendo") || operador == QLatin1String("Iniciado") ||
+           operador == QLatin1String("Finalizado");
+}
+
+bool TipoData(orvex::db::TFieldType tipo) {
+    return tipo == orvex::db::TFieldType::ftDate || tipo == orvex::db::TFieldType::ftDateTime;
+}
+
+}  // namespace
+
+QString ColunaPesquisa(const QString& campo, TCaixaPesquisa caixa, const QString& operador,
+                       orvex::db::TFieldType tipo) {
+    const bool like = OperadorLike(operador);
     const QString c = CampoSQL(campo);
+    if (TipoData(tipo)) {
+        // A date is searched as the user sees it: a part of "15/03/2024" is found in that text,
+        // a comparison compares dates.
+        if (!like) return c;
+        const QString formato = tipo == orvex::db::TFieldType::ftDate
+                                    ? QStringLiteral("'DD/MM/YYYY'")
+                                    : QStringLiteral("'DD/MM/YYYY HH24:MI:SS'");
+        return QStringLiteral("TO_CHAR(") + c + QStringLiteral(", ") + formato +
+               QLatin1Char(')');
+    }
     switch (caixa) {
         case TCaixaPesquisa::Maiusculas:
             return QStringLiteral("Upper(") + c + QStringLiteral("::text)");
@@ -80,6 +105,18 @@ QString ColunaPesquisa(const QString& campo, TCaixaPesquisa caixa, const QString
     return like ? c + QStringLiteral("::text") : c;
 }
 
+QString ValorPesquisa(const QString& valor, const QString& operador, orvex::db::TFieldType tipo) {
+    if (!TipoData(tipo) || OperadorLike(operador)) return valor;
+    const QString v = valor.trimmed();
+    for (const char* f : {"d/M/yyyy H:m:s", "d/M/yyyy H:m", "d/M/yyyy"}) {
+        const QDateTime d = QDateTime::fromString(v, QLatin1String(f));
+        if (d.isValid()) return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    const QDate d = QDate::fromString(v, QStringLiteral("d/M/yyyy"));
+    if (d.isValid()) return d.toString(QStringLiteral("yyyy-MM-dd"));
+    return valor;
+}
+
 QStringList CamposDaConsulta(const QString& sql, orvex::db::TDatabase* banco) {
     orvex::db::TQuery q;
     if (banco)
@@ -87,7 +124,7 @@ QStringList CamposDaConsulta(const QString& sql, orvex::db::TDatabase* banco) {
     else
         q.SetDatabaseName(QStringLiteral("Data_Base"));
     q.SetSQL({QStringLiteral("SELECT * FROM ("), sql, QStringLiteral(") X WHERE 1 = 0")});
-    q.Open();
+    orvex::db::OpenReadOnly(q);
     QStringList campos;
     for (int i = 0; i < q.FieldCount(); ++i) campos << q.Fields(i).FieldName();
     return campos;
@@ -188,16 +225,19 @@ QStringList TF_PesquisaBase::LinhasComPesquisa(const QRadioButton* maiusculas,
     if (caixa == TCaixaPesquisa::Maiusculas) valor = valor.toUpper();
     if (caixa == TCaixaPesquisa::Minusculas) valor = valor.toLower();
     const QString operador = operadores->currentText();
+    const orvex::db::TField* f = Query->Active() ? Query->FindField(campos->currentText()) : nullptr;
+    const orvex::db::TFieldType tipo = f ? f->DataType() : orvex::db::TFieldType::ftUnknown;
     QStringList linhas = Query->SQL();
-    ReescreveWhere(linhas, ColunaPesquisa(campos->currentText(), caixa, operador) +
-                               QLatin1Char(' ') + PredicadoPesquisa(operador, valor));
+    ReescreveWhere(linhas, ColunaPesquisa(campos->currentText(), caixa, operador, tipo) +
+                               QLatin1Char(' ') +
+                               PredicadoPesquisa(operador, ValorPesquisa(valor, operador, tipo)));
     return linhas;
 }
 
 void TF_PesquisaBase::Reabre(const QStringList& linhas) {
     Query->Close();
     Query->SetSQL(linhas);
-    Query->Open();
+    orvex::db::OpenReadOnly(*Query);
 }
 
 void TF_PesquisaBase::OrdenaPorTitulo(orvex::ui::TColumn* Column) {

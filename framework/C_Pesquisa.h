@@ -39,8 +39,14 @@ QString PredicadoPesquisa(const QString& operador, const QString& valor);
 QString CampoSQL(const QString& nome);
 
 // The column of a search: in upper or lower case, or as it is. Upper, lower and the like
-// operators compare text, so the column is read as text (as Oracle converted it).
-QString ColunaPesquisa(const QString& campo, TCaixaPesquisa caixa, const QString& operador);
+// operators compare text, so the column is read as text (as Oracle converted it). A date
+// column is read as the text the user sees ("15/03/2024") for the like operators and compared
+// as a date for the others.
+QString ColunaPesquisa(const QString& campo, TCaixaPesquisa caixa, const QString& operador,
+                       orvex::db::TFieldType tipo = orvex::db::TFieldType::ftUnknown);
+// The typed value as the comparison needs it: a date typed as "15/03/2024" compared with a
+// date column goes to the server in ISO form, whatever its date style.
+QString ValorPesquisa(const QString& valor, const QString& operador, orvex::db::TFieldType tipo);
 
 // The field names of a query text as the dataset layer shows them (the query is not run for
 // its rows).

@@ -71,7 +71,7 @@ void TF_PesquisaGlobal::FormShow() {
     }
     Panel1->hide();
     Query->Close();
-    Query->Open();
+    orvex::db::OpenReadOnly(*Query);
 }
 
 void TF_PesquisaGlobal::B_PesquisaClick() {
@@ -86,7 +86,7 @@ void TF_PesquisaGlobal::B_PesquisaClick() {
         padrao = QLatin1Char('%') + w;
     Query->Close();
     if (auto* p = Query->Params().FindParam(QStringLiteral("WordSearch"))) p->SetAsString(padrao);
-    Query->Open();
+    orvex::db::OpenReadOnly(*Query);
 }
 
 void TF_PesquisaGlobal::DBGrid1TitleClick(orvex::ui::TColumn* Column) { OrdenaGridTitulo(Column); }
@@ -129,7 +129,7 @@ void TF_PesquisaGlobal::OrdenaGridTitulo(orvex::ui::TColumn* Column) {
             p->SetValue(parametros[i].second);
         }
     try {
-        q->Open();
+        orvex::db::OpenReadOnly(*q);
     } catch (const std::exception&) {
         orvex::ui::MessageDlg(QStringLiteral("Erro no filtro!"), orvex::ui::TMsgDlgType::mtError,
                               {orvex::ui::TMsgDlgBtn::mbOK});
@@ -140,7 +140,7 @@ void TF_PesquisaGlobal::OrdenaGridTitulo(orvex::ui::TColumn* Column) {
                 p->SetDataType(tipos[i]);
                 p->SetValue(parametros[i].second);
             }
-        q->Open();
+        orvex::db::OpenReadOnly(*q);
         orvex::Abort();
     }
 }

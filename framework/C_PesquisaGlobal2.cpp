@@ -49,7 +49,7 @@ QVariant TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField_, int Defa
     const QStringList campos = CamposDaConsulta(SQL);
     Query->SetSQL(
         LinhasDaConsulta(QStringLiteral("SELECT * FROM ("), SQL, QStringLiteral("X"), campos));
-    Query->Open();
+    orvex::db::OpenReadOnly(*Query);
     WordSearch = Style == pgStyle::pgWordSearch;
     if (WordSearch) {
         B_Pesquisa->show();

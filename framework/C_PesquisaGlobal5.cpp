@@ -53,7 +53,7 @@ QVariant TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField_, int Defa
     const QString ordem = OrderField.trimmed();
     if (!ordem.isEmpty()) linhas << QStringLiteral("ORDER BY ") + CampoSQL(ordem);
     Query->SetSQL(linhas);
-    Query->Open();
+    orvex::db::OpenReadOnly(*Query);
     WordSearch = Style == pgStyle::pgWordSearch;
     if (WordSearch) {
         B_Localiza->show();

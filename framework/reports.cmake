@@ -1,5 +1,6 @@
 # The filter and sort builder, the report bases and the listings.
 target_sources(orvex_framework PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/C_CriterioFiltro.h ${CMAKE_CURRENT_SOURCE_DIR}/C_CriterioFiltro.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/C_FiltroGlobal.h ${CMAKE_CURRENT_SOURCE_DIR}/C_FiltroGlobal.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/C_Relatorio_Default.h ${CMAKE_CURRENT_SOURCE_DIR}/C_Relatorio_Default.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/C_Relatorio_Default5.h ${CMAKE_CURRENT_SOURCE_DIR}/C_Relatorio_Default5.cpp

@@ -6,7 +6,10 @@
 //              [--language N] [--company N]
 //              [--bordero [--screenshot <png> [--screenshot-detalhe <png>]]]
 //              [--remessa <batch id> --output <file>]
-//              [--retorno <return id> --arquivo <file>]
+//              [--retorno <return id> --arquivo <file> [--screenshot <png>]]
+//
+// Errors go to the module's error dialog (its own copy in the host, as the suite's host shares
+// the module's exception handler); without a screen the dialog's text goes to stderr.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,8 +24,11 @@
 
 #include "host/U_CustodiaCheque.h"
 #include "host/host.h"
+#include "module/U_Erro.h"
 #include "platform/core/abort.h"
 #include "platform/db/db.h"
+#include "platform/ui/application.h"
+#include "platform/ui/form.h"
 
 using namespace orvex::host;
 
@@ -83,6 +89,13 @@ private:
     QPointer<QWidget> lista_;
     QTimer timer_;
 };
+
+// Leaves nothing of an import that was not saved.
+void DesfazRetorno(TF_RetornoCustodiaCheque& form, orvex::db::TDatabase& banco) {
+    if (banco.InTransaction()) banco.Rollback();
+    for (orvex::db::TQuery* q : {form.Q_CustodiaChequeRetornoItem, form.Q_CustodiaChequeRetorno})
+        if (q->Active()) q->CancelUpdates();
+}
 
 }  // namespace
 
@@ -159,6 +172,7 @@ int main(int argc, char** argv) {
         }
     } conexao;
     int rc = 0;
+    int errosMostrados = 0;
     try {
         conexao.c = Conecta(conninfo);
         bool okEmpresa = false;
@@ -171,6 +185,19 @@ int main(int argc, char** argv) {
         orvex::db::TDatabase banco;
         banco.SetDatabaseName(QStringLiteral("Host_Base"));
         banco.SetHandle(conexao.c);
+
+        // The host's errors reach the same error dialog as the module's: the user reads the
+        // suite's text, the raw message waits in the copy menu.
+        orvex::db::TDatabase dataBase;
+        dataBase.SetDatabaseName(QStringLiteral("Data_Base"));
+        dataBase.SetHandle(conexao.c);
+        orvex::ui::TApplication aplicacao;
+        auto* erro = aplicacao.CreateForm<orvex::module::TF_Erro>();
+        // Every error shown fails the run.
+        aplicacao.OnException = [erro, &errosMostrados](QObject* s, const std::exception& e) {
+            ++errosMostrados;
+            erro->Translate(s, e);
+        };
 
         TModulo modulo(p.value(QStringLiteral("module")));
         struct Finaliza {
@@ -186,26 +213,56 @@ int main(int argc, char** argv) {
         try {
             modulo.DBSync(nullptr, conexao.c, nullptr);
             if (retorno) {
+                // The host's own window, as the suite shows it: the user imports and saves.
+                // Without a screen the host does the clicks itself.
                 TF_RetornoCustodiaCheque form;
                 form.AfterConstruction();
                 form.AbreRetorno(&banco, idRetorno);
-                form.Importador = [&modulo](TF_RetornoCustodiaCheque* f) {
+                // An import refused with the module's own message ends in a silent abort: the
+                // run fails all the same.
+                bool importou = false;
+                form.Importador = [&modulo, &importou](TF_RetornoCustodiaCheque* f) {
+                    importou = false;
                     modulo.ex_retorno_custodia_cheque_bradesco(f);
+                    importou = true;
                 };
-                try {
-                    form.Q_CustodiaChequeRetorno->Edit();
-                    form.Q_CustodiaChequeRetorno->FieldByName(QStringLiteral("NOME_ARQUIVO"))
-                        .SetAsString(p.value(QStringLiteral("arquivo")));
-                    form.Importa();
-                    form.Salva();
-                } catch (...) {
-                    // Nothing of a failed import stays.
-                    if (banco.InTransaction()) banco.Rollback();
-                    throw;
+                form.Q_CustodiaChequeRetorno->Edit();
+                form.Q_CustodiaChequeRetorno->FieldByName(QStringLiteral("NOME_ARQUIVO"))
+                    .SetAsString(p.value(QStringLiteral("arquivo")));
+                bool gravou = false;
+                std::unique_ptr<orvex::ui::TScopedModalHandler> usuario;
+                if (orvex::ui::NobodyAnswersModalForms()) {
+                    const QString foto = p.value(QStringLiteral("screenshot"));
+                    usuario = std::make_unique<orvex::ui::TScopedModalHandler>(
+                        [&](orvex::ui::TForm& f) {
+                            if (auto* e = dynamic_cast<orvex::module::TF_Erro*>(&f)) {
+                                // What the error dialog shows, where the run is read.
+                                std::fprintf(stderr, "[%s] %s\n",
+                                             e->Caption().toLocal8Bit().constData(),
+                                             e->Memo1->toPlainText().toLocal8Bit().constData());
+                                e->SpeedButton1->click();
+                                return;
+                            }
+                            if (&f != &form) return;
+                            const int antes = errosMostrados;
+                            form.B_Importa->click();
+                            if (!foto.isEmpty()) form.grab().save(foto, "PNG");
+                            if (importou && errosMostrados == antes) form.B_Grava->click();
+                            gravou = importou && errosMostrados == antes;
+                            if (!gravou) DesfazRetorno(form, banco);
+                            if (form.isVisible()) form.B_Sair->click();
+                        });
                 }
-                std::printf("Retorno %s gravado com %d itens\n",
-                            qPrintable(p.value(QStringLiteral("retorno"))),
-                            form.Q_CustodiaChequeRetornoItem->RecordCount());
+                form.ShowModal();
+                if (!usuario)
+                    gravou = importou && !form.Q_CustodiaChequeRetornoItem->UpdatesPending() &&
+                             errosMostrados == 0;
+                if (banco.InTransaction()) DesfazRetorno(form, banco);
+                if (gravou)
+                    std::printf("Retorno %s gravado com %d itens\n",
+                                qPrintable(p.value(QStringLiteral("retorno"))),
+                                form.Q_CustodiaChequeRetornoItem->RecordCount());
+                if (!gravou) rc = 1;
             } else if (remessa) {
                 TF_RemessaCustodiaCheque form;
                 form.AbreRemessa(&banco, lote, p.value(QStringLiteral("output")));
@@ -227,11 +284,13 @@ int main(int argc, char** argv) {
         } catch (const orvex::EAbort&) {
             rc = 1;
         } catch (const std::exception& e) {
-            // Read while the module that raised it is still loaded.
-            Erro(QString::fromUtf8(e.what()));
+            // Read while the module that raised it is still loaded; the error dialog shows it
+            // (and, without a screen, writes what it shows to stderr).
+            aplicacao.HandleException(nullptr, e);
             rc = 1;
         }
         banco.SetHandle(nullptr);
+        dataBase.SetHandle(nullptr);
     } catch (const orvex::EAbort&) {
         rc = 1;
     } catch (const std::exception& e) {

@@ -85,18 +85,53 @@ TF_Erro::TF_Erro(QWidget* parent) : orvex::ui::TForm(parent), ui_(std::make_uniq
 
 TF_Erro::~TF_Erro() = default;
 
-QString TF_Erro::MensagemUsuario(const QString& mensagem) {
+namespace {
+
+const QString kConexaoPerdida = QStringLiteral(
+    "A conexão com o banco de dados foi perdida. Nada foi gravado: a operação em andamento foi "
+    "desfeita pelo servidor. Feche a tela, entre novamente no sistema e repita a operação.");
+
+const QString kFalhaBanco = QStringLiteral(
+    "O banco de dados não concluiu a operação. Use \"Copiar informações técnicas\" para ver o "
+    "motivo.");
+
+}  // namespace
+
+QString TF_Erro::MensagemUsuario(const std::exception& E) {
+    const QString mensagem = MensagemDe(E);
+    const auto* servidor = dynamic_cast<const orvex::db::EDBEngineError*>(&E);
+    // With the connection gone the error package cannot be asked either.
+    if (servidor && servidor->ConnectionLost()) return kConexaoPerdida;
     try {
         TQuery q;
         q.SetDatabaseName(QStringLiteral("Data_Base"));
-        q.SetSQLText(QStringLiteral("select pkg_erro.mensagem_erro(:1) mensagem"));
-        q.ParamByName(QStringLiteral("1")).SetAsString(mensagem);
+        if (servidor && !servidor->SqlState().isEmpty()) {
+            // The server's words depend on its language; its codes and names do not.
+            q.SetSQLText(QStringLiteral(
+                "select pkg_erro.mensagem_erro(:1, :2, :3, :4, :5) mensagem"));
+            const QString valores[] = {mensagem, servidor->SqlState(), servidor->Constraint(),
+                                       servidor->Table(), servidor->Column()};
+            for (int i = 0; i < 5; ++i) {
+                auto& p = q.ParamByName(QString::number(i + 1));
+                p.SetDataType(orvex::db::TFieldType::ftString);
+                if (valores[i].isEmpty())
+                    p.Clear();
+                else
+                    p.SetAsString(valores[i]);
+            }
+        } else {
+            q.SetSQLText(QStringLiteral("select pkg_erro.mensagem_erro(:1) mensagem"));
+            q.ParamByName(QStringLiteral("1")).SetAsString(mensagem);
+        }
         q.Open();
         return q.FieldByName(QStringLiteral("mensagem")).AsString();
+    } catch (const orvex::db::EDBEngineError& f) {
+        if (f.ConnectionLost()) return kConexaoPerdida;
     } catch (const std::exception&) {
-        // Without the error package the user still reads what went wrong.
-        return mensagem;
     }
+    // Without the error package: the module's own texts as they are, the server's never in
+    // its raw words.
+    return servidor ? kFalhaBanco : mensagem;
 }
 
 void TF_Erro::Translate(QObject* Sender, const std::exception& E) {
@@ -111,12 +146,12 @@ void TF_Erro::Translate(QObject* Sender, const std::exception& E) {
             // The accounting package failed: the user gets the error itself instead.
         }
         sMensagemTecnica = mensagem;
-        Memo1->setPlainText(mensagem);
+        Memo1->setPlainText(MensagemUsuario(E));
         Mostra();
         return;
     }
     sMensagemTecnica = mensagem;
-    Memo1->setPlainText(MensagemUsuario(mensagem));
+    Memo1->setPlainText(MensagemUsuario(E));
     Mostra();
 }
 

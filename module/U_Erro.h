@@ -45,9 +45,10 @@ protected:
     void FormShow() override;
 
 private:
-    // The text the user reads for a raw message: the error package's, or the message itself
-    // when the package cannot be reached.
-    static QString MensagemUsuario(const QString& mensagem);
+    // The text the user reads for an error: the error package's (chosen by SQLSTATE and
+    // constraint for the server's errors); when the package cannot be reached, the module's own
+    // message as it is, or a Portuguese text for the server's; a lost connection says so.
+    static QString MensagemUsuario(const std::exception& E);
     void Mostra();
     void ProcessaInconsistencias(const std::exception& E);
     std::unique_ptr<Ui::TF_Erro> ui_;

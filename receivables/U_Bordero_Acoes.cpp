@@ -331,6 +331,30 @@ void TAcoesBordero::Atualiza_Total() {
         for (t->First(); !t->Eof(); t->Next()) titulos.push_back(TituloDaLinha(*t));
         if (t->BookmarkValid(marca)) t->GotoBookmark(marca);
     }
+    // The titles query read the index on the stored date; a date changed in the window counts
+    // with the index value of the new date.
+    const QVariant data = b->FieldByName(QStringLiteral("DATA")).Value();
+    if (!titulos.empty() && !data.isNull() &&
+        t->FieldByName(QStringLiteral("DATA_BORDERO")).AsDate() != data.toDate()) {
+        TQuery indice;
+        indice.SetDatabase(&Banco());
+        indice.SetSQLText(QStringLiteral(
+            "SELECT ORVEX_FIN.VALOR_INDICE(PR.PRODUTO_FINANCEIRO_COD_INDICE, CAST(:DATA AS DATE)) VALOR_CDI\n"
+            "  FROM ORVEX_FIN.PARAMETROS PR WHERE PR.CODIGO_EMPRESA = :CODIGO_EMPRESA"));
+        indice.ParamByName(QStringLiteral("DATA")).SetAsDate(data.toDate());
+        indice.ParamByName(QStringLiteral("CODIGO_EMPRESA"))
+            .SetAsFloat(b->FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
+        indice.Open();
+        const QVariant cdi = indice.IsEmpty() ? QVariant() : indice.FieldByName(QStringLiteral("VALOR_CDI")).Value();
+        for (TTituloCalculo& titulo : titulos) {
+            titulo.ValorCdi = cdi.isNull() ? 0 : cdi.toDouble();
+            titulo.DataIndice = orvex::db::VarToStr(data);
+            if (cdi.isNull())
+                titulo.Colunas.remove(QStringLiteral("VALOR_CDI"));
+            else
+                titulo.Colunas.insert(QStringLiteral("VALOR_CDI"), cdi);
+        }
+    }
     QStringList variaveis;
     std::optional<TProdutoCalculo> produto = ProdutoDaLinha(*w_->Q_ProdutoFinanceiro);
     if (produto) {

@@ -30,8 +30,6 @@ constexpr int kTamanhoRegistro = 250;
 
 QString Copy(const QString& s, int inicio, int tamanho) { return s.mid(inicio - 1, tamanho); }
 
-QString Alfa(const QString& valor, int tamanho) { return PreencheCampo(valor, "A", tamanho, true); }
-
 // The fields of the items query, found once.
 struct TCampos {
     explicit TCampos(const TDataSet& itens) : itens(itens) {}
@@ -54,16 +52,20 @@ QString Cheque(const TDataSet& itens) {
                         : QStringLiteral("do item de custódia %1").arg(id);
 }
 
+[[noreturn]] void NaoCabe(const QString& v, int tamanho, const QString& campo,
+                          const TDataSet& itens) {
+    throw ERemessaCustodia(
+        QStringLiteral("O valor \"%1\" do campo %2 (cheque %3) tem %4 posições e não cabe nas "
+                       "%5 posições do arquivo de remessa. Nenhum arquivo foi gravado.")
+            .arg(v, campo, Cheque(itens))
+            .arg(v.size())
+            .arg(tamanho));
+}
+
 // A numeric field: refused, never cut, when it does not fit.
 QString Numerico(const QString& valor, int tamanho, const QString& campo, const TDataSet& itens) {
     const QString v = Trim(valor);
-    if (v.size() > tamanho)
-        throw ERemessaCustodia(
-            QStringLiteral("O valor \"%1\" do campo %2 (cheque %3) tem %4 posições e não cabe nas "
-                           "%5 posições do arquivo de remessa. Nenhum arquivo foi gravado.")
-                .arg(v, campo, Cheque(itens))
-                .arg(v.size())
-                .arg(tamanho));
+    if (v.size() > tamanho) NaoCabe(v, tamanho, campo, itens);
     return PreencheCampo(v, "N", tamanho, true);
 }
 
@@ -84,6 +86,30 @@ QString CampoValor(TCampos& c, const char* campo, int tamanho) {
 }
 
 QString CampoTexto(TCampos& c, const char* campo) { return c.Campo(campo)->AsString(); }
+
+// A text field: refused, never cut, when it does not fit.
+QString CampoAlfa(TCampos& c, const char* campo, int tamanho) {
+    const QString v = Trim(CampoTexto(c, campo));
+    if (v.size() > tamanho) NaoCabe(v, tamanho, QString::fromLatin1(campo), c.itens);
+    return PreencheCampo(v, "A", tamanho, true);
+}
+
+constexpr int kTamanhoCodigoBarra = 30;
+
+// The stored magnetic-ink line, whose pieces go to the file as they stand: a longer line would
+// lose characters, and trimming a piece would move its digits.
+QString CodigoBarra(TCampos& c) {
+    const QString barra = CampoTexto(c, "CODIGO_BARRA");
+    if (Trim(barra).size() > kTamanhoCodigoBarra)
+        NaoCabe(Trim(barra), kTamanhoCodigoBarra, QStringLiteral("CODIGO_BARRA"), c.itens);
+    return barra;
+}
+
+QString Pedaco(const QString& barra, int inicio, int tamanho) {
+    QString p = Copy(barra, inicio, tamanho);
+    if (p.size() < tamanho) p += QString(tamanho - p.size(), QLatin1Char(' '));
+    return p;
+}
 
 [[noreturn]] void SemData(const char* campo, const TDataSet& itens) {
     throw ERemessaCustodia(
@@ -122,13 +148,13 @@ QString Cabecalho(const QDateTime& envio, TCampos& c) {
            CampoNumerico(c, "CODIGO_EMPRESA_CUSTODIA", 6) +
            envio.time().toString(QStringLiteral("HHmmss")) + QStringLiteral("237") +
            CampoNumerico(c, "CODIGO_AGENCIA", 5) + CampoNumerico(c, "NUMERO_CONTA", 13) +
-           Alfa(CampoTexto(c, "DIGITO"), 1) + Espacos(1) +
+           CampoAlfa(c, "DIGITO", 1) + Espacos(1) +
            CampoNumerico(c, "CODIGO_FILIAL_CUSTODIA", 5) + Espacos(118) +
            QStringLiteral("0000000001") + Espacos(60);
 }
 
 QString Detalhe(TCampos& c) {
-    const QString barra = CampoTexto(c, "CODIGO_BARRA");
+    const QString barra = CodigoBarra(c);
     const bool semCliente = c.Campo("CODIGO_CLIENTE_EMITENTE")->IsNull();
     const QString cgc = CampoTexto(c, "CGC");
     QString parte1, parte2, parte3;
@@ -145,10 +171,10 @@ QString Detalhe(TCampos& c) {
         parte2 = PreencheCampo(Copy(cgc, 9, 4), "N", 5, true);
         parte3 = PreencheCampo(Copy(cgc, 13, 2), "N", 2, true);
     }
-    return QStringLiteral("1") + Alfa(Copy(barra, 9, 3), 3) + Alfa(Copy(barra, 1, 3), 3) +
-           Alfa(Copy(barra, 4, 4), 4) + Alfa(Copy(barra, 19, 1), 1) +
-           PreencheCampo(Copy(barra, 20, 10), "N", 12, true) + Alfa(Copy(barra, 8, 1), 1) +
-           Alfa(Copy(barra, 12, 6), 6) + Alfa(Copy(barra, 30, 1), 1) +
+    return QStringLiteral("1") + Pedaco(barra, 9, 3) + Pedaco(barra, 1, 3) + Pedaco(barra, 4, 4) +
+           Pedaco(barra, 19, 1) +
+           Numerico(Copy(barra, 20, 10), 12, QStringLiteral("CODIGO_BARRA"), c.itens) +
+           Pedaco(barra, 8, 1) + Pedaco(barra, 12, 6) + Pedaco(barra, 30, 1) +
            CampoValor(c, "VALOR_CHEQUE", 17) + Copy(barra, 18, 1) + Aaaammdd(c, "DATA") +
            Aaaammdd(c, "VENCIMENTO") + parte1 + parte2 + parte3 + QStringLiteral("000") +
            QString(20, QLatin1Char('0')) + CampoNumerico(c, "ID_CUSTODIA_CHEQUE", 7) +

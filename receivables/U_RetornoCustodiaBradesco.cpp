@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <set>
 #include <vector>
 
 #include "host/U_CustodiaCheque.h"
@@ -95,6 +96,22 @@ bool JaImportado(const QString& item) {
     q->ParamByName(QStringLiteral("ID")).SetAsString(item);
     q->Open();
     return q->FieldByName(QStringLiteral("QUANTIDADE")).AsInteger() != 0;
+}
+
+// Imports of custody returns run one at a time: without this, two sessions importing the same
+// file each see none of the other's uncommitted rows and both commit. The table lock lasts
+// until the importing window saves or gives up; another import meanwhile is told so at once
+// rather than left waiting on the other user.
+bool ReservaImportacao(orvex::db::TDatabase& banco) {
+    if (!banco.InTransaction()) banco.StartTransaction();
+    try {
+        banco.Execute(QStringLiteral(
+            "LOCK TABLE ORVEX_FIN.CUSTODIA_CHEQUE_RETORNO_ITEM IN SHARE ROW EXCLUSIVE MODE NOWAIT"));
+    } catch (const orvex::db::EDBEngineError& e) {
+        if (e.SqlState() == QLatin1String("55P03")) return false;
+        throw;
+    }
+    return true;
 }
 
 bool SoDigitos(const QString& s) {
@@ -202,6 +219,12 @@ void LeRetornoCustodiaBradesco(orvex::host::TF_RetornoCustodiaCheque& form) {
 
     const QVariant retorno =
         cabecalho.FieldByName(QStringLiteral("ID_CUSTODIA_CHEQUE_RETORNO")).Value();
+    if (!ReservaImportacao(*form.Q_CustodiaChequeRetornoItem->Database()))
+        Recusa(cabecalho,
+               QStringLiteral("Outro retorno de custódia está sendo importado neste momento. "
+                              "Tente novamente depois que ele for gravado ou cancelado."));
+    // Two rows for one custody item would be corrupt data, within one file as across files.
+    std::set<QString> importados;
     try {
         for (int i = 1; i < linhas.size(); ++i) {
             const QString& texto = linhas[i];
@@ -223,7 +246,7 @@ void LeRetornoCustodiaBradesco(orvex::host::TF_RetornoCustodiaCheque& form) {
                                           QStringLiteral(". Linha: ") + QString::number(linha));
                 item = orvex::db::VarToStr(achado);
             }
-            if (JaImportado(item))
+            if (!importados.insert(item).second || JaImportado(item))
                 ErroImportacaoRetorno(
                     QStringLiteral("Existem registros que já foram importados anteriormente. "
                                    "Linha: ") +

@@ -50,7 +50,7 @@ bool Prepara() {
     orvex::module::ex_bordero(nullptr, 0);
     lista = F_Bordero.data();
     if (!lista) return false;
-    acoes = new TAcoesBordero(lista->F_Bordero_Detalhe);
+    acoes = lista->F_Bordero_Detalhe->Acoes;
     return lista->Q_Bordero->Locate(QStringLiteral("SEQUENCIAL_BORDERO"), QVariant(1.0));
 }
 

@@ -36,16 +36,21 @@ QString LibpqKeyword(const QString& name) {
 }
 
 [[noreturn]] void ThrowResultError(PGconn* conn, const PGresult* res, const detail::Codec& codec) {
-    QString primary, state, detail;
+    QString primary, state, detail, constraint, table, column;
     if (res) {
         primary = codec.Decode(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY));
         state = QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE));
         detail = codec.Decode(PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL));
+        constraint = codec.Decode(PQresultErrorField(res, PG_DIAG_CONSTRAINT_NAME));
+        table = codec.Decode(PQresultErrorField(res, PG_DIAG_TABLE_NAME));
+        column = codec.Decode(PQresultErrorField(res, PG_DIAG_COLUMN_NAME));
     }
     if (primary.isEmpty()) primary = codec.Decode(PQerrorMessage(conn)).trimmed();
     if (primary.isEmpty()) primary = QStringLiteral("Unknown database error");
     if (state.isEmpty() && PQstatus(conn) != CONNECTION_OK) state = QStringLiteral("08006");
-    throw EDBEngineError(primary, state, detail);
+    EDBEngineError e(primary, state, detail);
+    e.SetObjects(constraint, table, column);
+    throw e;
 }
 
 bool ResultOk(const PGresult* r) {

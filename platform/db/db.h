@@ -46,16 +46,33 @@ private:
 
 // An error reported by the server. Message() is the server's primary message as it came
 // (for a RAISE in a suite package, the package's own text); SqlState() its SQLSTATE.
+// Constraint(), Table() and Column() name what the server reported them for, when it did.
 class EDBEngineError : public EDatabaseError {
 public:
     EDBEngineError(const QString& message, const QString& sqlState, const QString& detail = {})
         : EDatabaseError(message), sqlState_(sqlState), detail_(detail) {}
     const QString& SqlState() const { return sqlState_; }
     const QString& Detail() const { return detail_; }
+    const QString& Constraint() const { return constraint_; }
+    const QString& Table() const { return table_; }
+    const QString& Column() const { return column_; }
+    void SetObjects(const QString& constraint, const QString& table, const QString& column) {
+        constraint_ = constraint;
+        table_ = table;
+        column_ = column;
+    }
+    // The connection is gone (SQLSTATE class 08, or the server shutting the session down).
+    bool ConnectionLost() const {
+        return sqlState_.startsWith(QLatin1String("08")) || sqlState_ == u"57P01" ||
+               sqlState_ == u"57P02" || sqlState_ == u"57P03";
+    }
 
 private:
     QString sqlState_;
     QString detail_;
+    QString constraint_;
+    QString table_;
+    QString column_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -157,6 +174,10 @@ public:
 
     TDataSet* DataSet() const { return dataSet_; }
     const QString& FieldName() const { return fieldName_; }
+    // The column's name as the server reported it ("nome" for the field NAME shows as NOME):
+    // the name to write in SQL that wraps the query.
+    const QString& Origin() const { return origin_.isEmpty() ? fieldName_ : origin_; }
+    void SetOrigin(const QString& o) { origin_ = o; }
     TFieldType DataType() const { return dataType_; }
     int Index() const { return index_; }
     int Size() const { return size_; }
@@ -221,6 +242,7 @@ private:
     friend class TDataSet;
     TDataSet* dataSet_;
     QString fieldName_;
+    QString origin_;
     TFieldType dataType_;
     int index_;
     int size_;
@@ -620,5 +642,18 @@ private:
     std::vector<int> inputParams_;   // param index bound to each $n
     std::vector<int> outputParams_;  // param index of each result column
 };
+
+// ---------------------------------------------------------------------------------------------
+// Read-only opening with a time limit
+
+// The time a query that a user shapes (a filter, a lookup search) may run on the server, in
+// milliseconds: ORVEX_STATEMENT_TIMEOUT_MS, 30000 when unset or not a positive number.
+int StatementTimeoutMs();
+
+// Opens a query in a read-only transaction (a read-only savepoint inside an open transaction),
+// so that what it runs cannot change data, and under the statement time-out above; the rows
+// stay in the dataset. A query stopped by the time-out raises EDBEngineError with SQLSTATE
+// 57014 and a message that says so in the user's words.
+void OpenReadOnly(TQuery& query);
 
 }  // namespace orvex::db

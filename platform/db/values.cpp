@@ -1032,7 +1032,8 @@ void ReadResult(PGconn* conn, const PGresult* res, TDataSet* owner,
     fields.clear();
     for (int c = 0; c < nf; ++c) {
         oids[c] = PQftype(res, c);
-        QString name = PresentName(codec.Decode(PQfname(res, c)));
+        const QString origem = codec.Decode(PQfname(res, c));
+        QString name = PresentName(origem);
         // Duplicate names get a suffix, so each field can be found by name.
         QString unique = name;
         for (int k = 1; used.contains(unique, Qt::CaseInsensitive); ++k)
@@ -1042,6 +1043,10 @@ void ReadResult(PGconn* conn, const PGresult* res, TDataSet* owner,
         if ((oids[c] == kVarchar || oids[c] == kBpchar) && PQfmod(res, c) >= 4)
             size = PQfmod(res, c) - 4;
         fields.push_back(std::make_unique<TField>(owner, unique, FieldTypeOfOid(oids[c]), c, size));
+        fields.back()->SetOrigin(origem);
+        // A column of two decimals holds money: shown as the suite shows amounts, "1.234,50".
+        if (oids[c] == kNumeric && PQfmod(res, c) >= 4 && ((PQfmod(res, c) - 4) & 0xFFFF) == 2)
+            fields.back()->SetDisplayFormat(QStringLiteral("#,##0.00"));
     }
     DateStyle ds;
     bool needDates = false;

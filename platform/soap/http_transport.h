@@ -1,5 +1,6 @@
 #pragma once
-// HTTP POST of SOAP messages, run to its end on the calling thread.
+// HTTP POST of SOAP messages, run to its end on the calling thread over the shared HTTP layer
+// (platform/http).
 //
 // Each call opens a connection of its own and sends its request once: a request is never sent
 // again when the connection drops, whatever the stage, since the service may already have acted
@@ -10,8 +11,10 @@
 
 namespace soap {
 
+struct TIntfInfo;
+
 struct THTTPOptions {
-    int TimeoutMs = 60000;  // whole call, connection and redirects included
+    int TimeoutMs = 60000;  // whole call: connection, redirects and reading the reply
     // PEM file with the certificate authorities to trust instead of the system's; empty: system.
     QString CABundle;
     qint64 MaxReplyBytes = 64LL * 1024 * 1024;
@@ -22,6 +25,11 @@ struct THTTPReply {
     QByteArray ContentType;
     QByteArray Body;
 };
+
+// A contract unit whose replies are small sets a smaller cap for its port type; a call of that
+// port type takes the smaller of it and the options' cap.
+void SetMaxReplyBytes(const TIntfInfo& intf, qint64 bytes);
+qint64 MaxReplyBytesOf(const TIntfInfo& intf, qint64 fallback);
 
 class THTTPReqResp {
 public:

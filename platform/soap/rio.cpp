@@ -8,7 +8,10 @@ namespace soap {
 
 THTTPRIO::THTTPRIO(const TIntfInfo& intf, QString url, THTTPOptions options,
                    const TInvokableClassRegistry& inv, const TRemotableTypeRegistry& rem)
-    : FIntf(intf), FTransport(std::move(url), std::move(options)), FConverter(inv, rem) {}
+    : FIntf(intf), FTransport(std::move(url), std::move(options)), FConverter(inv, rem) {
+    FTransport.Options().MaxReplyBytes =
+        MaxReplyBytesOf(intf, FTransport.Options().MaxReplyBytes);
+}
 
 void THTTPRIO::Invoke(int method, std::span<const TCallArg> args, void* result) {
     const TSOAPRequest req = FConverter.MakeRequest(FIntf, method, args);

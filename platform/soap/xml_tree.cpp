@@ -69,6 +69,62 @@ bool ResolveQName(const std::vector<TScope>& scopes, const QString& qname, QStri
     return false;
 }
 
+// Attributes one element may carry. The XML reader checks each attribute against the ones before
+// it, so a single tag with many thousands of them holds the caller for seconds; no service
+// sends more than a few namespace declarations and type marks.
+constexpr qsizetype kMaxAtributos = 64;
+
+template <typename Char>
+bool Em(const Char* p, qsizetype n, qsizetype i, const char* what) {
+    for (; *what; ++what, ++i)
+        if (i >= n || p[i] != static_cast<Char>(*what)) return false;
+    return true;
+}
+
+// Where `what` next starts from `from`, or n.
+template <typename Char>
+qsizetype Find(const Char* p, qsizetype n, qsizetype from, const char* what) {
+    for (qsizetype i = from; i < n; ++i)
+        if (p[i] == static_cast<Char>(*what) && Em(p, n, i, what)) return i;
+    return n;
+}
+
+// One pass over the text before parsing: refuses a start tag with more than kMaxAtributos
+// attributes (an attribute is an '=' outside quotes). Comments, CDATA and processing
+// instructions are stepped over; the parser judges the rest.
+template <typename Char>
+void LimitaAtributos(const Char* p, qsizetype n) {
+    qsizetype i = 0;
+    while ((i = Find(p, n, i, "<")) < n) {
+        if (Em(p, n, i, "<!--")) {
+            i = Find(p, n, i + 4, "-->") + 3;
+        } else if (Em(p, n, i, "<![CDATA[")) {
+            i = Find(p, n, i + 9, "]]>") + 3;
+        } else if (Em(p, n, i, "<?")) {
+            i = Find(p, n, i + 2, "?>") + 2;
+        } else {
+            qsizetype atributos = 0;
+            Char aspas = 0;
+            for (++i; i < n; ++i) {
+                const Char c = p[i];
+                if (aspas) {
+                    if (c == aspas) aspas = 0;
+                } else if (c == Char('"') || c == Char('\'')) {
+                    aspas = c;
+                } else if (c == Char('=')) {
+                    if (++atributos > kMaxAtributos)
+                        throw ESOAPReplyError(
+                            QStringLiteral("Resposta SOAP inválida: um elemento tem mais de %1 "
+                                           "atributos")
+                                .arg(kMaxAtributos));
+                } else if (c == Char('>')) {
+                    break;
+                }
+            }
+        }
+    }
+}
+
 TXmlNode Parse(QXmlStreamReader& r, int maxDepth) {
     r.setNamespaceProcessing(true);
     TXmlNode root;
@@ -141,10 +197,21 @@ TXmlNode ParseXml(const QByteArray& bytes, const QByteArray& charsetHint, int ma
         if (decoder.isValid()) {
             const QString text = decoder(bytes);
             if (!decoder.hasError()) {
+                LimitaAtributos(text.utf16(), text.size());
                 QXmlStreamReader r(text);
                 return Parse(r, maxDepth);
             }
         }
+    }
+    // Text in 16-bit units is scanned as such; every other encoding a service uses writes the
+    // markup characters as single bytes.
+    const auto encoding = QStringConverter::encodingForData(bytes);
+    if (encoding && *encoding != QStringConverter::Utf8 && *encoding != QStringConverter::Latin1) {
+        QStringDecoder decoder(*encoding);
+        const QString text = decoder(bytes);
+        LimitaAtributos(text.utf16(), text.size());
+    } else {
+        LimitaAtributos(bytes.constData(), bytes.size());
     }
     QXmlStreamReader r(bytes);
     return Parse(r, maxDepth);

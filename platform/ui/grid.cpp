@@ -438,9 +438,32 @@ void TGridBase::RebuildDefaultColumns() {
         c->fieldName_ = n;
         c->default_ = true;
         const TField& f = ds->FieldByName(n);
+        // Wide enough for what the type shows: "31/12/2024 23:59:59", "999.999.999,99".
+        int tipo = 0;
+        switch (f.DataType()) {
+            case orvex::db::TFieldType::ftDate:
+                tipo = 10;
+                break;
+            case orvex::db::TFieldType::ftDateTime:
+                tipo = 19;
+                break;
+            case orvex::db::TFieldType::ftFloat:
+                tipo = 14;
+                break;
+            case orvex::db::TFieldType::ftInteger:
+                tipo = 10;
+                break;
+            case orvex::db::TFieldType::ftString:
+            case orvex::db::TFieldType::ftMemo:
+                // Text of no declared size: as wide as the widest text column gets.
+                if (f.Size() == 0) tipo = 30;
+                break;
+            default:
+                break;
+        }
         const int chars = f.DisplayWidth() > 0
                               ? f.DisplayWidth()
-                              : std::clamp(std::max(f.Size(), int(n.size())), 6, 30);
+                              : std::clamp(std::max({f.Size(), tipo, int(n.size())}), 6, 30);
         c->width_ = fm.horizontalAdvance(QLatin1Char('0')) * chars + 8;
         columns_.push_back(c);
     }

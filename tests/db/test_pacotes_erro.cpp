@@ -34,14 +34,21 @@ public:
         return v;
     }
 
-    // The message and detail of a statement that fails.
-    std::pair<std::string, std::string> Falha(const std::string& sql) {
+    // What the server reports for a statement that fails.
+    struct Erro {
+        std::string mensagem, detalhe, sqlstate, restricao, tabela, coluna;
+    };
+    Erro Falha(const std::string& sql) {
         PGresult* r = PQexec(c_, sql.c_str());
-        const char* m = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
-        const char* d = PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL);
-        std::pair<std::string, std::string> out{m ? m : "", d ? d : ""};
+        auto campo = [r](int f) {
+            const char* v = PQresultErrorField(r, f);
+            return std::string(v ? v : "");
+        };
+        Erro e{campo(PG_DIAG_MESSAGE_PRIMARY), campo(PG_DIAG_MESSAGE_DETAIL),
+               campo(PG_DIAG_SQLSTATE),        campo(PG_DIAG_CONSTRAINT_NAME),
+               campo(PG_DIAG_TABLE_NAME),      campo(PG_DIAG_COLUMN_NAME)};
         PQclear(r);
-        return out;
+        return e;
     }
 
 private:
@@ -63,54 +70,87 @@ protected:
     std::unique_ptr<orvex::test::ScopedTestDatabase> db_;
 };
 
-TEST_F(Pacotes, TheErrorPackageGivesTheUserATextForWhatTheServerSaid) {
+std::string Nulo(const std::string& s) { return s.empty() ? "NULL" : Literal(s); }
+
+TEST_F(Pacotes, TheErrorPackageChoosesTheTextByConstraintAndSqlstate) {
     Sessao s(*db_);
     s.Valor("SET ROLE orvex_user");
     const struct {
-        const char* sql;  // a statement that fails, or empty for a plain message
-        const char* mensagem;
+        const char* sql;
         const char* esperado;
     } casos[] = {
-        {"INSERT INTO orvex_fin.banco VALUES (237, 'x')", nullptr,
-         "Já existe um registro com estes dados (restrição banco_pkey). Verifique os dados "
-         "informados."},
-        {"DELETE FROM orvex_fin.banco WHERE codigo_banco = 237", nullptr,
-         "O registro não pode ser excluído ou alterado: existem registros em agencia que "
-         "dependem dele."},
+        {"INSERT INTO orvex_fin.banco VALUES (237, 'x')", "Já existe um banco com este código."},
+        {"DELETE FROM orvex_fin.banco WHERE codigo_banco = 237",
+         "O banco não pode ser excluído: há agências cadastradas nele."},
         {"INSERT INTO orvex_fin.agencia (codigo_banco, codigo_agencia, nome) VALUES (999, 1, 'x')",
-         nullptr,
-         "O valor informado não existe no cadastro relacionado (restrição "
-         "agencia_codigo_banco_fkey)."},
-        {"INSERT INTO orvex_fin.banco VALUES (1, NULL)", nullptr,
-         "O campo nome é de preenchimento obrigatório."},
-        {"UPDATE orvex_fin.conta_corrente SET ativa = 'X'", nullptr,
-         "Valor não permitido em conta_corrente (regra conta_corrente_ativa_check)."},
-        {"INSERT INTO orvex_fin.banco VALUES (1, repeat('x', 61))", nullptr,
+         "Banco não cadastrado."},
+        {"UPDATE orvex_fin.conta_corrente SET ativa = 'X'",
+         "A situação da conta corrente deve ser S (ativa) ou N (inativa)."},
+        {"INSERT INTO orvex_fin.banco VALUES (1, NULL)",
+         "O campo NOME é de preenchimento obrigatório."},
+        {"INSERT INTO orvex_fin.banco VALUES (1, repeat('x', 61))",
          "O valor informado é maior do que o campo permite."},
-        {"SELECT 1/0", nullptr, "Divisão por zero."},
-        {nullptr, "Update failed",
-         "O registro foi alterado ou excluído por outro usuário. "
-         "Consulte-o novamente."},
-        {nullptr, "Empresa 9 não cadastrada.", "Empresa 9 não cadastrada."},
+        {"SELECT 1/0", "Divisão por zero."},
+        {"SELECT 'abc'::integer", "Valor em formato inválido."},
+        {"DO $$BEGIN RAISE EXCEPTION 'Empresa 9 não cadastrada.'; END$$",
+         "Empresa 9 não cadastrada."},
+        // A code of no known class: Portuguese, never the server's words.
+        {"DO $$BEGIN RAISE EXCEPTION USING ERRCODE = 'XX001', MESSAGE = 'disk page broken'; "
+         "END$$",
+         "O banco de dados não concluiu a operação. Use \"Copiar informações técnicas\" para ver "
+         "o motivo."},
     };
     for (const auto& c : casos) {
-        const std::string mensagem = c.sql ? s.Falha(c.sql).first : c.mensagem;
-        SCOPED_TRACE(mensagem);
-        EXPECT_EQ(s.Valor("select pkg_erro.mensagem_erro(" + Literal(mensagem) + ") mensagem"),
+        const auto e = s.Falha(c.sql);
+        SCOPED_TRACE(c.sql);
+        ASSERT_FALSE(e.sqlstate.empty());
+        EXPECT_EQ(s.Valor("select pkg_erro.mensagem_erro(" + Literal(e.mensagem) + ", " +
+                          Nulo(e.sqlstate) + ", " + Nulo(e.restricao) + ", " + Nulo(e.tabela) +
+                          ", " + Nulo(e.coluna) + ")"),
                   c.esperado);
     }
+
+    // The server's language does not matter: the same error told in Portuguese.
+    EXPECT_EQ(s.Valor("select pkg_erro.mensagem_erro('llave duplicada viola restricción de "
+                      "unicidad «banco_pkey»', '23505', 'banco_pkey', 'banco', NULL)"),
+              "Já existe um banco com este código.");
+    EXPECT_EQ(s.Valor("select pkg_erro.mensagem_erro('la actualización o borrado en «banco» "
+                      "viola la llave foránea «agencia_codigo_banco_fkey» en la tabla "
+                      "«agencia»', '23503', 'agencia_codigo_banco_fkey', 'agencia', NULL)"),
+              "O banco não pode ser excluído: há agências cadastradas nele.");
+    // A constraint without a text of its own: the text of its SQLSTATE, no internal name.
+    EXPECT_EQ(s.Valor("select pkg_erro.mensagem_erro('duplicate key value violates unique "
+                      "constraint \"tabela_nova_key\"', '23505', 'tabela_nova_key', "
+                      "'tabela_nova', NULL)"),
+              "Já existe um registro com estes dados. Verifique os dados informados.");
+
+    // Without a server error behind it: the module's own texts as they are.
+    EXPECT_EQ(s.Valor("select pkg_erro.mensagem_erro('Falha ao gravar o borderô.')"),
+              "Falha ao gravar o borderô.");
+    EXPECT_EQ(s.Valor("select pkg_erro.mensagem_erro('Update failed')"),
+              "O registro foi alterado ou excluído por outro usuário. Consulte-o novamente.");
     EXPECT_EQ(s.Valor("select coalesce(pkg_erro.mensagem_erro('  '), '<nula>')"), "<nula>");
-    // The table of texts is the package's own.
-    EXPECT_THROW(s.Valor("SELECT count(*) FROM orvex.erro_mensagem"), std::runtime_error);
+    // The tables of texts are the package's own.
+    EXPECT_THROW(s.Valor("SELECT count(*) FROM orvex.erro_restricao"), std::runtime_error);
+}
+
+TEST_F(Pacotes, EveryConstraintTextNamesAConstraintOfTheSchema) {
+    Sessao s(*db_);
+    EXPECT_EQ(s.Valor("SELECT string_agg(r.restricao, ', ') FROM orvex.erro_restricao r "
+                      "WHERE NOT EXISTS (SELECT 1 FROM pg_constraint c "
+                      "WHERE c.conname = r.restricao)"),
+              "");
 }
 
 TEST_F(Pacotes, TheAccountingErrorCarriesItsInconsistenciesAndEachSessionSeesOnlyItsOwn) {
     Sessao a(*db_), b(*db_);
     a.Valor("SET ROLE orvex_user");
     b.Valor("SET ROLE orvex_user");
-    const auto [mensagem, detalhe] = a.Falha(
+    const auto falha = a.Falha(
         "CALL pkg_inconsistencia_contabil.erro_contabilizacao('[{\"chave\": \"K1\", \"data\": "
         "\"2024-05-10\", \"codigo_empresa\": 1}, {\"chave\": \"K2\"}]')");
+    const std::string& mensagem = falha.mensagem;
+    const std::string& detalhe = falha.detalhe;
     EXPECT_EQ(mensagem, "CTB_ONLINE - Existem inconsistências na contabilização on-line.");
     a.Valor("CALL pkg_inconsistencia_contabil.grava_inconsistencia(" + Literal(detalhe) + ")");
     b.Valor("CALL pkg_inconsistencia_contabil.grava_inconsistencia('[{\"chave\": \"B1\"}]')");

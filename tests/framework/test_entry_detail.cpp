@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QTest>
 #include <stdexcept>
 
@@ -94,7 +97,8 @@ TEST_F(Direitos, AUserWithoutUpdateRightsGetsAReadOnlyViewThatANewRecordUndoes) 
     Tecla(w->grdBanco, Qt::Key_Return, Qt::AltModifier);
     EXPECT_EQ(vistas, QStringList{"Caixa Econômica Federal"});
     EXPECT_EQ(w->Q_Banco->State(), TDataSetState::dsBrowse);
-    EXPECT_EQ(d->SavedObjectsCount, 1 + 2 + 5 + 1);  // show, 2 buttons, 5 menu items, 1 grid
+    // show, 2 buttons, 5 menu items, 1 grid, 2 data-aware edits
+    EXPECT_EQ(d->SavedObjectsCount, 1 + 2 + 5 + 1 + 2);
     EXPECT_TRUE(dlg_.messages.empty());
 
     // A second view keeps the states from before the first.
@@ -104,7 +108,7 @@ TEST_F(Direitos, AUserWithoutUpdateRightsGetsAReadOnlyViewThatANewRecordUndoes) 
         f.close();
     };
     w->B_Altera->click();
-    EXPECT_EQ(d->SavedObjectsCount, 9);
+    EXPECT_EQ(d->SavedObjectsCount, 11);
 
     // A new record puts everything back.
     modal = [&](TForm& f) {
@@ -116,6 +120,69 @@ TEST_F(Direitos, AUserWithoutUpdateRightsGetsAReadOnlyViewThatANewRecordUndoes) 
     };
     Tecla(w->grdBanco, Qt::Key_Insert);
     EXPECT_EQ(d->SavedObjectsCount, 0);
+}
+
+// A button of another class, a subclass of a tool button or of a menu item: the read-only
+// view goes by what a control does, not by its exact class.
+class TBotaoProprio : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+};
+class TItemProprio : public orvex::ui::TMenuItem {
+public:
+    using orvex::ui::TMenuItem::TMenuItem;
+};
+
+TEST_F(Direitos, TheReadOnlyViewGoesByWhatEachControlDoes) {
+    Usuario(0, 1, 0);
+    auto w = AbreBancos();
+    TF_BancoDetalhe* d = w->F_BancoDetalhe;
+    auto* painel = new QWidget(d->ClientArea);
+    d->ClientArea->layout()->addWidget(painel);
+    auto* l = new QVBoxLayout(painel);
+    auto* botao = new QPushButton("&Calcula", painel);
+    auto* proprio = new TBotaoProprio(painel);
+    auto* item = new TItemProprio(QStringLiteral("Recalcula1"), QStringLiteral("Recalcula"), {}, d);
+    std::vector<std::pair<const char*, QWidget*>> dados = {
+        {"edit", new orvex::ui::TDBEdit(painel)},
+        {"lookup combo", new orvex::ui::TDBLookupComboBox(painel)},
+        {"calculator edit", new orvex::ui::TcxDBCalcEdit(painel)},
+        {"combo", new orvex::ui::TDBComboBox(painel)},
+        {"memo", new orvex::ui::TDBMemo(painel)},
+        {"date edit", new orvex::ui::TcxDBDateEdit(painel)},
+        {"standard date edit", new orvex::ui::TDBDateEdit(painel)},
+    };
+    for (QWidget* x : {static_cast<QWidget*>(botao), static_cast<QWidget*>(proprio)})
+        l->addWidget(x);
+    for (const auto& [nome, x] : dados) l->addWidget(x);
+    modal = [&](TForm& f) {
+        EXPECT_FALSE(botao->isEnabled());
+        EXPECT_FALSE(proprio->isEnabled());
+        EXPECT_FALSE(item->isEnabled());
+        EXPECT_TRUE(d->B_Sair->isEnabled());
+        for (const auto& [nome, x] : dados) {
+            SCOPED_TRACE(nome);
+            EXPECT_TRUE(x->property("readOnly").toBool());
+        }
+        // Typing changes nothing.
+        QTest::keyClicks(d->edtNome, "xyz");
+        EXPECT_EQ(d->edtNome->text(), "Caixa Econômica Federal");
+        f.close();
+    };
+    Tecla(w->grdBanco, Qt::Key_Return, Qt::AltModifier);
+
+    // A new record gives everything back.
+    modal = [&](TForm& f) {
+        EXPECT_TRUE(botao->isEnabled());
+        EXPECT_TRUE(proprio->isEnabled());
+        EXPECT_TRUE(item->isEnabled());
+        for (const auto& [nome, x] : dados) {
+            SCOPED_TRACE(nome);
+            EXPECT_FALSE(x->property("readOnly").toBool());
+        }
+        f.close();
+    };
+    Tecla(w->grdBanco, Qt::Key_Insert);
 }
 
 class Janelas : public JanelasTest {};
@@ -169,8 +236,7 @@ TEST_F(Janelas, AFailedSaveRollsBackAndKeepsTheUsersValuesInEditState) {
     w->B_Novo->click();
     EXPECT_TRUE(aberta);
     EXPECT_EQ(erro,
-              "Já existe um registro com estes dados (restrição banco_pkey). Verifique os dados "
-              "informados.");
+              "Já existe um banco com este código.");
     ASSERT_EQ(dlg_.messages.size(), 1u);
     EXPECT_EQ(dlg_.messages[0].text, "Dados alterados. Deseja gravar o registro?");
     EXPECT_EQ(dlg_.messages[0].buttons.size(), 3u);
@@ -267,10 +333,7 @@ TEST_F(Janelas, DeletingAsksFirstAndAFailedDeleteIsRolledBack) {
     ASSERT_TRUE(w->Q_Banco->Locate("CODIGO_BANCO", 237));
     dlg_.QueueAnswer(orvex::ui::mrYes);
     w->B_Exclui->click();
-    EXPECT_TRUE(
-        erro.startsWith("O registro não pode ser excluído ou alterado: existem registros "
-                        "em agencia"))
-        << erro.toStdString();
+    EXPECT_EQ(erro, "O banco não pode ser excluído: há agências cadastradas nele.");
     EXPECT_EQ(w->Q_Banco->RecordCount(), 3);
     EXPECT_FALSE(w->Q_Banco->UpdatesPending());
     EXPECT_EQ(Comitado("SELECT count(*) FROM orvex_fin.banco"), "3");
@@ -339,16 +402,33 @@ TEST_F(Janelas, TitleClicksSortAscendingThenDescendingAndWrapOnlyOnce) {
     clica(1);
     EXPECT_EQ(nomes(), (QStringList{"Banco Bradesco S.A.", "Caixa Econômica Federal",
                                     "Itaú Unibanco S.A."}));
-    EXPECT_TRUE(w->Q_Banco->SQLText().endsWith("ORDER BY \"NOME\" ASC /* ORDER ASC */"));
-    EXPECT_EQ(w->ULTIMO_ORDER_BY_Filtro, "\"NOME\"");
+    // The column as the server knows it.
+    EXPECT_TRUE(w->Q_Banco->SQLText().endsWith("ORDER BY \"nome\" ASC /* ORDER ASC */"));
+    EXPECT_EQ(w->ULTIMO_ORDER_BY_Filtro, "\"nome\"");
     clica(1);
     EXPECT_EQ(nomes().front(), "Itaú Unibanco S.A.");
-    EXPECT_TRUE(w->Q_Banco->SQLText().endsWith("ORDER BY \"NOME\" DESC /* ORDER DESC */"));
+    EXPECT_TRUE(w->Q_Banco->SQLText().endsWith("ORDER BY \"nome\" DESC /* ORDER DESC */"));
     clica(0);
     EXPECT_EQ(w->grdBanco->DisplayText(0, w->grdBanco->Columns(0)), "104");
     EXPECT_EQ(w->Q_Banco->SQLText().count("SELECT * FROM ("), 1);
     EXPECT_EQ(w->Q_Banco->SQLText().count("/* Clausula ORDER BY */"), 1);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // A window's SQL that carries the markers, as every window's should: cut at the marker,
+    // never wrapped, the column written as the server knows it.
+    w->Q_Banco->Close();
+    w->Q_Banco->SetSQL({"SELECT B.CODIGO_BANCO, B.NOME", "  FROM ORVEX_FIN.BANCO B",
+                        "/* Clausula WHERE */", "/* Clausula ORDER BY */",
+                        "ORDER BY B.CODIGO_BANCO"});
+    w->Q_Banco->Open();
+    clica(1);
+    EXPECT_EQ(nomes().front(), "Banco Bradesco S.A.");
+    clica(1);
+    EXPECT_EQ(nomes().front(), "Itaú Unibanco S.A.");
+    EXPECT_EQ(w->Q_Banco->SQLText().count("SELECT * FROM ("), 0);
+    EXPECT_TRUE(w->Q_Banco->SQLText().endsWith(
+        "/* Clausula WHERE */\n/* Clausula ORDER BY */\nORDER BY \"nome\" DESC /* ORDER DESC */"))
+        << w->Q_Banco->SQLText().toStdString();
 
     // A sort that fails to open reaches the error dialog and leaves the normal cursor.
     QString erro;
@@ -378,10 +458,10 @@ TEST_F(Janelas, TheFilterRewritesTheQueryKeepsItsStateAndLeavesAnUnchangedQueryA
     EXPECT_EQ(w->GetCriterioFiltro(), "CODIGO_BANCO > 200");
 
     // Hidden, with an extra condition of the window's own.
-    w->AplicaFiltro("\"NOME\" LIKE 'Banco%'");
+    w->AplicaFiltro("nome LIKE 'Banco%'");
     EXPECT_EQ(w->Q_Banco->RecordCount(), 1);
     EXPECT_EQ(w->Q_Banco->FieldByName("CODIGO_BANCO").AsInteger(), 237);
-    EXPECT_EQ(w->ULTIMA_CONDICAO_EXTRA, "\"NOME\" LIKE 'Banco%'");
+    EXPECT_EQ(w->ULTIMA_CONDICAO_EXTRA, "nome LIKE 'Banco%'");
 
     // Cancelling the builder changes nothing.
     const QString antes = w->Q_Banco->SQLText();
@@ -389,6 +469,27 @@ TEST_F(Janelas, TheFilterRewritesTheQueryKeepsItsStateAndLeavesAnUnchangedQueryA
     w->B_Filtro->click();
     EXPECT_EQ(w->Q_Banco->SQLText(), antes);
     EXPECT_EQ(w->ULTIMO_CRITERIO_Filtro, "CODIGO_BANCO > 200");
+}
+
+// The filtered query runs under the statement time-out: a slow one ends in the user's words
+// and leaves the session usable.
+TEST_F(Janelas, ASlowFilterInTheBrowseWindowIsStoppedByTheTimeOut) {
+    auto w = AbreBancos();
+    qputenv("ORVEX_STATEMENT_TIMEOUT_MS", "200");
+    struct Volta {
+        ~Volta() { qunsetenv("ORVEX_STATEMENT_TIMEOUT_MS"); }
+    } volta;
+    try {
+        w->AplicaFiltro("pg_sleep(1) IS NOT NULL");
+        ADD_FAILURE() << "not stopped";
+    } catch (const orvex::db::EDBEngineError& e) {
+        EXPECT_EQ(e.SqlState(), "57014");
+        EXPECT_TRUE(e.Message().startsWith("A consulta passou do tempo máximo de 200 ms"));
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    qunsetenv("ORVEX_STATEMENT_TIMEOUT_MS");
+    w->AplicaFiltro("codigo_banco > 200");
+    EXPECT_EQ(w->Q_Banco->RecordCount(), 2);
 }
 
 class Visualizador : public orvex::report::IReportOutputService {

@@ -222,6 +222,100 @@ TEST_F(Pesquisa, FifthGenerationTakesASingleRowAtOnceAndStaysOnTheFirstOfSeveral
         d->Open(QString(kBancos) + " WHERE 1 = 0", 1, 1, 1, pgStyle::pgWordSearch, "").isNull());
 }
 
+// A date column is searched as the user sees it, whatever the operator.
+TEST_F(Pesquisa, DatesAreSearchedAsTheUserSeesThem) {
+    auto* d = F_PesquisaGlobal5;
+    const QString sql =
+        "SELECT c.codigo \"Código\", c.vencimento \"Vencimento\" FROM (VALUES "
+        "(1, DATE '2024-03-15'), (2, DATE '2024-04-02'), (3, DATE '2023-03-15')) "
+        "c(codigo, vencimento)";
+    struct Caso {
+        const char* operador;
+        const char* texto;
+        int codigo;
+    };
+    for (const Caso& c : {Caso{"Contendo", "15/03/2024", 1}, Caso{"Iniciado", "02/04", 2},
+                          Caso{"Finalizado", "/2023", 3}, Caso{"=", "2/4/2024", 2},
+                          Caso{">", "01/04/2024", 2}}) {
+        SCOPED_TRACE(c.operador);
+        modal = [&](TForm&) {
+            d->ComboBox1->setCurrentText("Vencimento");
+            d->ComboBox2->setCurrentText(c.operador);
+            Digita(d->Word_Search, c.texto);
+            d->B_Localiza->click();  // one row: chosen
+        };
+        EXPECT_EQ(d->Open(sql, 1, 1, 3, pgStyle::pgWordSearch, "").toInt(), c.codigo);
+    }
+}
+
+// The lookups open at their sizes and show whole values, dates and amounts.
+TEST_F(Pesquisa, LookupsOpenAtTheirSizesWithNothingCut) {
+    const QString sql =
+        "SELECT c.codigo \"Código\", c.nome \"Nome\", c.valor \"Valor\", c.data \"Data\", "
+        "c.emissao \"Emissão\" FROM (SELECT 1 codigo, 'Banco do Brasil S.A.' nome, "
+        "CAST(1234567.89 AS numeric(15,2)) valor, DATE '2024-03-15' data, "
+        "TIMESTAMP '2024-03-15 10:20:30' emissao) c";
+    auto cabe = [](orvex::ui::TDBGrid* g, const char* nome) {
+        const QFontMetrics fm(g->font());
+        for (int c = 0; c < g->ColumnCount(); ++c) {
+            if (!g->Columns(c)->Visible()) continue;
+            for (int r = 0; r < g->RowCount(); ++r) {
+                const QString t = g->DisplayText(r, g->Columns(c));
+                EXPECT_GE(g->columnWidth(c), fm.horizontalAdvance(t) + 6)
+                    << nome << ": " << t.toStdString();
+            }
+        }
+    };
+    auto foto = [](QWidget& f, const char* nome) {
+        const QByteArray fora = qgetenv("ORVEX_TEST_OUTPUT");
+        if (!fora.isEmpty()) f.grab().save(QString::fromLocal8Bit(fora) + "/" + nome + ".png");
+    };
+    modal = [&](TForm& f) {
+        EXPECT_EQ(f.size(), QSize(426, 336));
+        foto(f, "pesquisa1");
+        f.close();
+    };
+    F_PesquisaGlobal->Query->SetSQLText(kBancos1);
+    F_PesquisaGlobal->WordSearch = true;
+    F_PesquisaGlobal->ResultField = 1;
+    F_PesquisaGlobal->Open();
+
+    modal = [&](TForm& f) {
+        EXPECT_EQ(f.size(), QSize(705, 440));
+        EXPECT_EQ(F_PesquisaGlobal2->DBGrid1->DisplayText(0, F_PesquisaGlobal2->DBGrid1->Columns(2)),
+                  "1.234.567,89");
+        cabe(F_PesquisaGlobal2->DBGrid1, "segunda");
+        foto(f, "pesquisa2");
+        f.close();
+    };
+    F_PesquisaGlobal2->Open(sql, 1, 2, 1, pgStyle::pgWordSearch);
+
+    modal = [&](TForm& f) {
+        EXPECT_EQ(f.size(), QSize(540, 438));
+        cabe(F_PesquisaGlobal5->DBGrid1, "quinta");
+        foto(f, "pesquisa5");
+        f.close();
+    };
+    F_PesquisaGlobal5->Open(sql, 1, 2, 1, pgStyle::pgWordSearch, "");
+}
+
+// A lookup whose query runs too long is stopped by the statement time-out.
+TEST_F(Pesquisa, ASlowLookupIsStoppedByTheStatementTimeOut) {
+    qputenv("ORVEX_STATEMENT_TIMEOUT_MS", "200");
+    struct Volta {
+        ~Volta() { qunsetenv("ORVEX_STATEMENT_TIMEOUT_MS"); }
+    } volta;
+    modal = [&](TForm& f) { f.close(); };
+    try {
+        F_PesquisaGlobal5->Open("SELECT 1 \"A\", pg_sleep(1)::text \"B\"", 1, 1, 1,
+                                pgStyle::pgWordSearch, "");
+        ADD_FAILURE() << "not stopped";
+    } catch (const orvex::db::EDBEngineError& e) {
+        EXPECT_EQ(e.SqlState(), "57014");
+        EXPECT_TRUE(e.Message().startsWith("A consulta passou do tempo máximo"));
+    }
+}
+
 const char* kSituacoes =
     "SELECT 0 SEL, c.codigo \"Código\", c.nome \"Nome\", c.ativo "
     "FROM (VALUES (1, 'Norte', 1), (2, 'Sul', 1), (3, 'Leste', 0), (4, 'Oeste', 1)) "

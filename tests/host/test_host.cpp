@@ -176,8 +176,11 @@ TEST_F(Host, ImportsACustodyReturnAndSavesIt) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(RetornoDemo());
     f.close();
-    Saida s = Roda({"--retorno", "1", "--arquivo", arquivo});
+    // The return window is shown and worked as a user would: import, then save.
+    const QString png = dir_.filePath("retorno.png");
+    Saida s = Roda({"--retorno", "1", "--arquivo", arquivo, "--screenshot", png});
     ASSERT_EQ(s.rc, 0) << s.erro.toStdString();
+    EXPECT_EQ(QImage(png).size(), QSize(640, 420));
     PGconn* c = tdb_->connect();
     PGresult* r =
         PQexec(c,
@@ -201,10 +204,11 @@ TEST_F(Host, ImportsACustodyReturnAndSavesIt) {
     PQclear(r);
     PQfinish(c);
 
-    // A missing file and a return that does not exist.
+    // A missing file and a return that does not exist: the error dialog tells it (its text
+    // goes to stderr without a screen).
     s = Roda({"--retorno", "1", "--arquivo", dir_.filePath("NENHUM.RET")});
     EXPECT_EQ(s.rc, 1);
-    EXPECT_TRUE(s.erro.contains("Não foi possível abrir o arquivo de retorno"))
+    EXPECT_TRUE(s.erro.contains("[Mensagem] Não foi possível abrir o arquivo de retorno"))
         << s.erro.toStdString();
     s = Roda({"--retorno", "99", "--arquivo", arquivo});
     EXPECT_EQ(s.rc, 1);

@@ -82,9 +82,7 @@ TEST_F(ErroTest, TheUserReadsThePackagesTextAndCopiesBothTexts) {
     });
     FalhaNoServidor("INSERT INTO orvex_fin.banco (codigo_banco, nome) VALUES (237, 'Outro')");
     ASSERT_EQ(memos.size(), 1);
-    EXPECT_EQ(memos[0],
-              "Já existe um registro com estes dados (restrição banco_pkey). Verifique os dados "
-              "informados.");
+    EXPECT_EQ(memos[0], "Já existe um banco com este código.");
     const QString tecnica = "duplicate key value violates unique constraint \"banco_pkey\"";
     EXPECT_EQ(F_Erro->sMensagemTecnica, tecnica);
     EXPECT_EQ(F_Erro->ModalResult(), orvex::ui::mrOk);
@@ -114,6 +112,37 @@ TEST_F(ErroTest, WithoutTheErrorPackageTheDialogShowsTheOriginalMessage) {
     orvex::ui::RunGuarded(nullptr, [] { throw std::runtime_error("Falha ao gravar o borderô."); });
     EXPECT_EQ(memo, "Falha ao gravar o borderô.");
     EXPECT_EQ(F_Erro->sMensagemTecnica, "Falha ao gravar o borderô.");
+
+    // The server's own words never reach the user, even without the package.
+    FalhaNoServidor("SELECT 1/0");
+    EXPECT_EQ(memo,
+              "O banco de dados não concluiu a operação. Use \"Copiar informações técnicas\" "
+              "para ver o motivo.");
+    EXPECT_EQ(F_Erro->sMensagemTecnica, "division by zero");
+}
+
+TEST_F(ErroTest, ALostConnectionSaysSoInPortugueseAndKeepsTheServersText) {
+    QString memo;
+    orvex::ui::TScopedModalHandler modal([&](TForm& f) {
+        memo = static_cast<TF_Erro&>(f).Memo1->toPlainText();
+        static_cast<TF_Erro&>(f).Copiarinformaestcnicas1->trigger();
+        static_cast<TF_Erro&>(f).SpeedButton1->click();
+    });
+    // The server ends the session in the middle of the user's work.
+    FalhaNoServidor("SELECT pg_terminate_backend(pg_backend_pid())");
+    const QString perdida =
+        "A conexão com o banco de dados foi perdida. Nada foi gravado: a operação em andamento "
+        "foi desfeita pelo servidor. Feche a tela, entre novamente no sistema e repita a "
+        "operação.";
+    EXPECT_EQ(memo, perdida);
+    EXPECT_FALSE(F_Erro->sMensagemTecnica.isEmpty());
+    EXPECT_NE(F_Erro->sMensagemTecnica, perdida);
+    EXPECT_TRUE(clipboard_.text.contains(F_Erro->sMensagemTecnica));
+
+    // The next statement finds no connection at all: the same text.
+    memo.clear();
+    FalhaNoServidor("SELECT 1");
+    EXPECT_EQ(memo, perdida);
 }
 
 TEST_F(ErroTest, AnAccountingErrorListsItsInconsistenciesPrintsThemAndClearsThem) {

@@ -267,6 +267,37 @@ TEST(Controles, HabilitaControlesDescendsIntoContainersWithMoreThanOneControl) {
     EXPECT_FALSE(e2->isReadOnly());
 }
 
+// Every data-aware control the bordereau windows use, side by side and inside a panel.
+TEST(Controles, HabilitaControlesOnEveryDataAwareControlKind) {
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* painel = new QWidget(&form);
+    auto* interno = new QVBoxLayout(painel);
+    layout->addWidget(painel);
+    std::vector<std::pair<const char*, QWidget*>> controles;
+    auto poe = [&](const char* nome, QWidget* w, bool noPainel) {
+        (noPainel ? interno : layout)->addWidget(w);
+        controles.emplace_back(nome, w);
+    };
+    for (bool noPainel : {false, true}) {
+        QWidget* dono = noPainel ? painel : &form;
+        poe("edit", new orvex::ui::TDBEdit(dono), noPainel);
+        poe("lookup combo", new orvex::ui::TDBLookupComboBox(dono), noPainel);
+        poe("calculator edit", new orvex::ui::TcxDBCalcEdit(dono), noPainel);
+        poe("combo", new orvex::ui::TDBComboBox(dono), noPainel);
+        poe("memo", new orvex::ui::TDBMemo(dono), noPainel);
+        poe("date edit", new orvex::ui::TcxDBDateEdit(dono), noPainel);
+        poe("standard date edit", new orvex::ui::TDBDateEdit(dono), noPainel);
+    }
+    for (int modo : {0, 1, 0}) {
+        HabilitaControles(&form, modo);
+        for (const auto& [nome, w] : controles) {
+            SCOPED_TRACE(nome);
+            EXPECT_EQ(w->property("readOnly").toBool(), modo == 0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orvex::module
 

@@ -42,7 +42,7 @@ protected:
         orvex::module::ex_bordero(nullptr, 0);
         lista = F_Bordero.data();
         ASSERT_TRUE(lista);
-        acoes = new TAcoesBordero(lista->F_Bordero_Detalhe);
+        acoes = lista->F_Bordero_Detalhe->Acoes;
     }
     void TearDown() override {
         if (lista) orvex::ui::Application().FreeComponent(lista);
@@ -240,6 +240,41 @@ TEST_F(AcoesBordero, TotalsFollowTheTitlesAndAnInvalidFormulaChangesNothing) {
                       .join('|'),
                   antes);
         b->Cancel();
+    });
+}
+
+}  // namespace
+}  // namespace orvex::receivables
+
+namespace orvex::receivables {
+namespace {
+
+TEST_F(AcoesBordero, ChangingTheDateRecomputesWithThatDatesIndex) {
+    Altera(1, [&](TF_Bordero_Detalhe& d) {
+        orvex::db::TQuery* b = lista->Q_Bordero;
+        acoes->Atualiza_Total();
+        const double junho = b->FieldByName(QStringLiteral("VALOR_JUROS")).AsFloat();
+        EXPECT_GT(junho, 0);
+        Mensagens();
+        // No index value on 2024-07-05: the warning names the new date and no title earns
+        // interest from June's value.
+        b->FieldByName(QStringLiteral("DATA")).SetAsDate(QDate(2024, 7, 5));
+        d.DBDateEdit1Exit();
+        EXPECT_EQ(Mensagens(), "É Necessário informar a movimentação do indice na data (05/07/2024)");
+        orvex::db::TQuery* t = lista->Q_Titulo_Receber;
+        for (t->First(); !t->Eof(); t->Next())
+            EXPECT_EQ(t->FieldByName(QStringLiteral("VALOR_JUROS")).AsFloat(), 0);
+        b->Cancel();
+    });
+}
+
+TEST_F(AcoesBordero, TitlesOfACompanyWithoutFinancialParametersAreShownAndCounted) {
+    Raw("DELETE FROM orvex_fin.parametros WHERE codigo_empresa = 1");
+    Altera(1, [&](TF_Bordero_Detalhe& d) {
+        EXPECT_EQ(d.grdTitulosDBBandedTableView1->RowCount(), 2);
+        EXPECT_EQ(lista->Q_Bordero->FieldByName(QStringLiteral("VALOR_BRUTO")).AsFloat(), 8700.00);
+        EXPECT_FALSE(d.B_Liberacao->isVisible());
+        lista->Q_Bordero->Cancel();
     });
 }
 

@@ -229,6 +229,8 @@ TEST_F(Remessa, ValuesThatDoNotFitTheirFieldsAreRefusedNeverCut) {
         {"VALOR_CHEQUE", [](auto& c, auto&, auto&) { c[0].valor = "1500.50"; }},
         {"VALOR_CHEQUE", [](auto& c, auto&, auto&) { c[2].valor = "-0000000050975"; }},
         {"VALOR_TOTAL", [](auto&, auto&, QString& total) { total = "4510,25"; }},
+        // A magnetic-ink line longer than its 30 characters would lose its end.
+        {"CODIGO_BARRA", [](auto& c, auto&, auto&) { c[1].barra += "7"; }},
     };
     for (const Caso& caso : casos) {
         auto cheques = TresCheques();
@@ -246,6 +248,16 @@ TEST_F(Remessa, ValuesThatDoNotFitTheirFieldsAreRefusedNeverCut) {
         EXPECT_EQ(Le(Caminho()), "anterior") << caso.campo;
         EXPECT_EQ(Arquivos(), QStringList{"CUST0315.REM"});
     }
+    // The account's check digit is one character in the file, two in the table.
+    Abre(TresCheques(), "'2024-03-15 14:30:05'", "98765", "0000000451025", "12");
+    try {
+        Gera(Caminho());
+        ADD_FAILURE() << "DIGITO was accepted";
+    } catch (const ERemessaCustodia& e) {
+        EXPECT_TRUE(e.Message().contains("\"12\" do campo DIGITO")) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains("Nenhum arquivo foi gravado"));
+    }
+    EXPECT_EQ(Le(Caminho()), "anterior");
     // The cheque named is the one whose value does not fit.
     auto cheques = TresCheques();
     cheques[1].valor = "123456789012345678";

@@ -238,17 +238,80 @@ TEST_F(Retorno, ChequeLinesThatNameNothingGetTheirLineInTheMessage) {
     }
 }
 
-TEST_F(Retorno, SkippedLinesCountAndTheSameItemTwiceInOneFileIsTakenTwice) {
+TEST_F(Retorno, SkippedLinesCountAndTheSameItemTwiceInOneFileIsRefused) {
     // Blank and all-9 lines are skipped but still counted.
     EXPECT_FALSE(Importa(Arquivo({Cabecalho(), QByteArray(), Registro({{1, "9999"}}, 60),
                                   PorItem("0000000000001"), PorItem("0000000004444")})));
     ASSERT_EQ(dlg_.messages.size(), 1u);
     EXPECT_TRUE(dlg_.messages[0].text.endsWith("Item da custódia não encontrado: 4444. Linha: 5"));
 
+    // Two return rows for one custody item would be corrupt: the second line is named, whether
+    // it gives the item by number or by magnetic-ink text.
+    for (const QByteArray& repetida : {PorItem("0000000000002"), PorCmc7()}) {
+        dlg_.messages.clear();
+        EXPECT_FALSE(Importa(
+            Arquivo({Cabecalho(), PorItem("0000000000003"), PorItem("0000000000002"), repetida})));
+        ASSERT_EQ(dlg_.messages.size(), 1u);
+        EXPECT_EQ(dlg_.messages[0].text,
+                  "Não foi possível importar os dados do arquivo selecionado! Existem registros "
+                  "que já foram importados anteriormente. Linha: 4");
+        EXPECT_TRUE(ItensNoCache().isEmpty());
+    }
+}
+
+// Two users importing the same return at once: the second is told at once that another import
+// is under way, and once the first is saved its items count as imported.
+TEST_F(Retorno, ImportsOfReturnsFromTwoSessionsRunOneAtATime) {
+    const QString arq = Arquivo({Cabecalho(), PorItem("0000000000001"), PorCmc7()});
+    ASSERT_TRUE(Importa(arq));  // the first user's import waits for the save
+
+    PGconn* outra = tdb_->connect();
+    ASSERT_EQ(PQstatus(outra), CONNECTION_OK);
+    auto bancoOutro = std::make_unique<orvex::db::TDatabase>();
+    bancoOutro->SetDatabaseName("Host_Base2");
+    bancoOutro->SetHandle(outra);
+    auto formOutro = std::make_unique<TF_RetornoCustodiaCheque>();
+    formOutro->AfterConstruction();
+    formOutro->AbreRetorno(bancoOutro.get(), 1);
+    formOutro->Importador = [](TF_RetornoCustodiaCheque* f) { LeRetornoCustodiaBradesco(*f); };
+    // The module's own queries run on the second user's session too.
+    auto& moduloBanco = *orvex::module::DataModule_Library->Database1;
+    moduloBanco.SetHandle(outra);
+    auto importaOutro = [&] {
+        auto* h = formOutro->Q_CustodiaChequeRetorno;
+        if (h->State() == TDataSetState::dsBrowse) h->Edit();
+        h->FieldByName("NOME_ARQUIVO").SetAsString(arq);
+        try {
+            formOutro->Importa();
+            return true;
+        } catch (const orvex::EAbort&) {
+            return false;
+        }
+    };
+
+    EXPECT_FALSE(importaOutro());
+    ASSERT_EQ(dlg_.messages.size(), 1u);
+    EXPECT_EQ(dlg_.messages[0].text,
+              "Outro retorno de custódia está sendo importado neste momento. Tente novamente "
+              "depois que ele for gravado ou cancelado.");
+    EXPECT_EQ(dlg_.messages[0].type, TMsgDlgType::mtWarning);
+    EXPECT_EQ(formOutro->Q_CustodiaChequeRetornoItem->RecordCount(), 0);
+    if (bancoOutro->InTransaction()) bancoOutro->Rollback();
+
+    form_->Salva();
     dlg_.messages.clear();
-    ASSERT_TRUE(
-        Importa(Arquivo({Cabecalho(), PorItem("0000000000003"), PorItem("0000000000003")})));
-    EXPECT_EQ(ItensNoCache(), (QStringList{"3", "3"}));
+    EXPECT_FALSE(importaOutro());
+    ASSERT_EQ(dlg_.messages.size(), 1u);
+    EXPECT_EQ(dlg_.messages[0].text,
+              "Não foi possível importar os dados do arquivo selecionado! Existem registros que já "
+              "foram importados anteriormente. Linha: 2");
+    if (bancoOutro->InTransaction()) bancoOutro->Rollback();
+    EXPECT_EQ(Comitado("SELECT count(*) FROM orvex_fin.custodia_cheque_retorno_item"), "2");
+
+    moduloBanco.SetHandle(conn_);
+    formOutro.reset();
+    bancoOutro.reset();
+    PQfinish(outra);
 }
 
 TEST_F(Retorno, AMissingOrUnreadableFileReachesTheErrorDialog) {

@@ -93,6 +93,15 @@ const std::vector<std::pair<QString, QString>> kInjecoes = {
     {"\"NOME = 'abc'", "aspas"},
     {"\"CODIGO\" = 1 \"NOME\"", "Erro de sintaxe"},
     {"upper('a', 'b') = 'A'", "argumentos"},
+    {"LENGTH(RPAD(\"NOME\", 200000000)) > 0", "no máximo 4000 caracteres"},
+    {"lpad(nome, 5000, '*') = 'x'", "no máximo 4000 caracteres"},
+    {"CASE WHEN EXISTS (SELECT 1) THEN 1 END = 1", "subconsultas"},
+    {"DECODE(codigo, (SELECT 1), 1, 0) = 1", "subconsultas"},
+    {"nextval('orvex.sq_agencia') > 0", "Função não permitida"},
+    {"set_config('search_path', 'x', false) = 'x'", "Função não permitida"},
+    {"TRUNC(TO_DATE('01/05/2024'), 'XX') = SYSDATE", "TRUNC de uma data"},
+    {QString(300, '(') + "codigo = 1" + QString(300, ')'), "um dentro do outro"},
+    {"nome = '" + QString(9000, 'x') + "'", "longo demais"},
     {"", "vazio"},
 };
 
@@ -206,7 +215,8 @@ TEST_F(Filtro, UserBuildsAFilterAndSortWithTheButtons) {
     sql = f->Filtro(mt, false);
     ASSERT_EQ(f->ModalResult(), orvex::ui::mrOk) << ErroMostrado().toStdString();
     EXPECT_TRUE(sql.startsWith("SELECT * FROM ( " + base + ") X"));
-    EXPECT_TRUE(sql.endsWith("/* Clausula ORDER BY */ order by \"VALOR\" desc"));
+    // Written as the server knows the column.
+    EXPECT_TRUE(sql.endsWith("/* Clausula ORDER BY */ order by \"valor\" desc"));
     EXPECT_FALSE(sql.contains("'a'")) << "values are bound, not written";
     EXPECT_EQ(f->OrdemCommaText(), "\"VALOR desc\"");
     EXPECT_EQ(f->ParametersCount, 3);  // LIMITE and the two values
@@ -301,7 +311,8 @@ TEST_F(Filtro, InjectionCorpusIsRefusedAndTheDialogStaysOpen) {
             f->MemoWhere->setFocus();
             bool ascii = true;
             for (QChar ch : entrada) ascii = ascii && ch.unicode() < 128;
-            if (ascii)
+            // Long texts arrive as a paste would bring them.
+            if (ascii && entrada.size() < 200)
                 QTest::keyClicks(f->MemoWhere, entrada);
             else
                 f->MemoWhere->insertPlainText(entrada);
@@ -362,8 +373,7 @@ TEST_F(Filtro, EmptyFilterExtraConditionSortListAndStableText) {
     // Only a sort list: ends with the marker and the ORDER BY.
     auto b = Builder({}, "CODIGO,\"NOME desc\"");
     const QString ordenado = b->Filtro(mt, true);
-    EXPECT_TRUE(ordenado.endsWith(") /* Clausula ORDER BY */ order by \"CODIGO\", \"NOME\" desc") ||
-                ordenado.endsWith("/* Clausula ORDER BY */ order by \"CODIGO\", \"NOME\" desc"))
+    EXPECT_TRUE(ordenado.endsWith(") X/* Clausula ORDER BY */ order by \"codigo\", \"nome\" desc"))
         << ordenado.toStdString();
     EXPECT_FALSE(ordenado.contains(" where "));
     // Memo and extra condition are joined with AND.
@@ -444,6 +454,117 @@ TEST_F(Filtro, QueriesOpenReadOnly) {
     const QString sql = f->Filtro(mt, true);
     EXPECT_THROW(Aplica(*f, sql), orvex::db::EDatabaseError);
     EXPECT_EQ(RawValue("SELECT count(*) FROM orvex.alvo_teste"), "3");
+}
+
+// Criteria users of the suite type every day, read and run on the server as Oracle would.
+TEST_F(Filtro, EverydayOracleCriteriaRunAsOracleWouldRunThem) {
+    const struct {
+        const char* criterio;
+        QList<int> codigos;
+    } casos[] = {
+        {"CASE WHEN valor > 100 THEN 'A' ELSE 'B' END = 'A'", {1, 3, 5}},
+        {"CASE codigo WHEN 1 THEN 'um' WHEN 2 THEN 'dois' END IS NOT NULL", {1, 2}},
+        {"DECODE(ativo, true, 'S', 'N') = 'N'", {3, 5}},
+        {"DECODE(codigo, 1, 'um', 4, 'quatro') IS NOT NULL", {1, 4}},
+        {"INSTR(nome, 'o') > 0", {1, 2, 5}},
+        {"INSTR(nome, 'a', 3) = 3", {1}},
+        {"SUBSTR(nome, 1, 3) = 'Ana'", {1}},
+        {"SUBSTR(nome, -4) = 'Lima'", {2}},
+        {"SUBSTR(nome, 0, 2) = 'Ma'", {4}},
+        {"SUBSTR(codigo, 1, 1) = '3'", {3}},
+        {"TO_CHAR(data, 'MM/YYYY') = '05/2024'", {1, 2}},
+        {"TO_CHAR(data) = '01/05/2024'", {1}},
+        {"TO_CHAR(codigo) = '3'", {3}},
+        {"data >= TO_DATE('01/06/2024')", {3, 5}},
+        {"data = TO_DATE('2024-05-10', 'YYYY-MM-DD')", {2}},
+        {"data < TO_DATE('10/05/2024 12:00', 'DD/MM/YYYY HH24:MI')", {1, 2, 4}},
+        {"data > '15/05/2024'", {3, 5}},
+        {"data BETWEEN '01/05/2024' AND '31/05/2024'", {1, 2}},
+        {"TRUNC(data, 'MM') = TO_DATE('01/05/2024')", {1, 2}},
+        {"TRUNC(SYSDATE) >= data", {1, 2, 3, 4, 5}},
+        {"SYSDATE - data > 30", {1, 2, 3, 4, 5}},
+        {"data + 10 > TO_DATE('30/06/2024')", {5}},
+        {"ADD_MONTHS(data, 1) = TO_DATE('01/07/2024')", {3}},
+        {"LAST_DAY(data) = TO_DATE('31/05/2024')", {1, 2}},
+        {"TRUNC(valor) = 99", {4}},
+        {"ROUND(valor, -2) = 100", {2, 4}},
+        {"MOD(codigo, 2) = 0", {2, 4}},
+        {"NVL(valor, 0) > 1000", {5}},
+        {"NVL2(data, 1, 0) = 1", {1, 2, 3, 4, 5}},
+        {"TO_NUMBER('1' || codigo) = 13", {3}},
+        {"UPPER(SUBSTR(nome, 1, 1)) || LOWER(SUBSTR(nome, 2)) = 'Mariana'", {4}},
+        {"LENGTH(LPAD(nome, 20, '*')) = 20 AND INITCAP(nome) LIKE 'O%'", {3}},
+        // A pad length that is not written out is capped, not refused.
+        {"LENGTH(RPAD(nome, codigo * 100000000, 'x')) = 4000", {1, 2, 3, 4, 5}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.criterio);
+        auto f = Builder(QString::fromUtf8(c.criterio));
+        TQuery* mt = q.get();
+        const QString sql = f->Filtro(mt, true);
+        ASSERT_EQ(ErroMostrado(), QString());
+        Aplica(*f, sql);
+        EXPECT_EQ(Codigos(), c.codigos);
+        dlg_.messages.clear();
+    }
+}
+
+// The calling window's own condition is the program's SQL: added as it stands, subqueries and
+// all; only the user's criterion goes through the reader.
+TEST_F(Filtro, TheWindowsOwnConditionIsAddedAsItStands) {
+    auto f = Builder("nome LIKE '%a%'", {},
+                     "codigo IN (SELECT x + 1 FROM orvex.alvo_teste) OR valor > 1000");
+    TQuery* mt = q.get();
+    const QString sql = f->Filtro(mt, true);
+    ASSERT_EQ(ErroMostrado(), QString());
+    EXPECT_TRUE(sql.contains("AND (codigo IN (SELECT x + 1 FROM orvex.alvo_teste) OR valor > 1000)"))
+        << sql.toStdString();
+    Aplica(*f, sql);
+    EXPECT_EQ(Codigos(), (QList<int>{2, 5}));
+    // The user's criterion still cannot hold one.
+    auto g = Builder("codigo IN (SELECT x FROM orvex.alvo_teste)", {}, "valor > 0");
+    EXPECT_THROW(g->Filtro(mt, true), orvex::EAbort);
+    EXPECT_TRUE(ErroMostrado().contains("subconsultas"));
+}
+
+// A query that runs too long is stopped by the server and the user reads why; the time-out is
+// a setting, short here so the test stays quick.
+TEST_F(Filtro, ASlowFilterIsStoppedByTheStatementTimeOut) {
+    qputenv("ORVEX_STATEMENT_TIMEOUT_MS", "200");
+    struct Volta {
+        ~Volta() { qunsetenv("ORVEX_STATEMENT_TIMEOUT_MS"); }
+    } volta;
+    EXPECT_EQ(orvex::db::StatementTimeoutMs(), 200);
+    auto f = Builder("codigo > 0", {}, "pg_sleep(1) IS NOT NULL");
+    TQuery* mt = q.get();
+    const QString sql = f->Filtro(mt, true);  // the test open reads no row
+    ASSERT_EQ(ErroMostrado(), QString());
+    try {
+        Aplica(*f, sql);
+        ADD_FAILURE() << "not stopped";
+    } catch (const orvex::db::EDBEngineError& e) {
+        EXPECT_EQ(e.SqlState(), "57014");
+        EXPECT_EQ(e.Message(),
+                  "A consulta passou do tempo máximo de 200 ms e foi cancelada pelo servidor. "
+                  "Restrinja o critério e tente novamente.");
+    }
+    EXPECT_FALSE(db_->InTransaction());
+    // The limit was the query's alone: the session goes on without it.
+    EXPECT_EQ(RawValue("SELECT 1 FROM pg_sleep(0.3)"), "1");
+    db_->Execute("SELECT pg_sleep(0.3)");
+
+    // Inside the caller's transaction too, which goes on usable.
+    db_->StartTransaction();
+    db_->Execute("INSERT INTO orvex.alvo_teste VALUES (7)");
+    EXPECT_THROW(Aplica(*f, sql), orvex::db::EDBEngineError);
+    db_->Execute("SELECT pg_sleep(0.3)");
+    db_->Commit();
+    EXPECT_EQ(RawValue("SELECT count(*) FROM orvex.alvo_teste WHERE x = 7"), "1");
+
+    qunsetenv("ORVEX_STATEMENT_TIMEOUT_MS");
+    EXPECT_EQ(orvex::db::StatementTimeoutMs(), 30000);
+    qputenv("ORVEX_STATEMENT_TIMEOUT_MS", "nada");
+    EXPECT_EQ(orvex::db::StatementTimeoutMs(), 30000);
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST_F(Listagem, GridListingPrintsToPdfWithLogoTitleColumnsAndFooter) {
     EXPECT_EQ(PaginasPdf(v.pdf), 1);
     const QString texto = Executa("pdftotext", {"-layout", v.pdf, "-"});
     for (const char* s :
-         {"Listagem Pessoas", "Código", "Nome", "Valor", "Data", "Ana Souza", "O'Brien", "1200",
+         {"Listagem Pessoas", "Código", "Nome", "Valor", "Data", "Ana Souza", "O'Brien", "1.200,00",
           "15/07/2024", "Emissão:", "Página: 1", "ORVEX - Sistema de Gestão Empresarial"})
         EXPECT_TRUE(texto.contains(QString::fromUtf8(s))) << s << "\n" << texto.toStdString();
     EXPECT_FALSE(texto.contains("Ativo"));
@@ -170,6 +170,8 @@ TEST_F(Listagem, WideColumnsTurnThePageOnceAndColumnsThatDoNotFitAreLeftOut) {
         EXPECT_EQ(rep.QRSysData1->Left, data + d);
         EXPECT_EQ(rep.QRLabel6->Left, pagina + d);
         EXPECT_EQ(rep.QRSysData2->Left, numero + d);
+        // The title keeps to the right edge of the page, portrait or landscape.
+        EXPECT_NEAR(rep.QRLabel1->Right(), rep.DetailBand1->Width(), 2);
         QList<int> mantidas;
         for (const auto& e : rep.ColumnHeaderBand1->Elements())
             mantidas << static_cast<TQRLabel*>(e.get())->Caption.mid(7).toInt();
@@ -240,6 +242,30 @@ TEST_F(Listagem, ListingOnTheSecondBaseFromGridsAndViews) {
         EXPECT_EQ(alinhamentos, c.alinhamentos);
         EXPECT_EQ(rep.DataSet, q.get());
     }
+}
+
+// A landscape listing looks finished: title at the right edge, both rules across the page,
+// amounts in the Brazilian form.
+TEST_F(Listagem, ALandscapeListingSpansTheWholePage) {
+    auto grade = Grade();
+    grade->Columns(1)->SetWidth(600);
+    TF_Listagem5 rep;
+    rep.CriaRelatorio(grade.get());
+    ASSERT_EQ(rep.Page.Orientation, TPrinterOrientation::poLandscape);
+    const qreal largura = rep.DetailBand1->Width();
+    EXPECT_NEAR(rep.QRLabel1->Right(), largura, 2);
+    EXPECT_NEAR(rep.QRShape2->Right(), largura, 2);
+    EXPECT_NEAR(rep.ShapeRodape->Right(), largura, 2);
+    EXPECT_NEAR(rep.QRSysData2->Right(), largura, 2);
+    rep.QRLabel1->Caption = "Listagem Pessoas";
+    const QString pdf = Arquivo("listagem_paisagem.pdf");
+    rep.ExportToPdf(pdf);
+    const QString texto = Executa("pdftotext", {"-layout", pdf, "-"});
+    for (const char* valor : {"1.200,00", "150,00", "80,50", "99,99"})
+        EXPECT_TRUE(texto.contains(valor)) << valor << "\n" << texto.toStdString();
+    const QString png = Arquivo("listagem_paisagem");
+    Executa("pdftoppm", {"-png", "-r", "50", "-f", "1", "-l", "1", pdf, png});
+    EXPECT_FALSE(QImage(png + "-1.png").isNull());
 }
 
 TEST_F(Listagem, EmptySourcesAndEmptyData) {

@@ -136,7 +136,8 @@ TEST_F(Values, FieldNamesAsOracleShowsThem) {
 TEST_F(Values, FieldTypesAndSizesFromTheServer) {
     auto q = Query(
         "select n, i, txt, d, ts, b, ok, 1::smallint s2, 1.5::float8 f8, "
-        "now() tz, 'x'::char(3) c3, 'y'::text tx from t");
+        "now() tz, 'x'::char(3) c3, 'y'::text tx, 1234567.891::numeric(12,3) n3, "
+        "1234::numeric(6) cod from t");
     q->Open();
     EXPECT_EQ(q->FieldByName("N").DataType(), TFieldType::ftFloat);
     EXPECT_EQ(q->FieldByName("I").DataType(), TFieldType::ftInteger);
@@ -149,9 +150,16 @@ TEST_F(Values, FieldTypesAndSizesFromTheServer) {
     EXPECT_EQ(q->FieldByName("TZ").DataType(), TFieldType::ftDateTime);
     EXPECT_EQ(q->FieldByName("TX").DataType(), TFieldType::ftString);
     EXPECT_EQ(q->FieldByName("N").AsString(), "10.5");
-    EXPECT_EQ(q->FieldByName("N").DisplayText(), "10,5");
-    q->FieldByName("N").SetDisplayFormat("#,##0.00");
+    // A column of two decimals holds money: shown with two decimals and thousands, unless the
+    // window gives a format of its own; other numbers as they are.
+    EXPECT_EQ(q->FieldByName("N").DisplayFormat(), "#,##0.00");
     EXPECT_EQ(q->FieldByName("N").DisplayText(), "10,50");
+    EXPECT_EQ(q->FieldByName("N").DisplayTextFor(1234567.89), "1.234.567,89");
+    q->FieldByName("N").SetDisplayFormat("");
+    EXPECT_EQ(q->FieldByName("N").DisplayText(), "10,5");
+    EXPECT_EQ(q->FieldByName("N3").DisplayText(), "1234567,891");
+    EXPECT_EQ(q->FieldByName("COD").DisplayText(), "1234");
+    EXPECT_EQ(q->FieldByName("F8").DisplayText(), "1,5");
     EXPECT_EQ(q->FieldByName("D").AsString(), "31/01/2024");
     EXPECT_EQ(q->FieldByName("TS").AsString(), "31/01/2024 10:20:30");
     EXPECT_EQ(VarToStr(q->FieldByName("TS").Value()), "31/01/2024 10:20:30");

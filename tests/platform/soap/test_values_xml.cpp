@@ -128,6 +128,31 @@ TEST(XmlReader, LimitsNestingDepth) {
     EXPECT_NO_THROW(soap::ParseXml(deep, {}, 1000));
 }
 
+// A tag with a huge number of attributes is refused before the reader checks each against the
+// others; markup-like text in values, comments and CDATA does not count.
+TEST(XmlReader, LimitsTheAttributesOfOneElement) {
+    auto tag = [](int n) {
+        QByteArray x = "<r";
+        for (int i = 0; i < n; ++i) x += " a" + QByteArray::number(i) + "=\"1\"";
+        return x + "/>";
+    };
+    EXPECT_NO_THROW(soap::ParseXml(tag(64)));
+    const QString raised =
+        soaptest::Raised<soap::ESOAPReplyError>([&] { soap::ParseXml(tag(100000)); });
+    EXPECT_TRUE(raised.contains(QStringLiteral("mais de 64 atributos"))) << raised.toStdString();
+    // The same in UTF-16, and through the HTTP charset.
+    const QString texto = QString::fromLatin1(tag(65));
+    QByteArray utf16("\xFF\xFE");
+    utf16.append(reinterpret_cast<const char*>(texto.utf16()), texto.size() * 2);
+    EXPECT_THROW(soap::ParseXml(utf16), soap::ESOAPReplyError);
+    EXPECT_THROW(soap::ParseXml(tag(65), "ISO-8859-1"), soap::ESOAPReplyError);
+
+    QByteArray muitos = "<r a='x=y=z' b=\"=>=\"><!-- = = = --><![CDATA[";
+    for (int i = 0; i < 100; ++i) muitos += "k=";
+    muitos += "]]><?pi = = ?>text = = =</r>";
+    EXPECT_EQ(soap::ParseXml(muitos).Attrs.size(), 2u);
+}
+
 TEST(XmlReader, DecodesTheDeclaredEncodingOrTheHttpCharset) {
     const QByteArray latin1 =
         QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>Ação</r>").toLatin1();

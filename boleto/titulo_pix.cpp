@@ -1,0 +1,149 @@
+// The PIX methods of a title: each copies the title's PIX settings into the operation's
+// records, runs one PIX operation and keeps its result in QRCodePix.
+
+#include "boleto/cobranca.h"
+#include "boleto/erros.h"
+#include "boleto/pix_cobranca.h"
+#include "pix/pix_excecoes.h"
+
+namespace boleto {
+
+namespace {
+
+void Esvaziar(TQrCodePIX& q) {
+    q.SetidLocation({});
+    q.SetLocation({});
+    q.SetQrCode({});
+    q.SetIdTX({});
+}
+
+void Guardar(TQrCodePIX& q, const TDadosQrCode& d) {
+    q.SetidLocation(d.idLocation);
+    q.SetLocation(d.Location);
+    q.SetQrCode(d.QrCode);
+    q.SetIdTX(d.IdTX);
+}
+
+// The stored location id as a number above 0 (a text that is no number raises).
+bool TemLocation(const QString& idLocation) {
+    bool ok = false;
+    const double id = QLocale().toDouble(idLocation.trimmed(), &ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(idLocation));
+    return id > 0;
+}
+
+}  // namespace
+
+TQrCodePIX& TblTitulo::GerarCobrancaImediataPix() {
+    if (fEmissaoQrCode.Gerar() != 1) {
+        Esvaziar(fQRCodePix);
+        return fQRCodePix;
+    }
+    TConfiguracaoPix cfg;
+    TCobranca cob;
+    CopiarEmissao(fEmissaoQrCode, cfg, cob);
+    fQRCodePix.SetQrCode({});
+    fEmissaoQrCode.SetTXID({});
+    Guardar(fQRCodePix, GerarCobrancaImediata(cfg, cob));
+    return fQRCodePix;
+}
+
+TQrCodePIX& TblTitulo::GerarCobrancaPix() {
+    if (fEmissaoQrCode.Gerar() != 1) {
+        Esvaziar(fQRCodePix);
+        return fQRCodePix;
+    }
+    TConfiguracaoPix cfg;
+    TCobranca cob;
+    CopiarEmissao(fEmissaoQrCode, cfg, cob);
+    // Two live charges for one title are never left: when the stored one cannot be cancelled
+    // the new one is not created, and the stored data stay as they are.
+    if (!cob.QR_TXID.isEmpty() && cfg.CodigoBanco == 341) {
+        QString problema;
+        if (!CancelarCobrancaComVencimento(cfg, cob, &problema))
+            throw Exception(QStringLiteral("Não foi possível cancelar a cobrança PIX anterior "
+                                           "(TXID %1): %2. A nova cobrança não foi gerada.")
+                                .arg(cob.QR_TXID, problema));
+    }
+    fEmissaoQrCode.SetTXID({});
+    Guardar(fQRCodePix, GerarCobrancaComVencimento(cfg, cob));
+    return fQRCodePix;
+}
+
+TQrCodePIX& TblTitulo::GerarLocationPix() {
+    if (fEmissaoQrCode.Gerar() != 1) {
+        Esvaziar(fQRCodePix);
+        return fQRCodePix;
+    }
+    TConfiguracaoPix cfg;
+    TCobranca cob;
+    CopiarEmissao(fEmissaoQrCode, cfg, cob);
+    fQRCodePix.SetIdTX(cob.QR_TXID);
+    if (cob.QR_IDLOCATION.trimmed().isEmpty()) {
+        fEmissaoQrCode.SetTXID({});
+        Guardar(fQRCodePix, CriarLocationPix(cfg, cob));
+        return fQRCodePix;
+    }
+    const TDadosQrCode d = QrCodeLocationArmazenada(cfg, cob);
+    fQRCodePix.SetQrCode(d.QrCode);
+    fQRCodePix.SetidLocation(d.idLocation);
+    fQRCodePix.SetLocation(d.Location);
+    if (!d.IdTX.trimmed().isEmpty()) fQRCodePix.SetIdTX(d.IdTX);
+    return fQRCodePix;
+}
+
+TQrCodePIX& TblTitulo::ConsultarLocation() {
+    if (fEmissaoQrCode.Gerar() != 1) return fQRCodePix;
+    try {
+        TConfiguracaoPix cfg;
+        TCobranca cob;
+        CopiarEmissao(fEmissaoQrCode, cfg, cob);
+        fQRCodePix.SetQrCode({});
+        if (TemLocation(cob.QR_IDLOCATION)) {
+            fEmissaoQrCode.SetTXID({});
+            Guardar(fQRCodePix, ConsultarLocationPix(cfg, cob));
+        }
+    } catch (const std::exception&) {
+        // A query ends silently; QRCodePix stays as it then stands.
+    }
+    return fQRCodePix;
+}
+
+std::unique_ptr<TConsultaImediata> TblTitulo::ConsultarCobrancaImediataTXId() {
+    auto r = std::make_unique<TConsultaImediata>();
+    if (fEmissaoQrCode.Gerar() != 1) return r;
+    try {
+        TConfiguracaoPix cfg;
+        TCobranca cob;
+        CopiarEmissao(fEmissaoQrCode, cfg, cob);
+        fQRCodePix.SetQrCode({});
+        QString idConsultado;
+        if (TemLocation(cob.QR_IDLOCATION)) {
+            fEmissaoQrCode.SetTXID({});
+            const TDadosQrCode d = ConsultarLocationPix(cfg, cob);
+            Guardar(fQRCodePix, d);
+            idConsultado = d.IdTX;
+        }
+        r->QrCodePIX().Assign(fQRCodePix);
+        r->ConsultaJson = idConsultado;
+        if (!fQRCodePix.IdTX().isEmpty()) {
+            fEmissaoQrCode.SetTXID(fQRCodePix.IdTX());
+            cob.QR_TXID = fQRCodePix.IdTX();
+            TDadosPagamento pagamento;
+            ConsultarPagamentoCobrancaImediata(cfg, cob, pagamento, r->CobCompleta());
+            r->RetornoJson = QString::fromUtf8(r->CobCompleta().AsJSON());
+            TPagamentoPix& p = r->DadosPagamento();
+            p.endToEndId = pagamento.endToEndId;
+            p.Valor = pagamento.Valor;
+            p.DataHora = pagamento.DataHora;
+            p.Status = pagamento.Status;
+            p.Retorno = pagamento.Retorno;
+        }
+    } catch (const std::exception&) {
+        // Ends silently; the result as filled so far.
+    }
+    return r;
+}
+
+}  // namespace boleto

@@ -1,0 +1,178 @@
+#include "pix/pix_util.h"
+
+#include <QRegularExpression>
+#include <QUuid>
+#include <array>
+
+namespace pix {
+
+QString StatusCobrancaParaTexto(TPIXStatusCobranca status) {
+    switch (status) {
+        case stcATIVA:
+            return QStringLiteral("ATIVA");
+        case stcCONCLUIDA:
+            return QStringLiteral("CONCLUIDA");
+        case stcREMOVIDA_PELO_USUARIO_RECEBEDOR:
+            return QStringLiteral("REMOVIDA_PELO_USUARIO_RECEBEDOR");
+        case stcREMOVIDA_PELO_PSP:
+            return QStringLiteral("REMOVIDA_PELO_PSP");
+        case stcNENHUM:
+            break;
+    }
+    return {};
+}
+
+TPIXStatusCobranca TextoParaStatusCobranca(const QString& texto) {
+    const QString t = texto.trimmed().toUpper();
+    for (TPIXStatusCobranca s :
+         {stcATIVA, stcCONCLUIDA, stcREMOVIDA_PELO_USUARIO_RECEBEDOR, stcREMOVIDA_PELO_PSP})
+        if (t == StatusCobrancaParaTexto(s)) return s;
+    return stcNENHUM;
+}
+
+QString SoNumeros(const QString& texto) {
+    QString r;
+    r.reserve(texto.size());
+    for (QChar c : texto)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) r += c;
+    return r;
+}
+
+namespace {
+bool Repetido(const QString& d) { return d.count(d.at(0)) == d.size(); }
+
+int Digito(const QString& d, int n, const int* pesos) {
+    int soma = 0;
+    for (int i = 0; i < n; ++i) soma += (d.at(i).unicode() - '0') * pesos[i];
+    const int resto = soma % 11;
+    return resto < 2 ? 0 : 11 - resto;
+}
+}  // namespace
+
+bool ValidarCPF(const QString& d) {
+    if (d.size() != 11 || SoNumeros(d) != d || Repetido(d)) return false;
+    static const int p1[] = {10, 9, 8, 7, 6, 5, 4, 3, 2};
+    static const int p2[] = {11, 10, 9, 8, 7, 6, 5, 4, 3, 2};
+    return Digito(d, 9, p1) == d.at(9).unicode() - '0' &&
+           Digito(d, 10, p2) == d.at(10).unicode() - '0';
+}
+
+bool ValidarCNPJ(const QString& d) {
+    if (d.size() != 14 || SoNumeros(d) != d || Repetido(d)) return false;
+    static const int p1[] = {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+    static const int p2[] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+    return Digito(d, 12, p1) == d.at(12).unicode() - '0' &&
+           Digito(d, 13, p2) == d.at(13).unicode() - '0';
+}
+
+bool ValidarEmail(const QString& email) {
+    static const QRegularExpression re(QStringLiteral(
+        R"(^[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)+$)"));
+    return email.size() <= 254 && re.match(email).hasMatch() &&
+           !email.contains(QLatin1String(".."));
+}
+
+QString ValidarUF(const QString& uf) {
+    static const QStringList ufs = {
+        QStringLiteral("AC"), QStringLiteral("AL"), QStringLiteral("AP"), QStringLiteral("AM"),
+        QStringLiteral("BA"), QStringLiteral("CE"), QStringLiteral("DF"), QStringLiteral("ES"),
+        QStringLiteral("GO"), QStringLiteral("MA"), QStringLiteral("MT"), QStringLiteral("MS"),
+        QStringLiteral("MG"), QStringLiteral("PA"), QStringLiteral("PB"), QStringLiteral("PR"),
+        QStringLiteral("PE"), QStringLiteral("PI"), QStringLiteral("RJ"), QStringLiteral("RN"),
+        QStringLiteral("RS"), QStringLiteral("RO"), QStringLiteral("RR"), QStringLiteral("SC"),
+        QStringLiteral("SP"), QStringLiteral("SE"), QStringLiteral("TO"), QStringLiteral("EX")};
+    if (ufs.contains(uf.toUpper())) return {};
+    return QStringLiteral("UF inválida: %1").arg(uf);
+}
+
+TPIXTipoChave DetectarTipoChave(const QString& chaveOriginal) {
+    const QString chave = chaveOriginal.trimmed();
+    if (chave.isEmpty()) return tchNenhuma;
+    if (SoNumeros(chave) == chave) {
+        if (chave.size() == 11 && ValidarCPF(chave)) return tchCPF;
+        if (chave.size() == 14 && ValidarCNPJ(chave)) return tchCNPJ;
+        return tchNenhuma;
+    }
+    if (chave.startsWith(QLatin1String("+55")) && chave.size() == 14 &&
+        SoNumeros(chave.mid(3)) == chave.mid(3))
+        return tchCelular;
+    if (chave.contains(QLatin1Char('@'))) return ValidarEmail(chave) ? tchEmail : tchNenhuma;
+    if (chave.size() == 36 && chave.at(8) == QLatin1Char('-') && chave.at(13) == QLatin1Char('-') &&
+        chave.at(18) == QLatin1Char('-') && chave.at(23) == QLatin1Char('-')) {
+        QString semTracos = chave;
+        semTracos.remove(QLatin1Char('-'));
+        bool ok = semTracos.size() == 32;
+        for (QChar c : semTracos) ok = ok && c.unicode() < 128 && c.isLetterOrNumber();
+        if (ok) return tchAleatoria;
+    }
+    return tchNenhuma;
+}
+
+QString TiraAcentos(const QString& texto) {
+    // Base letter of each Latin-1 letter from U+00C0 to U+00FF ('\0': kept as it is).
+    static const char base[] =
+        "AAAAAAACEEEEIIII"     // C0-CF
+        "DNOOOOO\0OUUUUY\0s"   // D0-DF
+        "aaaaaaaceeeeiiii"     // E0-EF
+        "dnooooo\0ouuuuy\0y";  // F0-FF
+    QString r = texto;
+    for (QChar& c : r) {
+        const char16_t u = c.unicode();
+        if (u >= 0xC0 && u <= 0xFF && base[u - 0xC0]) c = QLatin1Char(base[u - 0xC0]);
+    }
+    return r;
+}
+
+QString AjustarTexto(const QString& texto, int tamanho) {
+    return TiraAcentos(texto.trimmed().left(tamanho));
+}
+
+QByteArray CodificarURL(const QString& texto) {
+    static const QByteArray especiais = "%<>[\\]^{|}#&+/:;=?@\"`";
+    const QByteArray bytes = texto.toLatin1();
+    QByteArray r;
+    r.reserve(bytes.size() * 3);
+    static const char hex[] = "0123456789ABCDEF";
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b <= 32 || b >= 127 || especiais.contains(ch)) {
+            r += '%';
+            r += hex[b >> 4];
+            r += hex[b & 15];
+        } else {
+            r += ch;
+        }
+    }
+    return r;
+}
+
+QString DecodificarURL(const QByteArray& texto) {
+    return QString::fromLatin1(QByteArray::fromPercentEncoding(texto));
+}
+
+QString ValidarTxId(const QString& txid, int minimo, int maximo) {
+    if (txid.size() < minimo)
+        return QStringLiteral("Chave TxId inferior a %1 Caracteres").arg(minimo);
+    if (txid.size() > maximo) return QStringLiteral("Chave TxId excede %1 Caracteres").arg(maximo);
+    for (QChar c : txid)
+        if (c.unicode() >= 128 || !c.isLetterOrNumber())
+            return QStringLiteral("Caracteres inválidos no TxId");
+    return {};
+}
+
+QString GerarNovoTxId() {
+    QString t = QUuid::createUuid().toString(QUuid::Id128).toUpper();
+    return t.size() == 32 ? t : QString();
+}
+
+void LimparSegredo(QString& texto) {
+    texto.fill(QChar(0));
+    texto.clear();
+}
+
+void LimparSegredo(QByteArray& dados) {
+    dados.fill('\0');
+    dados.clear();
+}
+
+}  // namespace pix

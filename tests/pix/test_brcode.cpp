@@ -1,0 +1,207 @@
+// BR Codes: their fields, their CRC, their messages, and what a phone's reader finds in the QR.
+
+#include <gtest/gtest.h>
+#include <qrencode.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "pix/brcode.h"
+#include "pix/pix_cd.h"
+#include "pix/pix_excecoes.h"
+#include "pix/pix_psp.h"
+
+namespace {
+
+using orvex::Currency;
+
+// The fields of a BR Code text (or of a template inside it), by ID, in order.
+QList<QPair<QString, QString>> Campos(const QString& texto) {
+    QList<QPair<QString, QString>> r;
+    for (qsizetype i = 0; i + 4 <= texto.size();) {
+        const int n = texto.mid(i + 2, 2).toInt();
+        r.append({texto.mid(i, 2), texto.mid(i + 4, n)});
+        i += 4 + n;
+    }
+    return r;
+}
+
+QString Campo(const QString& texto, const QString& id) {
+    for (const auto& [cid, valor] : Campos(texto))
+        if (cid == id) return valor;
+    return QStringLiteral("<absent>");
+}
+
+QString Mensagem(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const pix::EPixException& e) {
+        return e.Mensagem();
+    }
+    return QStringLiteral("<no error>");
+}
+
+struct Componente : ::testing::Test {
+    pix::TPixCDLoc pixCD;
+    void SetUp() override {
+        pixCD.Recebedor().SetNome(QStringLiteral("Distribuidora Orvex"));
+        pixCD.Recebedor().SetCidade(QStringLiteral("São Paulo"));
+        pixCD.Recebedor().SetCEP(QStringLiteral("01310-100"));
+    }
+};
+
+TEST(BRCode, CRCIsCcittFalse) {
+    EXPECT_EQ(pix::CRC16BRCode("123456789"), 0x29B1);
+    EXPECT_EQ(pix::CRC16BRCode(""), 0xFFFF);
+}
+
+TEST_F(Componente, DynamicCodeHasTheFieldsInOrderAndItsCRC) {
+    const QString txid = QStringLiteral("ABCDEF0123456789ABCDEF0123456789");
+    const QString t = pixCD.GerarQRCodeDinamico(QStringLiteral("https://pix.example.com/qr/v2/abc"),
+                                                txid, Currency::FromCents(1050));
+    QStringList ids;
+    for (const auto& c : Campos(t)) ids << c.first;
+    EXPECT_EQ(ids.join(','), QStringLiteral("00,01,26,52,53,54,58,59,60,61,62,63"));
+    EXPECT_EQ(Campo(t, "00"), "01");
+    EXPECT_EQ(Campo(t, "01"), "12");
+    const QString conta = Campo(t, "26");
+    EXPECT_EQ(Campo(conta, "00"), "br.gov.bcb.pix");
+    EXPECT_EQ(Campo(conta, "25"), "pix.example.com/qr/v2/abc");  // without its https://
+    EXPECT_EQ(Campo(t, "52"), "0000");
+    EXPECT_EQ(Campo(t, "53"), "986");
+    EXPECT_EQ(Campo(t, "54"), "10.50");
+    EXPECT_EQ(Campo(t, "58"), "BR");
+    EXPECT_EQ(Campo(t, "59"), "Distribuidora Orvex");
+    EXPECT_EQ(Campo(t, "60"), "Sao Paulo");
+    EXPECT_EQ(Campo(t, "61"), "01310100");
+    EXPECT_EQ(Campo(Campo(t, "62"), "05"), txid);
+    // The last eight characters: "6304" and the CRC of everything up to and including it.
+    EXPECT_EQ(t.right(8).left(4), "6304");
+    EXPECT_EQ(t.right(4),
+              QStringLiteral("%1")
+                  .arg(pix::CRC16BRCode(t.left(t.size() - 4).toLatin1()), 4, 16, QLatin1Char('0'))
+                  .toUpper());
+}
+
+TEST_F(Componente, NoAmountAndNoTxIdLeaveField54OutAndWriteStars) {
+    const QString t = pixCD.GerarQRCodeDinamico(QStringLiteral("pix.example.com/qr/1"));
+    EXPECT_EQ(Campo(t, "54"), "<absent>");
+    EXPECT_EQ(Campo(t, "62"), "0503***");
+}
+
+TEST_F(Componente, ReceiverNameIsCutAndFolded) {
+    pixCD.Recebedor().SetNome(
+        QStringLiteral("  Ação Comércio de Peças Çarné Ltda  "));  // 33 characters
+    EXPECT_EQ(pixCD.Recebedor().Nome(), QStringLiteral("Acao Comercio de Pecas Ca"));
+    const QString t = pixCD.GerarQRCodeDinamico(QStringLiteral("x.example/1"));
+    EXPECT_EQ(Campo(t, "59"), QStringLiteral("Acao Comercio de Pecas Ca"));
+}
+
+TEST_F(Componente, StaticCodeCarriesTheKeyAndInformation) {
+    const QString t =
+        pixCD.GerarQRCodeEstatico(QStringLiteral("pagamentos@orvex.com.br"), Currency::FromUnits(7),
+                                  QStringLiteral("Pedido 12"), QStringLiteral("PED12"));
+    EXPECT_EQ(Campo(t, "01"), "<absent>");
+    const QString conta = Campo(t, "26");
+    EXPECT_EQ(Campo(conta, "01"), "pagamentos@orvex.com.br");
+    EXPECT_EQ(Campo(conta, "02"), "Pedido 12");
+    EXPECT_EQ(Campo(t, "54"), "7.00");
+    EXPECT_EQ(Campo(Campo(t, "62"), "05"), "PED12");
+}
+
+TEST_F(Componente, EveryMessage) {
+    const QString url = QStringLiteral("x.example/1");
+    struct Caso {
+        const char* oque;
+        std::function<void()> chamada;
+        QString mensagem;
+    };
+    pix::TPixCDLoc vazio;
+    const Caso casos[] = {
+        {"no receiver", [&] { vazio.GerarQRCodeDinamico(url); },
+         QStringLiteral(
+             "Nome do Recebedor não informado\r\nCidade do Recebedor não informada\r\n")},
+        {"static without key", [&] { vazio.GerarQRCodeEstatico(QString(), Currency()); },
+         QStringLiteral("Nome do Recebedor não informado\r\nCidade do Recebedor não "
+                        "informada\r\nChave Pix não informada\r\n")},
+        {"static with a bad key",
+         [&] { pixCD.GerarQRCodeEstatico(QStringLiteral("12345"), Currency()); },
+         QStringLiteral("Chave Pix inválida\r\n")},
+        {"static without provider", [&] { pixCD.GerarQRCodeEstatico(Currency()); },
+         QStringLiteral("Componente PSP não atribuido")},
+        {"dynamic without URL", [&] { pixCD.GerarQRCodeDinamico(QStringLiteral("  ")); },
+         QStringLiteral("Campo obrigatório, não informado: URL")},
+        {"short TXID", [&] { pixCD.GerarQRCodeDinamico(url, QStringLiteral("ABC")); },
+         QStringLiteral("Chave TxId inferior a 26 Caracteres")},
+        {"long TXID", [&] { pixCD.GerarQRCodeDinamico(url, QString(36, QLatin1Char('A'))); },
+         QStringLiteral("Chave TxId excede 35 Caracteres")},
+        {"TXID with a dash",
+         [&] {
+             pixCD.GerarQRCodeDinamico(url, QString(26, QLatin1Char('A')) + QStringLiteral("-B"));
+         },
+         QStringLiteral("Caracteres inválidos no TxId")},
+        {"static TXID over 25",
+         [&] {
+             pixCD.GerarQRCodeEstatico(QStringLiteral("+5511999998888"), Currency(), {},
+                                       QString(26, QLatin1Char('A')));
+         },
+         QStringLiteral("Chave TxId excede 25 Caracteres")},
+        {"field of 100", [&] { pixCD.GerarQRCodeDinamico(QString(100, QLatin1Char('u'))); },
+         QStringLiteral("O tamanho máximo para conteúdo EMV é 99")},
+    };
+    for (const auto& c : casos) EXPECT_EQ(Mensagem(c.chamada), c.mensagem) << c.oque;
+
+    pix::TBRCodeDados d;
+    d.MerchantCity = QStringLiteral("Recife");
+    EXPECT_EQ(Mensagem([&] { pix::GerarBRCodeDinamico(d, url); }),
+              QStringLiteral("Campo obrigatório, não informado: MerchantName"));
+    d.MerchantName = QStringLiteral("Loja");
+    d.MerchantCity.clear();
+    EXPECT_EQ(Mensagem([&] { pix::GerarBRCodeDinamico(d, url); }),
+              QStringLiteral("Campo obrigatório, não informado: MerchantCity"));
+}
+
+TEST_F(Componente, ErrorsAreLoggedBeforeTheyAreRaised) {
+    QStringList linhas;
+    pix::TPixCDLoc vazio;
+    vazio.QuandoGravarLog = [&](const QString& l, bool&) { linhas << l; };
+    EXPECT_THROW(vazio.GerarQRCodeDinamico(QStringLiteral("x.example/1")), pix::EPixException);
+    ASSERT_EQ(linhas.size(), 2);
+    EXPECT_EQ(linhas[0], QStringLiteral("GerarQRCodeDinamico( x.example/1 )"));
+    EXPECT_TRUE(linhas[1].startsWith(QStringLiteral("EPixException: Nome do Recebedor")));
+}
+
+// The QR image as a reader sees it: encoded with libqrencode, read back with zbarimg.
+TEST_F(Componente, ReadsBackFromAQrImage) {
+    const QString zbar = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+    if (zbar.isEmpty()) GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
+    const QString texto = pixCD.GerarQRCodeDinamico(
+        QStringLiteral("https://pix.example.com/qr/v2/cobv/9d36b84f"),
+        QStringLiteral("ABCDEF0123456789ABCDEF0123456789"), Currency::FromCents(123456));
+    const QByteArray bytes = texto.toUtf8();
+    QRcode* qr = QRcode_encodeString8bit(bytes.constData(), 0, QR_ECLEVEL_M);
+    ASSERT_NE(qr, nullptr);
+    const int escala = 6, margem = 4;
+    const int lado = (qr->width + 2 * margem) * escala;
+    QImage img(lado, lado, QImage::Format_Grayscale8);
+    img.fill(255);
+    for (int y = 0; y < qr->width; ++y)
+        for (int x = 0; x < qr->width; ++x)
+            if (qr->data[y * qr->width + x] & 1)
+                for (int dy = 0; dy < escala; ++dy)
+                    for (int dx = 0; dx < escala; ++dx)
+                        img.setPixel((x + margem) * escala + dx, (y + margem) * escala + dy,
+                                     qRgb(0, 0, 0));
+    QRcode_free(qr);
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("brcode.png"));
+    ASSERT_TRUE(img.save(png));
+    QProcess p;
+    p.start(zbar, {QStringLiteral("--raw"), QStringLiteral("-q"), png});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), texto);
+}
+
+}  // namespace
