@@ -14,6 +14,7 @@ SET client_min_messages = warning;
 \ir custodia.sql
 \ir bordero.sql
 \ir pkg_bordero.sql
+\ir pkg_bordero_liberacao.sql
 \ir grants.sql
 \ir demo.sql
 \ir demo_bordero.sql

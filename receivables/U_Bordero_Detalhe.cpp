@@ -11,6 +11,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "receivables/U_Bordero.h"
+#include "receivables/U_Bordero_Acoes.h"
 #include "receivables/U_Bordero_Dados.h"
 #include "ui_U_Bordero_Detalhe.h"
 
@@ -224,6 +225,7 @@ TF_Bordero_Detalhe::TF_Bordero_Detalhe(TF_Bordero* owner)
 
     MontaGradeTitulos();
     LigaEventos();
+    Acoes = new TAcoesBordero(this);
     PageControl1->setCurrentWidget(tbsTitulos);
 }
 
@@ -683,28 +685,10 @@ void TF_Bordero_Detalhe::rgpOpcaoPropertiesChange() {
 // Totals
 
 void TF_Bordero_Detalhe::Atualiza_Total() {
-    if (!Bordero()->Active()) return;
-    Q_Total->Close();
-    Q_Total->ParamByName(QStringLiteral("BORDERO"))
-        .SetAsFloat(Campo("SEQUENCIAL_BORDERO").AsFloat());
-    Q_Total->Open();
-    EmEdicao();
-    const double bruto = Q_Total->FieldByName(QStringLiteral("VALOR_TOTAL")).AsFloat();
-    Campo("VALOR_BRUTO").SetAsFloat(bruto);
-    const double tarifas =
-        Q_Total->FieldByName(QStringLiteral("QTDE")).AsFloat() * Campo("TARIFA_TITULO").AsFloat() +
-        Campo("TAC").AsFloat() + Campo("OUTRAS_TAXAS_PRODUTO").AsFloat() +
-        Campo("OUTRAS_TARIFAS").AsFloat();
-    if (tarifas > 0) Campo("VALOR_TARIFA").SetAsFloat(tarifas);
-    if (bruto <= 0) {
-        Campo("VALOR_LIQUIDO").SetAsFloat(0);
-        return;
-    }
-    Campo("VALOR_LIQUIDO")
-        .SetAsFloat(bruto - Campo("CUSTO_REGISTRO").AsFloat() - Campo("TAXA").AsFloat() -
-                    Campo("VALOR_JUROS").AsFloat() - Campo("VALOR_TARIFA").AsFloat() -
-                    Campo("RECOMPRA").AsFloat() - Campo("OUTRAS_TAXAS").AsFloat());
+    if (Acoes) Acoes->Atualiza_Total();
 }
+
+bool TF_Bordero_Detalhe::validacaoLiberacaoCredito() { return Acoes->validacaoLiberacaoCredito(); }
 
 // ---------------------------------------------------------------------------------------------
 // Simple lookups and the labels on exit

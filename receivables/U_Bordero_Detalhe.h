@@ -28,6 +28,7 @@ class TF_Bordero_Detalhe;
 namespace orvex::receivables {
 
 class TF_Bordero;
+class TAcoesBordero;
 
 enum class TModoBordero { Banco, Factoring };
 
@@ -57,6 +58,10 @@ public:
 
     // Recomputes the bordereau's money fields from its titles and charges.
     void Atualiza_Total();
+    // The checks before the credit release (their messages shown); false: no release.
+    bool validacaoLiberacaoCredito();
+    // The titles tab's and the release button's actions, and the totals.
+    TAcoesBordero* Acoes = nullptr;
     void AtualizaEstadoCampos();
 
     // Toolbar.

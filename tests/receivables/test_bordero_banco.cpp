@@ -85,11 +85,13 @@ TEST_F(Regras, TheTitlesOfABordereauWithTheirRemittanceAnticipationAndIndex) {
     EXPECT_EQ(q.FieldByName("VALOR_PENDENTE_TITULO").AsFloat(), 5200.0);
     EXPECT_EQ(q.FieldByName("TARIFA_TITULO").AsFloat(), 2.5);
     EXPECT_FALSE(q.FieldByName("FORMULA").AsString().isEmpty());
-    // A company without financial parameters shows no titles.
+    // A company without financial parameters shows its titles all the same, as the total
+    // counts them; without an index.
     Raw("UPDATE orvex_fin.bordero SET codigo_empresa = 3 WHERE sequencial_bordero = 1");
     q.Close();
     q.Open();
-    EXPECT_TRUE(q.IsEmpty());
+    EXPECT_EQ(q.RecordCount(), 2);
+    EXPECT_TRUE(q.FieldByName("VALOR_CDI").IsNull());
 }
 
 TEST_F(Regras, TheProductInForceIsTheActiveOneThatStartedLast) {

@@ -1,0 +1,82 @@
+#pragma once
+// The money actions of the bordereau edit window: the "Títulos" tab (entries, lookups, adding,
+// removing and marking titles) and the credit release button. Attached to a window once; it
+// reaches the window's public controls and the list window's datasets.
+
+#include <QObject>
+#include <QPointer>
+#include <optional>
+#include <vector>
+
+#include "platform/core/currency.h"
+
+class QLineEdit;
+
+#include "receivables/U_Bordero_Liberacao.h"
+#include "receivables/U_Bordero_Titulos.h"
+
+namespace orvex::db {
+class TQuery;
+}
+namespace orvex::ui {
+class TPopupMenu;
+}
+
+namespace orvex::receivables {
+
+class TF_Bordero_Detalhe;
+
+class TAcoesBordero : public QObject {
+    Q_OBJECT
+public:
+    explicit TAcoesBordero(TF_Bordero_Detalhe* janela);
+
+    // The release checks with their messages; false when the release may not go on (after
+    // the silent abort the refusals end with, unless the last check).
+    bool validacaoLiberacaoCredito();
+    void B_LiberacaoClick();
+
+    void b_adicionaClick();
+    void b_excluiClick();
+    void b_tituloClick();
+    void b_remessaClick();
+    void b_instrucaoClick();
+    void edtInstrucaoExit();
+    // 0 none, 1 all, 2 inverted, over the rows the grid shows.
+    void MarcaTitulos(int valor);
+
+    // Recomputes the bordereau's gross, fees, interest and net from its titles, on the side:
+    // an invalid formula shows its message and changes nothing.
+    void Atualiza_Total();
+    // The trace workbook of the last title computed (empty: none written).
+    QString ArquivoFormula;
+
+    orvex::ui::TPopupMenu* PopupMenu3 = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    TBorderoTitulos BorderoAtual() const;
+    QLineEdit* EntradaVisivel() const;
+    void AtualizaAdiciona();
+    orvex::db::TQuery* Bordero() const;
+    orvex::db::TQuery* Titulos() const;
+    orvex::db::TDatabase& Banco() const;
+    // Posts, applies and commits the bordereau row, then back to edit state.
+    void GravaBordero();
+    void EmEdicao();
+    void ReabreTitulos();
+    // The refusal's message, then the silent abort.
+    [[noreturn]] void Recusa(const ERecusaTitulo& e);
+    void RemoveTitulosSelecionados();
+    void Libera();
+    void Desfaz();
+
+    QPointer<TF_Bordero_Detalhe> w_;
+    // What the last computation put in VALOR_TARIFA and VALOR_JUROS, per bordereau.
+    double borderoCalculado_ = -1;
+    std::optional<orvex::Currency> tarifaCalculada_, jurosCalculado_;
+};
+
+}  // namespace orvex::receivables
