@@ -84,6 +84,15 @@ TAcoesBordero::TAcoesBordero(TF_Bordero_Detalhe* janela) : QObject(janela), w_(j
                         QKeySequence(Qt::Key_Insert), [this] {
                             if (w_->b_adiciona->isEnabled()) b_adicionaClick();
                         });
+    // The base form's second popup menu acts on the titles grid.
+    orvex::ui::SetPopupMenu(w_->grdTitulos, w_->PopupMenu2);
+    w_->Modifica1->setEnabled(false);
+    connect(w_->Adiciona1, &QAction::triggered, this, [this] {
+        orvex::ui::RunGuarded(w_, [this] { Adiciona1Click(); });
+    });
+    connect(w_->Exclui1, &QAction::triggered, this, [this] {
+        orvex::ui::RunGuarded(w_, [this] { Exclui1Click(); });
+    });
     w_->b_adiciona->setEnabled(false);
     for (QLineEdit* e : {w_->edtTitulo, w_->edtRemessa, w_->edtInstrucao}) {
         orvex::ui::SetPopupMenu(e, PopupMenu3);
@@ -280,6 +289,14 @@ void TAcoesBordero::RemoveTitulosSelecionados() {
         Recusa(e);
     }
     ReabreTitulos();
+}
+
+void TAcoesBordero::Adiciona1Click() {
+    if (w_->b_adiciona->isEnabled()) b_adicionaClick();
+}
+
+void TAcoesBordero::Exclui1Click() {
+    if (w_->b_exclui->isEnabled()) b_excluiClick();
 }
 
 void TAcoesBordero::b_excluiClick() {

@@ -38,6 +38,9 @@ public:
 
     void b_adicionaClick();
     void b_excluiClick();
+    // The titles grid's popup menu: "&Adiciona" while the button is enabled, "&Exclui".
+    void Adiciona1Click();
+    void Exclui1Click();
     void b_tituloClick();
     void b_remessaClick();
     void b_instrucaoClick();
