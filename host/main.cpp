@@ -252,8 +252,9 @@ int main(int argc, char** argv) {
                 std::unique_ptr<orvex::ui::TScopedModalHandler> usuario;
                 if (orvex::ui::NobodyAnswersModalForms()) {
                     const QString foto = p.value(QStringLiteral("screenshot"));
+                    // The screenshot's name is copied: the handler runs after this block.
                     usuario = std::make_unique<orvex::ui::TScopedModalHandler>(
-                        [&](orvex::ui::TForm& f) {
+                        [&, foto](orvex::ui::TForm& f) {
                             if (auto* e = dynamic_cast<orvex::module::TF_Erro*>(&f)) {
                                 // What the error dialog shows, where the run is read.
                                 std::fprintf(stderr, "[%s] %s\n",
