@@ -5,8 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "boleto/erros.h"
 #include "platform/core/arquivo.h"
@@ -41,31 +47,104 @@ QString ErroSistema(int erro) { return QString::fromLocal8Bit(std::strerror(erro
 
 }  // namespace
 
+namespace {
+
+// The OR of every UTF-16 unit of the text: above 0x7F when some character is not ASCII.
+char16_t Uniao(const char16_t* u, qsizetype n) {
+    qsizetype i = 0;
+    char16_t todos = 0;
+#if defined(__SSE2__)
+    __m128i acc = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8)
+        acc = _mm_or_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i)));
+    alignas(16) char16_t partes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(partes), acc);
+    for (const char16_t p : partes) todos |= p;
+#endif
+    for (; i < n; ++i) todos |= u[i];
+    return todos;
+}
+
+// The low byte of each unit: the text of an ASCII line as bytes.
+void Estreitar(const char16_t* u, qsizetype n, char* p) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(a, b));
+    }
+#endif
+    for (; i < n; ++i) p[i] = char(u[i]);
+}
+
+const char16_t* Unidades(const QString& ALinha) {
+    return reinterpret_cast<const char16_t*>(ALinha.utf16());
+}
+
+// Refuses the first line that holds a character outside ASCII.
+void ExigirAscii(const QStringList& ALinhas) {
+    for (qsizetype n = 0; n < ALinhas.size(); ++n) {
+        const QString& linha = ALinhas[n];
+        if (Uniao(Unidades(linha), linha.size()) <= 0x7F) continue;
+        for (const QChar ch : linha)
+            if (ch.unicode() > 0x7F)
+                throw Exception(Formatar(
+                    QStringLiteral("Caractere '%s' fora do padrão ASCII na linha %d do arquivo "
+                                   "remessa"),
+                    {QString(ch), QString::number(n + 1)}));
+    }
+}
+
+}  // namespace
+
 QByteArray CodificarRemessa(const QStringList& ALinhas) {
+    ExigirAscii(ALinhas);
     qsizetype total = 0;
     for (const QString& linha : ALinhas) total += linha.size() + 2;
     QByteArray out(total, Qt::Uninitialized);
     char* p = out.data();
-    for (qsizetype n = 0; n < ALinhas.size(); ++n) {
-        const QString& linha = ALinhas[n];
-        const char16_t* u = reinterpret_cast<const char16_t*>(linha.utf16());
-        char16_t todos = 0;
-        for (qsizetype i = 0; i < linha.size(); ++i) {
-            todos |= u[i];
-            p[i] = char(u[i]);
-        }
-        if (todos > 0x7F)
-            for (const QChar ch : linha)
-                if (ch.unicode() > 0x7F)
-                    throw Exception(Formatar(
-                        QStringLiteral("Caractere '%s' fora do padrão ASCII na linha %d do arquivo "
-                                       "remessa"),
-                        {QString(ch), QString::number(n + 1)}));
+    for (const QString& linha : ALinhas) {
+        Estreitar(Unidades(linha), linha.size(), p);
         p += linha.size();
         *p++ = '\r';
         *p++ = '\n';
     }
     return out;
+}
+
+void GravarRemessa(const QString& ACaminho, const QStringList& ALinhas) {
+    ExigirAscii(ALinhas);
+    orvex::TGravacaoArquivo gravacao(ACaminho);
+    if (gravacao.Erro() != 0) FalhaCriar(ACaminho, gravacao.Erro());
+    // The bytes go out through one small buffer that stays in the cache, never as a copy of
+    // the whole file.
+    constexpr qsizetype kBloco = 64 * 1024;
+    const auto bloco = std::make_unique<char[]>(kBloco);
+    qsizetype usados = 0;
+    const auto esvaziar = [&] {
+        if (gravacao.Escreve(bloco.get(), usados) != 0) FalhaCriar(ACaminho, gravacao.Erro());
+        usados = 0;
+    };
+    for (const QString& linha : ALinhas) {
+        const char16_t* u = Unidades(linha);
+        qsizetype resta = linha.size();
+        while (resta + 2 > kBloco - usados) {
+            // A line longer than the buffer goes in pieces.
+            const qsizetype parte = std::min(resta, kBloco - usados);
+            Estreitar(u, parte, bloco.get() + usados);
+            usados += parte;
+            u += parte;
+            resta -= parte;
+            esvaziar();
+        }
+        Estreitar(u, resta, bloco.get() + usados);
+        usados += resta;
+        bloco[usados++] = '\r';
+        bloco[usados++] = '\n';
+    }
+    esvaziar();
+    if (gravacao.Conclui() != 0) FalhaCriar(ACaminho, gravacao.Erro());
 }
 
 QString DecodificarRetorno(const QByteArray& ABytes, const QString& ANomeArquivo) {

@@ -37,4 +37,8 @@ QByteArray LerArquivo(const QString& ACaminho, qint64 ALimite = orvex::kTamanhoM
 // an existing file at ACaminho stays as it was.
 void GravarArquivo(const QString& ACaminho, const QByteArray& AConteudo);
 
+// GravarArquivo of CodificarRemessa, without a copy of the whole file in memory: a line outside
+// ASCII is refused before anything is created.
+void GravarRemessa(const QString& ACaminho, const QStringList& ALinhas);
+
 }  // namespace boleto::arquivo

@@ -19,16 +19,6 @@ namespace {
 const QString kValorInvalido =
     QStringLiteral("Valor inválido em remessa: %s - Nosso número: %s / Seu número: %s");
 
-void Digitos(QString& out, qint64 valor, int largura) {
-    // Right-justified with zeros; the caller guarantees 0 <= valor < 10^largura.
-    const qsizetype inicio = out.size();
-    out.resize(inicio + largura);
-    for (int i = largura - 1; i >= 0; --i) {
-        out[inicio + i] = QLatin1Char(char('0' + valor % 10));
-        valor /= 10;
-    }
-}
-
 QDate DataOuZero(const QDateTime& d) {
     return d.isValid() && d.date().isValid() ? d.date() : QDate(1899, 12, 30);
 }
@@ -41,20 +31,40 @@ void FalhaTitulo(const QString& AMensagem, const TblTitulo& ATitulo) {
 
 // ---------------------------------------------------------------------------------------------
 
-TRegistro::TRegistro(int ATamanho) : fTamanho(ATamanho) { fLinha.reserve(ATamanho); }
+TRegistro::TRegistro(int ATamanho)
+    : fLinha(ATamanho > 0 ? ATamanho : 0, Qt::Uninitialized), fTamanho(ATamanho) {
+    fInicio = fLinha.data();
+}
+
+QChar* TRegistro::Reservar(int ALargura) {
+    if (ALargura < 1) return nullptr;
+    const int inicio = fUsado;
+    fUsado += ALargura;
+    return fUsado <= fTamanho ? fInicio + inicio : nullptr;
+}
+
+void TRegistro::Digitos(qint64 AValor, int ALargura) {
+    // Right-justified with zeros; the caller guarantees 0 <= AValor < 10^ALargura.
+    QChar* out = Reservar(ALargura);
+    if (!out) return;
+    for (int i = ALargura - 1; i >= 0; --i) {
+        out[i] = QLatin1Char(char('0' + AValor % 10));
+        AValor /= 10;
+    }
+}
 
 TRegistro& TRegistro::Literal(QStringView ATexto) {
-    fLinha.append(ATexto);
+    if (QChar* out = Reservar(int(ATexto.size()))) std::copy_n(ATexto.data(), ATexto.size(), out);
     return *this;
 }
 
 TRegistro& TRegistro::Texto(const QString& AValor, int ALargura) {
-    AcrescentarCampo(fLinha, AValor, ALargura, true, QLatin1Char(' '));
+    if (QChar* out = Reservar(ALargura)) EscreverCampo(out, AValor, ALargura, true, QLatin1Char(' '));
     return *this;
 }
 
 TRegistro& TRegistro::Numero(const QString& AValor, int ALargura) {
-    AcrescentarCampo(fLinha, AValor, ALargura, false, QLatin1Char('0'));
+    if (QChar* out = Reservar(ALargura)) EscreverCampo(out, AValor, ALargura, false, QLatin1Char('0'));
     return *this;
 }
 
@@ -63,41 +73,43 @@ TRegistro& TRegistro::Numero(qint64 AValor, int ALargura) {
     // The rightmost digits, as the text of the number formatted to the width would keep them.
     qint64 modulo = 1;
     for (int i = 0; i < ALargura; ++i) modulo *= 10;
-    Digitos(fLinha, AValor % modulo, ALargura);
+    Digitos(AValor % modulo, ALargura);
     return *this;
 }
 
 TRegistro& TRegistro::Brancos(int ALargura) {
-    if (ALargura > 0) fLinha.resize(fLinha.size() + ALargura, QLatin1Char(' '));
+    if (QChar* out = Reservar(ALargura)) std::fill_n(out, ALargura, QLatin1Char(' '));
     return *this;
 }
 
 TRegistro& TRegistro::Zeros(int ALargura) {
-    if (ALargura > 0) fLinha.resize(fLinha.size() + ALargura, QLatin1Char('0'));
+    if (QChar* out = Reservar(ALargura)) std::fill_n(out, ALargura, QLatin1Char('0'));
     return *this;
 }
 
 TRegistro& TRegistro::Data6(const QDateTime& AData) {
-    const QDate d = DataOuZero(AData);
-    Digitos(fLinha, d.day(), 2);
-    Digitos(fLinha, d.month(), 2);
-    Digitos(fLinha, ((d.year() % 100) + 100) % 100, 2);
+    int ano = 0, mes = 0, dia = 0;
+    DataOuZero(AData).getDate(&ano, &mes, &dia);
+    Digitos(dia, 2);
+    Digitos(mes, 2);
+    Digitos(((ano % 100) + 100) % 100, 2);
     return *this;
 }
 
 TRegistro& TRegistro::Data8(const QDateTime& AData) {
-    const QDate d = DataOuZero(AData);
-    Digitos(fLinha, d.day(), 2);
-    Digitos(fLinha, d.month(), 2);
-    Digitos(fLinha, ((d.year() % 10000) + 10000) % 10000, 4);
+    int ano = 0, mes = 0, dia = 0;
+    DataOuZero(AData).getDate(&ano, &mes, &dia);
+    Digitos(dia, 2);
+    Digitos(mes, 2);
+    Digitos(((ano % 10000) + 10000) % 10000, 4);
     return *this;
 }
 
 TRegistro& TRegistro::Hora(const QDateTime& AData) {
     const QTime t = AData.isValid() ? AData.time() : QTime(0, 0);
-    Digitos(fLinha, t.hour(), 2);
-    Digitos(fLinha, t.minute(), 2);
-    Digitos(fLinha, t.second(), 2);
+    Digitos(t.hour(), 2);
+    Digitos(t.minute(), 2);
+    Digitos(t.second(), 2);
     return *this;
 }
 
@@ -109,17 +121,17 @@ TRegistro& TRegistro::Valor(Currency AValor, int ALargura, const TblTitulo& ATit
         throw Exception(
             Formatar(kValorInvalido, {QString::fromStdString(AValor.ToString(2, ',', '.')),
                                       ATitulo.NossoNumero(), ATitulo.SeuNumero()}));
-    Digitos(fLinha, centavos, ALargura);
+    Digitos(centavos, ALargura);
     return *this;
 }
 
 TRegistro& TRegistro::CEP(const QString& ACEP, int ALargura) {
-    AcrescentarCampo(fLinha, ACEP, ALargura, true, QLatin1Char('0'));
+    if (QChar* out = Reservar(ALargura)) EscreverCampo(out, ACEP, ALargura, true, QLatin1Char('0'));
     return *this;
 }
 
 TRegistro& TRegistro::Estado(const QString& AEstado) {
-    AcrescentarCampo(fLinha, AEstado, 2, false, QLatin1Char(' '));
+    if (QChar* out = Reservar(2)) EscreverCampo(out, AEstado, 2, false, QLatin1Char(' '));
     return *this;
 }
 
@@ -133,8 +145,8 @@ TRegistro& TRegistro::Endereco(const TblPessoa& APessoa, int ALarguraBairro) {
 }
 
 QString TRegistro::Fechar() {
-    if (fLinha.size() != fTamanho)
-        throw std::logic_error("bank file record of " + std::to_string(fLinha.size()) +
+    if (fUsado != fTamanho)
+        throw std::logic_error("bank file record of " + std::to_string(fUsado) +
                                " characters instead of " + std::to_string(fTamanho));
     return std::move(fLinha);
 }
@@ -215,6 +227,7 @@ bool GerarRemessa400(TblCobranca& ACobranca, QStringList& Remessa, const QString
     // The header always shows the first title's account and bank.
     Remessa.append(ACabecalho(ACobranca, titulos.Items(0)));
     for (int i = 0; i < titulos.Count(); ++i) {
+        titulos.PreCarregar(i + kAntecipacao);
         TblTitulo& t = titulos.Items(i);
         if (CodigoBancoTitulo(t) != ACodigo)
             throw Exception(

@@ -52,6 +52,9 @@ V Tabela(
     return AOutro;
 }
 
+// How many titles ahead a remittance writer asks for the title it will write.
+inline constexpr int kAntecipacao = 6;
+
 // Raises kOcorrenciaInvalida (or another message with the same two placeholders) for a title.
 [[noreturn]] void FalhaTitulo(const QString& AMensagem, const TblTitulo& ATitulo);
 
@@ -63,6 +66,8 @@ V Tabela(
 class TRegistro {
 public:
     explicit TRegistro(int ATamanho);
+    TRegistro(const TRegistro&) = delete;
+    TRegistro& operator=(const TRegistro&) = delete;
 
     TRegistro& Literal(QStringView ATexto);
     // Left-justified, blank fill (upper case, accents folded).
@@ -89,7 +94,15 @@ public:
     QString Fechar();
 
 private:
+    // Where the next ALargura characters go; null once the fields pass the record's width
+    // (they are still counted, for Fechar's message).
+    QChar* Reservar(int ALargura);
+    void Digitos(qint64 AValor, int ALargura);
+
+    // The record is made at its full width and filled in place.
     QString fLinha;
+    QChar* fInicio;
+    int fUsado = 0;
     int fTamanho;
 };
 

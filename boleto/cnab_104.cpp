@@ -102,9 +102,17 @@ TTipoOcorrencia OcorrenciaRetorno240(int ACodigo) {
 
 // The account's check digit: modulo 11 (base 9) of the agency (5) and the account (12).
 QString DigitoAgenciaConta(const TblContaBancaria& AConta) {
-    return Modulo11(FormatarCampo(AConta.CodigoAgencia(), 5, false, QLatin1Char('0')) +
-                        FormatarCampo(AConta.NumeroConta(), 12, false, QLatin1Char('0')),
-                    9, false);
+    // A remittance repeats one account on every title: the last digit made is kept.
+    thread_local QString agencia, conta, digito;
+    if (!digito.isNull() && AConta.CodigoAgencia() == agencia && AConta.NumeroConta() == conta)
+        return digito;
+    QString novo = Modulo11(FormatarCampo(AConta.CodigoAgencia(), 5, false, QLatin1Char('0')) +
+                                FormatarCampo(AConta.NumeroConta(), 12, false, QLatin1Char('0')),
+                            9, false);
+    agencia = AConta.CodigoAgencia();
+    conta = AConta.NumeroConta();
+    digito = novo;
+    return novo;
 }
 
 TTipoInscricao TipoInscricao240(QChar ACodigo) {
@@ -114,42 +122,37 @@ TTipoInscricao TipoInscricao240(QChar ACodigo) {
 }
 
 // Agency and its digit, account and its digit, and the account digit of both.
-QString ContaCorrente240(const TblContaBancaria& AConta) {
-    return TRegistro(20)
-        .Numero(AConta.CodigoAgencia(), 5)
+TRegistro& ContaCorrente240(TRegistro& r, const TblContaBancaria& AConta) {
+    return r.Numero(AConta.CodigoAgencia(), 5)
         .Numero(AConta.DigitoAgencia(), 1)
         .Numero(AConta.NumeroConta(), 12)
         .Numero(AConta.DigitoConta(), 1)
-        .Literal(DigitoAgenciaConta(AConta))
-        .Fechar();
+        .Literal(DigitoAgenciaConta(AConta));
 }
 
 // The beneficiary as both headers carry it: registration code and number, beneficiary code,
 // account and name.
 QString Cedente240(const TblTitulo& ATitulo, const QString& AInscricao, int ALarguraCPF) {
     const TblCedente& cedente = ATitulo.Cedente();
-    return TRegistro(1 + ALarguraCPF + 16 + 4 + 20 + 30)
-        .Literal(AInscricao)
+    TRegistro r(1 + ALarguraCPF + 16 + 4 + 20 + 30);
+    r.Literal(AInscricao)
         .Numero(cedente.NumeroCPFCGC(), ALarguraCPF)
         .Numero(cedente.CodigoCedente(), 16)
-        .Brancos(4)
-        .Literal(ContaCorrente240(cedente.ContaBancaria()))
-        .Texto(cedente.Nome(), 30)
-        .Fechar();
+        .Brancos(4);
+    return ContaCorrente240(r, cedente.ContaBancaria()).Texto(cedente.Nome(), 30).Fechar();
 }
 
 // The start of a detail of batch 1: record type 3, its number in the batch, the segment and
 // the occurrence code.
-QString InicioSegmento(int ARegistro, QStringView ASegmento, QStringView AOcorrencia) {
-    return TRegistro(17)
-        .Literal(u"104")
+TRegistro& InicioSegmento(TRegistro& r, int ARegistro, QStringView ASegmento,
+                          QStringView AOcorrencia) {
+    return r.Literal(u"104")
         .Literal(u"0001")
         .Literal(u"3")
         .Numero(ARegistro, 5)
         .Literal(ASegmento)
         .Literal(u" ")
-        .Literal(AOcorrencia)
-        .Fechar();
+        .Literal(AOcorrencia);
 }
 
 void ConferirBanco240(const TblTitulo& ATitulo) {
@@ -242,8 +245,7 @@ QString CabecalhoLote240(TblCobranca& ACobranca, const TblTitulo& ATitulo,
 
 QString SegmentoP(const TblTitulo& t, int ARegistro, QStringView AOcorrencia) {
     TRegistro r(k240);
-    r.Literal(InicioSegmento(ARegistro, u"P", AOcorrencia))
-        .Literal(ContaCorrente240(t.Cedente().ContaBancaria()))
+    ContaCorrente240(InicioSegmento(r, ARegistro, u"P", AOcorrencia), t.Cedente().ContaBancaria())
         .Brancos(9)
         .Numero(t.NossoNumero(), 11)
         .Literal(u"111")
@@ -268,8 +270,8 @@ QString SegmentoP(const TblTitulo& t, int ARegistro, QStringView AOcorrencia) {
 
 QString SegmentoQ(const TblTitulo& t, int ARegistro, QStringView AOcorrencia) {
     const TblPessoa& sacado = t.Sacado();
-    return TRegistro(k240)
-        .Literal(InicioSegmento(ARegistro, u"Q", AOcorrencia))
+    TRegistro r(k240);
+    return InicioSegmento(r, ARegistro, u"Q", AOcorrencia)
         .Numero(Inscricao240(sacado.TipoInscricao(), true), 1)
         .Numero(sacado.NumeroCPFCGC(), 15)
         .Texto(sacado.Nome(), 40)
@@ -387,6 +389,7 @@ bool GerarRemessaCNAB240Caixa(TblCobranca& ACobranca, QStringList& Remessa) {
     Remessa.append(CabecalhoArquivo240(ACobranca, primeiro, inscricao));
     Remessa.append(CabecalhoLote240(ACobranca, primeiro, inscricao));
     for (int i = 0; i < titulos.Count(); ++i) {
+        titulos.PreCarregar(i + kAntecipacao);
         const TblTitulo& t = titulos.Items(i);
         ConferirBanco240(t);
         const QStringView ocorrencia = Ocorrencia240(t.TipoOcorrencia());

@@ -445,6 +445,17 @@ public:
 
     void Clear() { fItens.clear(); }
 
+    // Reads the title at Index ahead of its use (nothing outside the list): a pass over a large
+    // collection would otherwise wait on memory at every title. Plain reads, not prefetch hints:
+    // a hint that misses the address cache is dropped, and titles span many pages.
+    void PreCarregar(int Index) const {
+        if (Index < 0 || Index >= Count()) return;
+        const volatile char* p = reinterpret_cast<const char*>(fItens[std::size_t(Index)].get());
+        char x = 0;
+        for (std::size_t o = 0; o < sizeof(TblTitulo); o += 64) x ^= p[o];
+        (void)x;
+    }
+
 private:
     void VerificarIndice(int Index, int Limite) const;
 

@@ -34,7 +34,7 @@ bool TblCobranca::GerarRemessa() {
         codigo, QStringLiteral("GerarRemessa"), kBancoIndisponivel,
         QStringLiteral("A geração de arquivo remessa para o banco %s não está disponível"), codigo);
     const bool gerou = banco.Chamar<TSigGerarRemessa>(*this, remessa);
-    if (gerou) arquivo::GravarArquivo(NomeArquivo(), arquivo::CodificarRemessa(remessa));
+    if (gerou) arquivo::GravarRemessa(NomeArquivo(), remessa);
     return gerou;
 }
 

@@ -190,9 +190,30 @@ QChar Preenchimento(QChar APreenchimento) {
 
 }  // namespace
 
-void AcrescentarCampo(QString& ADestino, const QString& ATexto, int ALargura, bool AEsquerda,
-                      QChar APreenchimento) {
-    const qsizetype largura = ALargura < 0 ? 0 : ALargura;
+namespace {
+
+// What a field makes of each ASCII character: upper case, then blank unless the bank files
+// allow it. Only the characters above ASCII need QChar's rules.
+constexpr auto kAsciiCampo = [] {
+    std::array<char16_t, 128> t{};
+    for (char16_t u = 0; u < 128; ++u) {
+        const char16_t maiuscula = u >= u'a' && u <= u'z' ? char16_t(u - 32) : u;
+        t[u] = Permitido(maiuscula) ? maiuscula : u' ';
+    }
+    return t;
+}();
+
+QChar CaractereCampo(QChar ch) {
+    const char16_t u = ch.unicode();
+    return u < 128 ? QChar(kAsciiCampo[u]) : Dobrar(ch.toUpper());
+}
+
+}  // namespace
+
+void EscreverCampo(QChar* ADestino, const QString& ATexto, int ALargura, bool AEsquerda,
+                   QChar APreenchimento) {
+    if (ALargura < 1) return;
+    const qsizetype largura = ALargura;
     const QChar preenchimento = Preenchimento(APreenchimento);
     const bool simples = Simples(ATexto);
     // Upper case never makes a blank or a control character, nor the reverse, so the text can
@@ -208,18 +229,24 @@ void AcrescentarCampo(QString& ADestino, const QString& ATexto, int ALargura, bo
     // Left-justified keeps the first characters, right-justified the last.
     const QChar* origem = texto + (AEsquerda ? inicio : fim - copiados);
 
-    const qsizetype destino = ADestino.size();
-    ADestino.resize(destino + largura);
-    QChar* out = ADestino.data() + destino;
+    QChar* out = ADestino;
     QChar* campo = AEsquerda ? out : out + (largura - copiados);
     if (simples)
         std::copy_n(origem, copiados, campo);
     else
-        for (qsizetype i = 0; i < copiados; ++i) campo[i] = Dobrar(origem[i].toUpper());
+        for (qsizetype i = 0; i < copiados; ++i) campo[i] = CaractereCampo(origem[i]);
     if (AEsquerda)
         std::fill(out + copiados, out + largura, preenchimento);
     else
         std::fill(out, out + (largura - copiados), preenchimento);
+}
+
+void AcrescentarCampo(QString& ADestino, const QString& ATexto, int ALargura, bool AEsquerda,
+                      QChar APreenchimento) {
+    if (ALargura < 1) return;
+    const qsizetype destino = ADestino.size();
+    ADestino.resize(destino + ALargura);
+    EscreverCampo(ADestino.data() + destino, ATexto, ALargura, AEsquerda, APreenchimento);
 }
 
 QString FormatarCampo(const QString& ATexto, int ALargura, bool AEsquerda, QChar APreenchimento) {

@@ -44,6 +44,11 @@ QString FormatarCampo(const QString& ATexto, int ALargura, bool AEsquerda = fals
 void AcrescentarCampo(QString& ADestino, const QString& ATexto, int ALargura, bool AEsquerda,
                       QChar APreenchimento);
 
+// Writes FormatarCampo(ATexto, ALargura, AEsquerda, APreenchimento) into the ALargura characters
+// from ADestino on (nothing for a width below 1).
+void EscreverCampo(QChar* ADestino, const QString& ATexto, int ALargura, bool AEsquerda,
+                   QChar APreenchimento);
+
 // Lays the text into an edit mask ("!000\.000\.000\-00;0; "): each placeholder takes the next
 // character of the text; "\" makes the next mask character a literal; a leading "!" aligns a
 // short text to the right; the third section is the character that stands for a missing one.

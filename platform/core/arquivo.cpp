@@ -12,21 +12,6 @@
 namespace orvex {
 namespace {
 
-int EscreveTudo(int fd, const QByteArray& conteudo) {
-    const char* p = conteudo.constData();
-    qsizetype resta = conteudo.size();
-    while (resta > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(resta));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        p += n;
-        resta -= n;
-    }
-    return 0;
-}
-
 mode_t MascaraAtual() {
     const mode_t mascara = ::umask(0);
     ::umask(mascara);
@@ -35,35 +20,83 @@ mode_t MascaraAtual() {
 
 }  // namespace
 
-int GravaArquivoCompleto(const QString& caminho, const QByteArray& conteudo) noexcept {
+TGravacaoArquivo::TGravacaoArquivo(const QString& caminho) noexcept {
     try {
         const QFileInfo info(caminho);
-        const QByteArray destino = QFile::encodeName(info.absoluteFilePath());
-        QByteArray temp = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") +
-                                            info.fileName() + QStringLiteral(".XXXXXX"));
-        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // O_EXCL, mode 0600
-        if (fd < 0) return errno;
-
-        int erro = EscreveTudo(fd, conteudo);
-        if (erro == 0 && ::fchmod(fd, 0666 & ~MascaraAtual()) != 0) erro = errno;
-        if (erro == 0 && ::fsync(fd) != 0) erro = errno;
-        if (::close(fd) != 0 && erro == 0) erro = errno;
-        if (erro == 0 && ::rename(temp.constData(), destino.constData()) != 0) erro = errno;
-        if (erro != 0) {
-            ::unlink(temp.constData());
-            return erro;
-        }
-        // The new name reaches the disk with its folder.
-        const int pasta = ::open(QFile::encodeName(info.absolutePath()).constData(),
-                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (pasta >= 0) {
-            ::fsync(pasta);
-            ::close(pasta);
-        }
-        return 0;
+        fDestino = QFile::encodeName(info.absoluteFilePath());
+        fPasta = QFile::encodeName(info.absolutePath());
+        fTemporario = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") +
+                                        info.fileName() + QStringLiteral(".XXXXXX"));
     } catch (...) {
-        return ENOMEM;
+        fErro = ENOMEM;
+        return;
     }
+    fFd = ::mkostemp(fTemporario.data(), O_CLOEXEC);  // O_EXCL, mode 0600
+    if (fFd < 0) fErro = errno;
+}
+
+TGravacaoArquivo::~TGravacaoArquivo() {
+    if (!fConcluido) Descarta();
+}
+
+void TGravacaoArquivo::Descarta() noexcept {
+    if (fFd < 0) return;
+    ::close(fFd);
+    fFd = -1;
+    ::unlink(fTemporario.constData());
+}
+
+int TGravacaoArquivo::Escreve(const char* dados, qsizetype tamanho) noexcept {
+    while (fErro == 0 && tamanho > 0) {
+        const ssize_t n = ::write(fFd, dados, static_cast<size_t>(tamanho));
+        if (n < 0) {
+            if (errno != EINTR) fErro = errno;
+            continue;
+        }
+        dados += n;
+        tamanho -= n;
+        fPendentes += n;
+    }
+    if (fErro != 0) {
+        Descarta();
+        return fErro;
+    }
+    // The disk starts on what is written while the rest is still being made, so the final
+    // fsync waits for the last part only.
+    if (fPendentes >= kLoteGravacao) {
+        ::sync_file_range(fFd, fEnviados, fPendentes, SYNC_FILE_RANGE_WRITE);
+        fEnviados += fPendentes;
+        fPendentes = 0;
+    }
+    return 0;
+}
+
+int TGravacaoArquivo::Conclui() noexcept {
+    if (fErro != 0 || fConcluido) return fErro;
+    if (::fchmod(fFd, 0666 & ~MascaraAtual()) != 0) fErro = errno;
+    if (fErro == 0 && ::fsync(fFd) != 0) fErro = errno;
+    const int fd = fFd;
+    fFd = -1;
+    if (::close(fd) != 0 && fErro == 0) fErro = errno;
+    if (fErro == 0 && ::rename(fTemporario.constData(), fDestino.constData()) != 0) fErro = errno;
+    if (fErro != 0) {
+        ::unlink(fTemporario.constData());
+        return fErro;
+    }
+    fConcluido = true;
+    // The new name reaches the disk with its folder.
+    const int pasta = ::open(fPasta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (pasta >= 0) {
+        ::fsync(pasta);
+        ::close(pasta);
+    }
+    return 0;
+}
+
+int GravaArquivoCompleto(const QString& caminho, const QByteArray& conteudo) noexcept {
+    TGravacaoArquivo gravacao(caminho);
+    gravacao.Escreve(conteudo.constData(), conteudo.size());
+    return gravacao.Conclui();
 }
 
 TLeituraArquivo LeArquivoRegular(const QString& caminho, qint64 limite) {

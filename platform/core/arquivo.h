@@ -12,6 +12,36 @@ namespace orvex {
 // Returns 0, or the errno of the step that failed (the temporary file is removed then).
 int GravaArquivoCompleto(const QString& caminho, const QByteArray& conteudo) noexcept;
 
+// The same, for content written piece by piece: Escreve adds bytes to the temporary file and
+// Conclui puts it in place. A writer destroyed before Conclui succeeded removes its temporary
+// file, so an exception in the middle leaves the old file as it was. Each call returns 0 or the
+// errno of the step that failed; after a failure the later calls return that errno again.
+class TGravacaoArquivo {
+public:
+    explicit TGravacaoArquivo(const QString& caminho) noexcept;
+    ~TGravacaoArquivo();
+    TGravacaoArquivo(const TGravacaoArquivo&) = delete;
+    TGravacaoArquivo& operator=(const TGravacaoArquivo&) = delete;
+
+    int Erro() const { return fErro; }
+    int Escreve(const char* dados, qsizetype tamanho) noexcept;
+    int Conclui() noexcept;
+
+private:
+    void Descarta() noexcept;
+
+    QByteArray fDestino;
+    QByteArray fPasta;
+    QByteArray fTemporario;
+    static constexpr qint64 kLoteGravacao = 1 << 20;
+
+    int fFd = -1;
+    int fErro = 0;
+    bool fConcluido = false;
+    qint64 fEnviados = 0;   // bytes handed to the disk already
+    qint64 fPendentes = 0;  // bytes written since
+};
+
 // The largest return file there can be: 999,999 records (the six-digit sequence numbers) of at
 // most 400 characters and a line break, two bytes a character in UTF-16, and the byte-order mark.
 inline constexpr qint64 kTamanhoMaximoRetorno = Q_INT64_C(999999) * 402 * 2 + 2;
