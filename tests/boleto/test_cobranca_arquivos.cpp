@@ -3,12 +3,14 @@
 // stand-in bank.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
 
 #include "arquivos_teste.h"
 #include "boleto/arquivo_texto.h"
@@ -167,6 +169,40 @@ TEST_F(CobrancaArquivos, RemittanceWrittenWholeOrNotAtAll) {
     }
     c2->SetNomeArquivo(Caminho("missing/REM.TXT"));
     EXPECT_TRUE(Erro([&] { c2->GerarRemessa(); }).startsWith("Cannot create file \""));
+    EXPECT_EQ(Restos(QDir(pasta.path()), {"REM.TXT"}), QStringList());
+}
+
+// The remittance goes to disk in pieces: lines longer than a piece, lines that end exactly at
+// a piece's end and empty lines come out as the encoded whole; a refused character or a write
+// that fails half way leaves the old file and nothing else.
+TEST_F(CobrancaArquivos, RemittanceWrittenInPiecesIsTheWholeText) {
+    const QString destino = Caminho("REM.TXT");
+    QStringList linhas{QString(70000, 'A'), QString(), QString(65534, 'B'), "C", QString(3, ' ')};
+    for (int i = 0; i < 400; ++i) linhas << QString(398, QChar('0' + i % 10));
+    arquivo::GravarRemessa(destino, linhas);
+    EXPECT_EQ(Conteudo(destino), arquivo::CodificarRemessa(linhas));
+    EXPECT_EQ(Conteudo(destino), Bytes(linhas));
+
+    const QByteArray antigo = Conteudo(destino);
+    QStringList acento = linhas;
+    acento.last() = "PRAÇA";
+    EXPECT_EQ(Erro([&] { arquivo::GravarRemessa(destino, acento); }),
+              "Caractere 'Ç' fora do padrão ASCII na linha 405 do arquivo remessa");
+    EXPECT_EQ(Conteudo(destino), antigo);
+    EXPECT_FALSE(QFile::exists(Caminho("NOVO.TXT")));
+
+    // A file-size limit makes the disk refuse the bytes after the first 100,000.
+    const auto sinal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit antes{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &antes), 0);
+    rlimit limite = antes;
+    limite.rlim_cur = 100000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+    const QString erro = Erro([&] { arquivo::GravarRemessa(destino, linhas + linhas); });
+    ::setrlimit(RLIMIT_FSIZE, &antes);
+    std::signal(SIGXFSZ, sinal);
+    EXPECT_TRUE(erro.startsWith("Cannot create file \"")) << erro.toStdString();
+    EXPECT_EQ(Conteudo(destino), antigo);
     EXPECT_EQ(Restos(QDir(pasta.path()), {"REM.TXT"}), QStringList());
 }
 

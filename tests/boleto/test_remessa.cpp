@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "arquivos_teste.h"
+#include "boleto/cnab.h"
 #include "boleto/despacho.h"
 #include "boleto/erros.h"
 #include "titulos.h"
@@ -118,6 +119,38 @@ QString DetalheItau(const QString& agencia, const QString& conta, const QString&
 }
 
 }  // namespace
+
+// A record is made at its width and filled in place: fields that pass the width or fall short
+// of it are a mistake in the layout, never a shifted line.
+TEST(Registro, FieldsMustAddUpToTheWidth) {
+    using boleto::cnab::TRegistro;
+    const QDateTime data(QDate(2026, 3, 9), QTime(7, 5, 4));
+    EXPECT_EQ(TRegistro(31)
+                  .Literal(u"1")
+                  .Texto(QStringLiteral(" são joão "), 10)
+                  .Numero(QStringLiteral("123456"), 4)
+                  .Numero(42, 3)
+                  .Data6(data)
+                  .Hora(data)
+                  .Brancos(0)
+                  .Zeros(1)
+                  .Fechar(),
+          QStringLiteral("1SAO JOAO  3456042090326070504") + "0");
+    const auto mensagem = [](TRegistro& r) {
+        try {
+            r.Fechar();
+        } catch (const std::logic_error& e) {
+            return std::string(e.what());
+        }
+        return std::string("(no error)");
+    };
+    TRegistro longo(5);
+    longo.Literal(u"123").Brancos(4).Numero(7, 2);
+    EXPECT_EQ(mensagem(longo), "bank file record of 9 characters instead of 5");
+    TRegistro curto(5);
+    curto.Literal(u"12");
+    EXPECT_EQ(mensagem(curto), "bank file record of 2 characters instead of 5");
+}
 
 TEST(RemessaCNAB400Itau, Bank341WholeFileByHand) {
     auto c = Cobranca();
