@@ -185,7 +185,8 @@ bool Simples(const QString& texto) {
 
 QChar Preenchimento(QChar APreenchimento) {
     const char16_t f = APreenchimento.unicode();
-    return LetraAscii(f) || DigitoAscii(f) ? APreenchimento.toUpper() : QLatin1Char(' ');
+    if (f >= u'a' && f <= u'z') return QChar(char16_t(f - 32));
+    return LetraAscii(f) || DigitoAscii(f) ? APreenchimento : QLatin1Char(' ');
 }
 
 }  // namespace
