@@ -83,8 +83,8 @@ void TblPessoa::Assign(const TblPessoa& APessoa) {
     SetNome(APessoa.Nome());
     SetEnderecoCedente(APessoa.EnderecoCedente());
     SetRazaoSocial(APessoa.RazaoSocial());
-    fEndereco.Assign(APessoa.Endereco());
-    fContaBancaria.Assign(APessoa.ContaBancaria());
+    fEndereco.Assign(APessoa.fEndereco);
+    fContaBancaria.Assign(APessoa.fContaBancaria);
 }
 
 void TblCedente::Assign(const TblCedente& ACedente) {
@@ -134,7 +134,7 @@ private:
     static constexpr std::size_t kPorPlaca = 256;
 
     void NovaPlaca() {
-        fPlacas.push_back(std::make_unique<std::byte[]>(kTamanho * kPorPlaca));
+        fPlacas.push_back(std::make_unique_for_overwrite<std::byte[]>(kTamanho * kPorPlaca));
         std::byte* placa = fPlacas.back().get();
         for (std::size_t i = kPorPlaca; i-- > 0;)
             fLivre = ::new (placa + i * kTamanho) TLivre{fLivre};
@@ -171,7 +171,7 @@ void TblTitulo::Assign(const TblTitulo& ATitulo) {
     SetMotivoRejeicaoComando(ATitulo.MotivoRejeicaoComando());
     fCedente.Assign(ATitulo.Cedente());
     fSacado.Assign(ATitulo.Sacado());
-    fSacadoAvalista.Assign(ATitulo.SacadoAvalista());
+    fSacadoAvalista.Assign(ATitulo.fSacadoAvalista);
     SetLocalPagamento(ATitulo.LocalPagamento());
     SetSeuNumero(ATitulo.SeuNumero());
     SetNossoNumero(ATitulo.NossoNumero());

@@ -259,14 +259,15 @@ public:
     BL_PROPRIEDADE(QString, EnderecoCedente)
     BL_PROPRIEDADE(QString, RazaoSocial)
 
-    TblEndereco& Endereco() { return fEndereco; }
-    const TblEndereco& Endereco() const { return fEndereco; }
-    TblContaBancaria& ContaBancaria() { return fContaBancaria; }
-    const TblContaBancaria& ContaBancaria() const { return fContaBancaria; }
+    // Made on first use: most payers of a return have neither.
+    TblEndereco& Endereco() { return fEndereco.Obter(); }
+    const TblEndereco& Endereco() const { return fEndereco.Ler(); }
+    TblContaBancaria& ContaBancaria() { return fContaBancaria.Obter(); }
+    const TblContaBancaria& ContaBancaria() const { return fContaBancaria.Ler(); }
 
 private:
-    TblEndereco fEndereco;
-    TblContaBancaria fContaBancaria;
+    TParte<TblEndereco> fEndereco;
+    TParte<TblContaBancaria> fContaBancaria;
 };
 
 // The beneficiary.
@@ -312,8 +313,8 @@ public:
     const TblCedente& Cedente() const { return fCedente; }
     TblPessoa& Sacado() { return fSacado; }
     const TblPessoa& Sacado() const { return fSacado; }
-    TblPessoa& SacadoAvalista() { return fSacadoAvalista; }
-    const TblPessoa& SacadoAvalista() const { return fSacadoAvalista; }
+    TblPessoa& SacadoAvalista() { return fSacadoAvalista.Obter(); }
+    const TblPessoa& SacadoAvalista() const { return fSacadoAvalista.Ler(); }
 
     BL_PROPRIEDADE(QString, SeuNumero)
     // The title number at the bank, without its check digit.
@@ -362,13 +363,13 @@ public:
     BL_PROPRIEDADE(QString, ChaveASBACE)
     BL_PROPRIEDADE_INICIAL(int, GeraObsevacaoPadraoVariaveis, 0)
 
-    TEmissaoQrCode& EmissaoQrCode() { return fEmissaoQrCode; }
-    const TEmissaoQrCode& EmissaoQrCode() const { return fEmissaoQrCode; }
+    TEmissaoQrCode& EmissaoQrCode() { return fEmissaoQrCode.Obter(); }
+    const TEmissaoQrCode& EmissaoQrCode() const { return fEmissaoQrCode.Ler(); }
 
     // The PIX data of the last PIX operation; writing copies the given texts.
-    TQrCodePIX& QRCodePix() { return fQRCodePix; }
-    const TQrCodePIX& QRCodePix() const { return fQRCodePix; }
-    void SetQRCodePix(const TQrCodePIX& AValor) { fQRCodePix.Assign(AValor); }
+    TQrCodePIX& QRCodePix() { return fQRCodePix.Obter(); }
+    const TQrCodePIX& QRCodePix() const { return fQRCodePix.Ler(); }
+    void SetQRCodePix(const TQrCodePIX& AValor) { QRCodePix().Assign(AValor); }
 
     // PIX charges of the title (bank 341): each returns QRCodePix, or for the payment query a
     // new result that the caller owns.
@@ -410,10 +411,11 @@ private:
 
     TblCedente fCedente;
     TblPessoa fSacado;
-    TblPessoa fSacadoAvalista;
+    // The parts that few titles use are made on first use: a title of a return stays small.
+    TParte<TblPessoa> fSacadoAvalista;
     QStringList fInstrucoes;
-    TEmissaoQrCode fEmissaoQrCode;
-    TQrCodePIX fQRCodePix;
+    TParte<TEmissaoQrCode> fEmissaoQrCode;
+    TParte<TQrCodePIX> fQRCodePix;
 };
 
 // The titles of a collection; it owns every title it holds.
