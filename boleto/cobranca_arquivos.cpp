@@ -43,7 +43,7 @@ bool TblCobranca::LerRetorno() {
     const QFileInfo info(NomeArquivo());
     if (NomeArquivo().isEmpty() || !info.exists() || info.isDir())
         throw Exception(Formatar(QStringLiteral("O arquivo %s não foi localizado"), NomeArquivo()));
-    QStringList linhas = arquivo::LinhasRetorno(arquivo::LerArquivo(NomeArquivo()), NomeArquivo());
+    QStringList linhas = arquivo::LerLinhasRetorno(NomeArquivo());
     // Blank lines after the trailer are no records.
     linhas.resize(cnab::LinhasUteis(linhas));
     if (linhas.size() < 3) return false;
