@@ -243,7 +243,7 @@ void ExigirTrailer400(const QStringList& ARetorno, int ALinhas) {
                      QString::number(ALinhas)));
 }
 
-TTipoInscricao TipoInscricaoRetorno(const QString& ACodigo) {
+TTipoInscricao TipoInscricaoRetorno(QStringView ACodigo) {
     return ACodigo == QLatin1String("01")   ? tiPessoaFisica
            : ACodigo == QLatin1String("02") ? tiPessoaJuridica
                                             : tiOutro;
@@ -305,6 +305,8 @@ QStringView Aparar(QStringView texto) {
 QStringView TLinha::Vista(int AInicio, int AFim) const {
     return QStringView(fTexto).mid(AInicio - 1, AFim - AInicio + 1);
 }
+
+bool TLinha::EmBranco(int AInicio, int AFim) const { return Aparar(Vista(AInicio, AFim)).isEmpty(); }
 
 int TLinha::Inteiro(int AInicio, int AFim, const char* ANome, bool AAparar) const {
     const QStringView texto = AAparar ? Aparar(Vista(AInicio, AFim)) : Vista(AInicio, AFim);
@@ -385,7 +387,7 @@ QDateTime TLinha::Data8(int AInicio, int AFim, const char* ANome) const {
 
 void LerCedente400(const TLinha& ALinha, TblTitulo& ATitulo) {
     TblCedente& cedente = ATitulo.Cedente();
-    cedente.SetTipoInscricao(TipoInscricaoRetorno(ALinha.Campo(2, 3)));
+    cedente.SetTipoInscricao(TipoInscricaoRetorno(ALinha.Vista(2, 3)));
     cedente.SetNumeroCPFCGC(ALinha.Campo(4, 17));
     cedente.ContaBancaria().SetCodigoAgencia(ALinha.Campo(18, 21));
 }

@@ -64,9 +64,11 @@ void TblContaBancaria::Assign(const TblContaBancaria& AContaBancaria) {
     fBanco.Assign(AContaBancaria.Banco());
     SetCodigoAgencia(AContaBancaria.CodigoAgencia());
     SetDigitoAgencia(AContaBancaria.DigitoAgencia());
-    SetPostoAgencia(AContaBancaria.PostoAgencia());
     SetNumeroConta(AContaBancaria.NumeroConta());
     SetDigitoConta(AContaBancaria.DigitoConta());
+    // Two accounts without the rarer data would copy empty over empty.
+    if (!AContaBancaria.fExtras.Existe() && !fExtras.Existe()) return;
+    SetPostoAgencia(AContaBancaria.PostoAgencia());
     SetNomeCliente(AContaBancaria.NomeCliente());
     SetTipoConta(AContaBancaria.TipoConta());
     SetUsoBanco(AContaBancaria.UsoBanco());
@@ -84,7 +86,7 @@ void TblPessoa::Assign(const TblPessoa& APessoa) {
     SetEnderecoCedente(APessoa.EnderecoCedente());
     SetRazaoSocial(APessoa.RazaoSocial());
     fEndereco.Assign(APessoa.fEndereco);
-    fContaBancaria.Assign(APessoa.fContaBancaria);
+    fContaBancaria.Assign(APessoa.ContaBancaria());
 }
 
 void TblCedente::Assign(const TblCedente& ACedente) {
@@ -263,6 +265,11 @@ int TblTituloList::Remove(const TblTitulo* ATitulo) {
     const int indice = IndexOf(ATitulo);
     if (indice >= 0) fItens.erase(fItens.begin() + indice);
     return indice;
+}
+
+void TblTituloList::Devolver(std::vector<std::unique_ptr<TblTitulo>>&& AItens) {
+    AItens.clear();
+    if (fItens.empty() && fItens.capacity() < AItens.capacity()) fItens = std::move(AItens);
 }
 
 int TblTituloList::FindInstanceOf(const QMetaObject* AClass, bool AExact, int AStartAt) const {

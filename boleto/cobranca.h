@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "boleto/pix_titulo.h"
@@ -202,6 +203,31 @@ private:
     QString fCodigo;
 };
 
+// What an account rarely carries: made on the first write of one of these properties.
+struct TContaBancariaExtras {
+    QString PostoAgencia;
+    QString BancoCorrespondente;
+    QString CodigoAgenciaCorrespondente;
+    QString DigitoAgenciaCorrespondente;
+    QString NumeroContaCorrespondente;
+    QString DigitoContaCorrespondente;
+    QString CIP;
+    QString NomeCliente;
+    QString TipoConta;
+    QString UsoBanco;
+    QString TipoContrato;
+    QString NumeroContrato;
+    QString DigitoContrato;
+    int ImprimirDigitoBoleto = 0;
+    int NossoNumeroRegraPadrao = 0;
+    QString BoletoResponsabilidade;
+};
+
+#define BL_PROPRIEDADE_EXTRA(Tipo, Nome)                                      \
+public:                                                                       \
+    const Tipo& Nome() const { return fExtras.Ler().Nome; }                   \
+    void Set##Nome(const Tipo& AValor) { fExtras.Obter().Nome = AValor; }
+
 class TblContaBancaria {
 public:
     TblContaBancaria() = default;
@@ -218,30 +244,34 @@ public:
 
     BL_PROPRIEDADE(QString, CodigoAgencia)
     BL_PROPRIEDADE(QString, DigitoAgencia)
-    BL_PROPRIEDADE(QString, PostoAgencia)
+    BL_PROPRIEDADE_EXTRA(QString, PostoAgencia)
     BL_PROPRIEDADE(QString, NumeroConta)
     BL_PROPRIEDADE(QString, DigitoConta)
-    BL_PROPRIEDADE(QString, BancoCorrespondente)
-    BL_PROPRIEDADE(QString, CodigoAgenciaCorrespondente)
-    BL_PROPRIEDADE(QString, DigitoAgenciaCorrespondente)
-    BL_PROPRIEDADE(QString, NumeroContaCorrespondente)
-    BL_PROPRIEDADE(QString, DigitoContaCorrespondente)
-    BL_PROPRIEDADE(QString, CIP)
-    BL_PROPRIEDADE(QString, NomeCliente)
-    BL_PROPRIEDADE(QString, TipoConta)
-    BL_PROPRIEDADE(QString, UsoBanco)
-    BL_PROPRIEDADE(QString, TipoContrato)
-    BL_PROPRIEDADE(QString, NumeroContrato)
-    BL_PROPRIEDADE(QString, DigitoContrato)
+    BL_PROPRIEDADE_EXTRA(QString, BancoCorrespondente)
+    BL_PROPRIEDADE_EXTRA(QString, CodigoAgenciaCorrespondente)
+    BL_PROPRIEDADE_EXTRA(QString, DigitoAgenciaCorrespondente)
+    BL_PROPRIEDADE_EXTRA(QString, NumeroContaCorrespondente)
+    BL_PROPRIEDADE_EXTRA(QString, DigitoContaCorrespondente)
+    BL_PROPRIEDADE_EXTRA(QString, CIP)
+    BL_PROPRIEDADE_EXTRA(QString, NomeCliente)
+    BL_PROPRIEDADE_EXTRA(QString, TipoConta)
+    BL_PROPRIEDADE_EXTRA(QString, UsoBanco)
+    BL_PROPRIEDADE_EXTRA(QString, TipoContrato)
+    BL_PROPRIEDADE_EXTRA(QString, NumeroContrato)
+    BL_PROPRIEDADE_EXTRA(QString, DigitoContrato)
     // 1 prints the check digit after the title number where the bank offers the choice.
-    BL_PROPRIEDADE(int, ImprimirDigitoBoleto)
+    BL_PROPRIEDADE_EXTRA(int, ImprimirDigitoBoleto)
     // 1 selects the standard title-number layout of bank 237.
-    BL_PROPRIEDADE(int, NossoNumeroRegraPadrao)
-    BL_PROPRIEDADE(QString, BoletoResponsabilidade)
+    BL_PROPRIEDADE_EXTRA(int, NossoNumeroRegraPadrao)
+    BL_PROPRIEDADE_EXTRA(QString, BoletoResponsabilidade)
 
 private:
     TblBanco fBanco;
+    // The account of a title read from a return has a bank, agency and account only.
+    TParte<TContaBancariaExtras> fExtras;
 };
+
+#undef BL_PROPRIEDADE_EXTRA
 
 // A party of a title (payer, guarantor; the beneficiary is a TblCedente).
 class TblPessoa {
@@ -259,15 +289,15 @@ public:
     BL_PROPRIEDADE(QString, EnderecoCedente)
     BL_PROPRIEDADE(QString, RazaoSocial)
 
-    // Made on first use: most payers of a return have neither.
+    // The address is made on first use: the parties of a return have none.
     TblEndereco& Endereco() { return fEndereco.Obter(); }
     const TblEndereco& Endereco() const { return fEndereco.Ler(); }
-    TblContaBancaria& ContaBancaria() { return fContaBancaria.Obter(); }
-    const TblContaBancaria& ContaBancaria() const { return fContaBancaria.Ler(); }
+    TblContaBancaria& ContaBancaria() { return fContaBancaria; }
+    const TblContaBancaria& ContaBancaria() const { return fContaBancaria; }
 
 private:
     TParte<TblEndereco> fEndereco;
-    TParte<TblContaBancaria> fContaBancaria;
+    TblContaBancaria fContaBancaria;
 };
 
 // The beneficiary.
@@ -446,6 +476,12 @@ public:
     int FindInstanceOf(const QMetaObject* AClass, bool AExact = true, int AStartAt = 0) const;
 
     void Clear() { fItens.clear(); }
+
+    // Empties the list and hands its titles to the caller, who frees them when it chooses;
+    // Devolver gives the emptied storage back to the still empty list, so that a list refilled
+    // to its former size asks for no more room.
+    std::vector<std::unique_ptr<TblTitulo>> Retirar() { return std::exchange(fItens, {}); }
+    void Devolver(std::vector<std::unique_ptr<TblTitulo>>&& AItens);
 
 private:
     void VerificarIndice(int Index, int Limite) const;
