@@ -175,8 +175,9 @@ private:
     int fNumero;
 };
 
-// While one lives, the dates that TLinha reads on this thread are made once per distinct day.
-// Each return reader holds one for the time it reads.
+// While one lives, the dates that TLinha reads on this thread are made once per distinct day,
+// and a field that repeats the last text read at its positions shares that text. Each return
+// reader holds one for the time it reads.
 class TDatasRetorno {
 public:
     TDatasRetorno();
