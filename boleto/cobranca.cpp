@@ -1,5 +1,7 @@
 #include "boleto/cobranca.h"
 
+#include <sys/mman.h>
+
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -110,14 +112,22 @@ namespace {
 
 // Blocks of the size of a title, handed out from slabs and kept on a free list once freed: the
 // general allocator searches its lists for every block of this size, which made up half the
-// time of reading a return. Memory freed here is kept for the next titles.
+// time of reading a return. Memory freed here is kept for the next titles. The slabs are large
+// and asked to be backed by huge pages where the system offers them: a return of a hundred
+// thousand titles maps a hundred megabytes at once, and a fault per small page cost more than
+// the reading itself.
 class TPoolTitulos {
 public:
     void* Alocar() {
         std::lock_guard trava(fTrava);
-        if (!fLivre) NovaPlaca();
-        TLivre* bloco = fLivre;
-        fLivre = bloco->Proximo;
+        if (fLivre) {
+            TLivre* bloco = fLivre;
+            fLivre = bloco->Proximo;
+            return bloco;
+        }
+        if (fProximo == fFim) NovaPlaca();
+        void* bloco = fProximo;
+        fProximo += kTamanho;
         return bloco;
     }
 
@@ -130,21 +140,29 @@ private:
     struct TLivre {
         TLivre* Proximo;
     };
+    struct TDesmapear {
+        void operator()(std::byte* APlaca) const noexcept { ::munmap(APlaca, kPlaca); }
+    };
     static constexpr std::size_t kTamanho =
         (sizeof(TblTitulo) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
         alignof(std::max_align_t);
-    static constexpr std::size_t kPorPlaca = 256;
+    static constexpr std::size_t kPlaca = std::size_t(8) << 20;
 
     void NovaPlaca() {
-        fPlacas.push_back(std::make_unique_for_overwrite<std::byte[]>(kTamanho * kPorPlaca));
-        std::byte* placa = fPlacas.back().get();
-        for (std::size_t i = kPorPlaca; i-- > 0;)
-            fLivre = ::new (placa + i * kTamanho) TLivre{fLivre};
+        void* placa = ::mmap(nullptr, kPlaca, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                             -1, 0);
+        if (placa == MAP_FAILED) throw std::bad_alloc();
+        ::madvise(placa, kPlaca, MADV_HUGEPAGE);  // a hint: without huge pages it still works
+        fPlacas.emplace_back(static_cast<std::byte*>(placa));
+        fProximo = fPlacas.back().get();
+        fFim = fProximo + kPlaca / kTamanho * kTamanho;
     }
 
     std::mutex fTrava;
     TLivre* fLivre = nullptr;
-    std::vector<std::unique_ptr<std::byte[]>> fPlacas;
+    std::byte* fProximo = nullptr;
+    std::byte* fFim = nullptr;
+    std::vector<std::unique_ptr<std::byte, TDesmapear>> fPlacas;
 };
 
 TPoolTitulos& Pool() {
