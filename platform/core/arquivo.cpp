@@ -167,7 +167,8 @@ TLeituraArquivo LeArquivoRegularEmBlocos(const QString& caminho, qint64 limite,
         }
         if (n == 0) break;
         lidos += n;
-        if (lidos > limite) return Grande(r, caminho, lidos, limite);
+        // As LeArquivoRegular, a file that grew past the limit is refused at one byte more.
+        if (lidos > limite) return Grande(r, caminho, limite + 1, limite);
         bloco(QByteArrayView(buffer.get(), n));
     }
     return r;
