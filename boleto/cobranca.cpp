@@ -85,18 +85,23 @@ void TblPessoa::Assign(const TblPessoa& APessoa) {
     SetTipoInscricao(APessoa.TipoInscricao());
     SetNumeroCPFCGC(APessoa.NumeroCPFCGC());
     SetNome(APessoa.Nome());
-    SetEnderecoCedente(APessoa.EnderecoCedente());
-    SetRazaoSocial(APessoa.RazaoSocial());
+    // Parts made on first use are copied when either side has one: empty over empty is no copy.
+    if (APessoa.fExtras.Existe() || fExtras.Existe()) {
+        SetEnderecoCedente(APessoa.EnderecoCedente());
+        SetRazaoSocial(APessoa.RazaoSocial());
+    }
     fEndereco.Assign(APessoa.fEndereco);
     fContaBancaria.Assign(APessoa.ContaBancaria());
 }
 
 void TblCedente::Assign(const TblCedente& ACedente) {
     TblPessoa::Assign(ACedente);
-    SetCodigoConvenio(ACedente.CodigoConvenio());
+    if (ACedente.fExtrasCedente.Existe() || fExtrasCedente.Existe()) {
+        SetCodigoConvenio(ACedente.CodigoConvenio());
+        SetLinhaDigitavelRecibPagador(ACedente.LinhaDigitavelRecibPagador());
+    }
     SetCodigoCedente(ACedente.CodigoCedente());
     SetDigitoCodigoCedente(ACedente.DigitoCodigoCedente());
-    SetLinhaDigitavelRecibPagador(ACedente.LinhaDigitavelRecibPagador());
     SetCedente7posicoes(ACedente.Cedente7posicoes());
 }
 
@@ -186,7 +191,6 @@ void TblTitulo::operator delete(void* ATitulo, std::size_t ATamanho) noexcept {
 }
 
 void TblTitulo::Assign(const TblTitulo& ATitulo) {
-    SetOcorrenciaOriginal(ATitulo.OcorrenciaOriginal());
     SetTipoOcorrencia(ATitulo.TipoOcorrencia());
     SetMotivoRejeicaoComando(ATitulo.MotivoRejeicaoComando());
     fCedente.Assign(ATitulo.Cedente());
@@ -195,22 +199,13 @@ void TblTitulo::Assign(const TblTitulo& ATitulo) {
     SetLocalPagamento(ATitulo.LocalPagamento());
     SetSeuNumero(ATitulo.SeuNumero());
     SetNossoNumero(ATitulo.NossoNumero());
-    SetNumeroDocumento(ATitulo.NumeroDocumento());
     SetCarteira(ATitulo.Carteira());
     SetAceiteDocumento(ATitulo.AceiteDocumento());
     SetImprimeComprovanteEntrega(ATitulo.ImprimeComprovanteEntrega());
     SetImprimeFichaRegistro(ATitulo.ImprimeFichaRegistro());
     SetEspecieDocumento(ATitulo.EspecieDocumento());
-    SetDataProcessamento(ATitulo.DataProcessamento());
-    SetDataDocumento(ATitulo.DataDocumento());
     SetDataVencimento(ATitulo.DataVencimento());
-    SetDataOcorrencia(ATitulo.DataOcorrencia());
     SetDataCredito(ATitulo.DataCredito());
-    SetDataAbatimento(ATitulo.DataAbatimento());
-    SetDataDesconto(ATitulo.DataDesconto());
-    SetDataMoraJuros(ATitulo.DataMoraJuros());
-    SetDataProtesto(ATitulo.DataProtesto());
-    SetDataBaixa(ATitulo.DataBaixa());
     SetValorDocumento(ATitulo.ValorDocumento());
     SetValorDespesaCobranca(ATitulo.ValorDespesaCobranca());
     SetValorAbatimento(ATitulo.ValorAbatimento());
@@ -221,12 +216,24 @@ void TblTitulo::Assign(const TblTitulo& ATitulo) {
     SetValorOutrosCreditos(ATitulo.ValorOutrosCreditos());
     SetInstrucoes(ATitulo.Instrucoes());
     SetEmissaoBoleto(ATitulo.EmissaoBoleto());
-    SetDescontoAbatimento(ATitulo.DescontoAbatimento());
-    SetValorCobrado(ATitulo.ValorCobrado());
-    SetParcela(ATitulo.Parcela());
     SetTipoIdentificadorBoleto(ATitulo.TipoIdentificadorBoleto());
     SetCobrancaRegistrada(ATitulo.CobrancaRegistrada());
     SetGeraObsevacaoPadraoVariaveis(ATitulo.GeraObsevacaoPadraoVariaveis());
+    // The rarer data (not DataJuliana or ChaveASBACE), when either title has it.
+    if (!ATitulo.fExtras.Existe() && !fExtras.Existe()) return;
+    SetOcorrenciaOriginal(ATitulo.OcorrenciaOriginal());
+    SetNumeroDocumento(ATitulo.NumeroDocumento());
+    SetDataProcessamento(ATitulo.DataProcessamento());
+    SetDataDocumento(ATitulo.DataDocumento());
+    SetDataOcorrencia(ATitulo.DataOcorrencia());
+    SetDataAbatimento(ATitulo.DataAbatimento());
+    SetDataDesconto(ATitulo.DataDesconto());
+    SetDataMoraJuros(ATitulo.DataMoraJuros());
+    SetDataProtesto(ATitulo.DataProtesto());
+    SetDataBaixa(ATitulo.DataBaixa());
+    SetDescontoAbatimento(ATitulo.DescontoAbatimento());
+    SetValorCobrado(ATitulo.ValorCobrado());
+    SetParcela(ATitulo.Parcela());
 }
 
 QString TblTitulo::CalcularDigitoNossoNumero() {

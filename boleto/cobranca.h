@@ -223,10 +223,7 @@ struct TContaBancariaExtras {
     QString BoletoResponsabilidade;
 };
 
-#define BL_PROPRIEDADE_EXTRA(Tipo, Nome)                                      \
-public:                                                                       \
-    const Tipo& Nome() const { return fExtras.Ler().Nome; }                   \
-    void Set##Nome(const Tipo& AValor) { fExtras.Obter().Nome = AValor; }
+#define BL_PROPRIEDADE_EXTRA(Tipo, Nome) BL_PROPRIEDADE_PARTE(Tipo, Nome, fExtras)
 
 class TblContaBancaria {
 public:
@@ -271,8 +268,6 @@ private:
     TParte<TContaBancariaExtras> fExtras;
 };
 
-#undef BL_PROPRIEDADE_EXTRA
-
 // A party of a title (payer, guarantor; the beneficiary is a TblCedente).
 class TblPessoa {
 public:
@@ -286,8 +281,8 @@ public:
     BL_PROPRIEDADE_INICIAL(TTipoInscricao, TipoInscricao, tiPessoaFisica)
     BL_PROPRIEDADE(QString, NumeroCPFCGC)
     BL_PROPRIEDADE(QString, Nome)
-    BL_PROPRIEDADE(QString, EnderecoCedente)
-    BL_PROPRIEDADE(QString, RazaoSocial)
+    BL_PROPRIEDADE_EXTRA(QString, EnderecoCedente)
+    BL_PROPRIEDADE_EXTRA(QString, RazaoSocial)
 
     // The address is made on first use: the parties of a return have none.
     TblEndereco& Endereco() { return fEndereco.Obter(); }
@@ -296,6 +291,11 @@ public:
     const TblContaBancaria& ContaBancaria() const { return fContaBancaria; }
 
 private:
+    struct TExtras {
+        QString EnderecoCedente;
+        QString RazaoSocial;
+    };
+    TParte<TExtras> fExtras;
     TParte<TblEndereco> fEndereco;
     TblContaBancaria fContaBancaria;
 };
@@ -307,14 +307,23 @@ public:
     // IdentificacaoEmpresa or CodigoEmpresaBanco.
     void Assign(const TblCedente& ACedente);
 
-    BL_PROPRIEDADE(QString, CodigoConvenio)
-    BL_PROPRIEDADE(QString, IdentificacaoEmpresa)
-    BL_PROPRIEDADE(QString, CodigoEmpresaBanco)
+    BL_PROPRIEDADE_PARTE(QString, CodigoConvenio, fExtrasCedente)
+    BL_PROPRIEDADE_PARTE(QString, IdentificacaoEmpresa, fExtrasCedente)
+    BL_PROPRIEDADE_PARTE(QString, CodigoEmpresaBanco, fExtrasCedente)
     BL_PROPRIEDADE(QString, CodigoCedente)
     BL_PROPRIEDADE(QString, DigitoCodigoCedente)
-    BL_PROPRIEDADE(QString, LinhaDigitavelRecibPagador)
+    BL_PROPRIEDADE_PARTE(QString, LinhaDigitavelRecibPagador, fExtrasCedente)
     // The beneficiary code has 7 positions (bank 104).
     BL_PROPRIEDADE(bool, Cedente7posicoes)
+
+private:
+    struct TExtrasCedente {
+        QString CodigoConvenio;
+        QString IdentificacaoEmpresa;
+        QString CodigoEmpresaBanco;
+        QString LinhaDigitavelRecibPagador;
+    };
+    TParte<TExtrasCedente> fExtrasCedente;
 };
 
 // One receivable title.
@@ -335,7 +344,7 @@ public:
     void Assign(const TblTitulo& ATitulo);
 
     BL_PROPRIEDADE_INICIAL(TTipoOcorrencia, TipoOcorrencia, toRemessaRegistrar)
-    BL_PROPRIEDADE(QString, OcorrenciaOriginal)
+    BL_PROPRIEDADE_EXTRA(QString, OcorrenciaOriginal)
     BL_PROPRIEDADE(QString, MotivoRejeicaoComando)
     BL_PROPRIEDADE(QString, LocalPagamento)
 
@@ -349,22 +358,22 @@ public:
     BL_PROPRIEDADE(QString, SeuNumero)
     // The title number at the bank, without its check digit.
     BL_PROPRIEDADE(QString, NossoNumero)
-    BL_PROPRIEDADE(QString, NumeroDocumento)
+    BL_PROPRIEDADE_EXTRA(QString, NumeroDocumento)
     BL_PROPRIEDADE(QString, Carteira)
     BL_PROPRIEDADE_INICIAL(TAceiteDocumento, AceiteDocumento, adNao)
     BL_PROPRIEDADE_INICIAL(TImprimeComprovanteEntrega, ImprimeComprovanteEntrega, aNao)
     BL_PROPRIEDADE_INICIAL(TImprimeFichaRegistro, ImprimeFichaRegistro, tNao)
     BL_PROPRIEDADE_INICIAL(TEspecieDocumento, EspecieDocumento, edRecibo)
-    BL_PROPRIEDADE(TDateTime, DataProcessamento)
-    BL_PROPRIEDADE(TDateTime, DataDocumento)
+    BL_PROPRIEDADE_EXTRA(TDateTime, DataProcessamento)
+    BL_PROPRIEDADE_EXTRA(TDateTime, DataDocumento)
     BL_PROPRIEDADE(TDateTime, DataVencimento)
-    BL_PROPRIEDADE(TDateTime, DataOcorrencia)
+    BL_PROPRIEDADE_EXTRA(TDateTime, DataOcorrencia)
     BL_PROPRIEDADE(TDateTime, DataCredito)
-    BL_PROPRIEDADE(TDateTime, DataAbatimento)
-    BL_PROPRIEDADE(TDateTime, DataDesconto)
-    BL_PROPRIEDADE(TDateTime, DataMoraJuros)
-    BL_PROPRIEDADE(TDateTime, DataProtesto)
-    BL_PROPRIEDADE(TDateTime, DataBaixa)
+    BL_PROPRIEDADE_EXTRA(TDateTime, DataAbatimento)
+    BL_PROPRIEDADE_EXTRA(TDateTime, DataDesconto)
+    BL_PROPRIEDADE_EXTRA(TDateTime, DataMoraJuros)
+    BL_PROPRIEDADE_EXTRA(TDateTime, DataProtesto)
+    BL_PROPRIEDADE_EXTRA(TDateTime, DataBaixa)
     BL_PROPRIEDADE(Currency, ValorDocumento)
     BL_PROPRIEDADE(Currency, ValorDespesaCobranca)
     BL_PROPRIEDADE(Currency, ValorAbatimento)
@@ -380,17 +389,17 @@ public:
     void SetInstrucoes(const QStringList& AValor) { fInstrucoes = AValor; }
 
     BL_PROPRIEDADE_INICIAL(TEmissaoBoleto, EmissaoBoleto, ebClienteEmite)
-    BL_PROPRIEDADE(Currency, DescontoAbatimento)
-    BL_PROPRIEDADE(Currency, ValorCobrado)
+    BL_PROPRIEDADE_EXTRA(Currency, DescontoAbatimento)
+    BL_PROPRIEDADE_EXTRA(Currency, ValorCobrado)
     // Instalment number (bank 756).
-    BL_PROPRIEDADE(QString, Parcela)
+    BL_PROPRIEDADE_EXTRA(QString, Parcela)
     BL_PROPRIEDADE_INICIAL(int, TipoIdentificadorBoleto, 4)
     // 1 registered collection, 0 unregistered.
     BL_PROPRIEDADE_INICIAL(int, CobrancaRegistrada, 1)
     // Julian-date text of the unregistered boletos of bank 399, filled by the caller.
-    BL_PROPRIEDADE(QString, DataJuliana)
+    BL_PROPRIEDADE_EXTRA(QString, DataJuliana)
     // Set by CodigoBarra: the free field for bank 021, else empty.
-    BL_PROPRIEDADE(QString, ChaveASBACE)
+    BL_PROPRIEDADE_EXTRA(QString, ChaveASBACE)
     BL_PROPRIEDADE_INICIAL(int, GeraObsevacaoPadraoVariaveis, 0)
 
     TEmissaoQrCode& EmissaoQrCode() { return fEmissaoQrCode.Obter(); }
@@ -439,6 +448,25 @@ private:
     void PreencherBoleto104(TBoleto& ABoleto);
     void PreencherBoletoSemRegistro(TBoleto& ABoleto);
 
+    // What a title read from a return has no use for: made on the first write of one of these.
+    struct TExtras {
+        QString OcorrenciaOriginal;
+        QString NumeroDocumento;
+        TDateTime DataProcessamento;
+        TDateTime DataDocumento;
+        TDateTime DataOcorrencia;
+        TDateTime DataAbatimento;
+        TDateTime DataDesconto;
+        TDateTime DataMoraJuros;
+        TDateTime DataProtesto;
+        TDateTime DataBaixa;
+        Currency DescontoAbatimento;
+        Currency ValorCobrado;
+        QString Parcela;
+        QString DataJuliana;
+        QString ChaveASBACE;
+    };
+    TParte<TExtras> fExtras;
     TblCedente fCedente;
     TblPessoa fSacado;
     // The parts that few titles use are made on first use: a title of a return stays small.
@@ -447,6 +475,8 @@ private:
     TParte<TEmissaoQrCode> fEmissaoQrCode;
     TParte<TQrCodePIX> fQRCodePix;
 };
+
+#undef BL_PROPRIEDADE_EXTRA
 
 // The titles of a collection; it owns every title it holds.
 class TblTituloList {

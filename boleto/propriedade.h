@@ -1,27 +1,38 @@
 #pragma once
 // A property of the model: a getter Nome(), a setter SetNome() and its field.
 
-#define BL_PROPRIEDADE(Tipo, Nome)                           \
-public:                                                      \
-    const Tipo& Nome() const { return f##Nome; }             \
-    void Set##Nome(const Tipo& AValor) { f##Nome = AValor; } \
-                                                             \
-private:                                                     \
-    Tipo f##Nome{};                                          \
-                                                             \
-public:
-
-#define BL_PROPRIEDADE_INICIAL(Tipo, Nome, Inicial)          \
-public:                                                      \
-    const Tipo& Nome() const { return f##Nome; }             \
-    void Set##Nome(const Tipo& AValor) { f##Nome = AValor; } \
-                                                             \
-private:                                                     \
-    Tipo f##Nome = Inicial;                                  \
-                                                             \
-public:
-
 #include <memory>
+#include <utility>
+
+#define BL_PROPRIEDADE(Tipo, Nome)                                 \
+public:                                                            \
+    const Tipo& Nome() const { return f##Nome; }                   \
+    void Set##Nome(const Tipo& AValor) { f##Nome = AValor; }       \
+    void Set##Nome(Tipo&& AValor) { f##Nome = std::move(AValor); } \
+                                                                   \
+private:                                                           \
+    Tipo f##Nome{};                                                \
+                                                                   \
+public:
+
+#define BL_PROPRIEDADE_INICIAL(Tipo, Nome, Inicial)                \
+public:                                                            \
+    const Tipo& Nome() const { return f##Nome; }                   \
+    void Set##Nome(const Tipo& AValor) { f##Nome = AValor; }       \
+    void Set##Nome(Tipo&& AValor) { f##Nome = std::move(AValor); } \
+                                                                   \
+private:                                                           \
+    Tipo f##Nome = Inicial;                                        \
+                                                                   \
+public:
+
+// A property kept in a part made on first write (a TParte named Parte, whose type has a field
+// of the property's name): reading an absent part gives the field's initial value.
+#define BL_PROPRIEDADE_PARTE(Tipo, Nome, Parte)                                   \
+public:                                                                           \
+    const Tipo& Nome() const { return Parte.Ler().Nome; }                         \
+    void Set##Nome(const Tipo& AValor) { Parte.Obter().Nome = AValor; }           \
+    void Set##Nome(Tipo&& AValor) { Parte.Obter().Nome = std::move(AValor); }
 
 namespace boleto {
 

@@ -272,9 +272,9 @@ TEST(Modelo, CollectionKeepsAnIndependentCopyMadeByTheCopyRules) {
     EXPECT_EQ(conta.NossoNumeroRegraPadrao(), 0);
 }
 
-// The guarantor, the addresses, the rarer account data and the PIX parts of a title are made on
-// first use: an untouched part reads as a new one, a write reaches that title only, and copies
-// follow the same rules whichever side has the part made.
+// The guarantor, the addresses, the rarer data of titles, parties and accounts and the PIX
+// parts are made on first use: an untouched part reads as a new one, a write reaches that title
+// only, and copies follow the same rules whichever side has the part made.
 TEST(Modelo, PartsMadeOnFirstUseKeepTheCopyRules) {
     const TblTitulo novo;
     TblTitulo outro;
@@ -314,6 +314,18 @@ TEST(Modelo, PartsMadeOnFirstUseKeepTheCopyRules) {
     EXPECT_EQ(conta.ImprimirDigitoBoleto(), 1);
     EXPECT_EQ(cheio.Sacado().ContaBancaria().BancoCorrespondente(), "237");
     EXPECT_EQ(cheio.Sacado().ContaBancaria().ImprimirDigitoBoleto(), 1);
+    EXPECT_TRUE(cheio.OcorrenciaOriginal().isEmpty());
+    EXPECT_TRUE(cheio.NumeroDocumento().isEmpty());
+    EXPECT_TRUE(cheio.DataDocumento().isNull());
+    EXPECT_TRUE(cheio.DataBaixa().isNull());
+    EXPECT_EQ(cheio.ValorCobrado(), Currency());
+    EXPECT_TRUE(cheio.Parcela().isEmpty());
+    EXPECT_TRUE(cheio.Cedente().RazaoSocial().isEmpty());
+    EXPECT_TRUE(cheio.Cedente().CodigoConvenio().isEmpty());
+    EXPECT_TRUE(cheio.Cedente().LinhaDigitavelRecibPagador().isEmpty());
+    EXPECT_EQ(cheio.Cedente().IdentificacaoEmpresa(), "ident");
+    EXPECT_EQ(cheio.Cedente().CodigoEmpresaBanco(), "87654321");
+    EXPECT_EQ(cheio.ChaveASBACE(), "chave");
     EXPECT_EQ(cheio.DataJuliana(), "0605");
     EXPECT_EQ(cheio.EmissaoQrCode().ChavePIX(), "chave@pix");
     EXPECT_EQ(cheio.QRCodePix().QrCode(), "000201...");
@@ -326,6 +338,10 @@ TEST(Modelo, PartsMadeOnFirstUseKeepTheCopyRules) {
     EXPECT_EQ(copia.SacadoAvalista().Nome(), "Avalista");
     EXPECT_EQ(copia.Sacado().Endereco().Cidade(), "Santos");
     EXPECT_EQ(copia.Cedente().ContaBancaria().PostoAgencia(), "05");
+    EXPECT_EQ(copia.Cedente().CodigoConvenio(), "1234567");
+    EXPECT_TRUE(copia.Cedente().IdentificacaoEmpresa().isEmpty());
+    EXPECT_EQ(copia.NumeroDocumento(), "doc");
+    EXPECT_TRUE(copia.DataJuliana().isEmpty());
     EXPECT_TRUE(copia.Cedente().ContaBancaria().CIP().isEmpty());
     EXPECT_EQ(copia.EmissaoQrCode().Gerar(), 0);
 }
