@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -28,7 +29,27 @@ constexpr char16_t kCp1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026
                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+// A byte from 0x80 to 0x9F, looked for eight bytes at a time.
+bool TemC1(QByteArrayView bytes) {
+    constexpr quint64 kUns = 0x0101010101010101ULL;
+    constexpr quint64 kAltos = 0x8080808080808080ULL;
+    const char* p = bytes.data();
+    const char* const fim = p + bytes.size();
+    for (; fim - p >= 8; p += 8) {
+        quint64 v;
+        std::memcpy(&v, p, 8);
+        // Bytes of the form 100x xxxx become zero, and a zero byte sets its high bit here.
+        const quint64 x = (v & (0xE0 * kUns)) ^ kAltos;
+        if ((x - kUns) & ~x & kAltos) return true;
+    }
+    for (; p < fim; ++p)
+        if ((static_cast<unsigned char>(*p) & 0xE0) == 0x80) return true;
+    return false;
+}
+
 QString Cp1252(QByteArrayView bytes) {
+    // Outside 0x80-0x9F the code page is Latin-1, whose conversion is vectorised.
+    if (!bytes.isEmpty() && !TemC1(bytes)) return QString::fromLatin1(bytes);
     QString out(bytes.size(), Qt::Uninitialized);
     QChar* p = out.data();
     for (const char c : bytes) {
@@ -187,43 +208,144 @@ QStringList DividirLinhas(const QString& ATexto) {
     return linhas;
 }
 
-QStringList LinhasRetorno(const QByteArray& ABytes, const QString& ANomeArquivo) {
-    if (ABytes.startsWith("\xEF\xBB\xBF") || ABytes.startsWith("\xFF\xFE") ||
-        ABytes.startsWith("\xFE\xFF"))
-        return DividirLinhas(DecodificarRetorno(ABytes, ANomeArquivo));
-    // Windows-1252 maps CR and LF to themselves and no other byte to them: the lines can be
-    // cut from the bytes, each decoded on its own, without the text of the whole file.
-    QStringList linhas;
-    const char* const dados = ABytes.constData();
-    const qsizetype n = ABytes.size();
-    qsizetype inicio = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char b = dados[i];
-        if (b != '\r' && b != '\n') continue;
-        linhas.append(Cp1252(QByteArrayView(dados + inicio, i - inicio)));
-        if (b == '\r' && i + 1 < n && dados[i + 1] == '\n') ++i;
-        inicio = i + 1;
-    }
-    if (inicio < n) linhas.append(Cp1252(QByteArrayView(dados + inicio, n - inicio)));
-    return linhas;
-}
+namespace {
 
-QByteArray LerArquivo(const QString& ACaminho, qint64 ALimite) {
-    orvex::TLeituraArquivo leitura = orvex::LeArquivoRegular(ACaminho, ALimite);
-    switch (leitura.Falha) {
+void FalhaLeitura(const orvex::TLeituraArquivo& ALeitura, const QString& ACaminho) {
+    switch (ALeitura.Falha) {
         case orvex::TFalhaLeitura::Nenhuma:
-            return std::move(leitura.Conteudo);
+            return;
         case orvex::TFalhaLeitura::Abrir:
             throw Exception(Formatar(QStringLiteral("Cannot open file \"%s\". %s"),
                                      {QDir::toNativeSeparators(ACaminho),
-                                      qt_error_string(leitura.Erro)}));
+                                      qt_error_string(ALeitura.Erro)}));
         case orvex::TFalhaLeitura::Ler:
             throw Exception(Formatar(QStringLiteral("Cannot read file \"%s\". %s"),
                                      {QDir::toNativeSeparators(ACaminho),
-                                      qt_error_string(leitura.Erro)}));
+                                      qt_error_string(ALeitura.Erro)}));
         default:
-            throw Exception(leitura.Mensagem);
+            throw Exception(ALeitura.Mensagem);
     }
+}
+
+}  // namespace
+
+QByteArray LerArquivo(const QString& ACaminho, qint64 ALimite) {
+    orvex::TLeituraArquivo leitura = orvex::LeArquivoRegular(ACaminho, ALimite);
+    FalhaLeitura(leitura, ACaminho);
+    return std::move(leitura.Conteudo);
+}
+
+namespace {
+
+bool TemMarca(QByteArrayView bytes) {
+    return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") ||
+           bytes.startsWith("\xFE\xFF");
+}
+
+// The lines of a return's bytes, given in pieces as they are read. Windows-1252 maps CR and LF
+// to themselves and no other byte to them: the lines are cut from the bytes, each decoded on its
+// own, without the text of the whole file. A text with a byte-order mark is kept whole and
+// decoded at the end.
+class TDivisorLinhas {
+public:
+    explicit TDivisorLinhas(const QString& ANomeArquivo) : fNomeArquivo(ANomeArquivo) {}
+
+    void Acrescentar(QByteArrayView ABloco) {
+        if (fModo == TModo::Indefinido) {
+            // The mark is told by the first three bytes.
+            fInicio.append(ABloco);
+            if (fInicio.size() < 3) return;
+            Decidir();
+            return;
+        }
+        if (fModo == TModo::Marca)
+            fInicio.append(ABloco);
+        else
+            Dividir(ABloco);
+    }
+
+    QStringList Concluir() {
+        if (fModo == TModo::Indefinido) Decidir();
+        if (fModo == TModo::Marca) return DividirLinhas(DecodificarRetorno(fInicio, fNomeArquivo));
+        if (!fResto.isEmpty()) fLinhas.append(Cp1252(fResto));
+        fResto.clear();
+        return std::move(fLinhas);
+    }
+
+private:
+    enum class TModo { Indefinido, Marca, Cp1252 };
+
+    void Decidir() {
+        if (TemMarca(fInicio)) {
+            fModo = TModo::Marca;
+            return;
+        }
+        fModo = TModo::Cp1252;
+        const QByteArray inicio = std::exchange(fInicio, {});
+        Dividir(inicio);
+    }
+
+    void Dividir(QByteArrayView ABloco) {
+        const char* const dados = ABloco.data();
+        const qsizetype n = ABloco.size();
+        qsizetype inicio = 0;
+        // A CR that ended the last piece and the LF that begins this one are one break.
+        if (fDepoisCR && n > 0 && dados[0] == '\n') inicio = 1;
+        fDepoisCR = false;
+        // The next CR and the next LF, each found once (memchr is vectorised).
+        qsizetype cr = -1, lf = -1;
+        const auto proximo = [&](qsizetype& pos, char c, qsizetype de) {
+            if (pos >= de) return;
+            const void* achado = std::memchr(dados + de, c, size_t(n - de));
+            pos = achado ? static_cast<const char*>(achado) - dados : n;
+        };
+        for (qsizetype i = inicio;; ++i) {
+            proximo(cr, '\r', i);
+            proximo(lf, '\n', i);
+            i = std::min(cr, lf);
+            if (i >= n) break;
+            const char b = dados[i];
+            const QByteArrayView linha(dados + inicio, i - inicio);
+            if (fResto.isEmpty()) {
+                fLinhas.append(Cp1252(linha));
+            } else {
+                fResto.append(linha);
+                fLinhas.append(Cp1252(fResto));
+                fResto.clear();
+            }
+            if (b == '\r') {
+                if (i + 1 == n)
+                    fDepoisCR = true;
+                else if (dados[i + 1] == '\n')
+                    ++i;
+            }
+            inicio = i + 1;
+        }
+        if (inicio < n) fResto.append(dados + inicio, n - inicio);
+    }
+
+    const QString& fNomeArquivo;
+    TModo fModo = TModo::Indefinido;
+    QByteArray fInicio;
+    QByteArray fResto;
+    bool fDepoisCR = false;
+    QStringList fLinhas;
+};
+
+}  // namespace
+
+QStringList LinhasRetorno(const QByteArray& ABytes, const QString& ANomeArquivo) {
+    TDivisorLinhas divisor(ANomeArquivo);
+    divisor.Acrescentar(ABytes);
+    return divisor.Concluir();
+}
+
+QStringList LerLinhasRetorno(const QString& ACaminho, qint64 ALimite) {
+    TDivisorLinhas divisor(ACaminho);
+    const orvex::TLeituraArquivo leitura = orvex::LeArquivoRegularEmBlocos(
+        ACaminho, ALimite, [&](QByteArrayView bloco) { divisor.Acrescentar(bloco); });
+    FalhaLeitura(leitura, ACaminho);
+    return divisor.Concluir();
 }
 
 void GravarArquivo(const QString& ACaminho, const QByteArray& AConteudo) {

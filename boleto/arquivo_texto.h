@@ -31,6 +31,11 @@ QStringList LinhasRetorno(const QByteArray& ABytes, const QString& ANomeArquivo)
 // not a regular file (a FIFO, a device) and a file larger than ALimite bytes.
 QByteArray LerArquivo(const QString& ACaminho, qint64 ALimite = orvex::kTamanhoMaximoRetorno);
 
+// LinhasRetorno of the file ACaminho, with the errors of LerArquivo, read piece by piece: the
+// bytes of a large return are never held whole besides its lines.
+QStringList LerLinhasRetorno(const QString& ACaminho,
+                             qint64 ALimite = orvex::kTamanhoMaximoRetorno);
+
 // Writes the file whole or not at all: the bytes go to a new file with a temporary name in the
 // same folder (created exclusively, readable and writable by the owner only), flushed to disk,
 // which then replaces ACaminho in one step. On any failure the temporary file is removed and

@@ -1,6 +1,7 @@
 #include "boleto/cnab.h"
 
 #include <QHash>
+#include <array>
 #include <memory>
 #include <stdexcept>
 
@@ -256,14 +257,45 @@ void ExigirTrailer400(const QStringList& ARetorno, int ALinhas) {
                      QString::number(ALinhas)));
 }
 
-TTipoInscricao TipoInscricaoRetorno(const QString& ACodigo) {
+TTipoInscricao TipoInscricaoRetorno(QStringView ACodigo) {
     return ACodigo == QLatin1String("01")   ? tiPessoaFisica
            : ACodigo == QLatin1String("02") ? tiPessoaJuridica
                                             : tiOutro;
 }
 
+namespace {
+
+// A field as last read at its positions.
+struct TCampoRecente {
+    int Inicio = 0;
+    int Fim = 0;
+    QString Valor;
+};
+
+// While a return is read: its dates, one per distinct day (making a local date-time asks the
+// time zone every time, and a file holds few distinct days), and the last text read at each
+// field's positions, which the next lines mostly repeat (the beneficiary's agency, account and
+// registration, the portfolio, blank fields): they share one text instead of a copy each.
+struct TCacheDatas {
+    int Leituras = 0;
+    QHash<qint64, QDateTime> Dias;
+    std::array<TCampoRecente, 64> Campos;
+};
+thread_local TCacheDatas tCacheDatas;
+
+}  // namespace
+
 QString TLinha::Campo(int AInicio, int AFim) const {
-    return fTexto.mid(AInicio - 1, AFim - AInicio + 1);
+    const int tamanho = AFim - AInicio + 1;
+    // Only a part strictly inside the line: out of range, or the whole line, mid differs.
+    if (tCacheDatas.Leituras == 0 || AInicio < 1 || tamanho < 1 || AFim > fTexto.size() ||
+        tamanho == fTexto.size())
+        return fTexto.mid(AInicio - 1, tamanho);
+    const QStringView texto = QStringView(fTexto).sliced(AInicio - 1, tamanho);
+    TCampoRecente& recente = tCacheDatas.Campos[std::size_t(AInicio * 7 + AFim) % 64];
+    if (recente.Inicio != AInicio || recente.Fim != AFim || recente.Valor != texto)
+        recente = {AInicio, AFim, texto.toString()};
+    return recente.Valor;
 }
 
 QString TLinha::Aparado(int AInicio, int AFim) const { return Trim(Campo(AInicio, AFim)); }
@@ -319,6 +351,8 @@ QStringView TLinha::Vista(int AInicio, int AFim) const {
     return QStringView(fTexto).mid(AInicio - 1, AFim - AInicio + 1);
 }
 
+bool TLinha::EmBranco(int AInicio, int AFim) const { return Aparar(Vista(AInicio, AFim)).isEmpty(); }
+
 int TLinha::Inteiro(int AInicio, int AFim, const char* ANome, bool AAparar) const {
     const QStringView texto = AAparar ? Aparar(Vista(AInicio, AFim)) : Vista(AInicio, AFim);
     const qint64 v = ValorDigitos(texto);
@@ -340,14 +374,6 @@ Currency TLinha::Valor(int AInicio, int AFim, const char* ANome, bool AAparar) c
 
 namespace {
 
-// The dates of the return being read, one per distinct day: making a local date-time asks the
-// time zone every time, and a file holds few distinct days.
-struct TCacheDatas {
-    int Leituras = 0;
-    QHash<qint64, QDateTime> Dias;
-};
-thread_local TCacheDatas tCacheDatas;
-
 QDateTime Meianoite(const QDate& data) {
     if (tCacheDatas.Leituras == 0) return QDateTime(data, QTime(0, 0));
     auto it = tCacheDatas.Dias.constFind(data.toJulianDay());
@@ -361,7 +387,10 @@ QDateTime Meianoite(const QDate& data) {
 TDatasRetorno::TDatasRetorno() { ++tCacheDatas.Leituras; }
 
 TDatasRetorno::~TDatasRetorno() {
-    if (--tCacheDatas.Leituras == 0) tCacheDatas.Dias.clear();
+    if (--tCacheDatas.Leituras == 0) {
+        tCacheDatas.Dias.clear();
+        tCacheDatas.Campos = {};
+    }
 }
 
 QDateTime TLinha::Data(int AInicio, int AFim, const char* ANome, bool AAno4) const {
@@ -398,7 +427,7 @@ QDateTime TLinha::Data8(int AInicio, int AFim, const char* ANome) const {
 
 void LerCedente400(const TLinha& ALinha, TblTitulo& ATitulo) {
     TblCedente& cedente = ATitulo.Cedente();
-    cedente.SetTipoInscricao(TipoInscricaoRetorno(ALinha.Campo(2, 3)));
+    cedente.SetTipoInscricao(TipoInscricaoRetorno(ALinha.Vista(2, 3)));
     cedente.SetNumeroCPFCGC(ALinha.Campo(4, 17));
     cedente.ContaBancaria().SetCodigoAgencia(ALinha.Campo(18, 21));
 }

@@ -144,7 +144,7 @@ int LinhasUteis(const QStringList& ARetorno);
 void ExigirTrailer400(const QStringList& ARetorno, int ALinhas);
 
 // The registration type of a return's "01"/"02" code.
-TTipoInscricao TipoInscricaoRetorno(const QString& ACodigo);
+TTipoInscricao TipoInscricaoRetorno(QStringView ACodigo);
 
 // One line of a return, read field by field. Every conversion failure names the line, the
 // positions and the field.
@@ -158,6 +158,10 @@ public:
     // The characters at those positions as they stand (fewer at the end of a short line).
     QString Campo(int AInicio, int AFim) const;
     QString Aparado(int AInicio, int AFim) const;
+    // The same characters without a copy, for a field that is only looked at.
+    QStringView Vista(int AInicio, int AFim) const;
+    // Nothing but blanks and control characters there (as Trim would leave nothing).
+    bool EmBranco(int AInicio, int AFim) const;
     QChar Posicao(int APosicao) const;
     bool Igual(int AInicio, int AFim, QStringView AEsperado) const;
 
@@ -179,14 +183,14 @@ private:
     [[noreturn]] void FalhaCampo(int AInicio, int AFim, const char* ANome,
                                  const QString& AErro) const;
     QDateTime Data(int AInicio, int AFim, const char* ANome, bool AAno4) const;
-    QStringView Vista(int AInicio, int AFim) const;
 
     const QString& fTexto;
     int fNumero;
 };
 
-// While one lives, the dates that TLinha reads on this thread are made once per distinct day.
-// Each return reader holds one for the time it reads.
+// While one lives, the dates that TLinha reads on this thread are made once per distinct day,
+// and a field that repeats the last text read at its positions shares that text. Each return
+// reader holds one for the time it reads.
 class TDatasRetorno {
 public:
     TDatasRetorno();

@@ -162,16 +162,19 @@ bool LerRetornoCNAB400Itau(const QString& ACodigo, const QString& ANome, TblCobr
         LerCedente400(l, t);
         TblCedente& cedente = t.Cedente();
         TblContaBancaria& conta = cedente.ContaBancaria();
-        conta.SetNumeroConta(l.Campo(24, 28));
-        cedente.SetCodigoCedente(l.Campo(24, 28));
-        conta.SetDigitoConta(l.Campo(29, 29));
-        cedente.SetDigitoCodigoCedente(l.Campo(29, 29));
+        // The account is the beneficiary code: one text shared by both.
+        const QString conta24 = l.Campo(24, 28);
+        conta.SetNumeroConta(conta24);
+        cedente.SetCodigoCedente(conta24);
+        const QString digito = l.Campo(29, 29);
+        conta.SetDigitoConta(digito);
+        cedente.SetDigitoCodigoCedente(digito);
         t.SetSeuNumero(l.Campo(38, 62));
         t.SetNossoNumero(l.Campo(63, 70));
         t.SetCarteira(l.Campo(83, 85));
         t.SetTipoOcorrencia(OcorrenciaRetorno(l.Inteiro(109, 110, "código de ocorrência")));
         t.SetValorDocumento(l.Valor(153, 165, "valor do título"));
-        t.SetEspecieDocumento(Trim(l.Campo(174, 175)).isEmpty()
+        t.SetEspecieDocumento(l.EmBranco(174, 175)
                                   ? edOutros
                                   : EspecieRetorno(l.Inteiro(174, 175, "espécie do título")));
         LerValores400(l, t);

@@ -1,5 +1,7 @@
 #include "boleto/cobranca.h"
 
+#include <sys/mman.h>
+
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -64,9 +66,11 @@ void TblContaBancaria::Assign(const TblContaBancaria& AContaBancaria) {
     fBanco.Assign(AContaBancaria.Banco());
     SetCodigoAgencia(AContaBancaria.CodigoAgencia());
     SetDigitoAgencia(AContaBancaria.DigitoAgencia());
-    SetPostoAgencia(AContaBancaria.PostoAgencia());
     SetNumeroConta(AContaBancaria.NumeroConta());
     SetDigitoConta(AContaBancaria.DigitoConta());
+    // Two accounts without the rarer data would copy empty over empty.
+    if (!AContaBancaria.fExtras.Existe() && !fExtras.Existe()) return;
+    SetPostoAgencia(AContaBancaria.PostoAgencia());
     SetNomeCliente(AContaBancaria.NomeCliente());
     SetTipoConta(AContaBancaria.TipoConta());
     SetUsoBanco(AContaBancaria.UsoBanco());
@@ -81,18 +85,23 @@ void TblPessoa::Assign(const TblPessoa& APessoa) {
     SetTipoInscricao(APessoa.TipoInscricao());
     SetNumeroCPFCGC(APessoa.NumeroCPFCGC());
     SetNome(APessoa.Nome());
-    SetEnderecoCedente(APessoa.EnderecoCedente());
-    SetRazaoSocial(APessoa.RazaoSocial());
-    fEndereco.Assign(APessoa.Endereco());
+    // Parts made on first use are copied when either side has one: empty over empty is no copy.
+    if (APessoa.fExtras.Existe() || fExtras.Existe()) {
+        SetEnderecoCedente(APessoa.EnderecoCedente());
+        SetRazaoSocial(APessoa.RazaoSocial());
+    }
+    fEndereco.Assign(APessoa.fEndereco);
     fContaBancaria.Assign(APessoa.ContaBancaria());
 }
 
 void TblCedente::Assign(const TblCedente& ACedente) {
     TblPessoa::Assign(ACedente);
-    SetCodigoConvenio(ACedente.CodigoConvenio());
+    if (ACedente.fExtrasCedente.Existe() || fExtrasCedente.Existe()) {
+        SetCodigoConvenio(ACedente.CodigoConvenio());
+        SetLinhaDigitavelRecibPagador(ACedente.LinhaDigitavelRecibPagador());
+    }
     SetCodigoCedente(ACedente.CodigoCedente());
     SetDigitoCodigoCedente(ACedente.DigitoCodigoCedente());
-    SetLinhaDigitavelRecibPagador(ACedente.LinhaDigitavelRecibPagador());
     SetCedente7posicoes(ACedente.Cedente7posicoes());
 }
 
@@ -108,14 +117,22 @@ namespace {
 
 // Blocks of the size of a title, handed out from slabs and kept on a free list once freed: the
 // general allocator searches its lists for every block of this size, which made up half the
-// time of reading a return. Memory freed here is kept for the next titles.
+// time of reading a return. Memory freed here is kept for the next titles. The slabs are large
+// and asked to be backed by huge pages where the system offers them: a return of a hundred
+// thousand titles maps a hundred megabytes at once, and a fault per small page cost more than
+// the reading itself.
 class TPoolTitulos {
 public:
     void* Alocar() {
         std::lock_guard trava(fTrava);
-        if (!fLivre) NovaPlaca();
-        TLivre* bloco = fLivre;
-        fLivre = bloco->Proximo;
+        if (fLivre) {
+            TLivre* bloco = fLivre;
+            fLivre = bloco->Proximo;
+            return bloco;
+        }
+        if (fProximo == fFim) NovaPlaca();
+        void* bloco = fProximo;
+        fProximo += kTamanho;
         return bloco;
     }
 
@@ -128,21 +145,29 @@ private:
     struct TLivre {
         TLivre* Proximo;
     };
+    struct TDesmapear {
+        void operator()(std::byte* APlaca) const noexcept { ::munmap(APlaca, kPlaca); }
+    };
     static constexpr std::size_t kTamanho =
         (sizeof(TblTitulo) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
         alignof(std::max_align_t);
-    static constexpr std::size_t kPorPlaca = 256;
+    static constexpr std::size_t kPlaca = std::size_t(8) << 20;
 
     void NovaPlaca() {
-        fPlacas.push_back(std::make_unique<std::byte[]>(kTamanho * kPorPlaca));
-        std::byte* placa = fPlacas.back().get();
-        for (std::size_t i = kPorPlaca; i-- > 0;)
-            fLivre = ::new (placa + i * kTamanho) TLivre{fLivre};
+        void* placa = ::mmap(nullptr, kPlaca, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                             -1, 0);
+        if (placa == MAP_FAILED) throw std::bad_alloc();
+        ::madvise(placa, kPlaca, MADV_HUGEPAGE);  // a hint: without huge pages it still works
+        fPlacas.emplace_back(static_cast<std::byte*>(placa));
+        fProximo = fPlacas.back().get();
+        fFim = fProximo + kPlaca / kTamanho * kTamanho;
     }
 
     std::mutex fTrava;
     TLivre* fLivre = nullptr;
-    std::vector<std::unique_ptr<std::byte[]>> fPlacas;
+    std::byte* fProximo = nullptr;
+    std::byte* fFim = nullptr;
+    std::vector<std::unique_ptr<std::byte, TDesmapear>> fPlacas;
 };
 
 TPoolTitulos& Pool() {
@@ -166,31 +191,21 @@ void TblTitulo::operator delete(void* ATitulo, std::size_t ATamanho) noexcept {
 }
 
 void TblTitulo::Assign(const TblTitulo& ATitulo) {
-    SetOcorrenciaOriginal(ATitulo.OcorrenciaOriginal());
     SetTipoOcorrencia(ATitulo.TipoOcorrencia());
     SetMotivoRejeicaoComando(ATitulo.MotivoRejeicaoComando());
     fCedente.Assign(ATitulo.Cedente());
     fSacado.Assign(ATitulo.Sacado());
-    fSacadoAvalista.Assign(ATitulo.SacadoAvalista());
+    fSacadoAvalista.Assign(ATitulo.fSacadoAvalista);
     SetLocalPagamento(ATitulo.LocalPagamento());
     SetSeuNumero(ATitulo.SeuNumero());
     SetNossoNumero(ATitulo.NossoNumero());
-    SetNumeroDocumento(ATitulo.NumeroDocumento());
     SetCarteira(ATitulo.Carteira());
     SetAceiteDocumento(ATitulo.AceiteDocumento());
     SetImprimeComprovanteEntrega(ATitulo.ImprimeComprovanteEntrega());
     SetImprimeFichaRegistro(ATitulo.ImprimeFichaRegistro());
     SetEspecieDocumento(ATitulo.EspecieDocumento());
-    SetDataProcessamento(ATitulo.DataProcessamento());
-    SetDataDocumento(ATitulo.DataDocumento());
     SetDataVencimento(ATitulo.DataVencimento());
-    SetDataOcorrencia(ATitulo.DataOcorrencia());
     SetDataCredito(ATitulo.DataCredito());
-    SetDataAbatimento(ATitulo.DataAbatimento());
-    SetDataDesconto(ATitulo.DataDesconto());
-    SetDataMoraJuros(ATitulo.DataMoraJuros());
-    SetDataProtesto(ATitulo.DataProtesto());
-    SetDataBaixa(ATitulo.DataBaixa());
     SetValorDocumento(ATitulo.ValorDocumento());
     SetValorDespesaCobranca(ATitulo.ValorDespesaCobranca());
     SetValorAbatimento(ATitulo.ValorAbatimento());
@@ -201,12 +216,24 @@ void TblTitulo::Assign(const TblTitulo& ATitulo) {
     SetValorOutrosCreditos(ATitulo.ValorOutrosCreditos());
     SetInstrucoes(ATitulo.Instrucoes());
     SetEmissaoBoleto(ATitulo.EmissaoBoleto());
-    SetDescontoAbatimento(ATitulo.DescontoAbatimento());
-    SetValorCobrado(ATitulo.ValorCobrado());
-    SetParcela(ATitulo.Parcela());
     SetTipoIdentificadorBoleto(ATitulo.TipoIdentificadorBoleto());
     SetCobrancaRegistrada(ATitulo.CobrancaRegistrada());
     SetGeraObsevacaoPadraoVariaveis(ATitulo.GeraObsevacaoPadraoVariaveis());
+    // The rarer data (not DataJuliana or ChaveASBACE), when either title has it.
+    if (!ATitulo.fExtras.Existe() && !fExtras.Existe()) return;
+    SetOcorrenciaOriginal(ATitulo.OcorrenciaOriginal());
+    SetNumeroDocumento(ATitulo.NumeroDocumento());
+    SetDataProcessamento(ATitulo.DataProcessamento());
+    SetDataDocumento(ATitulo.DataDocumento());
+    SetDataOcorrencia(ATitulo.DataOcorrencia());
+    SetDataAbatimento(ATitulo.DataAbatimento());
+    SetDataDesconto(ATitulo.DataDesconto());
+    SetDataMoraJuros(ATitulo.DataMoraJuros());
+    SetDataProtesto(ATitulo.DataProtesto());
+    SetDataBaixa(ATitulo.DataBaixa());
+    SetDescontoAbatimento(ATitulo.DescontoAbatimento());
+    SetValorCobrado(ATitulo.ValorCobrado());
+    SetParcela(ATitulo.Parcela());
 }
 
 QString TblTitulo::CalcularDigitoNossoNumero() {
@@ -263,6 +290,11 @@ int TblTituloList::Remove(const TblTitulo* ATitulo) {
     const int indice = IndexOf(ATitulo);
     if (indice >= 0) fItens.erase(fItens.begin() + indice);
     return indice;
+}
+
+void TblTituloList::Devolver(std::vector<std::unique_ptr<TblTitulo>>&& AItens) {
+    AItens.clear();
+    if (fItens.empty() && fItens.capacity() < AItens.capacity()) fItens = std::move(AItens);
 }
 
 int TblTituloList::FindInstanceOf(const QMetaObject* AClass, bool AExact, int AStartAt) const {

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "boleto/pix_titulo.h"
@@ -202,6 +203,28 @@ private:
     QString fCodigo;
 };
 
+// What an account rarely carries: made on the first write of one of these properties.
+struct TContaBancariaExtras {
+    QString PostoAgencia;
+    QString BancoCorrespondente;
+    QString CodigoAgenciaCorrespondente;
+    QString DigitoAgenciaCorrespondente;
+    QString NumeroContaCorrespondente;
+    QString DigitoContaCorrespondente;
+    QString CIP;
+    QString NomeCliente;
+    QString TipoConta;
+    QString UsoBanco;
+    QString TipoContrato;
+    QString NumeroContrato;
+    QString DigitoContrato;
+    int ImprimirDigitoBoleto = 0;
+    int NossoNumeroRegraPadrao = 0;
+    QString BoletoResponsabilidade;
+};
+
+#define BL_PROPRIEDADE_EXTRA(Tipo, Nome) BL_PROPRIEDADE_PARTE(Tipo, Nome, fExtras)
+
 class TblContaBancaria {
 public:
     TblContaBancaria() = default;
@@ -218,29 +241,31 @@ public:
 
     BL_PROPRIEDADE(QString, CodigoAgencia)
     BL_PROPRIEDADE(QString, DigitoAgencia)
-    BL_PROPRIEDADE(QString, PostoAgencia)
+    BL_PROPRIEDADE_EXTRA(QString, PostoAgencia)
     BL_PROPRIEDADE(QString, NumeroConta)
     BL_PROPRIEDADE(QString, DigitoConta)
-    BL_PROPRIEDADE(QString, BancoCorrespondente)
-    BL_PROPRIEDADE(QString, CodigoAgenciaCorrespondente)
-    BL_PROPRIEDADE(QString, DigitoAgenciaCorrespondente)
-    BL_PROPRIEDADE(QString, NumeroContaCorrespondente)
-    BL_PROPRIEDADE(QString, DigitoContaCorrespondente)
-    BL_PROPRIEDADE(QString, CIP)
-    BL_PROPRIEDADE(QString, NomeCliente)
-    BL_PROPRIEDADE(QString, TipoConta)
-    BL_PROPRIEDADE(QString, UsoBanco)
-    BL_PROPRIEDADE(QString, TipoContrato)
-    BL_PROPRIEDADE(QString, NumeroContrato)
-    BL_PROPRIEDADE(QString, DigitoContrato)
+    BL_PROPRIEDADE_EXTRA(QString, BancoCorrespondente)
+    BL_PROPRIEDADE_EXTRA(QString, CodigoAgenciaCorrespondente)
+    BL_PROPRIEDADE_EXTRA(QString, DigitoAgenciaCorrespondente)
+    BL_PROPRIEDADE_EXTRA(QString, NumeroContaCorrespondente)
+    BL_PROPRIEDADE_EXTRA(QString, DigitoContaCorrespondente)
+    BL_PROPRIEDADE_EXTRA(QString, CIP)
+    BL_PROPRIEDADE_EXTRA(QString, NomeCliente)
+    BL_PROPRIEDADE_EXTRA(QString, TipoConta)
+    BL_PROPRIEDADE_EXTRA(QString, UsoBanco)
+    BL_PROPRIEDADE_EXTRA(QString, TipoContrato)
+    BL_PROPRIEDADE_EXTRA(QString, NumeroContrato)
+    BL_PROPRIEDADE_EXTRA(QString, DigitoContrato)
     // 1 prints the check digit after the title number where the bank offers the choice.
-    BL_PROPRIEDADE(int, ImprimirDigitoBoleto)
+    BL_PROPRIEDADE_EXTRA(int, ImprimirDigitoBoleto)
     // 1 selects the standard title-number layout of bank 237.
-    BL_PROPRIEDADE(int, NossoNumeroRegraPadrao)
-    BL_PROPRIEDADE(QString, BoletoResponsabilidade)
+    BL_PROPRIEDADE_EXTRA(int, NossoNumeroRegraPadrao)
+    BL_PROPRIEDADE_EXTRA(QString, BoletoResponsabilidade)
 
 private:
     TblBanco fBanco;
+    // The account of a title read from a return has a bank, agency and account only.
+    TParte<TContaBancariaExtras> fExtras;
 };
 
 // A party of a title (payer, guarantor; the beneficiary is a TblCedente).
@@ -256,16 +281,22 @@ public:
     BL_PROPRIEDADE_INICIAL(TTipoInscricao, TipoInscricao, tiPessoaFisica)
     BL_PROPRIEDADE(QString, NumeroCPFCGC)
     BL_PROPRIEDADE(QString, Nome)
-    BL_PROPRIEDADE(QString, EnderecoCedente)
-    BL_PROPRIEDADE(QString, RazaoSocial)
+    BL_PROPRIEDADE_EXTRA(QString, EnderecoCedente)
+    BL_PROPRIEDADE_EXTRA(QString, RazaoSocial)
 
-    TblEndereco& Endereco() { return fEndereco; }
-    const TblEndereco& Endereco() const { return fEndereco; }
+    // The address is made on first use: the parties of a return have none.
+    TblEndereco& Endereco() { return fEndereco.Obter(); }
+    const TblEndereco& Endereco() const { return fEndereco.Ler(); }
     TblContaBancaria& ContaBancaria() { return fContaBancaria; }
     const TblContaBancaria& ContaBancaria() const { return fContaBancaria; }
 
 private:
-    TblEndereco fEndereco;
+    struct TExtras {
+        QString EnderecoCedente;
+        QString RazaoSocial;
+    };
+    TParte<TExtras> fExtras;
+    TParte<TblEndereco> fEndereco;
     TblContaBancaria fContaBancaria;
 };
 
@@ -276,14 +307,23 @@ public:
     // IdentificacaoEmpresa or CodigoEmpresaBanco.
     void Assign(const TblCedente& ACedente);
 
-    BL_PROPRIEDADE(QString, CodigoConvenio)
-    BL_PROPRIEDADE(QString, IdentificacaoEmpresa)
-    BL_PROPRIEDADE(QString, CodigoEmpresaBanco)
+    BL_PROPRIEDADE_PARTE(QString, CodigoConvenio, fExtrasCedente)
+    BL_PROPRIEDADE_PARTE(QString, IdentificacaoEmpresa, fExtrasCedente)
+    BL_PROPRIEDADE_PARTE(QString, CodigoEmpresaBanco, fExtrasCedente)
     BL_PROPRIEDADE(QString, CodigoCedente)
     BL_PROPRIEDADE(QString, DigitoCodigoCedente)
-    BL_PROPRIEDADE(QString, LinhaDigitavelRecibPagador)
+    BL_PROPRIEDADE_PARTE(QString, LinhaDigitavelRecibPagador, fExtrasCedente)
     // The beneficiary code has 7 positions (bank 104).
     BL_PROPRIEDADE(bool, Cedente7posicoes)
+
+private:
+    struct TExtrasCedente {
+        QString CodigoConvenio;
+        QString IdentificacaoEmpresa;
+        QString CodigoEmpresaBanco;
+        QString LinhaDigitavelRecibPagador;
+    };
+    TParte<TExtrasCedente> fExtrasCedente;
 };
 
 // One receivable title.
@@ -304,7 +344,7 @@ public:
     void Assign(const TblTitulo& ATitulo);
 
     BL_PROPRIEDADE_INICIAL(TTipoOcorrencia, TipoOcorrencia, toRemessaRegistrar)
-    BL_PROPRIEDADE(QString, OcorrenciaOriginal)
+    BL_PROPRIEDADE_EXTRA(QString, OcorrenciaOriginal)
     BL_PROPRIEDADE(QString, MotivoRejeicaoComando)
     BL_PROPRIEDADE(QString, LocalPagamento)
 
@@ -312,28 +352,28 @@ public:
     const TblCedente& Cedente() const { return fCedente; }
     TblPessoa& Sacado() { return fSacado; }
     const TblPessoa& Sacado() const { return fSacado; }
-    TblPessoa& SacadoAvalista() { return fSacadoAvalista; }
-    const TblPessoa& SacadoAvalista() const { return fSacadoAvalista; }
+    TblPessoa& SacadoAvalista() { return fSacadoAvalista.Obter(); }
+    const TblPessoa& SacadoAvalista() const { return fSacadoAvalista.Ler(); }
 
     BL_PROPRIEDADE(QString, SeuNumero)
     // The title number at the bank, without its check digit.
     BL_PROPRIEDADE(QString, NossoNumero)
-    BL_PROPRIEDADE(QString, NumeroDocumento)
+    BL_PROPRIEDADE_EXTRA(QString, NumeroDocumento)
     BL_PROPRIEDADE(QString, Carteira)
     BL_PROPRIEDADE_INICIAL(TAceiteDocumento, AceiteDocumento, adNao)
     BL_PROPRIEDADE_INICIAL(TImprimeComprovanteEntrega, ImprimeComprovanteEntrega, aNao)
     BL_PROPRIEDADE_INICIAL(TImprimeFichaRegistro, ImprimeFichaRegistro, tNao)
     BL_PROPRIEDADE_INICIAL(TEspecieDocumento, EspecieDocumento, edRecibo)
-    BL_PROPRIEDADE(TDateTime, DataProcessamento)
-    BL_PROPRIEDADE(TDateTime, DataDocumento)
+    BL_PROPRIEDADE_EXTRA(TDateTime, DataProcessamento)
+    BL_PROPRIEDADE_EXTRA(TDateTime, DataDocumento)
     BL_PROPRIEDADE(TDateTime, DataVencimento)
-    BL_PROPRIEDADE(TDateTime, DataOcorrencia)
+    BL_PROPRIEDADE_EXTRA(TDateTime, DataOcorrencia)
     BL_PROPRIEDADE(TDateTime, DataCredito)
-    BL_PROPRIEDADE(TDateTime, DataAbatimento)
-    BL_PROPRIEDADE(TDateTime, DataDesconto)
-    BL_PROPRIEDADE(TDateTime, DataMoraJuros)
-    BL_PROPRIEDADE(TDateTime, DataProtesto)
-    BL_PROPRIEDADE(TDateTime, DataBaixa)
+    BL_PROPRIEDADE_EXTRA(TDateTime, DataAbatimento)
+    BL_PROPRIEDADE_EXTRA(TDateTime, DataDesconto)
+    BL_PROPRIEDADE_EXTRA(TDateTime, DataMoraJuros)
+    BL_PROPRIEDADE_EXTRA(TDateTime, DataProtesto)
+    BL_PROPRIEDADE_EXTRA(TDateTime, DataBaixa)
     BL_PROPRIEDADE(Currency, ValorDocumento)
     BL_PROPRIEDADE(Currency, ValorDespesaCobranca)
     BL_PROPRIEDADE(Currency, ValorAbatimento)
@@ -349,26 +389,26 @@ public:
     void SetInstrucoes(const QStringList& AValor) { fInstrucoes = AValor; }
 
     BL_PROPRIEDADE_INICIAL(TEmissaoBoleto, EmissaoBoleto, ebClienteEmite)
-    BL_PROPRIEDADE(Currency, DescontoAbatimento)
-    BL_PROPRIEDADE(Currency, ValorCobrado)
+    BL_PROPRIEDADE_EXTRA(Currency, DescontoAbatimento)
+    BL_PROPRIEDADE_EXTRA(Currency, ValorCobrado)
     // Instalment number (bank 756).
-    BL_PROPRIEDADE(QString, Parcela)
+    BL_PROPRIEDADE_EXTRA(QString, Parcela)
     BL_PROPRIEDADE_INICIAL(int, TipoIdentificadorBoleto, 4)
     // 1 registered collection, 0 unregistered.
     BL_PROPRIEDADE_INICIAL(int, CobrancaRegistrada, 1)
     // Julian-date text of the unregistered boletos of bank 399, filled by the caller.
-    BL_PROPRIEDADE(QString, DataJuliana)
+    BL_PROPRIEDADE_EXTRA(QString, DataJuliana)
     // Set by CodigoBarra: the free field for bank 021, else empty.
-    BL_PROPRIEDADE(QString, ChaveASBACE)
+    BL_PROPRIEDADE_EXTRA(QString, ChaveASBACE)
     BL_PROPRIEDADE_INICIAL(int, GeraObsevacaoPadraoVariaveis, 0)
 
-    TEmissaoQrCode& EmissaoQrCode() { return fEmissaoQrCode; }
-    const TEmissaoQrCode& EmissaoQrCode() const { return fEmissaoQrCode; }
+    TEmissaoQrCode& EmissaoQrCode() { return fEmissaoQrCode.Obter(); }
+    const TEmissaoQrCode& EmissaoQrCode() const { return fEmissaoQrCode.Ler(); }
 
     // The PIX data of the last PIX operation; writing copies the given texts.
-    TQrCodePIX& QRCodePix() { return fQRCodePix; }
-    const TQrCodePIX& QRCodePix() const { return fQRCodePix; }
-    void SetQRCodePix(const TQrCodePIX& AValor) { fQRCodePix.Assign(AValor); }
+    TQrCodePIX& QRCodePix() { return fQRCodePix.Obter(); }
+    const TQrCodePIX& QRCodePix() const { return fQRCodePix.Ler(); }
+    void SetQRCodePix(const TQrCodePIX& AValor) { QRCodePix().Assign(AValor); }
 
     // PIX charges of the title (bank 341): each returns QRCodePix, or for the payment query a
     // new result that the caller owns.
@@ -408,13 +448,35 @@ private:
     void PreencherBoleto104(TBoleto& ABoleto);
     void PreencherBoletoSemRegistro(TBoleto& ABoleto);
 
+    // What a title read from a return has no use for: made on the first write of one of these.
+    struct TExtras {
+        QString OcorrenciaOriginal;
+        QString NumeroDocumento;
+        TDateTime DataProcessamento;
+        TDateTime DataDocumento;
+        TDateTime DataOcorrencia;
+        TDateTime DataAbatimento;
+        TDateTime DataDesconto;
+        TDateTime DataMoraJuros;
+        TDateTime DataProtesto;
+        TDateTime DataBaixa;
+        Currency DescontoAbatimento;
+        Currency ValorCobrado;
+        QString Parcela;
+        QString DataJuliana;
+        QString ChaveASBACE;
+    };
+    TParte<TExtras> fExtras;
     TblCedente fCedente;
     TblPessoa fSacado;
-    TblPessoa fSacadoAvalista;
+    // The parts that few titles use are made on first use: a title of a return stays small.
+    TParte<TblPessoa> fSacadoAvalista;
     QStringList fInstrucoes;
-    TEmissaoQrCode fEmissaoQrCode;
-    TQrCodePIX fQRCodePix;
+    TParte<TEmissaoQrCode> fEmissaoQrCode;
+    TParte<TQrCodePIX> fQRCodePix;
 };
+
+#undef BL_PROPRIEDADE_EXTRA
 
 // The titles of a collection; it owns every title it holds.
 class TblTituloList {
@@ -455,6 +517,12 @@ public:
         for (std::size_t o = 0; o < sizeof(TblTitulo); o += 64) x ^= p[o];
         (void)x;
     }
+
+    // Empties the list and hands its titles to the caller, who frees them when it chooses;
+    // Devolver gives the emptied storage back to the still empty list, so that a list refilled
+    // to its former size asks for no more room.
+    std::vector<std::unique_ptr<TblTitulo>> Retirar() { return std::exchange(fItens, {}); }
+    void Devolver(std::vector<std::unique_ptr<TblTitulo>>&& AItens);
 
 private:
     void VerificarIndice(int Index, int Limite) const;

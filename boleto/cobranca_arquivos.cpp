@@ -39,11 +39,16 @@ bool TblCobranca::GerarRemessa() {
 }
 
 bool TblCobranca::LerRetorno() {
-    fTitulos.Clear();
+    // The collection is empty from here on, but its former titles are freed only once the
+    // lines are read: freed first, their hundreds of thousands of small blocks would be merged
+    // by the allocator at the first large block the reading asks for, and split again for the
+    // new titles.
+    auto anteriores = fTitulos.Retirar();
     const QFileInfo info(NomeArquivo());
     if (NomeArquivo().isEmpty() || !info.exists() || info.isDir())
         throw Exception(Formatar(QStringLiteral("O arquivo %s não foi localizado"), NomeArquivo()));
-    QStringList linhas = arquivo::LinhasRetorno(arquivo::LerArquivo(NomeArquivo()), NomeArquivo());
+    QStringList linhas = arquivo::LerLinhasRetorno(NomeArquivo());
+    fTitulos.Devolver(std::move(anteriores));
     // Blank lines after the trailer are no records.
     linhas.resize(cnab::LinhasUteis(linhas));
     if (linhas.size() < 3) return false;

@@ -36,27 +36,27 @@ bool TemLocation(const QString& idLocation) {
 }  // namespace
 
 TQrCodePIX& TblTitulo::GerarCobrancaImediataPix() {
-    if (fEmissaoQrCode.Gerar() != 1) {
-        Esvaziar(fQRCodePix);
-        return fQRCodePix;
+    if (EmissaoQrCode().Gerar() != 1) {
+        Esvaziar(QRCodePix());
+        return QRCodePix();
     }
     TConfiguracaoPix cfg;
     TCobranca cob;
-    CopiarEmissao(fEmissaoQrCode, cfg, cob);
-    fQRCodePix.SetQrCode({});
-    fEmissaoQrCode.SetTXID({});
-    Guardar(fQRCodePix, GerarCobrancaImediata(cfg, cob));
-    return fQRCodePix;
+    CopiarEmissao(EmissaoQrCode(), cfg, cob);
+    QRCodePix().SetQrCode({});
+    EmissaoQrCode().SetTXID({});
+    Guardar(QRCodePix(), GerarCobrancaImediata(cfg, cob));
+    return QRCodePix();
 }
 
 TQrCodePIX& TblTitulo::GerarCobrancaPix() {
-    if (fEmissaoQrCode.Gerar() != 1) {
-        Esvaziar(fQRCodePix);
-        return fQRCodePix;
+    if (EmissaoQrCode().Gerar() != 1) {
+        Esvaziar(QRCodePix());
+        return QRCodePix();
     }
     TConfiguracaoPix cfg;
     TCobranca cob;
-    CopiarEmissao(fEmissaoQrCode, cfg, cob);
+    CopiarEmissao(EmissaoQrCode(), cfg, cob);
     // Two live charges for one title are never left: when the stored one cannot be cancelled
     // the new one is not created, and the stored data stay as they are.
     if (!cob.QR_TXID.isEmpty() && cfg.CodigoBanco == 341) {
@@ -66,70 +66,70 @@ TQrCodePIX& TblTitulo::GerarCobrancaPix() {
                                            "(TXID %1): %2. A nova cobrança não foi gerada.")
                                 .arg(cob.QR_TXID, problema));
     }
-    fEmissaoQrCode.SetTXID({});
-    Guardar(fQRCodePix, GerarCobrancaComVencimento(cfg, cob));
-    return fQRCodePix;
+    EmissaoQrCode().SetTXID({});
+    Guardar(QRCodePix(), GerarCobrancaComVencimento(cfg, cob));
+    return QRCodePix();
 }
 
 TQrCodePIX& TblTitulo::GerarLocationPix() {
-    if (fEmissaoQrCode.Gerar() != 1) {
-        Esvaziar(fQRCodePix);
-        return fQRCodePix;
+    if (EmissaoQrCode().Gerar() != 1) {
+        Esvaziar(QRCodePix());
+        return QRCodePix();
     }
     TConfiguracaoPix cfg;
     TCobranca cob;
-    CopiarEmissao(fEmissaoQrCode, cfg, cob);
-    fQRCodePix.SetIdTX(cob.QR_TXID);
+    CopiarEmissao(EmissaoQrCode(), cfg, cob);
+    QRCodePix().SetIdTX(cob.QR_TXID);
     if (cob.QR_IDLOCATION.trimmed().isEmpty()) {
-        fEmissaoQrCode.SetTXID({});
-        Guardar(fQRCodePix, CriarLocationPix(cfg, cob));
-        return fQRCodePix;
+        EmissaoQrCode().SetTXID({});
+        Guardar(QRCodePix(), CriarLocationPix(cfg, cob));
+        return QRCodePix();
     }
     const TDadosQrCode d = QrCodeLocationArmazenada(cfg, cob);
-    fQRCodePix.SetQrCode(d.QrCode);
-    fQRCodePix.SetidLocation(d.idLocation);
-    fQRCodePix.SetLocation(d.Location);
-    if (!d.IdTX.trimmed().isEmpty()) fQRCodePix.SetIdTX(d.IdTX);
-    return fQRCodePix;
+    QRCodePix().SetQrCode(d.QrCode);
+    QRCodePix().SetidLocation(d.idLocation);
+    QRCodePix().SetLocation(d.Location);
+    if (!d.IdTX.trimmed().isEmpty()) QRCodePix().SetIdTX(d.IdTX);
+    return QRCodePix();
 }
 
 TQrCodePIX& TblTitulo::ConsultarLocation() {
-    if (fEmissaoQrCode.Gerar() != 1) return fQRCodePix;
+    if (EmissaoQrCode().Gerar() != 1) return QRCodePix();
     try {
         TConfiguracaoPix cfg;
         TCobranca cob;
-        CopiarEmissao(fEmissaoQrCode, cfg, cob);
-        fQRCodePix.SetQrCode({});
+        CopiarEmissao(EmissaoQrCode(), cfg, cob);
+        QRCodePix().SetQrCode({});
         if (TemLocation(cob.QR_IDLOCATION)) {
-            fEmissaoQrCode.SetTXID({});
-            Guardar(fQRCodePix, ConsultarLocationPix(cfg, cob));
+            EmissaoQrCode().SetTXID({});
+            Guardar(QRCodePix(), ConsultarLocationPix(cfg, cob));
         }
     } catch (const std::exception&) {
         // A query ends silently; QRCodePix stays as it then stands.
     }
-    return fQRCodePix;
+    return QRCodePix();
 }
 
 std::unique_ptr<TConsultaImediata> TblTitulo::ConsultarCobrancaImediataTXId() {
     auto r = std::make_unique<TConsultaImediata>();
-    if (fEmissaoQrCode.Gerar() != 1) return r;
+    if (EmissaoQrCode().Gerar() != 1) return r;
     try {
         TConfiguracaoPix cfg;
         TCobranca cob;
-        CopiarEmissao(fEmissaoQrCode, cfg, cob);
-        fQRCodePix.SetQrCode({});
+        CopiarEmissao(EmissaoQrCode(), cfg, cob);
+        QRCodePix().SetQrCode({});
         QString idConsultado;
         if (TemLocation(cob.QR_IDLOCATION)) {
-            fEmissaoQrCode.SetTXID({});
+            EmissaoQrCode().SetTXID({});
             const TDadosQrCode d = ConsultarLocationPix(cfg, cob);
-            Guardar(fQRCodePix, d);
+            Guardar(QRCodePix(), d);
             idConsultado = d.IdTX;
         }
-        r->QrCodePIX().Assign(fQRCodePix);
+        r->QrCodePIX().Assign(QRCodePix());
         r->ConsultaJson = idConsultado;
-        if (!fQRCodePix.IdTX().isEmpty()) {
-            fEmissaoQrCode.SetTXID(fQRCodePix.IdTX());
-            cob.QR_TXID = fQRCodePix.IdTX();
+        if (!QRCodePix().IdTX().isEmpty()) {
+            EmissaoQrCode().SetTXID(QRCodePix().IdTX());
+            cob.QR_TXID = QRCodePix().IdTX();
             TDadosPagamento pagamento;
             ConsultarPagamentoCobrancaImediata(cfg, cob, pagamento, r->CobCompleta());
             r->RetornoJson = QString::fromUtf8(r->CobCompleta().AsJSON());

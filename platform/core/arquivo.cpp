@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 namespace orvex {
 namespace {
@@ -99,59 +100,110 @@ int GravaArquivoCompleto(const QString& caminho, const QByteArray& conteudo) noe
     return gravacao.Conclui();
 }
 
-TLeituraArquivo LeArquivoRegular(const QString& caminho, qint64 limite) {
-    TLeituraArquivo r;
-    const auto falha = [&](TFalhaLeitura tipo, int erro) {
-        r.Falha = tipo;
-        r.Erro = erro;
-        r.Conteudo.clear();
-        return std::move(r);
-    };
-    // Not blocking: opening a FIFO would otherwise wait for a writer.
-    const int fd = ::open(QFile::encodeName(caminho).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return falha(TFalhaLeitura::Abrir, errno);
-    struct Fecha {
-        int fd;
-        ~Fecha() { ::close(fd); }
-    } fecha{fd};
+namespace {
 
+// An open regular file of at most `limite` bytes, closed with the object.
+struct TArquivoAberto {
+    int fd = -1;
+    qint64 tamanho = 0;
+    ~TArquivoAberto() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+TLeituraArquivo Falha(TLeituraArquivo& r, TFalhaLeitura tipo, int erro) {
+    r.Falha = tipo;
+    r.Erro = erro;
+    r.Conteudo.clear();
+    return std::move(r);
+}
+
+TLeituraArquivo Grande(TLeituraArquivo& r, const QString& caminho, qint64 tamanho, qint64 limite) {
+    r.Mensagem = QStringLiteral("O arquivo %1 não pode ser lido: tem %2 bytes, mais do que os "
+                                "%3 bytes que um arquivo desse tipo pode ter")
+                     .arg(caminho)
+                     .arg(tamanho)
+                     .arg(limite);
+    return Falha(r, TFalhaLeitura::Grande, 0);
+}
+
+// Opens the file and checks it; false with the failure in `r`.
+bool AbreRegular(const QString& caminho, qint64 limite, TArquivoAberto& a, TLeituraArquivo& r) {
+    // Not blocking: opening a FIFO would otherwise wait for a writer.
+    a.fd = ::open(QFile::encodeName(caminho).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (a.fd < 0) {
+        r = Falha(r, TFalhaLeitura::Abrir, errno);
+        return false;
+    }
     struct stat info {};
-    if (::fstat(fd, &info) != 0) return falha(TFalhaLeitura::Ler, errno);
+    if (::fstat(a.fd, &info) != 0) {
+        r = Falha(r, TFalhaLeitura::Ler, errno);
+        return false;
+    }
     if (!S_ISREG(info.st_mode)) {
         r.Mensagem = QStringLiteral("O arquivo %1 não pode ser lido: não é um arquivo comum "
                                     "(é uma pasta, um dispositivo ou um pipe)")
                          .arg(caminho);
-        return falha(TFalhaLeitura::NaoRegular, 0);
+        r = Falha(r, TFalhaLeitura::NaoRegular, 0);
+        return false;
     }
-    const auto grande = [&](qint64 tamanho) {
-        r.Mensagem = QStringLiteral("O arquivo %1 não pode ser lido: tem %2 bytes, mais do que os "
-                                    "%3 bytes que um arquivo desse tipo pode ter")
-                         .arg(caminho)
-                         .arg(tamanho)
-                         .arg(limite);
-        return falha(TFalhaLeitura::Grande, 0);
-    };
-    if (info.st_size > limite) return grande(info.st_size);
+    if (info.st_size > limite) {
+        r = Grande(r, caminho, info.st_size, limite);
+        return false;
+    }
+    a.tamanho = info.st_size;
+    return true;
+}
+
+}  // namespace
+
+TLeituraArquivo LeArquivoRegular(const QString& caminho, qint64 limite) {
+    TLeituraArquivo r;
+    TArquivoAberto a;
+    if (!AbreRegular(caminho, limite, a, r)) return r;
 
     // One byte more than the size found tells whether the file grew meanwhile.
-    qint64 capacidade = std::min<qint64>(info.st_size, limite) + 1;
+    qint64 capacidade = std::min<qint64>(a.tamanho, limite) + 1;
     r.Conteudo.resize(capacidade);
     qint64 lidos = 0;
     for (;;) {
         if (lidos == capacidade) {
-            if (capacidade > limite) return grande(lidos);
+            if (capacidade > limite) return Grande(r, caminho, lidos, limite);
             capacidade = std::min<qint64>(capacidade * 2, limite + 1);
             r.Conteudo.resize(capacidade);
         }
-        const ssize_t n = ::read(fd, r.Conteudo.data() + lidos, size_t(capacidade - lidos));
+        const ssize_t n = ::read(a.fd, r.Conteudo.data() + lidos, size_t(capacidade - lidos));
         if (n < 0) {
             if (errno == EINTR) continue;
-            return falha(TFalhaLeitura::Ler, errno);
+            return Falha(r, TFalhaLeitura::Ler, errno);
         }
         if (n == 0) break;
         lidos += n;
     }
     r.Conteudo.resize(lidos);
+    return r;
+}
+
+TLeituraArquivo LeArquivoRegularEmBlocos(const QString& caminho, qint64 limite,
+                                         const std::function<void(QByteArrayView)>& bloco) {
+    TLeituraArquivo r;
+    TArquivoAberto a;
+    if (!AbreRegular(caminho, limite, a, r)) return r;
+
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kBlocoLeitura);
+    qint64 lidos = 0;
+    for (;;) {
+        const ssize_t n = ::read(a.fd, buffer.get(), size_t(kBlocoLeitura));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Falha(r, TFalhaLeitura::Ler, errno);
+        }
+        if (n == 0) break;
+        lidos += n;
+        // As LeArquivoRegular, a file that grew past the limit is refused at one byte more.
+        if (lidos > limite) return Grande(r, caminho, limite + 1, limite);
+        bloco(QByteArrayView(buffer.get(), n));
+    }
     return r;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 namespace orvex {
 
@@ -62,5 +64,14 @@ struct TLeituraArquivo {
 // waiting for a writer, and a file larger than the limit is refused before it is read (a file
 // that grows while it is read, once it passes the limit).
 TLeituraArquivo LeArquivoRegular(const QString& caminho, qint64 limite);
+
+// The largest piece that LeArquivoRegularEmBlocos hands over at a time.
+inline constexpr qint64 kBlocoLeitura = 64 * 1024;
+
+// The same checks and failures, the bytes handed to `bloco` in order, piece by piece, instead of
+// kept (Conteudo stays empty): a large file is read without a copy of the whole of it. What
+// `bloco` raises passes to the caller.
+TLeituraArquivo LeArquivoRegularEmBlocos(const QString& caminho, qint64 limite,
+                                         const std::function<void(QByteArrayView)>& bloco);
 
 }  // namespace orvex

@@ -429,6 +429,42 @@ TEST_F(CobrancaArquivos, ReturnEncodingsAndLineEnds) {
     EXPECT_EQ(arquivo::DividirLinhas("a\r\n\nb\rc\n\r"), (QStringList{"a", "", "b", "c", ""}));
 }
 
+// A return is read in pieces: a line or a line break cut by the end of a piece, bytes of the
+// code page's upper half anywhere, and a byte-order mark all give the lines of the whole text.
+TEST_F(CobrancaArquivos, ReturnReadInPiecesGivesTheLinesOfTheWholeText) {
+    const qsizetype bloco = orvex::kBlocoLeitura;
+    const auto linha = [](qsizetype tamanho, char c) {
+        QByteArray l(tamanho, c);
+        for (qsizetype i = 7; i < tamanho; i += 61) l[i] = "\x80\x93\xC7\x9F\xE3"[i % 5];
+        return l;
+    };
+    const QByteArray crNoFim = linha(bloco - 1, 'A') + "\r\n" + linha(400, 'B') + "\r\n";
+    const QByteArray longa = linha(400, 'C') + "\n" + linha(2 * bloco + 5, 'D') + "\n\n" + "fim";
+    const QByteArray soCR = linha(bloco - 1, 'E') + "\r\r" + linha(bloco, 'F') + "\r";
+    QByteArray muitas;
+    for (int i = 0; i < 2000; ++i) muitas += linha(240 + i % 3, char('a' + i % 26)) + "\r\n";
+    const QString texto = QString::fromLatin1(linha(bloco + 3, 'G')) + "\r\nÇÃO “€”\n";
+    const QByteArray utf8 = QByteArray("\xEF\xBB\xBF") + texto.toUtf8();
+
+    const QString ret = Caminho("RET.TXT");
+    for (const QByteArray& bytes : {crNoFim, longa, soCR, muitas, utf8, QByteArray("ab"),
+                                    QByteArray("\xFF\xFE"), QByteArray()}) {
+        SCOPED_TRACE(bytes.left(8).toHex().toStdString());
+        Gravar(ret, bytes);
+        const QStringList esperadas =
+            arquivo::DividirLinhas(arquivo::DecodificarRetorno(bytes, ret));
+        EXPECT_EQ(arquivo::LerLinhasRetorno(ret), esperadas);
+        EXPECT_EQ(arquivo::LinhasRetorno(bytes, ret), esperadas);
+    }
+    EXPECT_EQ(arquivo::LerLinhasRetorno(ret), QStringList());
+    Gravar(ret, crNoFim);
+    const QStringList linhas = arquivo::LerLinhasRetorno(ret);
+    ASSERT_EQ(linhas.size(), 2);
+    EXPECT_EQ(linhas[0].size(), bloco - 1);
+    EXPECT_EQ(linhas[0][7], QChar(0xC7));
+    EXPECT_EQ(linhas[0][68], QChar(0x178));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Round trips: the collection writes a remittance, the stand-in bank answers it, the collection
 // reads the answer; each title comes back with its numbers, amounts and payer.

@@ -272,6 +272,80 @@ TEST(Modelo, CollectionKeepsAnIndependentCopyMadeByTheCopyRules) {
     EXPECT_EQ(conta.NossoNumeroRegraPadrao(), 0);
 }
 
+// The guarantor, the addresses, the rarer data of titles, parties and accounts and the PIX
+// parts are made on first use: an untouched part reads as a new one, a write reaches that title
+// only, and copies follow the same rules whichever side has the part made.
+TEST(Modelo, PartsMadeOnFirstUseKeepTheCopyRules) {
+    const TblTitulo novo;
+    TblTitulo outro;
+    const TblTitulo& leitura = outro;
+    EXPECT_TRUE(leitura.SacadoAvalista().Nome().isEmpty());
+    EXPECT_TRUE(leitura.Sacado().Endereco().Cidade().isEmpty());
+    EXPECT_TRUE(leitura.Cedente().ContaBancaria().CIP().isEmpty());
+    EXPECT_EQ(leitura.EmissaoQrCode().Gerar(), 0);
+    outro.SacadoAvalista().SetNome("Avalista");
+    outro.Sacado().Endereco().SetCidade("Santos");
+    outro.Cedente().ContaBancaria().SetCIP("cip");
+    outro.EmissaoQrCode().SetGerar(1);
+    EXPECT_EQ(leitura.SacadoAvalista().Nome(), "Avalista");
+    EXPECT_EQ(leitura.Sacado().Endereco().Cidade(), "Santos");
+    EXPECT_EQ(leitura.Cedente().ContaBancaria().CIP(), "cip");
+    EXPECT_EQ(leitura.EmissaoQrCode().Gerar(), 1);
+    EXPECT_TRUE(novo.SacadoAvalista().Nome().isEmpty());
+    EXPECT_TRUE(novo.Sacado().Endereco().Cidade().isEmpty());
+    EXPECT_TRUE(novo.Cedente().ContaBancaria().CIP().isEmpty());
+    EXPECT_EQ(novo.EmissaoQrCode().Gerar(), 0);
+
+    // A new title copied over a filled one empties what the copy carries and leaves the rest.
+    TblTitulo cheio;
+    Preencher(cheio);
+    cheio.Sacado().ContaBancaria().SetBancoCorrespondente("237");
+    cheio.Sacado().ContaBancaria().SetImprimirDigitoBoleto(1);
+    cheio.Assign(novo);
+    EXPECT_TRUE(cheio.SacadoAvalista().Nome().isEmpty());
+    EXPECT_TRUE(cheio.Sacado().Endereco().Cidade().isEmpty());
+    EXPECT_TRUE(cheio.Cedente().Endereco().EMail().isEmpty());
+    const TblContaBancaria& conta = cheio.Cedente().ContaBancaria();
+    EXPECT_TRUE(conta.Banco().Codigo().isEmpty());
+    EXPECT_TRUE(conta.PostoAgencia().isEmpty());
+    EXPECT_TRUE(conta.NomeCliente().isEmpty());
+    EXPECT_TRUE(conta.DigitoContrato().isEmpty());
+    EXPECT_EQ(conta.CIP(), "130");
+    EXPECT_EQ(conta.ImprimirDigitoBoleto(), 1);
+    EXPECT_EQ(cheio.Sacado().ContaBancaria().BancoCorrespondente(), "237");
+    EXPECT_EQ(cheio.Sacado().ContaBancaria().ImprimirDigitoBoleto(), 1);
+    EXPECT_TRUE(cheio.OcorrenciaOriginal().isEmpty());
+    EXPECT_TRUE(cheio.NumeroDocumento().isEmpty());
+    EXPECT_TRUE(cheio.DataDocumento().isNull());
+    EXPECT_TRUE(cheio.DataBaixa().isNull());
+    EXPECT_EQ(cheio.ValorCobrado(), Currency());
+    EXPECT_TRUE(cheio.Parcela().isEmpty());
+    EXPECT_TRUE(cheio.Cedente().RazaoSocial().isEmpty());
+    EXPECT_TRUE(cheio.Cedente().CodigoConvenio().isEmpty());
+    EXPECT_TRUE(cheio.Cedente().LinhaDigitavelRecibPagador().isEmpty());
+    EXPECT_EQ(cheio.Cedente().IdentificacaoEmpresa(), "ident");
+    EXPECT_EQ(cheio.Cedente().CodigoEmpresaBanco(), "87654321");
+    EXPECT_EQ(cheio.ChaveASBACE(), "chave");
+    EXPECT_EQ(cheio.DataJuliana(), "0605");
+    EXPECT_EQ(cheio.EmissaoQrCode().ChavePIX(), "chave@pix");
+    EXPECT_EQ(cheio.QRCodePix().QrCode(), "000201...");
+
+    // A filled title copied into a new one makes the parts it carries, and only those.
+    TblCobranca cobranca;
+    Preencher(outro);
+    cobranca.Titulos().Add(outro);
+    const TblTitulo& copia = cobranca.Titulos()[0];
+    EXPECT_EQ(copia.SacadoAvalista().Nome(), "Avalista");
+    EXPECT_EQ(copia.Sacado().Endereco().Cidade(), "Santos");
+    EXPECT_EQ(copia.Cedente().ContaBancaria().PostoAgencia(), "05");
+    EXPECT_EQ(copia.Cedente().CodigoConvenio(), "1234567");
+    EXPECT_TRUE(copia.Cedente().IdentificacaoEmpresa().isEmpty());
+    EXPECT_EQ(copia.NumeroDocumento(), "doc");
+    EXPECT_TRUE(copia.DataJuliana().isEmpty());
+    EXPECT_TRUE(copia.Cedente().ContaBancaria().CIP().isEmpty());
+    EXPECT_EQ(copia.EmissaoQrCode().Gerar(), 0);
+}
+
 TEST(Modelo, TitleListOwnsItsTitles) {
     TblTituloList lista;
     EXPECT_EQ(lista.FindInstanceOf(&TblTitulo::staticMetaObject, true, 0), -1);

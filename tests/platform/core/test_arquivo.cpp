@@ -80,4 +80,52 @@ TEST(LeArquivoRegular, GivesTheErrorOfAFileThatCannotBeOpened) {
     EXPECT_EQ(r.Erro, ENOENT);
 }
 
+// The same reading handed over in pieces: the same bytes, in order, and the same refusals,
+// made before any piece is handed over.
+TEST(LeArquivoRegularEmBlocos, GivesTheBytesInPiecesAndTheSameRefusals) {
+    QTemporaryDir pasta;
+    const auto emBlocos = [](const QString& caminho, qint64 limite, int* pedacos = nullptr) {
+        QByteArray juntos;
+        int n = 0;
+        auto r = orvex::LeArquivoRegularEmBlocos(caminho, limite, [&](QByteArrayView b) {
+            EXPECT_LE(b.size(), orvex::kBlocoLeitura);
+            juntos.append(b);
+            ++n;
+        });
+        if (pedacos) *pedacos = n;
+        EXPECT_TRUE(r.Conteudo.isEmpty());
+        r.Conteudo = juntos;
+        return r;
+    };
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < 3 * orvex::kBlocoLeitura + 17; ++i)
+        bytes += QByteArray::number(i) + "\r\n";
+    int pedacos = 0;
+    auto r = emBlocos(Escrever(pasta, "RET.TXT", bytes), bytes.size(), &pedacos);
+    EXPECT_EQ(r.Falha, TFalhaLeitura::Nenhuma);
+    EXPECT_EQ(r.Conteudo, bytes);
+    EXPECT_GE(pedacos, 4);
+    r = emBlocos(Escrever(pasta, "VAZIO.TXT", {}), 10, &pedacos);
+    EXPECT_EQ(r.Falha, TFalhaLeitura::Nenhuma);
+    EXPECT_EQ(pedacos, 0);
+
+    const QString dez = Escrever(pasta, "DEZ.TXT", "0123456789");
+    ::alarm(10);
+    const QString fifo = pasta.filePath("RET.FIFO");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const auto& [caminho, limite] : std::initializer_list<std::pair<QString, qint64>>{
+             {dez, 9}, {fifo, 100}, {QStringLiteral("/dev/zero"), 100}, {pasta.path(), 100},
+             {pasta.filePath("NAO_EXISTE.RET"), 100}}) {
+        SCOPED_TRACE(caminho.toStdString());
+        const auto esperado = LeArquivoRegular(caminho, limite);
+        r = emBlocos(caminho, limite, &pedacos);
+        EXPECT_NE(r.Falha, TFalhaLeitura::Nenhuma);
+        EXPECT_EQ(r.Falha, esperado.Falha);
+        EXPECT_EQ(r.Erro, esperado.Erro);
+        EXPECT_EQ(r.Mensagem, esperado.Mensagem);
+        EXPECT_EQ(pedacos, 0);
+    }
+    ::alarm(0);
+}
+
 }  // namespace
