@@ -103,9 +103,9 @@ const char16_t* Unidades(const QString& ALinha) {
     return reinterpret_cast<const char16_t*>(ALinha.utf16());
 }
 
-// Refuses the first line that holds a character outside ASCII.
-void ExigirAscii(const QStringList& ALinhas) {
-    for (qsizetype n = 0; n < ALinhas.size(); ++n) {
+// Refuses the first line from ADesde on that holds a character outside ASCII.
+void ExigirAscii(const QStringList& ALinhas, qsizetype ADesde = 0) {
+    for (qsizetype n = ADesde; n < ALinhas.size(); ++n) {
         const QString& linha = ALinhas[n];
         if (Uniao(Unidades(linha), linha.size()) <= 0x7F) continue;
         for (const QChar ch : linha)
@@ -135,20 +135,30 @@ QByteArray CodificarRemessa(const QStringList& ALinhas) {
 }
 
 void GravarRemessa(const QString& ACaminho, const QStringList& ALinhas) {
-    ExigirAscii(ALinhas);
+    // A character outside ASCII is reported before any failure of the disk, as when the whole
+    // text was encoded first: the lines not yet checked are checked before a disk error.
+    const auto falhaDisco = [&](qsizetype AConferidas, int AErro) {
+        ExigirAscii(ALinhas, AConferidas);
+        FalhaCriar(ACaminho, AErro);
+    };
     orvex::TGravacaoArquivo gravacao(ACaminho);
-    if (gravacao.Erro() != 0) FalhaCriar(ACaminho, gravacao.Erro());
+    if (gravacao.Erro() != 0) falhaDisco(0, gravacao.Erro());
     // The bytes go out through one small buffer that stays in the cache, never as a copy of
     // the whole file.
     constexpr qsizetype kBloco = 64 * 1024;
     const auto bloco = std::make_unique<char[]>(kBloco);
     qsizetype usados = 0;
+    qsizetype n = 0;
     const auto esvaziar = [&] {
-        if (gravacao.Escreve(bloco.get(), usados) != 0) FalhaCriar(ACaminho, gravacao.Erro());
+        if (gravacao.Escreve(bloco.get(), usados) != 0) falhaDisco(n, gravacao.Erro());
         usados = 0;
     };
-    for (const QString& linha : ALinhas) {
+    for (; n < ALinhas.size(); ++n) {
+        const QString& linha = ALinhas[n];
         const char16_t* u = Unidades(linha);
+        // Checked as it is narrowed; a refused line leaves nothing behind (the writer removes
+        // its temporary file).
+        if (Uniao(u, linha.size()) > 0x7F) ExigirAscii(ALinhas, n);
         qsizetype resta = linha.size();
         while (resta + 2 > kBloco - usados) {
             // A line longer than the buffer goes in pieces.

@@ -216,6 +216,25 @@ void EscreverCampo(QChar* ADestino, const QString& ATexto, int ALargura, bool AE
     if (ALargura < 1) return;
     const qsizetype largura = ALargura;
     const QChar preenchimento = Preenchimento(APreenchimento);
+    // The usual field, digits and capitals that fit, is copied and checked in one pass.
+    if (ATexto.size() <= largura) {
+        const qsizetype n = ATexto.size();
+        const char16_t* u = reinterpret_cast<const char16_t*>(ATexto.constData());
+        QChar* campo = AEsquerda ? ADestino : ADestino + (largura - n);
+        bool simples = true;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = u[i];
+            campo[i] = QChar(c);
+            simples &= char16_t(c - u'0') < 10 || char16_t(c - u'A') < 26;
+        }
+        if (simples) {
+            if (AEsquerda)
+                std::fill(ADestino + n, ADestino + largura, preenchimento);
+            else
+                std::fill(ADestino, ADestino + (largura - n), preenchimento);
+            return;
+        }
+    }
     const bool simples = Simples(ATexto);
     // Upper case never makes a blank or a control character, nor the reverse, so the text can
     // be trimmed before it is put in upper case and folded, in one pass straight into place.

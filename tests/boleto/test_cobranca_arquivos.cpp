@@ -189,7 +189,9 @@ TEST_F(CobrancaArquivos, RemittanceWrittenInPiecesIsTheWholeText) {
     EXPECT_EQ(Erro([&] { arquivo::GravarRemessa(destino, acento); }),
               "Caractere 'Ç' fora do padrão ASCII na linha 405 do arquivo remessa");
     EXPECT_EQ(Conteudo(destino), antigo);
-    EXPECT_FALSE(QFile::exists(Caminho("NOVO.TXT")));
+    // The character is what is reported, even where the disk would fail too.
+    EXPECT_EQ(Erro([&] { arquivo::GravarRemessa(Caminho("missing/REM.TXT"), acento); }),
+              "Caractere 'Ç' fora do padrão ASCII na linha 405 do arquivo remessa");
 
     // A file-size limit makes the disk refuse the bytes after the first 100,000.
     const auto sinal = std::signal(SIGXFSZ, SIG_IGN);
@@ -199,9 +201,11 @@ TEST_F(CobrancaArquivos, RemittanceWrittenInPiecesIsTheWholeText) {
     limite.rlim_cur = 100000;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
     const QString erro = Erro([&] { arquivo::GravarRemessa(destino, linhas + linhas); });
+    const QString erroAcento = Erro([&] { arquivo::GravarRemessa(destino, linhas + acento); });
     ::setrlimit(RLIMIT_FSIZE, &antes);
     std::signal(SIGXFSZ, sinal);
     EXPECT_TRUE(erro.startsWith("Cannot create file \"")) << erro.toStdString();
+    EXPECT_EQ(erroAcento, "Caractere 'Ç' fora do padrão ASCII na linha 810 do arquivo remessa");
     EXPECT_EQ(Conteudo(destino), antigo);
     EXPECT_EQ(Restos(QDir(pasta.path()), {"REM.TXT"}), QStringList());
 }
