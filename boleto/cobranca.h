@@ -290,6 +290,9 @@ public:
     TblContaBancaria& ContaBancaria() { return fContaBancaria; }
     const TblContaBancaria& ContaBancaria() const { return fContaBancaria; }
 
+    // The parts a bank file reads, asked for ahead (the party itself is inside its title).
+    void LerAdiante() const { fEndereco.LerAdiante(); }
+
 private:
     struct TExtras {
         QString EnderecoCedente;
@@ -469,6 +472,13 @@ private:
     TParte<TExtras> fExtras;
     TblCedente fCedente;
     TblPessoa fSacado;
+
+    friend class TblTituloList;
+    void LerAdiante() const {
+        boleto::LerAdiante(this, sizeof(TblTitulo));
+        fExtras.LerAdiante();
+        fSacado.LerAdiante();
+    }
     // The parts that few titles use are made on first use: a title of a return stays small.
     TParte<TblPessoa> fSacadoAvalista;
     QStringList fInstrucoes;
@@ -507,15 +517,10 @@ public:
 
     void Clear() { fItens.clear(); }
 
-    // Reads the title at Index ahead of its use (nothing outside the list): a pass over a large
-    // collection would otherwise wait on memory at every title. Plain reads, not prefetch hints:
-    // a hint that misses the address cache is dropped, and titles span many pages.
+    // Reads the title at Index and the parts a bank file uses ahead of their use (nothing
+    // outside the list).
     void PreCarregar(int Index) const {
-        if (Index < 0 || Index >= Count()) return;
-        const volatile char* p = reinterpret_cast<const char*>(fItens[std::size_t(Index)].get());
-        char x = 0;
-        for (std::size_t o = 0; o < sizeof(TblTitulo); o += 64) x ^= p[o];
-        (void)x;
+        if (Index >= 0 && Index < Count()) fItens[std::size_t(Index)]->LerAdiante();
     }
 
     // Empties the list and hands its titles to the caller, who frees them when it chooses;

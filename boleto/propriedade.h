@@ -1,6 +1,7 @@
 #pragma once
 // A property of the model: a getter Nome(), a setter SetNome() and its field.
 
+#include <cstddef>
 #include <memory>
 #include <utility>
 
@@ -36,6 +37,16 @@ public:                                                                         
 
 namespace boleto {
 
+// Reads the object's bytes a cache line at a time ahead of its use: a pass over a large
+// collection would otherwise wait on memory at every title. Plain reads, not prefetch hints: a
+// hint that misses the address cache is dropped, and titles span many pages.
+inline void LerAdiante(const void* AInicio, std::size_t ATamanho) {
+    const volatile char* p = static_cast<const char*>(AInicio);
+    char x = 0;
+    for (std::size_t o = 0; o < ATamanho; o += 64) x ^= p[o];
+    (void)x;
+}
+
 // An owned part that most objects never use: made on the first access that may change it.
 // Read through a const object, an absent part is a shared one that stays as made.
 template <class T>
@@ -47,6 +58,9 @@ public:
     }
     const T& Ler() const { return fParte ? *fParte : Vazio(); }
     bool Existe() const { return fParte != nullptr; }
+    void LerAdiante() const {
+        if (fParte) boleto::LerAdiante(fParte.get(), sizeof(T));
+    }
 
     // The part's own Assign from AOrigem's, made only when either side has one: assigning an
     // untouched part to an untouched part changes nothing.
