@@ -707,7 +707,7 @@ def emit_info_def(d):
             "        %s, soap::StorageOpsFor<%s>(), soap::EnumOpsFor<%s>(), members);"
             % (cpp_u16(d.cpp), d.storage(), d.storage()),
             "    return info;", "}", ""])
-    kind = {"array": "DynArray", "enum": "Enumeration", "string": "String", "bytes": "Bytes"}[d.kind]
+    kind = {"array": "DynArray", "string": "String", "bytes": "Bytes"}[d.kind]
     lines = ["const soap::TTypeInfo& rtti::%s() {" % d.cpp,
              "    static const soap::TTypeInfo info = [] {",
              "        soap::TTypeInfo t;",
