@@ -90,7 +90,8 @@ private:
 template <class T>
 TClassOps ClassOpsFor() {
     TClassOps ops;
-    ops.Create = []() -> std::unique_ptr<TRemotable> { return std::make_unique<T>(); };
+    // Owned at once; see StorageOpsFor.
+    ops.Create = []() -> std::unique_ptr<TRemotable> { return std::unique_ptr<TRemotable>(new T()); };
     ops.Get = [](const void* s) -> TRemotable* {
         return static_cast<const std::unique_ptr<T>*>(s)->get();
     };

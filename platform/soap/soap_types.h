@@ -62,9 +62,11 @@ struct TStorageOps {
     void (*Move)(void* dst, void* src) = nullptr;  // move-assigns src into dst
 };
 
+// The holder takes the new storage at once. std::make_unique and the derived-to-base conversion
+// of its result would cost two more instantiations for each of the thousands of contract types.
 template <class S>
 TStorageOps StorageOpsFor() {
-    return {[]() -> TStorageHolder { return std::make_unique<TStorageOf<S>>(); },
+    return {[]() -> TStorageHolder { return TStorageHolder(new TStorageOf<S>()); },
             [](void* dst, void* src) { *static_cast<S*>(dst) = std::move(*static_cast<S*>(src)); }};
 }
 

@@ -65,8 +65,8 @@ def cpp_ident(name, taken=()):
     return text
 
 
-def cpp_string(text):
-    """A QStringLiteral for any text; non-ASCII goes as universal character names."""
+def escaped(text):
+    """The inside of a C++ string literal; non-ASCII goes as universal character names."""
     out = []
     for ch in text:
         cp = ord(ch)
@@ -80,7 +80,17 @@ def cpp_string(text):
             out.append("\\u%04x" % cp)
         else:
             out.append("\\U%08x" % cp)
-    return 'QStringLiteral("%s")' % "".join(out)
+    return "".join(out)
+
+
+def cpp_string(text):
+    """A QStringLiteral for any text."""
+    return 'QStringLiteral("%s")' % escaped(text)
+
+
+def cpp_u16(text):
+    """A UTF-16 literal for the tables; None gives an empty view (QString())."""
+    return "{}" if text is None else 'u"%s"' % escaped(text)
 
 
 # The C++ namespace of the generated code and the include path prefix of its headers.
@@ -121,12 +131,12 @@ def ns_expr(key):
     return cpp_string(key)
 
 
-def text_expr(ref, where):
-    """A registered text: a literal string, or [namespace, suffix]."""
+def text_parts(ref, where):
+    """A registered text, a literal string or [namespace, suffix], as (prefix, namespace, suffix)."""
     if isinstance(ref, str):
-        return cpp_string(ref)
+        return (ref, None, None)
     if isinstance(ref, list) and len(ref) == 2:
-        return "%s + %s" % (ns_expr(ns_key(ref[0], where)), cpp_string(ref[1]))
+        return (None, ns_key(ref[0], where), ref[1])
     raise DescriptionError("%s: text must be a string or [namespace, suffix]" % where)
 
 
@@ -567,7 +577,10 @@ def emit_class_decl(d):
     lines += ["", "    static const soap::TTypeInfo& StaticTypeInfo();",
               "    const soap::TTypeInfo& TypeInfo() const override;", "", "private:"]
     for p in d.props:
-        lines.append("    %s F%s{};" % (storage_of(p.type), p.ident))
+        # Class members start empty by their own constructors; an initializer would make every
+        # file that includes the header instantiate their constructors.
+        init = "{}" if p.type.category == "scalar" else ""
+        lines.append("    %s F%s%s;" % (storage_of(p.type), p.ident, init))
         if p.options & 1:
             lines.append("    bool F%s_Specified = false;" % p.ident)
     lines.append("};")
@@ -655,45 +668,46 @@ def emit_class_defs(d):
             lines += ["%s %s::Set%s(%s Value) {" % (st, c, n, st),
                       "    %s previous = std::move(F%s);" % (st, n),
                       "    F%s = std::move(Value);" % n] + flag + ["    return previous;", "}", ""]
-    lines += ["const soap::TTypeInfo& %s::StaticTypeInfo() {" % c,
-              "    static const soap::TTypeInfo info = [] {",
-              "        soap::TTypeInfo t;",
-              "        t.Kind = soap::TTypeKind::Class;",
-              "        t.Name = %s;" % cpp_string(c),
-              "        t.Storage = soap::StorageOpsFor<std::unique_ptr<%s>>();" % c,
-              "        t.ClassOps = soap::ClassOpsFor<%s>();" % c]
-    if d.base:
-        lines.append("        t.Parent = &::" + CPPNS + "::%s::StaticTypeInfo;" % d.base.cpp)
+    lines.append("const soap::TTypeInfo& %s::StaticTypeInfo() {" % c)
     if d.props:
-        lines.append("        t.Props = {")
+        lines.append("    static constexpr soap::TPropRow props[] = {")
         for p in d.props:
             flag = ("[](soap::TRemotable* o) -> bool* { return &static_cast<%s*>(o)->F%s_Specified; }"
                     % (c, p.ident)) if p.options & 1 else "nullptr"
-            lines.append("            {%s, %s, %d," % (cpp_string(p.name), p.type.typeref(), p.options))
-            lines.append("             [](soap::TRemotable* o) -> void* { return &static_cast<%s*>(o)->F%s; },"
+            lines.append("        {%s, %s, %d," % (cpp_u16(p.name), p.type.typeref(), p.options))
+            lines.append("         [](soap::TRemotable* o) -> void* { return &static_cast<%s*>(o)->F%s; },"
                          % (c, p.ident))
-            lines.append("             %s}," % flag)
-        lines.append("        };")
-    lines += ["        return t;", "    }();", "    return info;", "}", "",
+            lines.append("         %s}," % flag)
+        lines.append("    };")
+    parent = "&::" + CPPNS + "::%s::StaticTypeInfo" % d.base.cpp if d.base else "nullptr"
+    lines += ["    static const soap::TTypeInfo info = soap::ClassTypeInfo(",
+              "        %s, soap::StorageOpsFor<std::unique_ptr<%s>>(), soap::ClassOpsFor<%s>(), %s, %s);"
+              % (cpp_u16(c), c, c, parent, "props" if d.props else "{}"),
+              "    return info;", "}", "",
               "const soap::TTypeInfo& %s::TypeInfo() const { return StaticTypeInfo(); }" % c, ""]
     if d.element:
         e = d.element
         lines += ["%s::%s() = default;" % (e, e), "%s::~%s() = default;" % (e, e), "",
                   "const soap::TTypeInfo& %s::StaticTypeInfo() {" % e,
-                  "    static const soap::TTypeInfo info = [] {",
-                  "        soap::TTypeInfo t;",
-                  "        t.Kind = soap::TTypeKind::Class;",
-                  "        t.Name = %s;" % cpp_string(e),
-                  "        t.Storage = soap::StorageOpsFor<std::unique_ptr<%s>>();" % e,
-                  "        t.ClassOps = soap::ClassOpsFor<%s>();" % e,
-                  "        t.Parent = &::" + CPPNS + "::%s::StaticTypeInfo;" % c,
-                  "        return t;", "    }();", "    return info;", "}", "",
+                  "    static const soap::TTypeInfo info = soap::ClassTypeInfo(",
+                  "        %s, soap::StorageOpsFor<std::unique_ptr<%s>>(), soap::ClassOpsFor<%s>(), "
+                  "&::%s::%s::StaticTypeInfo, {});" % (cpp_u16(e), e, e, CPPNS, c),
+                  "    return info;", "}", "",
                   "const soap::TTypeInfo& %s::TypeInfo() const { return StaticTypeInfo(); }" % e, ""]
     return "\n".join(lines)
 
 
 def emit_info_def(d):
-    kind = {"array": "DynArray", "enum": "Enumeration", "string": "String", "bytes": "Bytes"}[d.kind]
+    if d.kind == "enum":
+        return "\n".join([
+            "const soap::TTypeInfo& rtti::%s() {" % d.cpp,
+            "    static constexpr std::u16string_view members[] = {%s};"
+            % ", ".join(cpp_u16(m) for m in d.members),
+            "    static const soap::TTypeInfo info = soap::EnumTypeInfo(",
+            "        %s, soap::StorageOpsFor<%s>(), soap::EnumOpsFor<%s>(), members);"
+            % (cpp_u16(d.cpp), d.storage(), d.storage()),
+            "    return info;", "}", ""])
+    kind = {"array": "DynArray", "string": "String", "bytes": "Bytes"}[d.kind]
     lines = ["const soap::TTypeInfo& rtti::%s() {" % d.cpp,
              "    static const soap::TTypeInfo info = [] {",
              "        soap::TTypeInfo t;",
@@ -703,15 +717,13 @@ def emit_info_def(d):
     if d.kind == "array":
         lines.append("        t.ItemType = %s;" % d.item.typeref())
         lines.append("        t.ArrayOps = soap::ArrayOpsFor<%s>();" % item_storage(d))
-    elif d.kind == "enum":
-        lines.append("        t.Members = {%s};" % ", ".join(cpp_string(m) for m in d.members))
-        lines.append("        t.EnumOps = soap::EnumOpsFor<::" + CPPNS + "::%s>();" % d.cpp)
     lines += ["        return t;", "    }();", "    return info;", "}", ""]
     return "\n".join(lines)
 
 
 def emit_types_cpp(f):
-    out = [HEADER_NOTE, '#include "%s/contract_types.h"' % PREFIX, "", "namespace %s {" % CPPNS, ""]
+    out = [HEADER_NOTE, '#include "%s/contract_types.h"' % PREFIX, "",
+           '#include "platform/soap/registration_tables.h"', "", "namespace %s {" % CPPNS, ""]
     for d in f.decls:
         out.append(emit_class_defs(d) if d.kind == "class" else emit_info_def(d))
     out.append("}  // namespace %s" % CPPNS)
@@ -721,7 +733,7 @@ def emit_types_cpp(f):
 # ---------------------------------------------------------------------------- emit: units
 
 def param_registrations(port, op):
-    """(name, namespace text expression or None, options) per parameter registration."""
+    """(name, namespace text as text_parts gives it or None, options) per parameter registration."""
     raw = op.raw
     if "paramInfo" in raw:
         regs = []
@@ -729,18 +741,15 @@ def param_registrations(port, op):
             if not isinstance(row, list) or len(row) != 3:
                 raise DescriptionError("%s, operation %s: paramInfo rows are [name, text, options]"
                                        % (port.where, op.name))
-            regs.append((row[0], text_expr(row[1], port.where) if row[1] else None, row[2]))
+            regs.append((row[0], text_parts(row[1], port.where) if row[1] else None, row[2]))
         return regs
     regs = []
 
     def ns_text(t, item=False):
-        expr = 'QStringLiteral("[Namespace=\\"") + %s' % ns_expr(t.ns)
         if item:
             item_name = t.item.xml if isinstance(t.item, Decl) else t.item.name
-            expr += ' + QStringLiteral("\\", ArrayItemName=\\"%s\\"]")' % item_name
-        else:
-            expr += ' + QStringLiteral("\\"]")'
-        return expr
+            return ('[Namespace="', t.ns, '", ArrayItemName="%s"]' % item_name)
+        return ('[Namespace="', t.ns, '"]')
 
     for p in op.params:
         t = p.type
@@ -843,22 +852,30 @@ def emit_unit_header(f):
 def emit_unit_cpp(model, f):
     unit = f.unit
     out = [HEADER_NOTE, '#include "%s/%s.h"' % (PREFIX, f.rel), "", "#include <atomic>", "",
-           '#include "platform/soap/rio.h"']
+           '#include "platform/soap/registration_tables.h"', '#include "platform/soap/rio.h"']
     for rel in sorted({p.file.rel for p in f.port_refs}):
         out.append('#include "%s/%s.h"' % (PREFIX, rel))
     out += ["", "namespace %s {" % CPPNS, ""]
     for port in f.ports:
         # interface description
         out.append("const soap::TIntfInfo& %s::IntfInfo() {" % port.name)
-        out.append("    static const soap::TIntfInfo info{%s, %s, {" % (cpp_string(port.name),
-                                                                     cpp_string(port.guid)))
-        for op in port.operations:
-            params = ", ".join("{%s, %s, soap::TParamDir::%s, %s}" % (
-                cpp_string(p.name), p.type.typeref(), p.direction,
-                "true" if p.nullable else "false") for p in op.params)
-            res = op.result.typeref() if op.result is not None else "nullptr"
-            out.append("        {%s, {%s}, %s}," % (cpp_string(op.name), params, res))
-        out.append("    }};")
+        all_params = [p for op in port.operations for p in op.params]
+        if all_params:
+            out.append("    static constexpr soap::TParamRow params[] = {")
+            for p in all_params:
+                out.append("        {%s, %s, soap::TParamDir::%s, %s}," % (
+                    cpp_u16(p.name), p.type.typeref(), p.direction,
+                    "true" if p.nullable else "false"))
+            out.append("    };")
+        if port.operations:
+            out.append("    static constexpr soap::TMethodRow methods[] = {")
+            for op in port.operations:
+                res = op.result.typeref() if op.result is not None else "nullptr"
+                out.append("        {%s, %d, %s}," % (cpp_u16(op.name), len(op.params), res))
+            out.append("    };")
+        out.append("    static const soap::TIntfInfo info = soap::MakeIntfInfo(%s, %s, %s, %s);"
+                   % (cpp_u16(port.name), cpp_u16(port.guid),
+                      "methods" if port.operations else "{}", "params" if all_params else "{}"))
         out.append("    return info;")
         out.append("}")
         out.append("")
@@ -890,48 +907,86 @@ def emit_unit_cpp(model, f):
                 "options) {" % (port.name, port.name),
                 "    return std::make_unique<%s>(address, options);" % proxy, "}", ""]
 
-    out.append("namespace %s {" % unit)
-    out.append("")
-    out.append("void Register(soap::TInvokableClassRegistry& inv, [[maybe_unused]] soap::TRemotableTypeRegistry& rem) {")
+    # The registrations as two tables of rows, made in order; each namespace once per run.
+    namespaces = []
+
+    def ns_index(key):
+        if key not in namespaces:
+            namespaces.append(key)
+        return namespaces.index(key)
+
+    def reg_text(parts):
+        if parts is None:
+            return "{}"
+        prefix, key, suffix = parts
+        return "{%s, %d, %s}" % (cpp_u16(prefix), -1 if key is None else ns_index(key),
+                                 cpp_u16(suffix))
+
+    inv_rows = []
     for port in f.ports + f.port_refs:
-        info = "%s::IntfInfo()" % port.name
-        out.append("    inv.RegisterInterface(%s, %s, %s, QString(), QString());"
-                   % (info, ns_expr(port.namespace), cpp_string(port.encoding)))
-        out.append("    inv.RegisterDefaultSOAPAction(%s, %s);"
-                   % (info, text_expr(port.soap_action, port.where)))
+        info = "&%s::IntfInfo" % port.name
+        inv_rows.append("{soap::TInvRegKind::Interface, %s, {}, %s, %s, 0}"
+                        % (info, cpp_u16(port.encoding), reg_text((None, port.namespace, None))))
+        inv_rows.append("{soap::TInvRegKind::SOAPAction, %s, {}, {}, %s, 0}"
+                        % (info, reg_text(text_parts(port.soap_action, port.where))))
         if port.style == "document":
-            out.append("    inv.RegisterInvokeOptions(%s, soap::ioDocument);" % info)
+            inv_rows.append("{soap::TInvRegKind::InvokeOptions, %s, {}, {}, {}, soap::ioDocument}"
+                            % info)
     for port in f.ports + f.port_refs:
         if not port.register_operations:
             continue
-        info = "%s::IntfInfo()" % port.name
+        info = "&%s::IntfInfo" % port.name
         for op in port.operations:
             mi = op.raw.get("methodInfo", {})
-            out.append('    inv.RegisterMethodInfo(%s, %s, QString(), %s, %d);'
-                       % (info, cpp_string(op.name),
-                          cpp_string('[ReturnName="%s"]' % method_return_name(op)),
-                          mi.get("options", 5)))
+            inv_rows.append("{soap::TInvRegKind::Method, %s, %s, %s, {}, %d}"
+                            % (info, cpp_u16(op.name),
+                               cpp_u16('[ReturnName="%s"]' % method_return_name(op)),
+                               mi.get("options", 5)))
             for name, text, opts in param_registrations(port, op):
-                out.append("    inv.RegisterParamInfo(%s, %s, %s, QString(), %s, %d);"
-                           % (info, cpp_string(op.name), cpp_string(name),
-                              text if text else "QString()", opts))
+                inv_rows.append("{soap::TInvRegKind::Param, %s, %s, %s, %s, %d}"
+                                % (info, cpp_u16(op.name), cpp_u16(name),
+                                   reg_text(text), opts))
+    rem_rows = []
     for d in reached_types(model, f):
-        ext = cpp_string(d.xml) if d.cpp != d.xml else "QString()"
+        ext = d.xml if d.cpp != d.xml else None
         if d.kind == "class":
-            out.append("    rem.RegisterXSClass(%s::StaticTypeInfo(), %s, %s, %s);"
-                       % (d.cpp, ns_expr(d.ns), cpp_string(d.cpp), ext))
+            rem_rows.append("{soap::TRemRegKind::Class, &%s::StaticTypeInfo, %d, %s, %s}"
+                            % (d.cpp, ns_index(d.ns), cpp_u16(d.cpp), cpp_u16(ext)))
             if d.element:
-                eext = cpp_string(d.xml) if d.element != d.xml else "QString()"
-                out.append("    rem.RegisterXSClass(%s::StaticTypeInfo(), %s, %s, %s);"
-                           % (d.element, ns_expr(d.ns), cpp_string(d.element), eext))
+                eext = d.xml if d.element != d.xml else None
+                rem_rows.append("{soap::TRemRegKind::Class, &%s::StaticTypeInfo, %d, %s, %s}"
+                                % (d.element, ns_index(d.ns), cpp_u16(d.element), cpp_u16(eext)))
             for p in d.props:
                 if p.item_name is not None:
-                    out.append('    rem.RegisterExternalPropName(%s::StaticTypeInfo(), %s, %s);'
-                               % (d.cpp, cpp_string(p.name),
-                                  cpp_string('[ArrayItemName="%s"]' % p.item_name)))
+                    rem_rows.append("{soap::TRemRegKind::PropName, &%s::StaticTypeInfo, -1, %s, %s}"
+                                    % (d.cpp, cpp_u16(p.name),
+                                       cpp_u16('[ArrayItemName="%s"]' % p.item_name)))
         else:
-            out.append("    rem.RegisterXSInfo(rtti::%s(), %s, %s, %s);"
-                       % (d.cpp, ns_expr(d.ns), cpp_string(d.cpp), ext))
+            rem_rows.append("{soap::TRemRegKind::Info, &rtti::%s, %d, %s, %s}"
+                            % (d.cpp, ns_index(d.ns), cpp_u16(d.cpp), cpp_u16(ext)))
+
+    out.append("namespace %s {" % unit)
+    out.append("")
+    out.append("namespace {")
+    for name, kind, rows in (("gInvRows", "TInvRegRow", inv_rows),
+                             ("gRemRows", "TRemRegRow", rem_rows)):
+        if rows:
+            out.append("constexpr soap::%s %s[] = {" % (kind, name))
+            out += ["    %s," % r for r in rows]
+            out.append("};")
+    out.append("}  // namespace")
+    out.append("")
+    out.append("void Register([[maybe_unused]] soap::TInvokableClassRegistry& inv, "
+               "[[maybe_unused]] soap::TRemotableTypeRegistry& rem) {")
+    if namespaces:
+        out.append("    const QString namespaces[] = {")
+        out += ["        %s," % ns_expr(k) for k in namespaces]
+        out.append("    };")
+    ns_arg = "namespaces" if namespaces else "{}"
+    if inv_rows:
+        out.append("    soap::RegisterRows(inv, %s, gInvRows);" % ns_arg)
+    if rem_rows:
+        out.append("    soap::RegisterRows(rem, %s, gRemRows);" % ns_arg)
     out.append("}")
     out += ["", "namespace {", "std::atomic<int> gInitCount{0};", "}", "",
             "void Initialization() {",

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "platform/soap/registration_tables.h"
 #include "platform/soap/registry.h"
 #include "platform/soap/remotable.h"
 #include "soapfixture/fixture/UnitA.h"
@@ -255,6 +256,74 @@ TEST_F(Registries, ATypeDeclaredByTwoUnitsIsRegisteredByEach) {
     EXPECT_EQ(pessoa, 2);
     EXPECT_EQ(rem.URIToClass(kDc + QStringLiteral("Fixture.Comum"), QStringLiteral("Pessoa")),
               &Pessoa::StaticTypeInfo());
+}
+
+// The generated units register through tables: each row makes the call it stands for, in order;
+// an absent text is a null string, an empty literal an empty one.
+TEST(RegistrationRows, MakeTheCallsTheyDescribe) {
+    const QString namespaces[] = {QStringLiteral("urn:a"), QStringLiteral("urn:b")};
+    constexpr soap::TInvRegRow invRows[] = {
+        {soap::TInvRegKind::Interface, &IFixtureDoc::IntfInfo, {}, u"utf-8", {{}, 1, {}}, 0},
+        {soap::TInvRegKind::SOAPAction, &IFixtureDoc::IntfInfo, {}, {}, {{}, 0, u"D/%operationName%"}, 0},
+        {soap::TInvRegKind::InvokeOptions, &IFixtureDoc::IntfInfo, {}, {}, {}, soap::ioDocument},
+        {soap::TInvRegKind::Method, &IFixtureDoc::IntfInfo, u"Enviar", u"[ReturnName=\"R\"]", {}, 5},
+        {soap::TInvRegKind::Param, &IFixtureDoc::IntfInfo, u"Enviar", u"a", {u"[Namespace=\"", 1, u"\"]"}, 4},
+        {soap::TInvRegKind::Param, &IFixtureDoc::IntfInfo, u"Enviar", u"b", {}, 4},
+        {soap::TInvRegKind::Param, &IFixtureDoc::IntfInfo, u"Enviar", u"c", {u"", -1, {}}, 0},
+    };
+    soap::TInvokableClassRegistry inv;
+    soap::RegisterRows(inv, namespaces, invRows);
+    const auto& doc = IFixtureDoc::IntfInfo();
+    const auto intf = inv.GetInterface(doc);
+    ASSERT_TRUE(intf);
+    EXPECT_EQ(intf->Namespace, QStringLiteral("urn:b"));
+    EXPECT_EQ(intf->WSDLEncoding, QStringLiteral("utf-8"));
+    EXPECT_TRUE(intf->Documentation.isNull());
+    EXPECT_EQ(intf->InvokeOptions, soap::ioDocument);
+    EXPECT_EQ(inv.GetActionURIOfInfo(doc, QStringLiteral("Enviar")), QStringLiteral("urn:aD/Enviar"));
+    const auto methods = inv.MethodInfos(doc);
+    ASSERT_EQ(methods.size(), 1u);
+    EXPECT_TRUE(methods[0].ExternalName.isNull());
+    EXPECT_EQ(methods[0].ReturnName(), QStringLiteral("R"));
+    EXPECT_EQ(methods[0].Options, 5);
+    const auto params = inv.ParamInfos(doc);
+    ASSERT_EQ(params.size(), 3u);
+    EXPECT_EQ(params[0].InternalName, QStringLiteral("a"));
+    EXPECT_EQ(params[0].NamespaceText, QStringLiteral("[Namespace=\"urn:b\"]"));
+    EXPECT_TRUE(params[0].ExternalName.isNull());
+    EXPECT_EQ(params[1].InternalName, QStringLiteral("b"));
+    EXPECT_TRUE(params[1].NamespaceText.isNull());
+    EXPECT_EQ(params[2].InternalName, QStringLiteral("c"));
+    EXPECT_TRUE(params[2].NamespaceText.isEmpty());
+    EXPECT_FALSE(params[2].NamespaceText.isNull());
+    const auto stats = inv.Stats();
+    EXPECT_EQ(stats.Interfaces + stats.SOAPActions + stats.InvokeOptions, 3);
+    EXPECT_EQ(stats.Methods, 1);
+    EXPECT_EQ(stats.Params, 3);
+
+    constexpr soap::TRemRegRow remRows[] = {
+        {soap::TRemRegKind::PropName, &Base::StaticTypeInfo, -1, u"Itens", u"[ArrayItemName=\"Y\"]"},
+        {soap::TRemRegKind::Class, &Base::StaticTypeInfo, 0, u"Base", {}},
+        {soap::TRemRegKind::Class, &Pessoa::StaticTypeInfo, 1, u"Pessoa_X", u"Pessoa"},
+        {soap::TRemRegKind::PropName, &Base::StaticTypeInfo, -1, u"Itens", u"[ArrayItemName=\"X\"]"},
+    };
+    soap::TRemotableTypeRegistry rem;
+    const auto before = rem.Entries().size();
+    soap::RegisterRows(rem, namespaces, remRows);
+    const auto entries = rem.Entries();
+    ASSERT_EQ(entries.size(), before + 2);
+    EXPECT_EQ(entries[before].Info, &Base::StaticTypeInfo());
+    EXPECT_EQ(entries[before].URI, QStringLiteral("urn:a"));
+    EXPECT_TRUE(entries[before].ExtName.isNull());
+    EXPECT_TRUE(entries[before].IsClass);
+    EXPECT_EQ(entries[before + 1].XMLName(), QStringLiteral("Pessoa"));
+    EXPECT_EQ(entries[before + 1].Name, QStringLiteral("Pessoa_X"));
+    EXPECT_EQ(rem.URIToClass(QStringLiteral("urn:b"), QStringLiteral("Pessoa")),
+              &Pessoa::StaticTypeInfo());
+    // the item name registered before its class took no effect
+    EXPECT_EQ(rem.ArrayItemName(Base::StaticTypeInfo(), QStringLiteral("Itens")),
+              QStringLiteral("X"));
+    EXPECT_EQ(rem.Stats().PropNames, 2);
 }
 
 TEST(UnitRegistration, RunsOncePerLoadInUnitOrder) {
