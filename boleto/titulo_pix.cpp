@@ -24,6 +24,18 @@ void Guardar(TQrCodePIX& q, const TDadosQrCode& d) {
     q.SetIdTX(d.IdTX);
 }
 
+// The title's PIX settings and charge as the operations take them.
+struct TPedidoPix {
+    TConfiguracaoPix cfg;
+    TCobranca cob;
+};
+
+TPedidoPix Pedido(const TEmissaoQrCode& AEmissao) {
+    TPedidoPix p;
+    CopiarEmissao(AEmissao, p.cfg, p.cob);
+    return p;
+}
+
 // The stored location id as a number above 0 (a text that is no number raises).
 bool TemLocation(const QString& idLocation) {
     bool ok = false;
@@ -40,9 +52,7 @@ TQrCodePIX& TblTitulo::GerarCobrancaImediataPix() {
         Esvaziar(QRCodePix());
         return QRCodePix();
     }
-    TConfiguracaoPix cfg;
-    TCobranca cob;
-    CopiarEmissao(EmissaoQrCode(), cfg, cob);
+    auto [cfg, cob] = Pedido(EmissaoQrCode());
     QRCodePix().SetQrCode({});
     EmissaoQrCode().SetTXID({});
     Guardar(QRCodePix(), GerarCobrancaImediata(cfg, cob));
@@ -54,9 +64,7 @@ TQrCodePIX& TblTitulo::GerarCobrancaPix() {
         Esvaziar(QRCodePix());
         return QRCodePix();
     }
-    TConfiguracaoPix cfg;
-    TCobranca cob;
-    CopiarEmissao(EmissaoQrCode(), cfg, cob);
+    auto [cfg, cob] = Pedido(EmissaoQrCode());
     // Two live charges for one title are never left: when the stored one cannot be cancelled
     // the new one is not created, and the stored data stay as they are.
     if (!cob.QR_TXID.isEmpty() && cfg.CodigoBanco == 341) {
@@ -76,9 +84,7 @@ TQrCodePIX& TblTitulo::GerarLocationPix() {
         Esvaziar(QRCodePix());
         return QRCodePix();
     }
-    TConfiguracaoPix cfg;
-    TCobranca cob;
-    CopiarEmissao(EmissaoQrCode(), cfg, cob);
+    auto [cfg, cob] = Pedido(EmissaoQrCode());
     QRCodePix().SetIdTX(cob.QR_TXID);
     if (cob.QR_IDLOCATION.trimmed().isEmpty()) {
         EmissaoQrCode().SetTXID({});
@@ -96,9 +102,7 @@ TQrCodePIX& TblTitulo::GerarLocationPix() {
 TQrCodePIX& TblTitulo::ConsultarLocation() {
     if (EmissaoQrCode().Gerar() != 1) return QRCodePix();
     try {
-        TConfiguracaoPix cfg;
-        TCobranca cob;
-        CopiarEmissao(EmissaoQrCode(), cfg, cob);
+        auto [cfg, cob] = Pedido(EmissaoQrCode());
         QRCodePix().SetQrCode({});
         if (TemLocation(cob.QR_IDLOCATION)) {
             EmissaoQrCode().SetTXID({});
@@ -114,9 +118,7 @@ std::unique_ptr<TConsultaImediata> TblTitulo::ConsultarCobrancaImediataTXId() {
     auto r = std::make_unique<TConsultaImediata>();
     if (EmissaoQrCode().Gerar() != 1) return r;
     try {
-        TConfiguracaoPix cfg;
-        TCobranca cob;
-        CopiarEmissao(EmissaoQrCode(), cfg, cob);
+        auto [cfg, cob] = Pedido(EmissaoQrCode());
         QRCodePix().SetQrCode({});
         QString idConsultado;
         if (TemLocation(cob.QR_IDLOCATION)) {

@@ -33,6 +33,16 @@ bool Ler(TPixProblema& problema, F&& ler) {
 
 }  // namespace
 
+bool TPixEndPoint::ChamarCobranca(const QString& metodo, const QString& TxId,
+                                  const QByteArray* corpo, int sucesso, QByteArray& resposta) {
+    if (!TxIdAceito(TxId, FProblema)) return false;
+    FPSP->PrepararHTTP();
+    FPSP->URLPathParams() << TxId;
+    if (corpo) EscreverCorpo(metodo, *corpo);
+    FProblema.Clear();
+    return Chamar(metodo, sucesso, resposta);
+}
+
 // ---- locations
 
 TPixEndPointLoc::TPixEndPointLoc(TPixCDPSP* AOwner) : TPixEndPoint(AOwner, QStringLiteral("/loc")) {
@@ -105,26 +115,17 @@ void TPixEndPointCob::Clear() {
 bool TPixEndPointCob::CriarCobrancaImediata(const QString& TxId) {
     RegistrarLog(QStringLiteral("CriarCobrancaImediata( %1 )").arg(TxId), 2);
     FCobGerada.Clear();
-    if (!TxIdAceito(TxId, FProblema)) return false;
     const QByteArray corpo = FCobSolicitada.AsJSON();
-    FPSP->PrepararHTTP();
-    FPSP->URLPathParams() << TxId;
-    EscreverCorpo(QStringLiteral("PUT"), corpo);
-    FProblema.Clear();
     QByteArray resposta;
-    if (!Chamar(QStringLiteral("PUT"), 201, resposta)) return false;
+    if (!ChamarCobranca(QStringLiteral("PUT"), TxId, &corpo, 201, resposta)) return false;
     return Ler(FProblema, [&] { FCobGerada.LerJson(resposta); });
 }
 
 bool TPixEndPointCob::ConsultarCobrancaImediata(const QString& TxId) {
     RegistrarLog(QStringLiteral("ConsultarCobrancaImediata( %1 )").arg(TxId), 2);
     FCobCompleta.Clear();
-    FProblema.Clear();
-    if (!TxIdAceito(TxId, FProblema)) return false;
-    FPSP->PrepararHTTP();
-    FPSP->URLPathParams() << TxId;
     QByteArray resposta;
-    if (!Chamar(QStringLiteral("GET"), 200, resposta)) return false;
+    if (!ChamarCobranca(QStringLiteral("GET"), TxId, nullptr, 200, resposta)) return false;
     return Ler(FProblema, [&] { FCobCompleta.LerJson(resposta); });
 }
 
@@ -143,27 +144,17 @@ void TPixEndPointCobV::Clear() {
 bool TPixEndPointCobV::CriarCobranca(const QString& TxId) {
     RegistrarLog(QStringLiteral("CriarCobranca( %1 )").arg(TxId), 2);
     FCobVGerada.Clear();
-    if (!TxIdAceito(TxId, FProblema)) return false;
     const QByteArray corpo = FCobVSolicitada.AsJSON();
-    FPSP->PrepararHTTP();
-    FPSP->URLPathParams() << TxId;
-    EscreverCorpo(QStringLiteral("PUT"), corpo);
-    FProblema.Clear();
     QByteArray resposta;
-    if (!Chamar(QStringLiteral("PUT"), 201, resposta)) return false;
+    if (!ChamarCobranca(QStringLiteral("PUT"), TxId, &corpo, 201, resposta)) return false;
     return Ler(FProblema, [&] { FCobVGerada.LerJson(resposta); });
 }
 
 bool TPixEndPointCobV::RevisarCobranca(const QString& TxId) {
     RegistrarLog(QStringLiteral("RevisarCobranca( %1 )").arg(TxId), 2);
-    if (!TxIdAceito(TxId, FProblema)) return false;
     const QByteArray corpo = FCobVRevisada.AsJSON();
-    FPSP->PrepararHTTP();
-    FPSP->URLPathParams() << TxId;
-    EscreverCorpo(QStringLiteral("PATCH"), corpo);
-    FProblema.Clear();
     QByteArray resposta;
-    return Chamar(QStringLiteral("PATCH"), 200, resposta);
+    return ChamarCobranca(QStringLiteral("PATCH"), TxId, &corpo, 200, resposta);
 }
 
 }  // namespace pix

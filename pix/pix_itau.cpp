@@ -164,11 +164,7 @@ void TPixCDPSPItau::Autenticar() {
     SetAutenticado(true);
 }
 
-QString TPixCDPSPItau::EnviarCSR(const QString& url, const QString& bearer) {
-    const QString csr = GerarCertificadoCSR();
-    LimparHTTP();
-    if (!bearer.isEmpty())
-        Http().Headers.insert(0, QStringLiteral("Authorization:Bearer ") + bearer);
+QString TPixCDPSPItau::PostarCSR(const QString& url, const QString& csr) {
     Http().Corpo = csr.toLatin1();
     Http().MimeType = QStringLiteral("text/plain");
     int code = 0;
@@ -179,6 +175,14 @@ QString TPixCDPSPItau::EnviarCSR(const QString& url, const QString& bearer) {
                                         .arg(Http().ResultCode)
                                         .arg(QStringLiteral("POST"), url));
     return QString::fromLatin1(resposta);
+}
+
+QString TPixCDPSPItau::EnviarCSR(const QString& url, const QString& bearer) {
+    const QString csr = GerarCertificadoCSR();
+    LimparHTTP();
+    if (!bearer.isEmpty())
+        Http().Headers.insert(0, QStringLiteral("Authorization:Bearer ") + bearer);
+    return PostarCSR(url, csr);
 }
 
 QString TPixCDPSPItau::SolicitarCertificado(const QString& TokenTemporario) {
@@ -197,16 +201,7 @@ QString TPixCDPSPItau::RenovarCertificado() {
     LimparHTTP();
     PrepararHTTP();
     ConfigurarAutenticacao(QStringLiteral("POST"), QStringLiteral("/renovacao"));
-    Http().Corpo = csr.toLatin1();
-    Http().MimeType = QStringLiteral("text/plain");
-    int code = 0;
-    QByteArray resposta;
-    TransmitirHttp(QStringLiteral("POST"), url, code, resposta);
-    if (code != 200)
-        Levantar<EPixHttpException>(QStringLiteral("Erro HTTP: %1, Metodo: %2, URL: %3")
-                                        .arg(Http().ResultCode)
-                                        .arg(QStringLiteral("POST"), url));
-    return QString::fromLatin1(resposta);
+    return PostarCSR(url, csr);
 }
 
 QByteArray TPixCDPSPItau::CarregarChavePrivada() {

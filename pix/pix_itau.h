@@ -58,6 +58,8 @@ private:
     QString Host(const QString& host, const char* nome) const;
     bool Producao() const;
     QString EnviarCSR(const QString& url, const QString& bearer);
+    // The request signature as a text body to the prepared request; the reply of status 200.
+    QString PostarCSR(const QString& url, const QString& csr);
 };
 
 }  // namespace pix

@@ -245,6 +245,10 @@ protected:
     void EscreverCorpo(const QString& metodo, QByteArray corpo);
     // One call of the pipeline: success only with the given code; otherwise the problem.
     bool Chamar(const QString& metodo, int sucesso, QByteArray& resposta);
+    // The call on the charge TxId (with the body, when there is one), after a TXID outside the
+    // rule is refused with nothing sent.
+    bool ChamarCobranca(const QString& metodo, const QString& TxId, const QByteArray* corpo,
+                        int sucesso, QByteArray& resposta);
 
     TPixCDPSP* FPSP;
     QString FEndPoint;

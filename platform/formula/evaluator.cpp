@@ -196,6 +196,24 @@ private:
         return true;
     }
 
+    // ForEachReferenced that stops at the first error value met; the error of the reference or
+    // of the value, or an empty value when there was none.
+    template <typename F>
+    TValue ForEachReferencedValue(const TNode& n, int sheet, F f) {
+        TValue error;
+        bool failed = false;
+        ForEachReferenced(n, sheet, &error, [&](const TValue& v) {
+            if (failed) return;
+            if (v.IsError()) {
+                error = v;
+                failed = true;
+            } else {
+                f(v);
+            }
+        });
+        return error;
+    }
+
     static bool IsReference(const TNode& n) {
         return n.kind == TNodeKind::Name || n.kind == TNodeKind::Cell || n.kind == TNodeKind::Range;
     }
@@ -308,19 +326,10 @@ private:
     TValue ForEachNumber(const TNode& call, int sheet, F f) {
         for (const auto& arg : call.children) {
             if (IsReference(*arg)) {
-                TValue error;
-                bool failed = false;
-                if (!ForEachReferenced(*arg, sheet, &error, [&](const TValue& v) {
-                        if (failed) return;
-                        if (v.IsError()) {
-                            error = v;
-                            failed = true;
-                        } else if (v.IsNumber()) {
-                            f(v.AsNumber());
-                        }
-                    }))
-                    return error;
-                if (failed) return error;
+                const TValue error = ForEachReferencedValue(*arg, sheet, [&](const TValue& v) {
+                    if (v.IsNumber()) f(v.AsNumber());
+                });
+                if (error.IsError()) return error;
             } else {
                 const TValue v = Number(*arg, sheet);
                 if (v.IsError()) return v;
@@ -340,21 +349,13 @@ private:
         };
         for (const auto& arg : call.children) {
             if (IsReference(*arg)) {
-                TValue error;
-                bool failed = false;
-                if (!ForEachReferenced(*arg, sheet, &error, [&](const TValue& v) {
-                        if (failed) return;
-                        if (v.IsError()) {
-                            error = v;
-                            failed = true;
-                        } else if (v.IsBoolean()) {
-                            take(v.AsBoolean());
-                        } else if (v.IsNumber()) {
-                            take(v.AsNumber() != 0);
-                        }
-                    }))
-                    return error;
-                if (failed) return error;
+                const TValue error = ForEachReferencedValue(*arg, sheet, [&](const TValue& v) {
+                    if (v.IsBoolean())
+                        take(v.AsBoolean());
+                    else if (v.IsNumber())
+                        take(v.AsNumber() != 0);
+                });
+                if (error.IsError()) return error;
             } else {
                 const TValue v = ToBoolean(Eval(*arg, sheet));
                 if (v.IsError()) return v;
