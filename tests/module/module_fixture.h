@@ -3,6 +3,7 @@
 // connection, its session rows and a dialog recorder.
 
 #include <QString>
+#include <QStringList>
 #include <string>
 
 #include "module/U_DataModule_Library.h"
@@ -45,6 +46,14 @@ protected:
     }
 
     orvex::db::TDatabase& Database1() { return *DataModule_Library->Database1; }
+
+    // The dialogs shown since the last call, one per line.
+    std::string Mensagens() {
+        QStringList m;
+        for (const auto& d : dlg_.messages) m << d.text;
+        dlg_.messages.clear();
+        return m.join('\n').toStdString();
+    }
 
     orvex::ui::TDialogRecorder dlg_;
     orvex::ui::TScopedDialogService scope_{dlg_};

@@ -6,10 +6,10 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <thread>
 
+#include "compressao_teste.h"
 #include "fixture_pix.h"
 #include "platform/http/descompressao.h"
 #include "platform/http/http.h"
@@ -18,18 +18,19 @@ namespace {
 
 using namespace pixteste;
 
-QByteArray Comprimir(const QByteArray& dados, int windowBits) {
-    z_stream s{};
-    deflateInit2(&s, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&s, uLong(dados.size()))) + 32, '\0');
-    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.constData()));
-    s.avail_in = uInt(dados.size());
-    s.next_out = reinterpret_cast<Bytef*>(out.data());
-    s.avail_out = uInt(out.size());
-    deflate(&s, Z_FINISH);
-    out.resize(int(s.total_out));
-    deflateEnd(&s);
-    return out;
+// A socket listening on a free loopback port, its address in `a`; -1 when none could be had.
+int EscutaLocal(sockaddr_in& a) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 1) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0) {
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // A ZIP archive of one deflated entry.
@@ -162,14 +163,9 @@ TEST_F(HttpPix, AServerThatRequiresAClientCertificate) {
 
 // A plain server that sends the head and part of the body, then nothing.
 TEST_F(HttpPix, TheTimeOutCoversReadingTheReply) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(fd, 1), 0);
-    socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    const int fd = EscutaLocal(a);
+    ASSERT_GE(fd, 0);
     std::atomic<bool> fim{false};
     std::thread servidor([&] {
         pollfd p{fd, POLLIN, 0};
@@ -197,14 +193,9 @@ TEST_F(HttpPix, TheTimeOutCoversReadingTheReply) {
 TEST_F(HttpPix, CallsGoThroughAProxyWithCredentials) {
     TProvedorTeste s(CA().ServidorCert(), CA().ServidorChave(), CA().CA());
     s.Manipulador([](const TRequisicao&) { return TResposta{200, "pelo proxy", {}, false}; });
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(fd, 1), 0);
-    socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    const int fd = EscutaLocal(a);
+    ASSERT_GE(fd, 0);
     QByteArray pedido;
     std::thread proxy([&] {
         pollfd p{fd, POLLIN, 0};

@@ -1,10 +1,10 @@
 // The provider pipeline against the local stand-in: token, headers, endpoints and their codes,
 // problems, 401, redirects, compressed replies, time-outs and the log.
 
-#include <zlib.h>
 
 #include <QRegularExpression>
 
+#include "compressao_teste.h"
 #include "fixture_pix.h"
 #include "pix/pix_excecoes.h"
 
@@ -25,19 +25,7 @@ QList<QByteArray> Nomes(const TRequisicao& r) {
     return n;
 }
 
-QByteArray Gzip(const QByteArray& dados) {
-    z_stream s{};
-    deflateInit2(&s, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&s, uLong(dados.size()))) + 32, '\0');
-    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.constData()));
-    s.avail_in = uInt(dados.size());
-    s.next_out = reinterpret_cast<Bytef*>(out.data());
-    s.avail_out = uInt(out.size());
-    deflate(&s, Z_FINISH);
-    out.resize(int(s.total_out));
-    deflateEnd(&s);
-    return out;
-}
+QByteArray Gzip(const QByteArray& dados) { return Comprimir(dados, 15 + 16); }
 
 TEST_F(ProvedorPix, TokenRequestThenTheCallWithItsHeaders) {
     ASSERT_TRUE(psp.epLoc().CriarLocation(QStringLiteral("qualquer")));

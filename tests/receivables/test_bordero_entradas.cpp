@@ -39,13 +39,6 @@ protected:
                   "ORDER BY sequencial_titulo_receber), '-') FROM orvex_fin.titulo_receber "
                   "WHERE sequencial_bordero = " + std::to_string(bordero));
     }
-    // The dialogs shown since the last call, one per line.
-    std::string Mensagens() {
-        QStringList m;
-        for (const auto& d : dlg_.messages) m << d.text;
-        dlg_.messages.clear();
-        return m.join('\n').toStdString();
-    }
     static std::string T(const QStringList& l) { return l.join('\n').toStdString(); }
 
     // A lookup step that notes the rows of one column, then picks the row holding the value.

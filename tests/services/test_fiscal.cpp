@@ -40,13 +40,10 @@ const QByteArray kNs =
     "xmlns:m=\"http://schemas.datacontract.org/2004/07/Dominio.ObjetosDeValor.WebService.MDFe\" "
     "xmlns:c=\"http://schemas.datacontract.org/2004/07/Dominio.ObjetosDeValor.MDFe\"";
 
-std::string Request(const QByteArray& inner) {
-    return CanonicalXml("<s:Envelope " + kNs + "><s:Body>" + inner + "</s:Body></s:Envelope>");
-}
+std::string Request(const QByteArray& inner) { return soaptest::RequestIn(kNs, inner); }
 
 QByteArray Reply(const QByteArray& op, const QByteArray& result) {
-    return soaptest::Envelope("<t:" + op + "Response " + kNs + "><t:" + op + "Result>" + result +
-                              "</t:" + op + "Result></t:" + op + "Response>");
+    return soaptest::ReplyIn(kNs, op, result);
 }
 
 class Fiscal : public ::testing::Test {

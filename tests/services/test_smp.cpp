@@ -30,13 +30,10 @@ const QByteArray kNs =
     "ApisulLog.Negocio.Integracao.Modelo.Retorno\" "
     "xmlns:x=\"http://schemas.datacontract.org/2004/07/ApisulLog.Integracao.Modelo.V2\"";
 
-std::string Request(const QByteArray& inner) {
-    return CanonicalXml("<s:Envelope " + kNs + "><s:Body>" + inner + "</s:Body></s:Envelope>");
-}
+std::string Request(const QByteArray& inner) { return soaptest::RequestIn(kNs, inner); }
 
 QByteArray Reply(const QByteArray& op, const QByteArray& result) {
-    return soaptest::Envelope("<t:" + op + "Response " + kNs + "><t:" + op + "Result>" + result +
-                              "</t:" + op + "Result></t:" + op + "Response>");
+    return soaptest::ReplyIn(kNs, op, result);
 }
 
 class SMP : public ::testing::Test {

@@ -210,6 +210,15 @@ QByteArray Envelope(const QByteArray& body, const QByteArray& encoding) {
            body + "</soap:Body></soap:Envelope>";
 }
 
+std::string RequestIn(const QByteArray& ns, const QByteArray& inner) {
+    return CanonicalXml("<s:Envelope " + ns + "><s:Body>" + inner + "</s:Body></s:Envelope>");
+}
+
+QByteArray ReplyIn(const QByteArray& ns, const QByteArray& op, const QByteArray& result) {
+    return Envelope("<t:" + op + "Response " + ns + "><t:" + op + "Result>" + result + "</t:" +
+                    op + "Result></t:" + op + "Response>");
+}
+
 QString ClosedUrl() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);

@@ -91,6 +91,12 @@ QString Raised(F&& call) {
 // A SOAP 1.1 envelope around body (which declares its own prefixes).
 QByteArray Envelope(const QByteArray& body, const QByteArray& encoding = "utf-8");
 
+// A request envelope around inner (as CanonicalXml) and an envelope replying to op with its
+// "<op>Result", both declaring the prefixes of ns ("xmlns:s=..." with s, xsi and t for
+// http://tempuri.org/ among them).
+std::string RequestIn(const QByteArray& ns, const QByteArray& inner);
+QByteArray ReplyIn(const QByteArray& ns, const QByteArray& op, const QByteArray& result);
+
 // A port with nothing listening (a refused connection).
 QString ClosedUrl();
 
