@@ -130,6 +130,13 @@ protected:
     }
 
     std::string Um(const std::string& sql) { return Comitado(sql); }
+    // The titles tied to the bordereau, as committed.
+    std::string Titulos(int bordero) {
+        return Um("SELECT coalesce(string_agg(sequencial_titulo_receber::text, ',' "
+                  "ORDER BY sequencial_titulo_receber), '-') FROM orvex_fin.titulo_receber "
+                  "WHERE sequencial_bordero = " + std::to_string(bordero));
+    }
+    static std::string T(const QStringList& l) { return l.join('\n').toStdString(); }
 
     TF_Bordero* lista = nullptr;
     std::deque<std::function<void(TForm&)>> passos;

@@ -10,7 +10,7 @@
 
 #include "module/U_Modulo.h"
 #include "platform/core/abort.h"
-#include "module/module_fixture.h"
+#include "bordero_fixture.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
 #include "platform/ui/menus.h"
@@ -23,31 +23,15 @@ namespace {
 
 using orvex::ui::TForm;
 
-class AcoesBordero : public orvex::module::test::ModuloTest {
+class AcoesBordero : public test::BorderoTest {
 protected:
     void SetUp() override {
-        ModuloTest::SetUp();
+        BorderoTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        Raw("CALL pkg_orvex.set_empresa(1)");
-        orvex::module::DBSync(nullptr, conn_, nullptr);
-        handler_ = std::make_unique<orvex::ui::TScopedModalHandler>([this](TForm& f) {
-            if (passos.empty()) {
-                f.close();
-                return;
-            }
-            auto passo = std::move(passos.front());
-            passos.pop_front();
-            passo(f);
-        });
         orvex::module::ex_bordero(nullptr, 0);
         lista = F_Bordero.data();
         ASSERT_TRUE(lista);
         acoes = lista->F_Bordero_Detalhe->Acoes;
-    }
-    void TearDown() override {
-        if (lista) orvex::ui::Application().FreeComponent(lista);
-        handler_.reset();
-        ModuloTest::TearDown();
     }
 
     // Opens the bordereau with "&Altera" and runs the step in the edit window.
@@ -64,12 +48,6 @@ protected:
         EXPECT_TRUE(rodou);
     }
 
-    std::string Titulos(int bordero) {
-        return Comitado("SELECT coalesce(string_agg(sequencial_titulo_receber::text, ',' "
-                        "ORDER BY sequencial_titulo_receber), '-') FROM orvex_fin.titulo_receber "
-                        "WHERE sequencial_bordero = " + std::to_string(bordero));
-    }
-    static std::string T(const QStringList& l) { return l.join('\n').toStdString(); }
     static void Opcao(TF_Bordero_Detalhe& d, int i) {
         d.rgpOpcaoItens->button(i)->click();
         d.rgpOpcaoPropertiesChange();
@@ -80,10 +58,7 @@ protected:
         QTest::keyClicks(e, texto);
     }
 
-    TF_Bordero* lista = nullptr;
     TAcoesBordero* acoes = nullptr;
-    std::deque<std::function<void(TForm&)>> passos;
-    std::unique_ptr<orvex::ui::TScopedModalHandler> handler_;
 };
 
 TEST_F(AcoesBordero, TitlesAddedByEachOptionMarkedAndRemoved) {

@@ -33,13 +33,6 @@ protected:
         EXPECT_EQ(abertasSemPasso, QStringList());
     }
 
-    // The titles tied to the bordereau, as committed.
-    std::string Titulos(int bordero) {
-        return Um("SELECT coalesce(string_agg(sequencial_titulo_receber::text, ',' "
-                  "ORDER BY sequencial_titulo_receber), '-') FROM orvex_fin.titulo_receber "
-                  "WHERE sequencial_bordero = " + std::to_string(bordero));
-    }
-    static std::string T(const QStringList& l) { return l.join('\n').toStdString(); }
 
     // A lookup step that notes the rows of one column, then picks the row holding the value.
     std::function<void(TForm&)> Lista(const QString& campo, QStringList& linhas,
