@@ -1,20 +1,25 @@
 #include "boleto/arquivo_texto.h"
 
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "boleto/ajudantes.h"
 #include "boleto/erros.h"
 #include "platform/core/arquivo.h"
 
@@ -29,33 +34,35 @@ constexpr char16_t kCp1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026
                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-// A byte from 0x80 to 0x9F, looked for eight bytes at a time.
-bool TemC1(QByteArrayView bytes) {
-    constexpr quint64 kUns = 0x0101010101010101ULL;
-    constexpr quint64 kAltos = 0x8080808080808080ULL;
-    const char* p = bytes.data();
-    const char* const fim = p + bytes.size();
-    for (; fim - p >= 8; p += 8) {
-        quint64 v;
-        std::memcpy(&v, p, 8);
-        // Bytes of the form 100x xxxx become zero, and a zero byte sets its high bit here.
-        const quint64 x = (v & (0xE0 * kUns)) ^ kAltos;
-        if ((x - kUns) & ~x & kAltos) return true;
+// Windows-1252 bytes as UTF-16 units, sixteen at a time: outside 0x80-0x9F the code page is
+// Latin-1, each byte its own unit.
+void Alargar(const char* b, qsizetype n, char16_t* u) {
+    const auto unidade = [](char c) {
+        const auto x = static_cast<unsigned char>(c);
+        return x >= 0x80 && x < 0xA0 ? kCp1252[x - 0x80] : char16_t(x);
+    };
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i altos3 = _mm_set1_epi8(char(0xE0));
+    const __m128i c1 = _mm_set1_epi8(char(0x80));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, altos3), c1)) != 0) {
+            for (qsizetype j = i; j < i + 16; ++j) u[j] = unidade(b[j]);
+            continue;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(u + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(u + i + 8), _mm_unpackhi_epi8(v, zero));
     }
-    for (; p < fim; ++p)
-        if ((static_cast<unsigned char>(*p) & 0xE0) == 0x80) return true;
-    return false;
+#endif
+    for (; i < n; ++i) u[i] = unidade(b[i]);
 }
 
 QString Cp1252(QByteArrayView bytes) {
-    // Outside 0x80-0x9F the code page is Latin-1, whose conversion is vectorised.
-    if (!bytes.isEmpty() && !TemC1(bytes)) return QString::fromLatin1(bytes);
     QString out(bytes.size(), Qt::Uninitialized);
-    QChar* p = out.data();
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        *p++ = QChar(b >= 0x80 && b < 0xA0 ? kCp1252[b - 0x80] : char16_t(b));
-    }
+    if (!bytes.isEmpty())
+        Alargar(bytes.data(), bytes.size(), reinterpret_cast<char16_t*>(out.data()));
     return out;
 }
 
@@ -225,13 +232,13 @@ void FalhaLeitura(const orvex::TLeituraArquivo& ALeitura, const QString& ACaminh
         case orvex::TFalhaLeitura::Nenhuma:
             return;
         case orvex::TFalhaLeitura::Abrir:
-            throw Exception(Formatar(QStringLiteral("Cannot open file \"%s\". %s"),
-                                     {QDir::toNativeSeparators(ACaminho),
-                                      qt_error_string(ALeitura.Erro)}));
+            throw Exception(
+                Formatar(QStringLiteral("Cannot open file \"%s\". %s"),
+                         {QDir::toNativeSeparators(ACaminho), qt_error_string(ALeitura.Erro)}));
         case orvex::TFalhaLeitura::Ler:
-            throw Exception(Formatar(QStringLiteral("Cannot read file \"%s\". %s"),
-                                     {QDir::toNativeSeparators(ACaminho),
-                                      qt_error_string(ALeitura.Erro)}));
+            throw Exception(
+                Formatar(QStringLiteral("Cannot read file \"%s\". %s"),
+                         {QDir::toNativeSeparators(ACaminho), qt_error_string(ALeitura.Erro)}));
         default:
             throw Exception(ALeitura.Mensagem);
     }
@@ -255,10 +262,14 @@ bool TemMarca(QByteArrayView bytes) {
 // The lines of a return's bytes, given in pieces as they are read. Windows-1252 maps CR and LF
 // to themselves and no other byte to them: the lines are cut from the bytes, each decoded on its
 // own, without the text of the whole file. A text with a byte-order mark is kept whole and
-// decoded at the end.
+// decoded at the end. Once a file shows itself large, the pieces are decoded on helper threads
+// while the next ones are read; the lines keep the file's order.
 class TDivisorLinhas {
 public:
     explicit TDivisorLinhas(const QString& ANomeArquivo) : fNomeArquivo(ANomeArquivo) {}
+    TDivisorLinhas(const TDivisorLinhas&) = delete;
+    TDivisorLinhas& operator=(const TDivisorLinhas&) = delete;
+    ~TDivisorLinhas() { Parar(); }
 
     void Acrescentar(QByteArrayView ABloco) {
         if (fModo == TModo::Indefinido) {
@@ -277,13 +288,39 @@ public:
     QStringList Concluir() {
         if (fModo == TModo::Indefinido) Decidir();
         if (fModo == TModo::Marca) return DividirLinhas(DecodificarRetorno(fInicio, fNomeArquivo));
-        if (!fResto.isEmpty()) fLinhas.append(Cp1252(fResto));
+        if (!fResto.isEmpty()) Linha(Cp1252(fResto));
         fResto.clear();
-        return std::move(fLinhas);
+        Parar();
+        if (fErro) std::rethrow_exception(fErro);
+        qsizetype total = 0;
+        for (const TPedaco& p : fPedacos) total += p.Linhas.size();
+        QStringList linhas;
+        linhas.reserve(total);
+        for (TPedaco& p : fPedacos) {
+            for (QString& l : p.Linhas) linhas.append(std::move(l));
+            p.Linhas = {};
+        }
+        return linhas;
     }
 
 private:
     enum class TModo { Indefinido, Marca, Cp1252 };
+
+    struct TTrecho {
+        qsizetype Inicio;
+        qsizetype Tamanho;
+    };
+
+    // Lines in the file's order: those already made, or a piece's lines still to decode from
+    // its bytes.
+    struct TPedaco {
+        QStringList Linhas;
+        QByteArray Bytes;
+        std::vector<TTrecho> Trechos;
+    };
+
+    // Pieces read before the helpers start: a small file is read on this thread alone.
+    static constexpr int kPedacosSemAjuda = 4;
 
     void Decidir() {
         if (TemMarca(fInicio)) {
@@ -293,6 +330,11 @@ private:
         fModo = TModo::Cp1252;
         const QByteArray inicio = std::exchange(fInicio, {});
         Dividir(inicio);
+    }
+
+    void Linha(QString&& ALinha) {
+        if (fPedacos.empty() || !fPedacos.back().Trechos.empty()) fPedacos.emplace_back();
+        fPedacos.back().Linhas.append(std::move(ALinha));
     }
 
     void Dividir(QByteArrayView ABloco) {
@@ -309,19 +351,20 @@ private:
             const void* achado = std::memchr(dados + de, c, size_t(n - de));
             pos = achado ? static_cast<const char*>(achado) - dados : n;
         };
+        std::vector<TTrecho> trechos;
         for (qsizetype i = inicio;; ++i) {
             proximo(cr, '\r', i);
             proximo(lf, '\n', i);
             i = std::min(cr, lf);
             if (i >= n) break;
             const char b = dados[i];
-            const QByteArrayView linha(dados + inicio, i - inicio);
-            if (fResto.isEmpty()) {
-                fLinhas.append(Cp1252(linha));
-            } else {
-                fResto.append(linha);
-                fLinhas.append(Cp1252(fResto));
+            if (!fResto.isEmpty()) {
+                // Only the first line of a piece can have begun in the last one.
+                fResto.append(dados + inicio, i - inicio);
+                Linha(Cp1252(fResto));
                 fResto.clear();
+            } else {
+                trechos.push_back({inicio, i - inicio});
             }
             if (b == '\r') {
                 if (i + 1 == n)
@@ -331,7 +374,101 @@ private:
             }
             inicio = i + 1;
         }
+        if (!trechos.empty()) {
+            TPedaco& pedaco = fPedacos.emplace_back();
+            pedaco.Trechos = std::move(trechos);
+            if (++fPedacosLidos <= kPedacosSemAjuda) {
+                Decodificar(pedaco, dados);
+            } else {
+                // The reader reuses its buffer: a helper decodes from a copy, made in a buffer
+                // that an earlier piece gave back (new memory costs a page fault a page).
+                pedaco.Bytes = Buffer();
+                pedaco.Bytes.resize(n);
+                std::memcpy(pedaco.Bytes.data(), dados, std::size_t(n));
+                Entregar(pedaco);
+            }
+        }
         if (inicio < n) fResto.append(dados + inicio, n - inicio);
+    }
+
+    // The lines of a piece share blocks of text, each line a part of one ended by a null as any
+    // text is: one allocation for some tens of lines rather than one each. The blocks stay well
+    // under the size that the allocator maps on its own (each such map is paid for again in
+    // page faults). A line kept after the others keeps its block; one changed gets a copy of
+    // its own first, as any shared text.
+    static void Decodificar(TPedaco& APedaco, const char* ADados) {
+        constexpr qsizetype kUnidadesBloco = 16 * 1024;
+        const std::vector<TTrecho>& trechos = APedaco.Trechos;
+        APedaco.Linhas.reserve(qsizetype(trechos.size()));
+        for (std::size_t de = 0; de < trechos.size();) {
+            std::size_t ate = de;
+            qsizetype total = 0;
+            do total += trechos[ate++].Tamanho + 1;
+            while (ate < trechos.size() && total + trechos[ate].Tamanho + 1 <= kUnidadesBloco);
+            QString bloco(total, Qt::Uninitialized);
+            char16_t* destino = reinterpret_cast<char16_t*>(bloco.data());
+            QString::DataPointer& compartilhado = bloco.data_ptr();
+            for (; de < ate; ++de) {
+                const TTrecho& t = trechos[de];
+                Alargar(ADados + t.Inicio, t.Tamanho, destino);
+                destino[t.Tamanho] = u'\0';
+                compartilhado.ref();
+                APedaco.Linhas.append(
+                    QString(QString::DataPointer(compartilhado.d_ptr(), destino, t.Tamanho)));
+                destino += t.Tamanho + 1;
+            }
+        }
+    }
+
+    void Entregar(TPedaco& APedaco) {
+        if (!fAjudantes)
+            fAjudantes =
+                std::make_unique<TAjudantes>(std::min(QuantosAjudantes(), 4), [this] { Ajudar(); });
+        {
+            const std::lock_guard trava(fTrava);
+            fFila.push_back(&APedaco);
+        }
+        fSinal.notify_one();
+    }
+
+    void Ajudar() {
+        for (;;) {
+            TPedaco* pedaco = nullptr;
+            {
+                std::unique_lock trava(fTrava);
+                fSinal.wait(trava, [this] { return !fFila.empty() || fFim; });
+                if (fFila.empty()) return;
+                pedaco = fFila.front();
+                fFila.pop_front();
+            }
+            QByteArray bytes = std::move(pedaco->Bytes);
+            try {
+                Decodificar(*pedaco, bytes.constData());
+            } catch (...) {
+                const std::lock_guard trava(fTrava);
+                if (!fErro) fErro = std::current_exception();
+            }
+            const std::lock_guard trava(fTrava);
+            fLivres.push_back(std::move(bytes));
+        }
+    }
+
+    QByteArray Buffer() {
+        const std::lock_guard trava(fTrava);
+        if (fLivres.empty()) return QByteArray();
+        QByteArray b = std::move(fLivres.back());
+        fLivres.pop_back();
+        return b;
+    }
+
+    // The helpers finish what is queued and stop.
+    void Parar() {
+        {
+            const std::lock_guard trava(fTrava);
+            fFim = true;
+        }
+        fSinal.notify_all();
+        if (fAjudantes) fAjudantes->Esperar();
     }
 
     const QString& fNomeArquivo;
@@ -339,7 +476,16 @@ private:
     QByteArray fInicio;
     QByteArray fResto;
     bool fDepoisCR = false;
-    QStringList fLinhas;
+    int fPedacosLidos = 0;
+    std::deque<TPedaco> fPedacos;  // a deque: a piece stays where it is while helpers fill it
+
+    std::mutex fTrava;
+    std::condition_variable fSinal;
+    std::deque<TPedaco*> fFila;
+    std::vector<QByteArray> fLivres;
+    bool fFim = false;
+    std::exception_ptr fErro;
+    std::unique_ptr<TAjudantes> fAjudantes;  // last: waited for before the rest goes
 };
 
 }  // namespace
@@ -359,7 +505,8 @@ QStringList LerLinhasRetorno(const QString& ACaminho, qint64 ALimite) {
 }
 
 void GravarArquivo(const QString& ACaminho, const QByteArray& AConteudo) {
-    if (const int erro = orvex::GravaArquivoCompleto(ACaminho, AConteudo)) FalhaCriar(ACaminho, erro);
+    if (const int erro = orvex::GravaArquivoCompleto(ACaminho, AConteudo))
+        FalhaCriar(ACaminho, erro);
 }
 
 }  // namespace boleto::arquivo

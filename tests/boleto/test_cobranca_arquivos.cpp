@@ -266,11 +266,11 @@ TEST_F(CobrancaArquivos, AReturnThatIsNoRegularFileIsRefused) {
     }
     TblCobranca c;
     c.SetNomeArquivo(grande);
-    EXPECT_EQ(Erro([&] { c.LerRetorno(); }),
-              "O arquivo " + grande + " não pode ser lido: tem " +
-                  QString::number(orvex::kTamanhoMaximoRetorno + 1) + " bytes, mais do que os " +
-                  QString::number(orvex::kTamanhoMaximoRetorno) +
-                  " bytes que um arquivo desse tipo pode ter");
+    EXPECT_EQ(Erro([&] { c.LerRetorno(); }), "O arquivo " + grande + " não pode ser lido: tem " +
+                                                 QString::number(orvex::kTamanhoMaximoRetorno + 1) +
+                                                 " bytes, mais do que os " +
+                                                 QString::number(orvex::kTamanhoMaximoRetorno) +
+                                                 " bytes que um arquivo desse tipo pode ter");
 }
 
 TEST_F(CobrancaArquivos, ReturnRefusalsAndLayoutChoice) {
@@ -447,11 +447,18 @@ TEST_F(CobrancaArquivos, ReturnReadInPiecesGivesTheLinesOfTheWholeText) {
     const QByteArray soCR = linha(bloco - 1, 'E') + "\r\r" + linha(bloco, 'F') + "\r";
     QByteArray muitas;
     for (int i = 0; i < 2000; ++i) muitas += linha(240 + i % 3, char('a' + i % 26)) + "\r\n";
+    // Megabytes of lines of every length, empty ones and all three breaks among them: most
+    // pieces are decoded on helper threads.
+    QByteArray mistas;
+    for (int i = 0; i < 30000; ++i)
+        mistas += linha(i * 37 % 301, char('A' + i % 26)) + (i % 7 == 0 ? "\r"
+                                                             : i % 3    ? "\r\n"
+                                                                        : "\n");
     const QString texto = QString::fromLatin1(linha(bloco + 3, 'G')) + "\r\nÇÃO “€”\n";
     const QByteArray utf8 = QByteArray("\xEF\xBB\xBF") + texto.toUtf8();
 
     const QString ret = Caminho("RET.TXT");
-    for (const QByteArray& bytes : {crNoFim, longa, soCR, muitas, utf8, QByteArray("ab"),
+    for (const QByteArray& bytes : {crNoFim, longa, soCR, muitas, mistas, utf8, QByteArray("ab"),
                                     QByteArray("\xFF\xFE"), QByteArray()}) {
         SCOPED_TRACE(bytes.left(8).toHex().toStdString());
         Gravar(ret, bytes);
@@ -467,6 +474,23 @@ TEST_F(CobrancaArquivos, ReturnReadInPiecesGivesTheLinesOfTheWholeText) {
     EXPECT_EQ(linhas[0].size(), bloco - 1);
     EXPECT_EQ(linhas[0][7], QChar(0xC7));
     EXPECT_EQ(linhas[0][68], QChar(0x178));
+
+    // Lines share their text: one changed or kept after the others leaves the rest as read.
+    Gravar(ret, mistas);
+    const QStringList esperadas = arquivo::DividirLinhas(arquivo::DecodificarRetorno(mistas, ret));
+    QStringList todas = arquivo::LerLinhasRetorno(ret);
+    ASSERT_EQ(todas.size(), 30000);
+    const QStringList lidas = todas;
+    todas[20000].append("XYZ");
+    todas[20001][0] = QLatin1Char('#');
+    EXPECT_EQ(todas[20000], esperadas[20000] + "XYZ");
+    EXPECT_EQ(lidas, esperadas);
+    EXPECT_EQ(todas[20002], esperadas[20002]);
+    const QString guardada = todas[19999];
+    todas.clear();
+    EXPECT_EQ(guardada, esperadas[19999]);
+    // Ended by a null, as any text.
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(guardada.utf16())), guardada);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,33 @@
+#pragma once
+// Helper threads for the bank files' work in parallel. They are kept between files: each keeps
+// the memory it was given, which the next file reuses instead of new pages.
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+namespace boleto {
+
+// How many helpers a task of many parts may use at once.
+int QuantosAjudantes();
+
+// AQuantos runs of ATarefa on the helper threads, waited for by Esperar and at destruction:
+// whatever the runs use must outlive this object. A run that could not start before Esperar
+// still runs, and is waited for.
+class TAjudantes {
+public:
+    TAjudantes(int AQuantos, std::function<void()> ATarefa);
+    ~TAjudantes();
+    TAjudantes(const TAjudantes&) = delete;
+    TAjudantes& operator=(const TAjudantes&) = delete;
+
+    void Esperar();
+
+private:
+    std::function<void()> fTarefa;
+    std::mutex fTrava;
+    std::condition_variable fFim;
+    int fAtivos = 0;
+};
+
+}  // namespace boleto
