@@ -1,10 +1,18 @@
 #include "boleto/cnab.h"
 
 #include <QHash>
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
+#include "boleto/ajudantes.h"
 #include "boleto/rotinas.h"
 
 namespace boleto::cnab {
@@ -60,17 +68,20 @@ TRegistro& TRegistro::Literal(QStringView ATexto) {
 }
 
 TRegistro& TRegistro::Texto(const QString& AValor, int ALargura) {
-    if (QChar* out = Reservar(ALargura)) EscreverCampo(out, AValor, ALargura, true, QLatin1Char(' '));
+    if (QChar* out = Reservar(ALargura))
+        EscreverCampo(out, AValor, ALargura, true, QLatin1Char(' '));
     return *this;
 }
 
 TRegistro& TRegistro::Numero(const QString& AValor, int ALargura) {
-    if (QChar* out = Reservar(ALargura)) EscreverCampo(out, AValor, ALargura, false, QLatin1Char('0'));
+    if (QChar* out = Reservar(ALargura))
+        EscreverCampo(out, AValor, ALargura, false, QLatin1Char('0'));
     return *this;
 }
 
 TRegistro& TRegistro::Numero(qint64 AValor, int ALargura) {
-    if (AValor < 0 || ALargura < 1 || ALargura > 18) return Numero(QString::number(AValor), ALargura);
+    if (AValor < 0 || ALargura < 1 || ALargura > 18)
+        return Numero(QString::number(AValor), ALargura);
     // The rightmost digits, as the text of the number formatted to the width would keep them.
     qint64 modulo = 1;
     for (int i = 0; i < ALargura; ++i) modulo *= 10;
@@ -351,7 +362,9 @@ QStringView TLinha::Vista(int AInicio, int AFim) const {
     return QStringView(fTexto).mid(AInicio - 1, AFim - AInicio + 1);
 }
 
-bool TLinha::EmBranco(int AInicio, int AFim) const { return Aparar(Vista(AInicio, AFim)).isEmpty(); }
+bool TLinha::EmBranco(int AInicio, int AFim) const {
+    return Aparar(Vista(AInicio, AFim)).isEmpty();
+}
 
 int TLinha::Inteiro(int AInicio, int AFim, const char* ANome, bool AAparar) const {
     const QStringView texto = AAparar ? Aparar(Vista(AInicio, AFim)) : Vista(AInicio, AFim);
@@ -441,6 +454,130 @@ void LerValores400(const TLinha& ALinha, TblTitulo& ATitulo) {
     ATitulo.SetValorOutrosCreditos(ALinha.Valor(280, 292, "outros créditos", true));
 }
 
+namespace {
+
+// Titles are made here and filled by the helpers a stretch at a time: the helpers start on the
+// first stretch while the next ones are made. Fewer details than two stretches are read on this
+// thread alone.
+constexpr int kDetalhesPorParte = 1024;
+
+// A stretch of the details: its titles and how many of them were filled before its first
+// error, if any.
+struct TParteLeitura {
+    int Inicio = 0;
+    std::vector<std::unique_ptr<TblTitulo>> Titulos;
+    std::size_t Lidos = 0;
+    std::exception_ptr Erro;
+};
+
+// The stretches as they are made and the helpers that fill them in their order.
+class TLeituraParalela {
+public:
+    TLeituraParalela(int AQuantidade, const std::function<TLeitorDetalhe()>& AFazerLeitor)
+        : fFazerLeitor(AFazerLeitor) {
+        const int partes = (AQuantidade + kDetalhesPorParte - 1) / kDetalhesPorParte;
+        fPartes.resize(std::size_t(partes));
+        for (int p = 0; p < partes; ++p) {
+            fPartes[std::size_t(p)].Inicio = p * kDetalhesPorParte;
+            const int fim = std::min(AQuantidade, (p + 1) * kDetalhesPorParte);
+            fPartes[std::size_t(p)].Titulos.resize(
+                std::size_t(fim - fPartes[std::size_t(p)].Inicio));
+        }
+    }
+    TLeituraParalela(const TLeituraParalela&) = delete;
+    TLeituraParalela& operator=(const TLeituraParalela&) = delete;
+    ~TLeituraParalela() { Parar(); }
+
+    // Makes the titles stretch by stretch, each handed to the helpers as soon as it is made,
+    // and waits for them; the stretches after a failed one are neither made nor read.
+    std::vector<TParteLeitura>& Ler() {
+        fAjudantes = std::make_unique<TAjudantes>(std::min(int(fPartes.size()), QuantosAjudantes()),
+                                                  [this] { Ajudar(); });
+        for (std::size_t p = 0; p < fPartes.size() && int(p) <= fErroEm.load(); ++p) {
+            for (auto& t : fPartes[p].Titulos) t = std::make_unique<TblTitulo>();
+            {
+                const std::lock_guard trava(fTrava);
+                fProntas = int(p) + 1;
+            }
+            fSinal.notify_one();
+        }
+        Parar();
+        return fPartes;
+    }
+
+private:
+    void Ajudar() {
+        const TDatasRetorno datas;
+        TLeitorDetalhe ler;
+        for (;;) {
+            int p = 0;
+            {
+                std::unique_lock trava(fTrava);
+                fSinal.wait(trava, [this] { return fProxima < fProntas || fFim; });
+                if (fProxima >= fProntas) return;
+                p = fProxima++;
+            }
+            if (p > fErroEm.load()) continue;
+            TParteLeitura& parte = fPartes[std::size_t(p)];
+            try {
+                if (!ler) ler = fFazerLeitor();
+                for (; parte.Lidos < parte.Titulos.size(); ++parte.Lidos)
+                    ler(parte.Inicio + int(parte.Lidos), *parte.Titulos[parte.Lidos]);
+            } catch (...) {
+                parte.Erro = std::current_exception();
+                int antes = fErroEm.load();
+                while (p < antes && !fErroEm.compare_exchange_weak(antes, p)) {
+                }
+            }
+        }
+    }
+
+    // The helpers read what is handed to them and stop.
+    void Parar() {
+        {
+            const std::lock_guard trava(fTrava);
+            fFim = true;
+        }
+        fSinal.notify_all();
+        if (fAjudantes) fAjudantes->Esperar();
+    }
+
+    const std::function<TLeitorDetalhe()>& fFazerLeitor;
+    std::vector<TParteLeitura> fPartes;
+    std::mutex fTrava;
+    std::condition_variable fSinal;
+    int fProntas = 0;
+    int fProxima = 0;
+    bool fFim = false;
+    std::atomic<int> fErroEm{std::numeric_limits<int>::max()};
+    std::unique_ptr<TAjudantes> fAjudantes;  // last: waited for before the rest goes
+};
+
+}  // namespace
+
+QString CopiaPropria(const QString& ATexto) {
+    return ATexto.isNull() ? QString() : QString(ATexto.constData(), ATexto.size());
+}
+
+void LerDetalhes(TblTituloList& ATitulos, int AQuantidade,
+                 const std::function<TLeitorDetalhe()>& AFazerLeitor) {
+    if (AQuantidade < 2 * kDetalhesPorParte) {
+        const TLeitorDetalhe ler = AFazerLeitor();
+        for (int k = 0; k < AQuantidade; ++k) {
+            auto titulo = std::make_unique<TblTitulo>();
+            ler(k, *titulo);
+            ATitulos.Insert(ATitulos.Count(), std::move(titulo));
+        }
+        return;
+    }
+    TLeituraParalela leitura(AQuantidade, AFazerLeitor);
+    for (TParteLeitura& parte : leitura.Ler()) {
+        for (std::size_t k = 0; k < parte.Lidos; ++k)
+            ATitulos.Insert(ATitulos.Count(), std::move(parte.Titulos[k]));
+        if (parte.Erro) std::rethrow_exception(parte.Erro);
+    }
+}
+
 bool LerRetorno400(TblCobranca& ACobranca, const QStringList& Retorno, const TRetorno400& ABanco,
                    const std::function<void(const TLinha&, TblTitulo&)>& ALerDetalhe) {
     const TDatasRetorno datas;
@@ -467,16 +604,21 @@ bool LerRetorno400(TblCobranca& ACobranca, const QStringList& Retorno, const TRe
 
     // Each detail fills a title of its own, which the collection then takes over: the reader
     // sets only what a copy would keep, so the collection holds what copies would hold.
-    for (int i = 1; i < linhas - 1; ++i) {
-        const TLinha l(Retorno[i], i);
-        if (l.Posicao(1) != QLatin1Char('1')) continue;  // other record types carry no title
-        l.ExigirTamanho(400);
-        auto t = std::make_unique<TblTitulo>();
-        ALerDetalhe(l, *t);
-        t->Cedente().SetNome(nomeCedente);
-        t->Cedente().ContaBancaria().Banco().SetCodigo(codigoBanco);
-        titulos.Insert(titulos.Count(), std::move(t));
-    }
+    std::vector<int> detalhes;
+    for (int i = 1; i < linhas - 1; ++i)
+        if (TLinha(Retorno[i], i).Posicao(1) == QLatin1Char('1'))  // other types carry no title
+            detalhes.push_back(i);
+    LerDetalhes(titulos, int(detalhes.size()), [&]() -> TLeitorDetalhe {
+        return [&, nome = CopiaPropria(nomeCedente), codigo = CopiaPropria(codigoBanco)](
+                   int k, TblTitulo& t) {
+            const int i = detalhes[std::size_t(k)];
+            const TLinha l(Retorno[i], i);
+            l.ExigirTamanho(400);
+            ALerDetalhe(l, t);
+            t.Cedente().SetNome(nome);
+            t.Cedente().ContaBancaria().Banco().SetCodigo(codigo);
+        };
+    });
     return true;
 }
 

@@ -199,6 +199,23 @@ public:
     TDatasRetorno& operator=(const TDatasRetorno&) = delete;
 };
 
+// Reads the k-th detail of a return into a new title.
+using TLeitorDetalhe = std::function<void(int, TblTitulo&)>;
+
+// Appends to ATitulos a title for each of the AQuantidade details of a return, in their order.
+// A large return is read on several threads, each taking a stretch of the details with a
+// TDatasRetorno and a reader of its own, made there by AFazerLeitor: a reader holds its own
+// copies of what it gives every title (one text in all titles would have its count of copies
+// kept at one spot of memory, which the cores would take from one another at every title), and
+// reads only its lines. The titles are made on the calling thread, which they then belong to.
+// The list ends as a reading in order leaves it: when a detail fails, it holds the titles of
+// the details before it, and that detail's error is raised.
+void LerDetalhes(TblTituloList& ATitulos, int AQuantidade,
+                 const std::function<TLeitorDetalhe()>& AFazerLeitor);
+
+// A copy of the text with characters of its own.
+QString CopiaPropria(const QString& ATexto);
+
 // What sets one bank's CNAB 400 return apart from another's.
 struct TRetorno400 {
     QString Codigo;            // checked at positions 77-79 of the header

@@ -52,28 +52,28 @@ QStringView Emissao240(TEmissaoBoleto AEmissao) {
 
 QStringView Especie240(TEspecieDocumento AEspecie) {
     return QStringView(Tabela(AEspecie, u"99",
-                                     {{{edCheque}, u"01"},
-                                      {{edDuplicataMercantil}, u"02"},
-                                      {{edDuplicataMercantialIndicacao}, u"03"},
-                                      {{edDuplicataServico}, u"04"},
-                                      {{edDuplicataServicoIndicacao}, u"05"},
-                                      {{edDuplicataRural}, u"06"},
-                                      {{edLetraCambio}, u"07"},
-                                      {{edNotaCreditoComercial}, u"08"},
-                                      {{edNotaCreditoExportacao}, u"09"},
-                                      {{edNotaCreditoIndustrial}, u"10"},
-                                      {{edNotaCreditoRural}, u"11"},
-                                      {{edNotaPromissoria}, u"12"},
-                                      {{edNotaPromissoriaRural}, u"13"},
-                                      {{edTriplicataMercantil}, u"14"},
-                                      {{edTriplicataServico}, u"15"},
-                                      {{edNotaSeguro}, u"16"},
-                                      {{edRecibo}, u"17"},
-                                      {{edFatura}, u"18"},
-                                      {{edNotaDebito}, u"19"},
-                                      {{edApoliceSeguro}, u"20"},
-                                      {{edMensalidadeEscolar}, u"21"},
-                                      {{edParcelaConsorcio}, u"22"}}));
+                              {{{edCheque}, u"01"},
+                               {{edDuplicataMercantil}, u"02"},
+                               {{edDuplicataMercantialIndicacao}, u"03"},
+                               {{edDuplicataServico}, u"04"},
+                               {{edDuplicataServicoIndicacao}, u"05"},
+                               {{edDuplicataRural}, u"06"},
+                               {{edLetraCambio}, u"07"},
+                               {{edNotaCreditoComercial}, u"08"},
+                               {{edNotaCreditoExportacao}, u"09"},
+                               {{edNotaCreditoIndustrial}, u"10"},
+                               {{edNotaCreditoRural}, u"11"},
+                               {{edNotaPromissoria}, u"12"},
+                               {{edNotaPromissoriaRural}, u"13"},
+                               {{edTriplicataMercantil}, u"14"},
+                               {{edTriplicataServico}, u"15"},
+                               {{edNotaSeguro}, u"16"},
+                               {{edRecibo}, u"17"},
+                               {{edFatura}, u"18"},
+                               {{edNotaDebito}, u"19"},
+                               {{edApoliceSeguro}, u"20"},
+                               {{edMensalidadeEscolar}, u"21"},
+                               {{edParcelaConsorcio}, u"22"}}));
 }
 
 TTipoOcorrencia OcorrenciaRetorno240(int ACodigo) {
@@ -422,7 +422,6 @@ bool GerarRemessaCNAB240Caixa(TblCobranca& ACobranca, QStringList& Remessa) {
 
 bool LerRetornoCNAB240Caixa(TblCobranca& ACobranca, const QStringList& Retorno) {
     const TDatasRetorno datas;
-    TblTitulo cabecalhoTitulo;
     TblTituloList& titulos = ACobranca.Titulos();
     titulos.Clear();
     const int linhas = LinhasUteis(Retorno);
@@ -441,21 +440,6 @@ bool LerRetornoCNAB240Caixa(TblCobranca& ACobranca, const QStringList& Retorno) 
             QStringLiteral("Este não é um registro HEADER válido para arquivo de "
                            "retorno de cobrança com layout CNAB240"));
     cabecalho.ExigirTamanho(k240);
-
-    // The beneficiary of every title read.
-    {
-        TblCedente& cedente = cabecalhoTitulo.Cedente();
-        TblContaBancaria& conta = cedente.ContaBancaria();
-        conta.Banco().SetCodigo(cabecalho.Campo(1, 3));
-        cedente.SetTipoInscricao(TipoInscricao240(cabecalho.Posicao(18)));
-        cedente.SetNumeroCPFCGC(cabecalho.Campo(19, 32));
-        cedente.SetCodigoCedente(cabecalho.Campo(33, 48));
-        conta.SetCodigoAgencia(cabecalho.Campo(53, 57));
-        conta.SetDigitoAgencia(cabecalho.Campo(58, 58));
-        conta.SetNumeroConta(cabecalho.Campo(59, 70));
-        conta.SetDigitoConta(cabecalho.Campo(71, 71));
-        cedente.SetNome(cabecalho.Aparado(73, 102));
-    }
 
     if (linhas < 2) throw EListError(QStringLiteral("List index out of bounds (1)"));
     const TLinha lote(Retorno[1], 1);
@@ -488,43 +472,58 @@ bool LerRetornoCNAB240Caixa(TblCobranca& ACobranca, const QStringList& Retorno) 
                              {QString::number(l.Numero()), l.Campo(8, 8), l.Campo(14, 14)}));
         return s;
     };
-    for (int i = 2; i < fim; i += 2) {
-        const TLinha T(Retorno[i], i);
-        if (segmento(i) != QLatin1Char('T'))
-            T.Falha(Formatar(QStringLiteral("Linha %d do arquivo retorno: segmento U sem o "
-                                            "segmento T do título"),
-                             QString::number(T.Numero())));
-        if (i + 1 >= fim || segmento(i + 1) != QLatin1Char('U'))
-            T.Falha(Formatar(QStringLiteral("Linha %d do arquivo retorno: segmento T sem o "
-                                            "segmento U do título"),
-                             QString::number(T.Numero())));
-        const TLinha U(Retorno[i + 1], i + 1);
+    LerDetalhes(titulos, fim > 2 ? (fim - 1) / 2 : 0, [&]() -> TLeitorDetalhe {
+        // The beneficiary of every title read, from the header.
+        auto cedenteCabecalho = std::make_shared<TblCedente>();
+        {
+            TblCedente& cedente = *cedenteCabecalho;
+            TblContaBancaria& conta = cedente.ContaBancaria();
+            conta.Banco().SetCodigo(cabecalho.Campo(1, 3));
+            cedente.SetTipoInscricao(TipoInscricao240(cabecalho.Posicao(18)));
+            cedente.SetNumeroCPFCGC(cabecalho.Campo(19, 32));
+            cedente.SetCodigoCedente(cabecalho.Campo(33, 48));
+            conta.SetCodigoAgencia(cabecalho.Campo(53, 57));
+            conta.SetDigitoAgencia(cabecalho.Campo(58, 58));
+            conta.SetNumeroConta(cabecalho.Campo(59, 70));
+            conta.SetDigitoConta(cabecalho.Campo(71, 71));
+            cedente.SetNome(cabecalho.Aparado(73, 102));
+        }
+        return [&, cedenteCabecalho](int k, TblTitulo& t) {
+            const int i = 2 + 2 * k;
+            const TLinha T(Retorno[i], i);
+            if (segmento(i) != QLatin1Char('T'))
+                T.Falha(Formatar(QStringLiteral("Linha %d do arquivo retorno: segmento U sem o "
+                                                "segmento T do título"),
+                                 QString::number(T.Numero())));
+            if (i + 1 >= fim || segmento(i + 1) != QLatin1Char('U'))
+                T.Falha(Formatar(QStringLiteral("Linha %d do arquivo retorno: segmento T sem o "
+                                                "segmento U do título"),
+                                 QString::number(T.Numero())));
+            const TLinha U(Retorno[i + 1], i + 1);
 
-        // A title of its own, which the collection takes over; it holds what a copy would.
-        auto titulo = std::make_unique<TblTitulo>();
-        TblTitulo& t = *titulo;
-        t.Cedente().Assign(cabecalhoTitulo.Cedente());
-        t.SetTipoOcorrencia(OcorrenciaRetorno240(T.Inteiro(16, 17, "código de ocorrência")));
-        t.SetNossoNumero(T.Campo(47, 56));
-        t.SetSeuNumero(T.Campo(59, 69));
-        t.SetDataVencimento(T.Data8(74, 81, "data de vencimento"));
-        t.SetValorDocumento(T.Valor(82, 96, "valor do título"));
-        TblPessoa& sacado = t.Sacado();
-        sacado.SetTipoInscricao(TipoInscricao240(T.Posicao(133)));
-        sacado.SetNumeroCPFCGC(T.Campo(134, 148));
-        sacado.SetNome(T.Aparado(149, 188));
-        t.SetValorDespesaCobranca(T.Valor(199, 213, "tarifa de cobrança"));
-        t.SetMotivoRejeicaoComando(T.Campo(214, 223));
+            // A title of its own, which the collection takes over; it holds what a copy would.
+            t.Cedente().Assign(*cedenteCabecalho);
+            t.SetTipoOcorrencia(OcorrenciaRetorno240(T.Inteiro(16, 17, "código de ocorrência")));
+            t.SetNossoNumero(T.Campo(47, 56));
+            t.SetSeuNumero(T.Campo(59, 69));
+            t.SetDataVencimento(T.Data8(74, 81, "data de vencimento"));
+            t.SetValorDocumento(T.Valor(82, 96, "valor do título"));
+            TblPessoa& sacado = t.Sacado();
+            sacado.SetTipoInscricao(TipoInscricao240(T.Posicao(133)));
+            sacado.SetNumeroCPFCGC(T.Campo(134, 148));
+            sacado.SetNome(T.Aparado(149, 188));
+            t.SetValorDespesaCobranca(T.Valor(199, 213, "tarifa de cobrança"));
+            t.SetMotivoRejeicaoComando(T.Campo(214, 223));
 
-        t.SetValorMoraJuros(U.Valor(18, 32, "juros, multa e encargos"));
-        t.SetValorDesconto(U.Valor(33, 47, "valor do desconto"));
-        t.SetValorAbatimento(U.Valor(48, 62, "valor do abatimento"));
-        t.SetValorIOF(U.Valor(63, 77, "valor do IOF"));
-        t.SetValorOutrasDespesas(U.Valor(108, 122, "outras despesas", true));
-        t.SetValorOutrosCreditos(U.Valor(123, 137, "outros créditos", true));
-        t.SetDataCredito(U.Data8(146, 153, "data do crédito"));
-        titulos.Insert(titulos.Count(), std::move(titulo));
-    }
+            t.SetValorMoraJuros(U.Valor(18, 32, "juros, multa e encargos"));
+            t.SetValorDesconto(U.Valor(33, 47, "valor do desconto"));
+            t.SetValorAbatimento(U.Valor(48, 62, "valor do abatimento"));
+            t.SetValorIOF(U.Valor(63, 77, "valor do IOF"));
+            t.SetValorOutrasDespesas(U.Valor(108, 122, "outras despesas", true));
+            t.SetValorOutrosCreditos(U.Valor(123, 137, "outros créditos", true));
+            t.SetDataCredito(U.Data8(146, 153, "data do crédito"));
+        };
+    });
     return true;
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <optional>
 #include <vector>
 
@@ -713,4 +715,112 @@ TEST(RetornoCNAB400Caixa, LayoutByTheFirstLineAndRefusals) {
          laCNAB400},
     };
     ConfereRecusas("104", *c, casos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Large returns, whose details are read in stretches on several threads
+
+namespace {
+
+constexpr int kGrande = 10000;
+
+QString Nosso(int i, int largura) { return QString::number(i).rightJustified(largura, '0'); }
+
+// The i-th detail's value in cents, in a field of the given width.
+QString Centavos(int i, int largura) { return QString::number(100 + i).rightJustified(largura, '0'); }
+
+// The data that makes each title its own, and the beneficiary that every title shares; the
+// titles are in the caller's thread, as any title made there.
+void ConfereGrande(const TblCobranca& c, int n, int largura, const QString& nomeCedente) {
+    ASSERT_EQ(c.Titulos().Count(), n);
+    int erradas = 0;
+    for (int i = 0; i < n && erradas < 5; ++i) {
+        const TblTitulo& t = c.Titulos()[i];
+        const bool certo = t.NossoNumero() == Nosso(i, largura) &&
+                           t.ValorDocumento() == Currency::FromCents(100 + i) &&
+                           t.Cedente().Nome() == nomeCedente &&
+                           t.Cedente().ContaBancaria().Banco().Codigo() ==
+                               c.Titulos()[0].Cedente().ContaBancaria().Banco().Codigo() &&
+                           t.thread() == QThread::currentThread();
+        if (!certo) {
+            ++erradas;
+            ADD_FAILURE() << "title " << i << ": " << t.NossoNumero().toStdString();
+        }
+    }
+}
+
+QStringList Grande240(int n) {
+    QStringList detalhes;
+    for (int i = 0; i < n; ++i)
+        detalhes << SegmentoT(Nosso(i, 10).toLatin1().constData()).Em(82, Centavos(i, 15))
+                 << SegmentoU();
+    return Arquivo240(detalhes);
+}
+
+QStringList Grande400(const QString& cabecalho, TLinhaTeste (*detalhe)(), int n, int largura) {
+    QStringList linhas{cabecalho};
+    for (int i = 0; i < n; ++i)
+        linhas << detalhe().Em(63, Nosso(i, largura)).Em(153, Centavos(i, 13));
+    linhas << TLinhaTeste(400).Em(1, "9");
+    return linhas;
+}
+
+}  // namespace
+
+TEST(RetornoGrande, EveryLayoutKeepsTheOrderAndTheDataOfEachTitle) {
+    auto c = Cobranca();
+    ASSERT_TRUE(Ler("104", *c, Grande240(kGrande)));
+    ConfereGrande(*c, kGrande, 10, "EMPRESA EXEMPLO LTDA");
+    EXPECT_EQ(c->Titulos()[kGrande - 1].Cedente().ContaBancaria().NumeroConta(), "000000123456");
+
+    ASSERT_TRUE(Ler("104", *c, Grande400(Header400Caixa(), Detalhe400Caixa, kGrande, 10)));
+    ConfereGrande(*c, kGrande, 10, "EMPRESA EXEMPLO LTDA");
+
+    ASSERT_TRUE(Ler("341", *c, Grande400(HeaderItau(), DetalheItau, kGrande, 8)));
+    ConfereGrande(*c, kGrande, 8, "EMPRESA EXEMPLO LTDA");
+    // Every title has texts of its own: changing one leaves the others as read.
+    c->Titulos()[kGrande / 2].Cedente().SetNome("OUTRA");
+    EXPECT_EQ(c->Titulos()[kGrande / 2 + 1].Cedente().Nome(), "EMPRESA EXEMPLO LTDA");
+    EXPECT_EQ(c->Titulos()[0].Cedente().Nome(), "EMPRESA EXEMPLO LTDA");
+}
+
+// Two bad details far apart, in different stretches: the first one is reported, as a reading in
+// order would, and the collection holds the titles before it and no other.
+TEST(RetornoGrande, TheFirstBadDetailIsReportedWithTheTitlesBeforeIt) {
+    auto c = Cobranca();
+    {
+        QStringList linhas = Grande240(kGrande);
+        const int primeiro = 2 + 2 * 7000, segundo = 2 + 2 * 9000;  // index of a segment T
+        linhas[segundo] = SegmentoU();
+        linhas[primeiro + 1] = QString(SegmentoU().Em(18, "00000000000004X"));
+        const Falha f = Recusa("104", *c, linhas);
+        EXPECT_EQ(f.linha, primeiro + 2);
+        EXPECT_TRUE(f.mensagem.startsWith(
+            QStringLiteral("Linha %1 do arquivo retorno, posições 18 a 32 (juros, multa e "
+                           "encargos)")
+                .arg(primeiro + 2)))
+            << f.mensagem.toStdString();
+        EXPECT_EQ(c->Titulos().Count(), 7000);
+        EXPECT_EQ(c->Titulos()[6999].NossoNumero(), Nosso(6999, 10));
+    }
+    {
+        QStringList linhas = Grande400(HeaderItau(), DetalheItau, kGrande, 8);
+        linhas[1 + 9500] = DetalheItau().Texto().left(120);
+        linhas[1 + 2500] = QString(DetalheItau().Em(296, "300225"));
+        const Falha f = Recusa("341", *c, linhas);
+        EXPECT_EQ(f.mensagem, QStringLiteral("Linha 2502 do arquivo retorno, posições 296 a 301 "
+                                             "(data do crédito): '300225' is not a valid date"));
+        EXPECT_EQ(f.linha, 2502);
+        EXPECT_EQ(c->Titulos().Count(), 2500);
+    }
+    {
+        // The first detail itself: nothing is kept.
+        QStringList linhas = Grande400(Header400Caixa(), Detalhe400Caixa, kGrande, 10);
+        linhas[1] = DetalheItau().Texto().left(300);
+        linhas[kGrande] = DetalheItau().Texto().left(200);
+        const Falha f = Recusa("104", *c, linhas);
+        EXPECT_EQ(f.mensagem,
+                  "Linha 2 do arquivo retorno: registro com 300 caracteres; o layout pede 400");
+        EXPECT_EQ(c->Titulos().Count(), 0);
+    }
 }
