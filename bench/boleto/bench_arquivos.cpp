@@ -130,13 +130,24 @@ void Retorno(benchmark::State& state, const char* banco, TLayoutArquivo layout) 
     // The first read maps the memory its titles need (on some virtual machines each new page
     // costs tens of microseconds); the later ones find it mapped, the allocator keeping it.
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    double melhor = 1e30, primeira = 0;
+    double melhor = 1e30, primeira = 0, liberar = 0;
+    long picoPrimeira = 0;
     for (auto _ : state) {
+        // The read is into an empty collection, as a collection made for the file is; freeing
+        // the former hundred thousand titles is timed on its own.
+        const auto antesLiberar = std::chrono::steady_clock::now();
+        leitura.Titulos().Clear();
+        liberar = std::max(liberar, std::chrono::duration<double>(
+                                        std::chrono::steady_clock::now() - antesLiberar)
+                                        .count());
         const auto inicio = std::chrono::steady_clock::now();
         if (!leitura.LerRetorno() || leitura.Titulos().Count() != kTitulos)
             state.SkipWithError("return not read");
         const std::chrono::duration<double> d = std::chrono::steady_clock::now() - inicio;
-        if (primeira == 0) primeira = d.count();
+        if (primeira == 0) {
+            primeira = d.count();
+            picoPrimeira = StatusKb("VmHWM");
+        }
         melhor = std::min(melhor, d.count());
     }
     const long pico = StatusKb("VmHWM");
@@ -154,9 +165,13 @@ void Retorno(benchmark::State& state, const char* banco, TLayoutArquivo layout) 
     state.counters["first_MB/s"] = double(bytes) / 1e6 / primeira;
     state.counters["ratio_cat"] = cat / melhor;
     state.counters["ratio_cat_first"] = cat / primeira;
-    // What the read titles keep, and the highest the process rose above where it started.
+    state.counters["free_ms"] = liberar * 1e3;
+    // What the read titles keep, and the highest the process rose above where it started:
+    // after all the reads (with what the allocator keeps for the next read on each of its
+    // threads) and after the first alone (what one read needs).
     state.counters["kept_MB"] = double(depois - antes) / 1024;
     state.counters["peak_MB"] = double(pico - antes) / 1024;
+    state.counters["first_peak_MB"] = double(picoPrimeira - antes) / 1024;
 }
 
 void BM_Remessa_CNAB400_341(benchmark::State& s) { Remessa(s, "341", laCNAB400); }
@@ -172,8 +187,8 @@ BENCHMARK(BM_Remessa_CNAB400_341)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Remessa_CNAB240_104)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Remessa_CNAB400_104)->Unit(benchmark::kMillisecond);
 // Each return benchmark is best run in a process of its own (--benchmark_filter): the peak
-// memory is that of the process.
-BENCHMARK(BM_Retorno_CNAB400_341)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Retorno_CNAB240_104)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Retorno_CNAB400_104)->Unit(benchmark::kMillisecond)->Iterations(3);
+// memory is that of the process. The first read is cold; the best is of the seven after it.
+BENCHMARK(BM_Retorno_CNAB400_341)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_Retorno_CNAB240_104)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_Retorno_CNAB400_104)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK_MAIN();
