@@ -422,8 +422,7 @@ private:
 
     void Entregar(TPedaco& APedaco) {
         if (!fAjudantes)
-            fAjudantes =
-                std::make_unique<TAjudantes>(std::min(QuantosAjudantes(), 4), [this] { Ajudar(); });
+            fAjudantes = std::make_unique<TAjudantes>(QuantosAjudantes() - 1, [this] { Ajudar(); });
         {
             const std::lock_guard trava(fTrava);
             fFila.push_back(&APedaco);

@@ -129,7 +129,11 @@ void Retorno(benchmark::State& state, const char* banco, TLayoutArquivo layout) 
     ReiniciarPico();
     // The first read maps the memory its titles need (on some virtual machines each new page
     // costs tens of microseconds); the later ones find it mapped, the allocator keeping it.
+    // Setting one threshold turns off the allocator's own raising of the other: large blocks
+    // (the list of a file's lines) are kept in the heap as well, as they would be once the
+    // first of them was freed.
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
     double melhor = 1e30, primeira = 0, liberar = 0;
     long picoPrimeira = 0;
     for (auto _ : state) {
