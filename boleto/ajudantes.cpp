@@ -1,19 +1,51 @@
 #include "boleto/ajudantes.h"
 
-#include <QThreadPool>
 #include <algorithm>
+#include <deque>
 #include <thread>
 
 namespace boleto {
 
 namespace {
 
-QThreadPool& Pool() {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;  // never freed: its threads may outlive static objects
-        p->setMaxThreadCount(QuantosAjudantes());
-        return p;
-    }();
+// Threads that wait for runs and are never ended: an idle one costs nothing, and each keeps
+// the memory the allocator gave it.
+class TPool {
+public:
+    explicit TPool(int AThreads) {
+        for (int i = 0; i < AThreads; ++i) std::thread([this] { Rodar(); }).detach();
+    }
+
+    void Executar(std::function<void()> ATarefa) {
+        {
+            const std::lock_guard trava(fTrava);
+            fFila.push_back(std::move(ATarefa));
+        }
+        fSinal.notify_one();
+    }
+
+private:
+    void Rodar() {
+        for (;;) {
+            std::function<void()> tarefa;
+            {
+                std::unique_lock trava(fTrava);
+                fSinal.wait(trava, [this] { return !fFila.empty(); });
+                tarefa = std::move(fFila.front());
+                fFila.pop_front();
+            }
+            tarefa();
+        }
+    }
+
+    std::mutex fTrava;
+    std::condition_variable fSinal;
+    std::deque<std::function<void()>> fFila;
+};
+
+TPool& Pool() {
+    // Never freed: its threads wait on it until the process ends.
+    static TPool* pool = new TPool(QuantosAjudantes());
     return *pool;
 }
 
@@ -27,7 +59,7 @@ TAjudantes::TAjudantes(int AQuantos, std::function<void()> ATarefa) : fTarefa(st
             const std::lock_guard trava(fTrava);
             ++fAtivos;
         }
-        Pool().start([this] {
+        Pool().Executar([this] {
             fTarefa();
             const std::lock_guard trava(fTrava);
             if (--fAtivos == 0) fFim.notify_all();

@@ -338,6 +338,7 @@ private:
     }
 
     void Dividir(QByteArrayView ABloco) {
+        if (ABloco.isEmpty()) return;  // nothing, not even the end of a CR LF
         const char* const dados = ABloco.data();
         const qsizetype n = ABloco.size();
         qsizetype inicio = 0;
