@@ -424,11 +424,16 @@ private:
     void Entregar(TPedaco& APedaco) {
         if (!fAjudantes)
             fAjudantes = std::make_unique<TAjudantes>(QuantosAjudantes() - 1, [this] { Ajudar(); });
+        bool acordar = false;
         {
             const std::lock_guard trava(fTrava);
             fFila.push_back(&APedaco);
+            // A helper is woken for every few pieces, not for each: waking one is a call into
+            // the system, dearer than decoding a piece, and an awake helper takes whatever is
+            // queued. The last pieces are taken when the reading ends.
+            acordar = fFila.size() % 4 == 0;
         }
-        fSinal.notify_one();
+        if (acordar) fSinal.notify_one();
     }
 
     void Ajudar() {

@@ -491,8 +491,8 @@ public:
     // Makes the titles stretch by stretch, each handed to the helpers as soon as it is made,
     // and waits for them; the stretches after a failed one are neither made nor read.
     std::vector<TParteLeitura>& Ler() {
-        fAjudantes = std::make_unique<TAjudantes>(std::min(int(fPartes.size()), QuantosAjudantes()),
-                                                  [this] { Ajudar(); });
+        fAjudantes = std::make_unique<TAjudantes>(
+            std::min(int(fPartes.size()), QuantosAjudantes() - 1), [this] { Ajudar(); });
         for (std::size_t p = 0; p < fPartes.size() && int(p) <= fErroEm.load(); ++p) {
             for (auto& t : fPartes[p].Titulos) t = std::make_unique<TblTitulo>();
             {
