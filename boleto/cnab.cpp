@@ -229,6 +229,63 @@ QString CodigoInscricao400(TTipoInscricao ATipo) {
     }
 }
 
+namespace {
+
+// Titles a helper writes at a time, and fewer than two stretches are written on this thread.
+constexpr int kTitulosPorParte = 1024;
+
+}  // namespace
+
+void EscreverDetalhes(QStringList& ALista, int AInicio, int AQuantidade, int ALinhasPorTitulo,
+                      const std::function<void(int, QString*)>& AEscrever) {
+    ALista.resize(AInicio + qsizetype(AQuantidade) * ALinhasPorTitulo);
+    QString* const destino = ALista.data() + AInicio;
+    if (AQuantidade < 2 * kTitulosPorParte) {
+        for (int i = 0; i < AQuantidade; ++i) {
+            try {
+                AEscrever(i, destino + qsizetype(i) * ALinhasPorTitulo);
+            } catch (...) {
+                ALista.resize(AInicio + qsizetype(i) * ALinhasPorTitulo);
+                throw;
+            }
+        }
+        return;
+    }
+    // Each stretch is taken by whoever is free, this thread too; after a failed title, no
+    // stretch past it is started.
+    const int partes = (AQuantidade + kTitulosPorParte - 1) / kTitulosPorParte;
+    std::atomic<int> proxima{0};
+    std::atomic<int> falhou{std::numeric_limits<int>::max()};  // the first failed title
+    std::mutex trava;
+    std::exception_ptr erro;
+    const auto trabalhar = [&] {
+        for (int p = proxima++; p < partes; p = proxima++) {
+            const int de = p * kTitulosPorParte;
+            const int ate = std::min(AQuantidade, de + kTitulosPorParte);
+            for (int i = de; i < ate && i < falhou.load(); ++i) {
+                try {
+                    AEscrever(i, destino + qsizetype(i) * ALinhasPorTitulo);
+                } catch (...) {
+                    const std::lock_guard t(trava);
+                    if (i < falhou.load()) {
+                        falhou = i;
+                        erro = std::current_exception();
+                    }
+                    break;
+                }
+            }
+        }
+    };
+    {
+        TAjudantes ajudantes(std::min(partes, QuantosAjudantes()) - 1, trabalhar);
+        trabalhar();
+    }
+    if (erro) {
+        ALista.resize(AInicio + qsizetype(falhou.load()) * ALinhasPorTitulo);
+        std::rethrow_exception(erro);
+    }
+}
+
 bool GerarRemessa400(TblCobranca& ACobranca, QStringList& Remessa, const QString& ACodigo,
                      const QString& ANome,
                      const std::function<QString(TblCobranca&, const TblTitulo&)>& ACabecalho,
@@ -238,14 +295,14 @@ bool GerarRemessa400(TblCobranca& ACobranca, QStringList& Remessa, const QString
     Remessa.reserve(titulos.Count() + 2);
     // The header always shows the first title's account and bank.
     Remessa.append(ACabecalho(ACobranca, titulos.Items(0)));
-    for (int i = 0; i < titulos.Count(); ++i) {
+    EscreverDetalhes(Remessa, 1, titulos.Count(), 1, [&](int i, QString* ADestino) {
         titulos.PreCarregar(i + kAntecipacao);
         TblTitulo& t = titulos.Items(i);
         if (CodigoBancoTitulo(t) != ACodigo)
             throw Exception(
                 Formatar(QStringLiteral("Titulo não pertence ao banco %s - %s"), {ACodigo, ANome}));
-        Remessa.append(ADetalhe(t, i + 2));
-    }
+        *ADestino = ADetalhe(t, i + 2);
+    });
     Remessa.append(
         TRegistro(400).Literal(u"9").Brancos(393).Numero(titulos.Count() + 2, 6).Fechar());
     return true;

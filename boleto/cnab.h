@@ -124,6 +124,15 @@ QString CodigoBancoTitulo(const TblTitulo& ATitulo);
 // The registration code of a CNAB 400 record: "01" person, "02" company, "03" other.
 QString CodigoInscricao400(TTipoInscricao ATipo);
 
+// Writes the records of AQuantidade titles into ALista from AInicio on, ALinhasPorTitulo each:
+// AEscrever(i, destino) puts title i's records at destino[0] to destino[ALinhasPorTitulo - 1].
+// A large remittance is written on the helpers, a stretch of titles each, every record in the
+// place a writing in order gives it; AEscrever reads only its own title and constant data.
+// When a title fails, the list is left with the records of the titles before it, and that
+// title's error is raised.
+void EscreverDetalhes(QStringList& ALista, int AInicio, int AQuantidade, int ALinhasPorTitulo,
+                      const std::function<void(int, QString*)>& AEscrever);
+
 // A CNAB 400 remittance: the header built from the collection and its first title, one detail
 // per title in list order with sequence numbers from 2 (a title of another bank is refused
 // with "Titulo não pertence ao banco %s - %s"), and the trailer.

@@ -388,15 +388,15 @@ bool GerarRemessaCNAB240Caixa(TblCobranca& ACobranca, QStringList& Remessa) {
     ConferirBanco240(primeiro);
     Remessa.append(CabecalhoArquivo240(ACobranca, primeiro, inscricao));
     Remessa.append(CabecalhoLote240(ACobranca, primeiro, inscricao));
-    for (int i = 0; i < titulos.Count(); ++i) {
+    EscreverDetalhes(Remessa, 2, titulos.Count(), 2, [&](int i, QString* ADestino) {
         titulos.PreCarregar(i + kAntecipacao);
         const TblTitulo& t = titulos.Items(i);
         ConferirBanco240(t);
         const QStringView ocorrencia = Ocorrencia240(t.TipoOcorrencia());
         if (ocorrencia.isEmpty()) FalhaTitulo(kOcorrenciaInvalida, t);
-        Remessa.append(SegmentoP(t, 2 * i + 1, ocorrencia));
-        Remessa.append(SegmentoQ(t, 2 * i + 2, ocorrencia));
-    }
+        ADestino[0] = SegmentoP(t, 2 * i + 1, ocorrencia);
+        ADestino[1] = SegmentoQ(t, 2 * i + 2, ocorrencia);
+    });
     Remessa.append(TRegistro(k240)
                        .Literal(u"104")
                        .Literal(u"0001")

@@ -814,3 +814,95 @@ TEST(RemessaCNAB400Caixa, OnlyRegistrationsAndOnlyBank104) {
     }
     EXPECT_EQ(l.size(), 2);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Large remittances, whose records are written in stretches on several threads
+
+namespace {
+
+struct LayoutGrande {
+    const char* banco;
+    TLayoutArquivo layout;
+    int cabecalhos;       // records before the first title's
+    int porTitulo;        // records of each title
+    int sequencia, casas; // where a record's sequence number is, and its digits
+};
+
+std::unique_ptr<TblCobranca> Grande(const LayoutGrande& l, int n) {
+    auto c = Cobranca104(l.layout);
+    TblTitulo t;
+    if (QLatin1String(l.banco) == QLatin1String("104"))
+        Preencher104(t);
+    else
+        Preencher(t, l.banco, "0057", "", "12345", "6");
+    for (int i = 0; i < n; ++i) {
+        t.SetNossoNumero(QString::number(10000000 + i));
+        c->Titulos().Add(t);
+    }
+    return c;
+}
+
+}  // namespace
+
+TEST(RemessaGrande, EveryRecordInItsPlaceAsWrittenInOrder) {
+    constexpr int kN = 6000, kEmOrdem = 2000;  // the smaller is written on one thread
+    for (const LayoutGrande& l : {LayoutGrande{"341", laCNAB400, 1, 1, 395, 6},
+                                  LayoutGrande{"104", laCNAB240, 2, 2, 9, 5},
+                                  LayoutGrande{"104", laCNAB400, 1, 1, 395, 6}}) {
+        SCOPED_TRACE(std::string(l.banco) + (l.layout == laCNAB240 ? " 240" : " 400"));
+        auto grande = Grande(l, kN);
+        auto pequena = Grande(l, kEmOrdem);
+        QStringList linhas, emOrdem;
+        ASSERT_TRUE(Remessa(l.banco, *grande, linhas));
+        ASSERT_TRUE(Remessa(l.banco, *pequena, emOrdem));
+        ASSERT_EQ(linhas.size(), l.cabecalhos + kN * l.porTitulo + l.cabecalhos);
+        // The same titles give the same records whichever way they were written.
+        for (int i = 0; i < l.cabecalhos + kEmOrdem * l.porTitulo; ++i)
+            ASSERT_EQ(linhas[i], emOrdem[i]) << "record " << i + 1;
+        int erradas = 0;
+        for (int k = 0; k < kN && erradas < 5; ++k) {
+            const int r = l.cabecalhos + k * l.porTitulo;
+            const int seq = l.layout == laCNAB240 ? 2 * k + 1 : k + 2;
+            if (!linhas[r].contains(QString::number(10000000 + k)) ||
+                linhas[r].mid(l.sequencia - 1, l.casas).toInt() != seq) {
+                ++erradas;
+                ADD_FAILURE() << "title " << k << ": " << linhas[r].toStdString();
+            }
+        }
+        EXPECT_TRUE(linhas.last().size() == linhas.first().size());
+    }
+}
+
+// Two refused titles far apart: the first is reported, and the lines are those built before
+// it, as a writing in order leaves them.
+TEST(RemessaGrande, TheFirstRefusedTitleIsReportedWithTheRecordsBeforeIt) {
+    TblTitulo outro;
+    Preencher(outro, "237", "0057", "", "12345", "6");
+    outro.SetNossoNumero("77777777");
+    for (const LayoutGrande& l : {LayoutGrande{"341", laCNAB400, 1, 1, 395, 6},
+                                  LayoutGrande{"104", laCNAB240, 2, 2, 9, 5}}) {
+        auto c = Grande(l, 6000);
+        c->Titulos().SetItem(5000, [&] {
+            auto t = std::make_unique<TblTitulo>();
+            t->Assign(outro);
+            t->SetNossoNumero("88888888");
+            return t;
+        }());
+        c->Titulos().SetItem(2500, [&] {
+            auto t = std::make_unique<TblTitulo>();
+            t->Assign(outro);
+            return t;
+        }());
+        QStringList linhas;
+        try {
+            Remessa(l.banco, *c, linhas);
+            ADD_FAILURE();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), l.layout == laCNAB240
+                                       ? "O título (Nosso Número: 77777777) não pertence ao "
+                                         "banco 104 (Caixa Econ. Federal)"
+                                       : "Titulo não pertence ao banco 341 - Banco Itaú S.A.");
+        }
+        EXPECT_EQ(linhas.size(), l.cabecalhos + 2500 * l.porTitulo);
+    }
+}
