@@ -1,6 +1,7 @@
 #include "boleto/ajudantes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <thread>
 
@@ -68,6 +69,21 @@ TAjudantes::TAjudantes(int AQuantos, std::function<void()> ATarefa) : fTarefa(st
 }
 
 TAjudantes::~TAjudantes() { Esperar(); }
+
+void EmPartes(int AQuantidade, int APorParte, const std::function<void(int, int)>& AFazer) {
+    const int partes = (AQuantidade + APorParte - 1) / APorParte;
+    if (partes < 2) {
+        if (AQuantidade > 0) AFazer(0, AQuantidade);
+        return;
+    }
+    std::atomic<int> proxima{0};
+    const auto trabalhar = [&] {
+        for (int p = proxima++; p < partes; p = proxima++)
+            AFazer(p * APorParte, std::min(AQuantidade, (p + 1) * APorParte));
+    };
+    TAjudantes ajudantes(std::min(partes, QuantosAjudantes()) - 1, trabalhar);
+    trabalhar();
+}
 
 void TAjudantes::Esperar() {
     std::unique_lock trava(fTrava);

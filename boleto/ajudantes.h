@@ -11,6 +11,11 @@ namespace boleto {
 // How many helpers a task of many parts may use at once.
 int QuantosAjudantes();
 
+// AFazer(de, ate) for each stretch of APorParte of [0, AQuantidade), on the helpers and this
+// thread, each stretch once, in no set order; returns when all are done. Fewer than two
+// stretches are done on this thread alone. AFazer must not throw.
+void EmPartes(int AQuantidade, int APorParte, const std::function<void(int, int)>& AFazer);
+
 // AQuantos runs of ATarefa on the helper threads, waited for by Esperar and at destruction:
 // whatever the runs use must outlive this object. A run that could not start before Esperar
 // still runs, and is waited for.

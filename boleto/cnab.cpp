@@ -231,7 +231,7 @@ QString CodigoInscricao400(TTipoInscricao ATipo) {
 
 namespace {
 
-// Titles a helper writes at a time, and fewer than two stretches are written on this thread.
+// Titles a helper writes at a time.
 constexpr int kTitulosPorParte = 1024;
 
 }  // namespace
@@ -240,46 +240,24 @@ void EscreverDetalhes(QStringList& ALista, int AInicio, int AQuantidade, int ALi
                       const std::function<void(int, QString*)>& AEscrever) {
     ALista.resize(AInicio + qsizetype(AQuantidade) * ALinhasPorTitulo);
     QString* const destino = ALista.data() + AInicio;
-    if (AQuantidade < 2 * kTitulosPorParte) {
-        for (int i = 0; i < AQuantidade; ++i) {
+    // After a failed title, no title past it is started.
+    std::atomic<int> falhou{std::numeric_limits<int>::max()};
+    std::mutex trava;
+    std::exception_ptr erro;
+    EmPartes(AQuantidade, kTitulosPorParte, [&](int de, int ate) {
+        for (int i = de; i < ate && i < falhou.load(); ++i) {
             try {
                 AEscrever(i, destino + qsizetype(i) * ALinhasPorTitulo);
             } catch (...) {
-                ALista.resize(AInicio + qsizetype(i) * ALinhasPorTitulo);
-                throw;
-            }
-        }
-        return;
-    }
-    // Each stretch is taken by whoever is free, this thread too; after a failed title, no
-    // stretch past it is started.
-    const int partes = (AQuantidade + kTitulosPorParte - 1) / kTitulosPorParte;
-    std::atomic<int> proxima{0};
-    std::atomic<int> falhou{std::numeric_limits<int>::max()};  // the first failed title
-    std::mutex trava;
-    std::exception_ptr erro;
-    const auto trabalhar = [&] {
-        for (int p = proxima++; p < partes; p = proxima++) {
-            const int de = p * kTitulosPorParte;
-            const int ate = std::min(AQuantidade, de + kTitulosPorParte);
-            for (int i = de; i < ate && i < falhou.load(); ++i) {
-                try {
-                    AEscrever(i, destino + qsizetype(i) * ALinhasPorTitulo);
-                } catch (...) {
-                    const std::lock_guard t(trava);
-                    if (i < falhou.load()) {
-                        falhou = i;
-                        erro = std::current_exception();
-                    }
-                    break;
+                const std::lock_guard t(trava);
+                if (i < falhou.load()) {
+                    falhou = i;
+                    erro = std::current_exception();
                 }
+                return;
             }
         }
-    };
-    {
-        TAjudantes ajudantes(std::min(partes, QuantosAjudantes()) - 1, trabalhar);
-        trabalhar();
-    }
+    });
     if (erro) {
         ALista.resize(AInicio + qsizetype(falhou.load()) * ALinhasPorTitulo);
         std::rethrow_exception(erro);

@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 
+#include "boleto/ajudantes.h"
 #include "boleto/arquivo_texto.h"
 #include "boleto/boleto_init.h"
 #include "boleto/cnab.h"
@@ -35,6 +36,11 @@ bool TblCobranca::GerarRemessa() {
         QStringLiteral("A geração de arquivo remessa para o banco %s não está disponível"), codigo);
     const bool gerou = banco.Chamar<TSigGerarRemessa>(*this, remessa);
     if (gerou) arquivo::GravarRemessa(NomeArquivo(), remessa);
+    // The records, as many as two per title, are freed on the helpers too.
+    QString* const linhas = remessa.data();
+    EmPartes(int(remessa.size()), 4096, [linhas](int de, int ate) {
+        for (int i = de; i < ate; ++i) linhas[i] = QString();
+    });
     return gerou;
 }
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "arquivos_teste.h"
 #include "boleto/cnab.h"
 #include "boleto/despacho.h"
@@ -870,6 +873,14 @@ TEST(RemessaGrande, EveryRecordInItsPlaceAsWrittenInOrder) {
             }
         }
         EXPECT_TRUE(linhas.last().size() == linhas.first().size());
+
+        // Through the collection, the file holds those records, each ended by CR LF.
+        QTemporaryDir pasta;
+        grande->SetNomeArquivo(pasta.filePath("REMESSA.TXT"));
+        ASSERT_TRUE(grande->GerarRemessa());
+        QFile arquivo(grande->NomeArquivo());
+        ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(arquivo.readAll() == (linhas.join("\r\n") + "\r\n").toLatin1());
     }
 }
 
