@@ -54,21 +54,39 @@ TPool& Pool() {
 
 int QuantosAjudantes() { return int(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)); }
 
-TAjudantes::TAjudantes(int AQuantos, std::function<void()> ATarefa) : fTarefa(std::move(ATarefa)) {
-    for (int i = 0; i < AQuantos; ++i) {
+TAjudantes::TAjudantes(int AQuantos, std::function<void()> ATarefa,
+                       const std::function<void()>& AParar)
+    : fTarefa(std::move(ATarefa)) {
+    try {
+        for (int i = 0; i < AQuantos; ++i) {
+            {
+                const std::lock_guard trava(fTrava);
+                ++fAtivos;
+            }
+            Pool().Executar([this] {
+                fTarefa();
+                const std::lock_guard trava(fTrava);
+                if (--fAtivos == 0) fFim.notify_all();
+            });
+        }
+    } catch (...) {
+        // The run that could not be queued is not waited for; those queued are.
         {
             const std::lock_guard trava(fTrava);
-            ++fAtivos;
+            --fAtivos;
         }
-        Pool().Executar([this] {
-            fTarefa();
-            const std::lock_guard trava(fTrava);
-            if (--fAtivos == 0) fFim.notify_all();
-        });
+        if (AParar) AParar();
+        Esperar();
+        throw;
     }
 }
 
 TAjudantes::~TAjudantes() { Esperar(); }
+
+void TAjudantes::Esperar() {
+    std::unique_lock trava(fTrava);
+    fFim.wait(trava, [this] { return fAtivos == 0; });
+}
 
 void EmPartes(int AQuantidade, int APorParte, const std::function<void(int, int)>& AFazer) {
     const int partes = (AQuantidade + APorParte - 1) / APorParte;
@@ -83,11 +101,6 @@ void EmPartes(int AQuantidade, int APorParte, const std::function<void(int, int)
     };
     TAjudantes ajudantes(std::min(partes, QuantosAjudantes()) - 1, trabalhar);
     trabalhar();
-}
-
-void TAjudantes::Esperar() {
-    std::unique_lock trava(fTrava);
-    fFim.wait(trava, [this] { return fAtivos == 0; });
 }
 
 }  // namespace boleto

@@ -18,10 +18,12 @@ void EmPartes(int AQuantidade, int APorParte, const std::function<void(int, int)
 
 // AQuantos runs of ATarefa on the helper threads, waited for by Esperar and at destruction:
 // whatever the runs use must outlive this object. A run that could not start before Esperar
-// still runs, and is waited for.
+// still runs, and is waited for. When not all can be queued, AParar is called (it must make
+// the runs that wait for work end), those queued are waited for and the error is raised.
 class TAjudantes {
 public:
-    TAjudantes(int AQuantos, std::function<void()> ATarefa);
+    TAjudantes(int AQuantos, std::function<void()> ATarefa,
+               const std::function<void()>& AParar = {});
     ~TAjudantes();
     TAjudantes(const TAjudantes&) = delete;
     TAjudantes& operator=(const TAjudantes&) = delete;

@@ -423,7 +423,8 @@ private:
 
     void Entregar(TPedaco& APedaco) {
         if (!fAjudantes)
-            fAjudantes = std::make_unique<TAjudantes>(QuantosAjudantes() - 1, [this] { Ajudar(); });
+            fAjudantes = std::make_unique<TAjudantes>(
+                QuantosAjudantes() - 1, [this] { Ajudar(); }, [this] { Sinalizar(); });
         bool acordar = false;
         {
             const std::lock_guard trava(fTrava);
@@ -468,12 +469,16 @@ private:
 
     // The helpers finish what is queued and stop.
     void Parar() {
+        Sinalizar();
+        if (fAjudantes) fAjudantes->Esperar();
+    }
+
+    void Sinalizar() {
         {
             const std::lock_guard trava(fTrava);
             fFim = true;
         }
         fSinal.notify_all();
-        if (fAjudantes) fAjudantes->Esperar();
     }
 
     const QString& fNomeArquivo;

@@ -527,7 +527,8 @@ public:
     // and waits for them; the stretches after a failed one are neither made nor read.
     std::vector<TParteLeitura>& Ler() {
         fAjudantes = std::make_unique<TAjudantes>(
-            std::min(int(fPartes.size()), QuantosAjudantes() - 1), [this] { Ajudar(); });
+            std::min(int(fPartes.size()), QuantosAjudantes() - 1), [this] { Ajudar(); },
+            [this] { Sinalizar(); });
         for (std::size_t p = 0; p < fPartes.size() && int(p) <= fErroEm.load(); ++p) {
             for (auto& t : fPartes[p].Titulos) t = std::make_unique<TblTitulo>();
             {
@@ -569,12 +570,16 @@ private:
 
     // The helpers read what is handed to them and stop.
     void Parar() {
+        Sinalizar();
+        if (fAjudantes) fAjudantes->Esperar();
+    }
+
+    void Sinalizar() {
         {
             const std::lock_guard trava(fTrava);
             fFim = true;
         }
         fSinal.notify_all();
-        if (fAjudantes) fAjudantes->Esperar();
     }
 
     const std::function<TLeitorDetalhe()>& fFazerLeitor;
