@@ -88,6 +88,24 @@ void TAjudantes::Esperar() {
     fFim.wait(trava, [this] { return fAtivos == 0; });
 }
 
+void TEquipe::Iniciar(int AQuantos, std::function<void()> ATarefa) {
+    fAjudantes =
+        std::make_unique<TAjudantes>(AQuantos, std::move(ATarefa), [this] { Sinalizar(); });
+}
+
+void TEquipe::Parar() {
+    Sinalizar();
+    if (fAjudantes) fAjudantes->Esperar();
+}
+
+void TEquipe::Sinalizar() {
+    {
+        const std::lock_guard trava(fTrava);
+        fFim = true;
+    }
+    fSinal.notify_all();
+}
+
 void EmPartes(int AQuantidade, int APorParte, const std::function<void(int, int)>& AFazer) {
     const int partes = (AQuantidade + APorParte - 1) / APorParte;
     if (partes < 2) {

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace boleto {
@@ -35,6 +36,34 @@ private:
     std::mutex fTrava;
     std::condition_variable fFim;
     int fAtivos = 0;
+};
+
+// Helpers that wait for work handed out under fTrava, are woken through fSinal, and end once
+// fFim is set and no work is left. A class built on it calls Parar in its destructor: the
+// helpers use its members.
+class TEquipe {
+public:
+    TEquipe() = default;
+    TEquipe(const TEquipe&) = delete;
+    TEquipe& operator=(const TEquipe&) = delete;
+
+protected:
+    ~TEquipe() = default;
+
+    // AQuantos helpers running ATarefa.
+    void Iniciar(int AQuantos, std::function<void()> ATarefa);
+    bool Iniciada() const { return fAjudantes != nullptr; }
+    // The helpers finish what they were handed and end; returns when they have.
+    void Parar();
+
+    std::mutex fTrava;
+    std::condition_variable fSinal;
+    bool fFim = false;
+
+private:
+    void Sinalizar();
+
+    std::unique_ptr<TAjudantes> fAjudantes;
 };
 
 }  // namespace boleto

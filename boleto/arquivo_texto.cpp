@@ -264,7 +264,7 @@ bool TemMarca(QByteArrayView bytes) {
 // own, without the text of the whole file. A text with a byte-order mark is kept whole and
 // decoded at the end. Once a file shows itself large, the pieces are decoded on helper threads
 // while the next ones are read; the lines keep the file's order.
-class TDivisorLinhas {
+class TDivisorLinhas : private TEquipe {
 public:
     explicit TDivisorLinhas(const QString& ANomeArquivo) : fNomeArquivo(ANomeArquivo) {}
     TDivisorLinhas(const TDivisorLinhas&) = delete;
@@ -422,9 +422,7 @@ private:
     }
 
     void Entregar(TPedaco& APedaco) {
-        if (!fAjudantes)
-            fAjudantes = std::make_unique<TAjudantes>(
-                QuantosAjudantes() - 1, [this] { Ajudar(); }, [this] { Sinalizar(); });
+        if (!Iniciada()) Iniciar(QuantosAjudantes() - 1, [this] { Ajudar(); });
         bool acordar = false;
         {
             const std::lock_guard trava(fTrava);
@@ -467,20 +465,6 @@ private:
         return b;
     }
 
-    // The helpers finish what is queued and stop.
-    void Parar() {
-        Sinalizar();
-        if (fAjudantes) fAjudantes->Esperar();
-    }
-
-    void Sinalizar() {
-        {
-            const std::lock_guard trava(fTrava);
-            fFim = true;
-        }
-        fSinal.notify_all();
-    }
-
     const QString& fNomeArquivo;
     TModo fModo = TModo::Indefinido;
     QByteArray fInicio;
@@ -489,13 +473,9 @@ private:
     int fPedacosLidos = 0;
     std::deque<TPedaco> fPedacos;  // a deque: a piece stays where it is while helpers fill it
 
-    std::mutex fTrava;
-    std::condition_variable fSinal;
     std::deque<TPedaco*> fFila;
     std::vector<QByteArray> fLivres;
-    bool fFim = false;
     std::exception_ptr fErro;
-    std::unique_ptr<TAjudantes> fAjudantes;  // last: waited for before the rest goes
 };
 
 }  // namespace

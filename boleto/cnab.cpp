@@ -506,7 +506,7 @@ struct TParteLeitura {
 };
 
 // The stretches as they are made and the helpers that fill them in their order.
-class TLeituraParalela {
+class TLeituraParalela : private TEquipe {
 public:
     TLeituraParalela(int AQuantidade, const std::function<TLeitorDetalhe()>& AFazerLeitor)
         : fFazerLeitor(AFazerLeitor) {
@@ -526,9 +526,7 @@ public:
     // Makes the titles stretch by stretch, each handed to the helpers as soon as it is made,
     // and waits for them; the stretches after a failed one are neither made nor read.
     std::vector<TParteLeitura>& Ler() {
-        fAjudantes = std::make_unique<TAjudantes>(
-            std::min(int(fPartes.size()), QuantosAjudantes() - 1), [this] { Ajudar(); },
-            [this] { Sinalizar(); });
+        Iniciar(std::min(int(fPartes.size()), QuantosAjudantes() - 1), [this] { Ajudar(); });
         for (std::size_t p = 0; p < fPartes.size() && int(p) <= fErroEm.load(); ++p) {
             for (auto& t : fPartes[p].Titulos) t = std::make_unique<TblTitulo>();
             {
@@ -568,29 +566,11 @@ private:
         }
     }
 
-    // The helpers read what is handed to them and stop.
-    void Parar() {
-        Sinalizar();
-        if (fAjudantes) fAjudantes->Esperar();
-    }
-
-    void Sinalizar() {
-        {
-            const std::lock_guard trava(fTrava);
-            fFim = true;
-        }
-        fSinal.notify_all();
-    }
-
     const std::function<TLeitorDetalhe()>& fFazerLeitor;
     std::vector<TParteLeitura> fPartes;
-    std::mutex fTrava;
-    std::condition_variable fSinal;
     int fProntas = 0;
     int fProxima = 0;
-    bool fFim = false;
     std::atomic<int> fErroEm{std::numeric_limits<int>::max()};
-    std::unique_ptr<TAjudantes> fAjudantes;  // last: waited for before the rest goes
 };
 
 }  // namespace
