@@ -50,7 +50,9 @@ QString CalcularFatorVencimento(const QDateTime& AData) {
     return QString::number(FatorVencimento(AData));
 }
 
-QString Modulo10(const QString& ADigitos) {
+QString Modulo10(const QString& ADigitos) { return Modulo10(QStringView(ADigitos)); }
+
+QString Modulo10(QStringView ADigitos) {
     int soma = 0;
     int peso = 2;
     for (qsizetype i = ADigitos.size() - 1; i >= 0; --i) {
@@ -64,7 +66,7 @@ QString Modulo10(const QString& ADigitos) {
 
 namespace {
 
-int RestoModulo11(const QString& digitos, int base) {
+int RestoModulo11(QStringView digitos, int base) {
     if (base < 2) base = 2;
     int soma = 0;
     int peso = 2;
@@ -78,6 +80,10 @@ int RestoModulo11(const QString& digitos, int base) {
 }  // namespace
 
 QString Modulo11(const QString& ADigitos, int ABase, bool AResto) {
+    return Modulo11(QStringView(ADigitos), ABase, AResto);
+}
+
+QString Modulo11(QStringView ADigitos, int ABase, bool AResto) {
     const int r = RestoModulo11(ADigitos, ABase);
     if (AResto) return NumeroPequeno(r);
     const int digito = 11 - r;
@@ -98,6 +104,10 @@ QString Modulo10Pesos1973(const QString& ADigitos) {
 }
 
 QString Modulo11Safra(const QString& ADigitos, int ABase, bool AResto) {
+    return Modulo11Safra(QStringView(ADigitos), ABase, AResto);
+}
+
+QString Modulo11Safra(QStringView ADigitos, int ABase, bool AResto) {
     const int r = RestoModulo11(ADigitos, ABase);
     if (AResto) return NumeroPequeno(r);
     if (r == 0) return NumeroPequeno(1);
@@ -176,7 +186,7 @@ QChar Dobrar(QChar ch) {
 namespace {
 
 // Digits and capitals only: such a text (the usual field) comes through unchanged.
-bool Simples(const QString& texto) {
+bool Simples(QStringView texto) {
     for (QChar ch : texto)
         if (!DigitoAscii(ch.unicode()) && !(ch.unicode() >= u'A' && ch.unicode() <= u'Z'))
             return false;
@@ -211,7 +221,7 @@ QChar CaractereCampo(QChar ch) {
 
 }  // namespace
 
-void EscreverCampo(QChar* ADestino, const QString& ATexto, int ALargura, bool AEsquerda,
+void EscreverCampo(QChar* ADestino, QStringView ATexto, int ALargura, bool AEsquerda,
                    QChar APreenchimento) {
     if (ALargura < 1) return;
     const qsizetype largura = ALargura;
@@ -219,7 +229,7 @@ void EscreverCampo(QChar* ADestino, const QString& ATexto, int ALargura, bool AE
     // The usual field, digits and capitals that fit, is copied and checked in one pass.
     if (ATexto.size() <= largura) {
         const qsizetype n = ATexto.size();
-        const char16_t* u = reinterpret_cast<const char16_t*>(ATexto.constData());
+        const char16_t* u = ATexto.utf16();
         QChar* campo = AEsquerda ? ADestino : ADestino + (largura - n);
         bool simples = true;
         for (qsizetype i = 0; i < n; ++i) {
@@ -350,12 +360,18 @@ QString FormatarMascara(const QString& AMascara, const QString& ATexto) {
     return out + depois;
 }
 
-QString LimparZerosEsquerda(const QString& ATexto) {
+QStringView LimparZerosEsquerda(QStringView ATexto) {
     for (qsizetype i = 0; i < ATexto.size(); ++i) {
         const char16_t u = ATexto[i].unicode();
         if (u == u'-' || (u >= u'1' && u <= u'9')) return ATexto.mid(i);
     }
-    return QString();
+    return {};
+}
+
+QString LimparZerosEsquerda(const QString& ATexto) {
+    const QStringView resto = LimparZerosEsquerda(QStringView(ATexto));
+    if (resto.isEmpty()) return QString();
+    return resto.size() == ATexto.size() ? ATexto : resto.toString();
 }
 
 }  // namespace boleto

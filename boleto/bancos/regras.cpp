@@ -20,7 +20,12 @@ TDados::TDados(const TblTitulo& ATitulo)
       N(ATitulo.NossoNumero()),
       U(Conta.UsoBanco()) {}
 
-QString B7Mais(const QString& B) { return Z(B, B.size() > 7 ? int(B.size()) : 7); }
+QString TCampo::Formatado() const {
+    if (Origem) return FormatarCampo(*Origem, Largura, Esquerda, QChar(Preenchimento));
+    QString s(Tamanho(), Qt::Uninitialized);
+    EscreverCampo(s.data(), Texto, Largura, Esquerda, QChar(Preenchimento));
+    return s;
+}
 
 QString RegraP(const QString& ATexto) {
     const int r = Modulo11(ATexto, 7, true).toInt();
