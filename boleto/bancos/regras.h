@@ -4,7 +4,7 @@
 //   B beneficiary code, b its digit, V agreement code (the beneficiary);
 //   K portfolio, N title number (the title); U the account's bank's-use field;
 //   Z(x, n) x right-justified to n places with "0"; Br(x, n) the same with blanks;
-//   Esq(x, n) left-justified with blanks.
+//   Esq(x, n) left-justified with blanks, EsqZ(x, n) with "0".
 
 #include <QString>
 #include <QStringBuilder>
@@ -66,6 +66,7 @@ inline TCampo Z(const QString& x, int n) { return {x, &x, n, false, u'0'}; }
 inline TCampo Z(QStringView x, int n) { return {x, nullptr, n, false, u'0'}; }
 inline TCampo Br(const QString& x, int n) { return {x, &x, n, false, u' '}; }
 inline TCampo Esq(const QString& x, int n) { return {x, &x, n, true, u' '}; }
+inline TCampo EsqZ(const QString& x, int n) { return {x, &x, n, true, u'0'}; }
 
 // B formatted to 7 places, or to its own length when it is longer.
 inline TCampo B7Mais(const QString& B) { return Z(B, B.size() > 7 ? int(B.size()) : 7); }
@@ -118,9 +119,17 @@ QString M11_7(const T& x) {
     return Modulo11(TNaPilha(x).Vista(), 7, false);
 }
 
+// The text of a digit 0 to 9, shared rather than made anew.
+const QString& TextoDigito(int ADigito);
+
 // r = remainder mod 11 of the text weighted 2 to 7 from the right: 1 gives "P", 0 gives "0",
 // any other r gives 11 - r.
-QString RegraP(const QString& ATexto);
+QString RegraP(QStringView ATexto);
+inline QString RegraP(const QString& ATexto) { return RegraP(QStringView(ATexto)); }
+template <class T>
+QString RegraP(const T& ATexto) {
+    return RegraP(TNaPilha(ATexto).Vista());
+}
 
 // Banks 212, 224, 246, 594, 604, 637, 643 and 707: the digit M10[A(4) + K(3) + N(10)] and the
 // free field A(4) + K(3) + V(7) + N(10) + that digit.
@@ -206,6 +215,8 @@ public:
 // Publishes the four methods every bank class has.
 template <class C>
 orvex::registry::TClassRegistration<C> RegistrarBanco(const QString& ACodigo) {
+    static_assert(sizeof(C) == sizeof(orvex::TPersistent),
+                  "a bank class keeps no state: the lookups share one instance per thread");
     return orvex::registry::RegisterClass<C>(QStringLiteral("TblBanco") + ACodigo)
         .Publish("GetNomeBanco", &C::GetNomeBanco)
         .Publish("CalcularDigitoNossoNumero", &C::CalcularDigitoNossoNumero)
