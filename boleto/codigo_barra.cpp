@@ -22,6 +22,20 @@ void ExigirDigitos(const QString& texto) {
 
 QString DataTexto(const QDateTime& data) { return data.toString(QStringLiteral("dd/MM/yyyy")); }
 
+// The texts the bank rules make a free field of, read together at the start: a pass over many
+// titles would otherwise wait on memory once for every text.
+void LerTextosAdiante(const TblTitulo& t) {
+    const TblContaBancaria& conta = t.Cedente().ContaBancaria();
+    const QString* const textos[] = {&conta.Banco().Codigo(),       &conta.CodigoAgencia(),
+                                     &conta.NumeroConta(),          &conta.DigitoConta(),
+                                     &t.Cedente().CodigoCedente(),  &t.Cedente().DigitoCodigoCedente(),
+                                     &t.Carteira(),                 &t.NossoNumero()};
+    char16_t x = 0;
+    for (const QString* texto : textos)
+        if (!texto->isEmpty()) x ^= *reinterpret_cast<const volatile char16_t*>(texto->constData());
+    (void)x;
+}
+
 }  // namespace
 
 namespace {
@@ -123,6 +137,7 @@ QImage TblCobCodBar::Imagem() const {
 // ---------------------------------------------------------------------------------------------
 
 std::unique_ptr<TblCobCodBar> TblTitulo::CodigoBarra() {
+    LerTextosAdiante(*this);
     const QString& conta = Cedente().ContaBancaria().Banco().Codigo();
     const QString banco = CodigoBancoClasse(conta);
     const qint64 valorFator = FatorVencimento(DataVencimento());

@@ -42,6 +42,20 @@ struct TCampo {
 
     qsizetype Tamanho() const { return Largura < 1 ? 0 : Largura; }
     void Escrever(QChar*& AOut) const {
+        // The usual field, digits that fit right-justified, without the general routine.
+        const qsizetype n = Texto.size();
+        if (!Esquerda && n <= Largura) {
+            const char16_t* t = Texto.utf16();
+            bool digitos = true;
+            for (qsizetype i = 0; i < n; ++i) digitos &= char16_t(t[i] - u'0') < 10;
+            if (digitos) {
+                char16_t* out = reinterpret_cast<char16_t*>(AOut);
+                std::fill_n(out, Largura - n, Preenchimento);
+                std::copy_n(t, n, out + (Largura - n));
+                AOut += Largura;
+                return;
+            }
+        }
         EscreverCampo(AOut, Texto, Largura, Esquerda, QChar(Preenchimento));
         AOut += Tamanho();
     }
