@@ -4,9 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QThread>
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -20,7 +18,10 @@ namespace http {
 
 namespace {
 
+// A header line, and all the header lines of an answer: curl's own limits (100 kB and 300 kB)
+// would end the call as if the peer had closed, or as if memory had run out.
 constexpr curl_off_t kMaxCabecalho = 64 * 1024;
+constexpr qint64 kMaxCabecalhos = 256 * 1024;
 
 void IniciarCurl() {
     static std::once_flag once;
@@ -33,9 +34,6 @@ struct TEasyFree {
 struct TListaFree {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
-struct TMultiFree {
-    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
-};
 
 // What the callbacks gather of one exchange.
 struct TColeta {
@@ -46,6 +44,7 @@ struct TColeta {
     QString Invalida;  // set by the header check
     bool Recebeu = false;
     bool FimCabecalho = false;   // the blank line after the final answer's headers came
+    qint64 BytesCabecalhos = 0;  // of every answer so far, interim ones included
     quint64 BytesRecebidos = 0;  // by the socket, read when it closes
     const TCertificadoCarregado* Certificado = nullptr;
 };
@@ -64,6 +63,17 @@ size_t AoReceber(char* dados, size_t, size_t n, void* u) {
 size_t AoReceberHeader(char* dados, size_t, size_t n, void* u) {
     auto* c = static_cast<TColeta*>(u);
     c->Recebeu = true;
+    c->BytesCabecalhos += qint64(n);
+    if (qint64(n) > kMaxCabecalho) {
+        c->Invalida = QStringLiteral("linha de cabeçalho longa demais (mais de %1 kB)")
+                          .arg(kMaxCabecalho / 1024);
+        return 0;
+    }
+    if (c->BytesCabecalhos > kMaxCabecalhos) {
+        c->Invalida = QStringLiteral("cabeçalhos da resposta grandes demais (mais de %1 kB)")
+                          .arg(kMaxCabecalhos / 1024);
+        return 0;
+    }
     const QByteArray linha = QByteArray(dados, qsizetype(n)).trimmed();
     THttpResposta& r = *c->Resposta;
     if (linha.startsWith("HTTP/")) {  // a new answer: an interim one is forgotten
@@ -124,29 +134,6 @@ CURLcode AoPrepararTls(CURL*, void* ctx, void* u) {
     if (c->Certificado && !c->Certificado->Aplicar(static_cast<SSL_CTX*>(ctx)))
         return CURLE_SSL_CERTPROBLEM;
     return CURLE_OK;
-}
-
-// Runs the transfer. On the Qt application's thread the event loop keeps running meanwhile
-// (a window stays painted, a loopback stand-in on this thread is served).
-CURLcode Rodar(CURL* easy) {
-    QCoreApplication* app = QCoreApplication::instance();
-    const bool qt = app && QThread::currentThread() == app->thread();
-    if (!qt) return curl_easy_perform(easy);
-    std::unique_ptr<CURLM, TMultiFree> multi(curl_multi_init());
-    curl_multi_add_handle(multi.get(), easy);
-    int ativos = 1;
-    while (ativos) {
-        if (curl_multi_perform(multi.get(), &ativos) != CURLM_OK) break;
-        if (!ativos) break;
-        curl_multi_poll(multi.get(), nullptr, 0, 2, nullptr);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    CURLcode rc = CURLE_OK;
-    int restantes = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi.get(), &restantes))
-        if (msg->msg == CURLMSG_DONE) rc = msg->data.result;
-    curl_multi_remove_handle(multi.get(), easy);
-    return rc;
 }
 
 THttpResposta Falhou(TFalha falha, const QString& erro) {
@@ -299,16 +286,22 @@ THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
     adicionar("Expect:");  // the body goes at once, no 100-continue pause
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
 
-    const CURLcode rc = Rodar(e);
-    if (rc == CURLE_OK && !coleta.FimCabecalho) {
-        // The peer closed inside the headers: curl takes that as an answer, we do not.
+    // On the calling thread, with no event loop meanwhile (see http.h).
+    const CURLcode rc = curl_easy_perform(e);
+    // What came past the complete header lines is an unfinished one: too long a line is
+    // refused for what it is, whether curl gave up on it or the peer closed inside it.
+    const auto linhaLonga = [&] {
         curl_off_t tamanho = 0;
         curl_easy_getinfo(e, CURLINFO_HEADER_SIZE, &tamanho);
-        // What came past the complete lines is the unfinished header.
-        const bool longo = qint64(coleta.BytesRecebidos) - qint64(tamanho) > kMaxCabecalho;
-        return Falhou(longo ? TFalha::Invalida : TFalha::Incompleta,
-                      longo ? QStringLiteral("cabeçalho longo demais")
-                            : QStringLiteral("resposta incompleta"));
+        return !coleta.FimCabecalho &&
+               qint64(coleta.BytesRecebidos) - qint64(tamanho) > kMaxCabecalho;
+    };
+    const QString kLinhaLonga = QStringLiteral("linha de cabeçalho longa demais (mais de %1 kB)")
+                                    .arg(kMaxCabecalho / 1024);
+    if (rc == CURLE_OK && !coleta.FimCabecalho) {
+        // The peer closed inside the headers: curl takes that as an answer, we do not.
+        if (linhaLonga()) return Falhou(TFalha::Invalida, kLinhaLonga);
+        return Falhou(TFalha::Incompleta, QStringLiteral("resposta incompleta"));
     }
     if (rc == CURLE_OK) {
         long status = 0;
@@ -353,6 +346,12 @@ THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
     } else if (!coleta.Invalida.isEmpty()) {
         falha.Falha = TFalha::Invalida;
         falha.Erro = coleta.Invalida;
+    } else if (linhaLonga()) {
+        falha.Falha = TFalha::Invalida;
+        falha.Erro = kLinhaLonga;
+    } else if (rc == CURLE_RECV_ERROR && texto.startsWith(QLatin1String("Too large response headers"))) {
+        falha.Falha = TFalha::Invalida;
+        falha.Erro = QStringLiteral("cabeçalhos da resposta grandes demais");
     } else if (rc == CURLE_OPERATION_TIMEDOUT) {
         falha.Falha = TFalha::TempoEsgotado;
     } else if (rc == CURLE_COULDNT_CONNECT) {
