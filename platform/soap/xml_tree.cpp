@@ -322,13 +322,23 @@ QString TXmlWriter::Declarations() const {
 
 void TXmlWriter::Escape(const QString& text, bool attribute) {
     const qsizetype n = text.size();
+    const char16_t* u = reinterpret_cast<const char16_t*>(text.utf16());
+    // Printable ASCII that needs no reference is copied a run at a time.
+    qsizetype corrida = 0;
+    const auto copiar = [&](qsizetype ate) {
+        if (ate > corrida) FOut.append(text.constData() + corrida, ate - corrida);
+    };
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
+        const char16_t c = u[i];
+        if (c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"') continue;
+        copiar(i);
+        corrida = i + 1;
         char32_t cp = c;
         if (QChar::isHighSurrogate(c)) {
             if (i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
                 cp = QChar::surrogateToUcs4(c, text[i + 1].unicode());
                 ++i;
+                corrida = i + 1;
             } else {
                 cp = 0xFFFF;  // a lone surrogate: not representable
             }
@@ -381,6 +391,7 @@ void TXmlWriter::Escape(const QString& text, bool attribute) {
             FOut += QChar(static_cast<char16_t>(cp));
         }
     }
+    copiar(n);
 }
 
 }  // namespace soap
