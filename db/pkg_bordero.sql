@@ -27,7 +27,7 @@ AS $$
 $$;
 
 -- The titles with their description, as the windows read them.
-CREATE VIEW orvex_fin.v_titulo_receber AS
+CREATE VIEW orvex_fin.v_titulo_receber WITH (security_invoker = true) AS
     SELECT t.sequencial_titulo_receber, t.numero_titulo, t.codigo_especie,
            orvex_fin.descricao_titulo_receber(t.sequencial_titulo_receber)::varchar(100)
                AS descricao_titulo,
