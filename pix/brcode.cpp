@@ -24,6 +24,12 @@ QByteArray Campo(const char* id, const QByteArray& valor) {
 
 QByteArray Campo(const char* id, const QString& valor) { return Campo(id, valor.toUtf8()); }
 
+// Free text goes as printable ASCII: readers and banking apps differ on anything else. Folded
+// before it is cut, since a fold may widen a letter (Œ as OE).
+QString TextoLivre(const QString& texto, int tamanho) {
+    return TextoASCII(texto.trimmed()).left(tamanho);
+}
+
 QString Obrigatorio(const QString& valor, const char* nome) {
     if (valor.isEmpty())
         throw EPixException(
@@ -41,9 +47,8 @@ QString TxIdOuPadrao(const QString& txid, int minimo, int maximo) {
 
 QString Montar(const TBRCodeDados& d, bool dinamico, const QByteArray& contaPix,
                const QString& txid) {
-    // Free text goes as printable ASCII: readers and banking apps differ on anything else.
-    const QString nome = Obrigatorio(AjustarTexto(d.MerchantName, 25), "MerchantName");
-    const QString cidade = Obrigatorio(AjustarTexto(d.MerchantCity, 15), "MerchantCity");
+    const QString nome = Obrigatorio(TextoLivre(d.MerchantName, 25), "MerchantName");
+    const QString cidade = Obrigatorio(TextoLivre(d.MerchantCity, 15), "MerchantCity");
     QByteArray t = Campo("00", QByteArrayLiteral("01"));
     if (dinamico) t += Campo("01", QByteArrayLiteral("12"));
     t += Campo("26", contaPix);

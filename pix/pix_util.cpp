@@ -203,8 +203,7 @@ QString TextoASCII(const QString& texto) {
 }
 
 QString AjustarTexto(const QString& texto, int tamanho) {
-    // Folded before it is cut: a fold may widen a letter (Œ) and a cut must not split one.
-    return TextoASCII(texto.trimmed()).left(tamanho);
+    return TiraAcentos(texto.trimmed().left(tamanho));
 }
 
 QByteArray CodificarURL(const QString& texto) {

@@ -254,16 +254,18 @@ TEST(BRCode, NamesAndCitiesBeyondLatin1GoAsPlainASCIIUnderAValidCRC) {
     }
 }
 
-TEST_F(Componente, TheReceiverIsKeptAsPlainASCIITooAndALocationIsCountedInBytes) {
-    pixCD.Recebedor().SetNome(QStringLiteral("Ελληνικά Œ €"));
+// The receiver keeps its own rule (Latin-1 accents folded); the code folds the rest.
+TEST_F(Componente, TheReceiverBeyondLatin1AndALocationCountedInBytes) {
+    pixCD.Recebedor().SetNome(QStringLiteral("Ελληνικά Œ € Ação"));
     pixCD.Recebedor().SetCidade(QStringLiteral("Cañon 🍕"));
-    EXPECT_EQ(pixCD.Recebedor().Nome(), QStringLiteral("???????? OE ?"));
-    EXPECT_EQ(pixCD.Recebedor().Cidade(), QStringLiteral("Canon ?"));
+    EXPECT_EQ(pixCD.Recebedor().Nome(), QStringLiteral("Ελληνικά Œ € Acao"));
     // A location is the bank's text and goes as it came; its length is its UTF-8 bytes.
     const QString t = pixCD.GerarQRCodeDinamico(QStringLiteral("https://pix.example.com/qr/ção"));
     const QByteArray bytes = t.toUtf8();
     QMap<QByteArray, QByteArray> campos, conta;
     ASSERT_TRUE(LerTLV(bytes, campos));
+    EXPECT_EQ(campos.value("59"), "???????? OE ? Acao");
+    EXPECT_EQ(campos.value("60"), "Canon ?");
     ASSERT_TRUE(LerTLV(campos.value("26"), conta));
     EXPECT_EQ(conta.value("25"), QStringLiteral("pix.example.com/qr/ção").toUtf8());
     EXPECT_EQ(campos.value("63"), QByteArray::number(CrcLeitor(bytes.left(bytes.size() - 4)), 16)
