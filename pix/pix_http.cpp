@@ -103,8 +103,10 @@ QString TPixHttp::MotivoFalha() const {
     const auto tem = [this](const char* trecho) {
         return UltimoErro.contains(QLatin1String(trecho), Qt::CaseInsensitive);
     };
-    const QString segundos = QString::number((TimeoutMs > 0 ? TimeoutMs : http::kTimeoutPadraoMs) /
-                                             1000.0);
+    const int prazo = TimeoutChamadaMs > 0 ? TimeoutChamadaMs
+                      : TimeoutMs > 0      ? TimeoutMs
+                                           : http::kTimeoutPadraoMs;
+    const QString segundos = QString::number(prazo / 1000.0);
     if (Falha == http::TFalha::Nenhuma) return {};
     if (Falha == http::TFalha::TempoEsgotado)
         return QStringLiteral("tempo esgotado aguardando o servidor (%1 s)").arg(segundos);

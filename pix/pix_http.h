@@ -25,6 +25,7 @@ public:
     QString Password;
     http::THttpProxy Proxy;
     int TimeoutMs = 0;  // 0: the layer's own finite default
+    int TimeoutChamadaMs = 0;  // of the whole call the exchange belongs to (0: TimeoutMs)
     http::TCertificadoCliente Certificado;
     QString CABundle = CABundlePix();
     qint64 RespostaMaxima = 16LL * 1024 * 1024;

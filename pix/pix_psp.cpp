@@ -254,7 +254,8 @@ bool TPixCDPSP::UmaTroca(QString& metodo, QString& url) {
     ConfigurarHTTP();
     // One time-out over the whole call: each redirect gets only what is left of it.
     if (!FPrazo) {
-        FPrazo = QDeadlineTimer(FHttp.TimeoutMs > 0 ? FHttp.TimeoutMs : http::kTimeoutPadraoMs);
+        FHttp.TimeoutChamadaMs = FHttp.TimeoutMs > 0 ? FHttp.TimeoutMs : http::kTimeoutPadraoMs;
+        FPrazo = QDeadlineTimer(FHttp.TimeoutChamadaMs);
     } else {
         const qint64 resta = FPrazo->remainingTime();
         if (resta <= 0) {

@@ -380,8 +380,8 @@ TEST_F(ProvedorPix, RedirectsShareTheCallsTimeOut) {
     EXPECT_FALSE(psp.epLoc().CriarLocation({}));
     EXPECT_EQ(psp.Http().Falha, http::TFalha::TempoEsgotado);
     EXPECT_EQ(psp.epLoc().Problema().status, 0);
-    EXPECT_TRUE(psp.epLoc().Problema().title.startsWith(QStringLiteral("tempo esgotado")))
-        << psp.epLoc().Problema().title.toStdString();
+    EXPECT_EQ(psp.epLoc().Problema().title,
+              QStringLiteral("tempo esgotado aguardando o servidor (1 s)"));
     // Twelve requests of 0.4 s each would have taken the call well past its time-out.
     EXPECT_LT(Req().size(), 12u);
     alarm(0);
