@@ -11,6 +11,19 @@
 -- * Master tables without a company (banks, agencies, histories, indexes...) stay readable.
 -- Loaded last: objects the files before made are brought under these rules here.
 
+-- Under row security a condition of the caller may use an index only when its operator is
+-- leakproof, and PostgreSQL does not mark the numeric comparisons so: every lookup by key
+-- would read the whole table. They can neither fail nor tell anything but their result, so
+-- they are marked here (the catalogue is the database's; a restore into a new cluster must
+-- run this file again).
+ALTER FUNCTION pg_catalog.numeric_eq(numeric, numeric) LEAKPROOF;
+ALTER FUNCTION pg_catalog.numeric_ne(numeric, numeric) LEAKPROOF;
+ALTER FUNCTION pg_catalog.numeric_lt(numeric, numeric) LEAKPROOF;
+ALTER FUNCTION pg_catalog.numeric_le(numeric, numeric) LEAKPROOF;
+ALTER FUNCTION pg_catalog.numeric_gt(numeric, numeric) LEAKPROOF;
+ALTER FUNCTION pg_catalog.numeric_ge(numeric, numeric) LEAKPROOF;
+ALTER FUNCTION pg_catalog.numeric_cmp(numeric, numeric) LEAKPROOF;
+
 -- The owner.
 DO $$
 DECLARE

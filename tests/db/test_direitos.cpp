@@ -42,6 +42,14 @@ public:
         PQclear(r);
         return v;
     }
+    // The first column of every row, a line each.
+    std::string Linhas(const std::string& sql) {
+        PGresult* r = PQexec(c_, sql.c_str());
+        std::string v;
+        for (int i = 0; i < PQntuples(r); ++i) v += std::string(PQgetvalue(r, i, 0)) + "\n";
+        PQclear(r);
+        return v;
+    }
     // The server's message for a statement that must fail ("<no error>" when it did not).
     std::string Erro(const std::string& sql) {
         try {
@@ -421,6 +429,29 @@ TEST_F(Direitos, ABranchReadsItsHeadCompanysAccountsButWritesOnlyItsOwn) {
     EXPECT_EQ(s->Valor("UPDATE orvex_fis.conta_contabil SET descricao = 'x'"), "0");
     EXPECT_EQ(s->Valor("SELECT count(*) FROM orvex_fin.bordero"), "0");
     s.reset();
+}
+
+// Row security must not turn every lookup by key into a read of the whole table.
+TEST_F(Direitos, ALookupByKeyStillUsesItsIndexUnderRowSecurity) {
+    auto um = Entra(*um_, 1);
+    um->Valor("SET enable_seqscan = off");
+    struct Caso {
+        const char* sql;
+        const char* indice;
+    };
+    const Caso casos[] = {
+        {"SELECT * FROM orvex_fin.titulo_receber WHERE sequencial_titulo_receber = 5",
+         "Index Cond: (sequencial_titulo_receber = '5'::numeric)"},
+        {"SELECT * FROM orvex_fin.v_titulo_receber WHERE sequencial_bordero = 1",
+         "Index Cond: (sequencial_bordero = '1'::numeric)"},
+        {"SELECT * FROM orvex_fin.instrucao_titulo WHERE sequencial_titulo_receber = 5",
+         "Index Cond: (sequencial_titulo_receber = '5'::numeric)"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.sql);
+        const std::string plano = um->Linhas(std::string("EXPLAIN (COSTS OFF) ") + c.sql);
+        EXPECT_NE(plano.find(c.indice), std::string::npos) << plano;
+    }
 }
 
 TEST_F(Direitos, NoLoginCanSwitchTheChecksOff) {
