@@ -492,6 +492,7 @@ void TDBDateEditBase::WriteField() {
     if (!f) return;
     if (text().trimmed().isEmpty()) {
         f->Clear();
+        ShowField();
         return;
     }
     QDate d;
@@ -557,6 +558,15 @@ void TDBDateEditBase::resizeEvent(QResizeEvent* e) {
     QLineEdit::resizeEvent(e);
     const int m = 2;
     botao_->setGeometry(width() - kLarguraBotao - m, m, kLarguraBotao, height() - 2 * m);
+}
+
+void TDBDateEditBase::changeEvent(QEvent* e) {
+    QLineEdit::changeEvent(e);
+    // A read-only date shows no calendar.
+    if (e->type() == QEvent::ReadOnlyChange) {
+        botao_->setEnabled(!isReadOnly());
+        if (isReadOnly()) CloseUp();
+    }
 }
 
 bool TDBDateEditBase::DroppedDown() const { return popup_ && popup_->isVisible(); }

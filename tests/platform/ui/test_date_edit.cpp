@@ -482,14 +482,19 @@ TEST_F(DataEdit, TheButtonOpensTheCalendarExceptWhenReadOnly) {
     EXPECT_EQ(Guardado(), QVariant(QDate(2024, 5, 14)));
     ds->Cancel();
 
-    data->setReadOnly(true);
+    // Read-only as the module's helpers make it (by the property): no calendar, no change.
+    data->setProperty("readOnly", true);
+    EXPECT_FALSE(data->Button()->isEnabled());
     QTest::mouseClick(data->Button(), Qt::LeftButton);
+    EXPECT_FALSE(data->DroppedDown());
     Foca(data);
     Tecla(Qt::Key_Down, Qt::AltModifier);
     EXPECT_FALSE(data->DroppedDown());
     data->SetDate(QDate(2020, 1, 1));
     EXPECT_EQ(data->text(), "31/05/2024");
     EXPECT_EQ(ds->State(), TDataSetState::dsBrowse);
+    data->setProperty("readOnly", false);
+    EXPECT_TRUE(data->Button()->isEnabled());
 }
 
 // The edit with its calendar open, as the user sees it (saved where ORVEX_TEST_OUTPUT says).
