@@ -499,6 +499,10 @@ TEST_F(DataEdit, TheButtonOpensTheCalendarExceptWhenReadOnly) {
 
 // The edit with its calendar open, as the user sees it (saved where ORVEX_TEST_OUTPUT says).
 TEST_F(DataEdit, PictureWithTheCalendarOpen) {
+    struct Volta {
+        QLocale l;
+        ~Volta() { QLocale::setDefault(l); }
+    } volta{QLocale()};
     QLocale::setDefault(QLocale::c());
     Foca(data);
     Tecla(Qt::Key_Down, Qt::AltModifier);
@@ -521,7 +525,6 @@ TEST_F(DataEdit, PictureWithTheCalendarOpen) {
         EXPECT_TRUE(foto.save(QDir(QString::fromLocal8Bit(fora)).filePath("data_calendario.png")));
     }
     Tecla(Qt::Key_Escape);
-    QLocale::setDefault(QLocale::system());
 }
 
 }  // namespace
