@@ -535,7 +535,11 @@ void TDBDateEditBase::focusOutEvent(QFocusEvent* e) {
     QLineEdit::focusOutEvent(e);
     // The calendar, a message or another window in front: the user has not left the edit.
     if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason) return;
-    if (!link_->UpdateRecordGuarded()) TakeFocusBack();
+    if (!link_->UpdateRecordGuarded()) {
+        TakeFocusBack();
+        return;
+    }
+    if (OnExit) RunGuarded(this, [this] { OnExit(this); });
 }
 
 void TDBDateEditBase::keyPressEvent(QKeyEvent* e) {

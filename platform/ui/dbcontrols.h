@@ -246,6 +246,11 @@ public:
     QCalendarWidget* Calendar() const { return calendario_; }
     QToolButton* Button() const { return botao_; }
 
+    // Runs when the focus leaves the edit within its window, after the edit wrote its date
+    // (not when the date was refused, nor for the calendar or another window in front); runs
+    // guarded.
+    std::function<void(QObject* Sender)> OnExit;
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;

@@ -154,10 +154,11 @@ std::unique_ptr<TMemDataSet> Titulos() {
         std::vector<std::vector<QVariant>>{{"A-1", QDate(2024, 5, 31)}, {"A-2", QVariant()}});
 }
 
-// A window as the module's edit windows are: Esc on its menu closes it.
+// A window as the module's edit windows are: Esc on its menu closes it, Enter moves on.
 class TJanela : public TForm {
 public:
     TJanela() {
+        SetKeyPreview(true);
         auto* layout = new QVBoxLayout(this);
         data = new TDBDateEdit(this);
         numero = new TDBEdit(this);
@@ -177,6 +178,13 @@ public:
     QLineEdit* outro;
     TPopupMenu* menu;
     QStringList log;
+
+protected:
+    void FormKeyPress(QChar& Key) override {
+        if (Key != QChar(u'\r')) return;
+        Key = QChar();
+        focusNextChild();
+    }
 };
 
 class DataEdit : public ::testing::Test {
@@ -296,23 +304,56 @@ TEST_F(DataEdit, AWrongDateIsRefusedKeepingTheTextAndTheFocus) {
         EXPECT_EQ(dlg.messages.size(), 2u);
         EXPECT_EQ(QApplication::focusWidget(), data);
         EXPECT_EQ(data->text(), errada);
+        Tecla(Qt::Key_Return);
+        EXPECT_EQ(dlg.messages.size(), 3u);
+        EXPECT_EQ(QApplication::focusWidget(), data);
+        EXPECT_EQ(data->text(), errada);
 
         // Posting stops at it the same way.
         EXPECT_THROW(UpdateRecord(ds.get()), orvex::EAbort);
-        EXPECT_EQ(dlg.messages.size(), 3u);
+        EXPECT_EQ(dlg.messages.size(), 4u);
         QApplication::processEvents();
         EXPECT_EQ(data->text(), errada);
 
         // Typed right, it leaves.
         QTest::keyClick(data, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(data, "01062024");
-        Tecla(Qt::Key_Tab);
+        Tecla(Qt::Key_Return);
         EXPECT_EQ(Guardado(), QVariant(QDate(2024, 6, 1)));
         EXPECT_EQ(QApplication::focusWidget(), janela->numero);
-        EXPECT_EQ(dlg.messages.size(), 3u);
+        EXPECT_EQ(dlg.messages.size(), 4u);
         ds->Cancel();
     }
     EXPECT_TRUE(janela->log.isEmpty());
+}
+
+// The exit handler sees the date written, once per leaving; not a refused date, not the
+// calendar opening.
+TEST_F(DataEdit, TheExitHandlerRunsOnceTheDateIsWritten) {
+    QList<QVariant> vistos;
+    data->OnExit = [&](QObject* s) {
+        EXPECT_EQ(s, data);
+        vistos << Guardado();
+    };
+    Digita("010724");
+    Tecla(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(data->DroppedDown());
+    Tecla(Qt::Key_Escape);
+    EXPECT_TRUE(vistos.isEmpty());
+    Tecla(Qt::Key_Tab);
+    EXPECT_EQ(vistos, QList<QVariant>{QDate(2024, 7, 1)});
+    Digita("31/06/2024");
+    Tecla(Qt::Key_Tab);
+    QTest::mouseClick(janela->numero, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(vistos.size(), 1);
+    EXPECT_EQ(dlg.messages.size(), 2u);
+    QTest::keyClick(data, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(data, "30/06/2024");
+    QTest::mouseClick(janela->numero, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(vistos, (QList<QVariant>{QDate(2024, 7, 1), QDate(2024, 6, 30)}));
+    EXPECT_EQ(QApplication::focusWidget(), janela->numero);
 }
 
 TEST_F(DataEdit, KeysWorkAsInAnyLineEdit) {
