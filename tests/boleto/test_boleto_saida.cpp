@@ -52,6 +52,8 @@ public:
         imprimiu.push_back(r.ReportTitle);
         impressoras.push_back(r.PrinterSettings.PrinterIndex);
     }
+    QStringList Printers() override { return instaladas; }
+    QStringList instaladas;
     QStringList visualizou, imprimiu;
     std::vector<int> impressoras;
 };
@@ -112,12 +114,10 @@ TEST(BoletoSaida, ImprimirEVisualizarNaImpressoraDoFormulario) {
     orvex::report::TScopedReportOutputService servico(g);
     auto t = TituloDe("itau_pix.titulo");
     QStringList m;
-    // With any origin the PDF is written directly: the form keeps the user's printer.
     TPdf a{t->GerarPDF(QStringLiteral("Imprimir"), QString(), m)};
     TPdf b{t->GerarPDF(QStringLiteral("V"), QStringLiteral("A"), m)};
     TPdf c{t->GerarPDF(QString(), QString(), m)};
     EXPECT_EQ(g.imprimiu.size(), 1);
-    EXPECT_EQ(g.impressoras, std::vector<int>{-1});
     EXPECT_EQ(g.visualizou.size(), 1);
     t->Imprimir();
     t->Visualizar();
@@ -125,6 +125,39 @@ TEST(BoletoSaida, ImprimirEVisualizarNaImpressoraDoFormulario) {
     EXPECT_EQ(g.visualizou.size(), 2);
     EXPECT_EQ(g.imprimiu.last(),
               u" Cobrança - NF-4711  Banco Itaú S.A. - Sacado: Maria da Silva Souza");
+    // Without a printer named "PDF" the form keeps its printer (the system's default).
+    EXPECT_EQ(g.impressoras, (std::vector<int>{-1, -1}));
+}
+
+// Unless the origin is "A", the first printer whose name holds "PDF" (in any case) prints the
+// boleto; the printer list is the output service's, the system's default is left alone.
+TEST(BoletoSaida, GerarPdfEscolheAPrimeiraImpressoraPdf) {
+    Gravador g;
+    g.instaladas = {QStringLiteral("HP LaserJet"), QStringLiteral("Cups-pdf"),
+                    QStringLiteral("Microsoft Print to PDF")};
+    orvex::report::TScopedReportOutputService servico(g);
+    const QString padrao = orvex::report::SystemPrinters().join('|');
+    auto t = TituloDe("itau_pix.titulo");
+    QStringList m;
+    struct Caso {
+        const char* origem;
+        int impressora;
+    };
+    for (const Caso& c : {Caso{"", 1}, Caso{"M", 1}, Caso{"a", 1}, Caso{"A", -1}}) {
+        SCOPED_TRACE(c.origem);
+        g.impressoras.clear();
+        TPdf pdf{t->GerarPDF(QStringLiteral("I"), QString::fromLatin1(c.origem), m)};
+        EXPECT_TRUE(QFileInfo::exists(pdf.caminho));
+        EXPECT_EQ(g.impressoras, std::vector<int>{c.impressora});
+    }
+    // No printer named "PDF": the PDF is still written and the form's printer stays.
+    g.instaladas = {QStringLiteral("HP LaserJet"), QStringLiteral("Epson")};
+    g.impressoras.clear();
+    TPdf pdf{t->GerarPDF(QStringLiteral("I"), QString(), m)};
+    EXPECT_TRUE(QFileInfo::exists(pdf.caminho));
+    EXPECT_EQ(g.impressoras, std::vector<int>{-1});
+    EXPECT_EQ(orvex::report::SystemPrinters().join('|'), padrao);
+    EXPECT_EQ(orvex::report::InstalledPrinters(), g.instaladas);
 }
 
 TEST(BoletoSaida, ErroDePreenchimentoNaoGeraPdf) {
