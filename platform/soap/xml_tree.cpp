@@ -133,8 +133,25 @@ void PreExamina(const Char* p, qsizetype n) {
     }
 }
 
+// Element names and namespaces repeat from element to element: the first few dozen distinct
+// ones are made once and shared by the nodes.
+class TNomes {
+public:
+    QString Obter(QStringView texto) {
+        for (const QString& s : FNomes)
+            if (s == texto) return s;
+        QString novo = texto.toString();
+        if (FNomes.size() < 64) FNomes.push_back(novo);
+        return novo;
+    }
+
+private:
+    std::vector<QString> FNomes;
+};
+
 TXmlNode Parse(QXmlStreamReader& r, int maxDepth) {
     r.setNamespaceProcessing(true);
+    TNomes nomes;
     TXmlNode root;
     bool haveRoot = false;
     std::vector<TXmlNode*> stack;
@@ -157,8 +174,8 @@ TXmlNode Parse(QXmlStreamReader& r, int maxDepth) {
                 } else {
                     node = &stack.back()->Children.emplace_back();
                 }
-                node->Ns = r.namespaceUri().toString();
-                node->Name = r.name().toString();
+                node->Ns = nomes.Obter(r.namespaceUri());
+                node->Name = nomes.Obter(r.name());
                 node->Line = r.lineNumber();
                 TScope scope;
                 for (const auto& d : r.namespaceDeclarations())
