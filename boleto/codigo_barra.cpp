@@ -153,7 +153,7 @@ std::unique_ptr<TblCobCodBar> TblTitulo::CodigoBarra() {
     // Other banks leave it empty: an empty key is not written where there is none yet.
     if (banco == u"021")
         SetChaveASBACE(campoLivre);
-    else if (!ChaveASBACE().isEmpty())
+    else if (fTemChaveASBACE)
         SetChaveASBACE(QString());
 
     // Each part must keep its width, or every later position of the code would shift.

@@ -1,7 +1,9 @@
 // Barcode and typed line of 100,000 titles already filled, spread over eight banks with
 // different rules, set beside a plain reference: the same rules written over fixed character
-// arrays, whose outputs are checked equal to ours before anything is timed. Filling the
-// titles is timed apart.
+// arrays (a copy of every field per title), whose outputs are checked equal to ours before
+// anything is timed. The titles are filled as a host fills them from its beneficiary's account
+// (those texts shared, the title's own made for it), and once more with every text made apart.
+// Filling the titles is timed apart.
 //
 //   bench_boleto --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
 //   bench/boleto/instrucoes_codigo_barra.sh build   (instructions, under callgrind)
@@ -68,29 +70,48 @@ std::vector<TPlano> Planos() {
 
 QString Q(const TTexto& t) { return QString::fromLatin1(t.s, t.n); }
 
-void Preencher(boleto::TblTitulo& t, const TPlano& p) {
+// The beneficiary's texts of a title, made for it or shared with the other titles of its bank.
+struct TBeneficiario {
+    QString banco, agencia, conta, digitoConta, posto, cedente, digitoCedente, convenio, carteira;
+};
+
+TBeneficiario Beneficiario(const TPlano& p) {
+    return {Q(p.banco),  Q(p.agencia),       Q(p.conta),    Q(p.digitoConta), Q(p.posto),
+            Q(p.cedente), Q(p.digitoCedente), Q(p.convenio), Q(p.carteira)};
+}
+
+void Preencher(boleto::TblTitulo& t, const TPlano& p, const TBeneficiario& b) {
     auto& conta = t.Cedente().ContaBancaria();
-    conta.Banco().SetCodigo(Q(p.banco));
-    conta.SetCodigoAgencia(Q(p.agencia));
-    conta.SetNumeroConta(Q(p.conta));
-    conta.SetDigitoConta(Q(p.digitoConta));
-    conta.SetPostoAgencia(Q(p.posto));
-    t.Cedente().SetCodigoCedente(Q(p.cedente));
-    t.Cedente().SetDigitoCodigoCedente(Q(p.digitoCedente));
-    t.Cedente().SetCodigoConvenio(Q(p.convenio));
-    t.SetCarteira(Q(p.carteira));
+    conta.Banco().SetCodigo(b.banco);
+    conta.SetCodigoAgencia(b.agencia);
+    conta.SetNumeroConta(b.conta);
+    conta.SetDigitoConta(b.digitoConta);
+    conta.SetPostoAgencia(b.posto);
+    t.Cedente().SetCodigoCedente(b.cedente);
+    t.Cedente().SetDigitoCodigoCedente(b.digitoCedente);
+    t.Cedente().SetCodigoConvenio(b.convenio);
+    t.SetCarteira(b.carteira);
     t.SetNossoNumero(Q(p.nosso));
     t.SetDataVencimento(QDateTime(kBase2025.addDays(p.vencimento), QTime(0, 0)));
     t.SetValorDocumento(orvex::Currency::FromCents(p.centavos));
     t.SetParcela(Q(p.parcela));
 }
 
-std::vector<std::unique_ptr<boleto::TblTitulo>> Titulos(const std::vector<TPlano>& planos) {
+// Every text of every title made apart, or the beneficiary's texts shared by the titles of one
+// bank, as a host fills titles from one account read once.
+std::vector<std::unique_ptr<boleto::TblTitulo>> Titulos(const std::vector<TPlano>& planos,
+                                                        bool compartilhado) {
     std::vector<std::unique_ptr<boleto::TblTitulo>> titulos;
     titulos.reserve(planos.size());
-    for (const TPlano& p : planos) {
+    std::vector<TBeneficiario> porBanco;
+    for (std::size_t i = 0; i < planos.size(); ++i) {
         titulos.push_back(std::make_unique<boleto::TblTitulo>());
-        Preencher(*titulos.back(), p);
+        if (!compartilhado) {
+            Preencher(*titulos.back(), planos[i], Beneficiario(planos[i]));
+            continue;
+        }
+        if (i < 8) porBanco.push_back(Beneficiario(planos[i]));  // the mix repeats every 8
+        Preencher(*titulos.back(), planos[i], porBanco[i % 8]);
     }
     return titulos;
 }
@@ -244,15 +265,16 @@ const std::vector<TPlano>& TodosPlanos() {
     return planos;
 }
 
-std::vector<std::unique_ptr<boleto::TblTitulo>>& TodosTitulos() {
-    static auto titulos = Titulos(TodosPlanos());
-    return titulos;
+std::vector<std::unique_ptr<boleto::TblTitulo>>& TodosTitulos(bool compartilhado) {
+    static auto separados = Titulos(TodosPlanos(), false);
+    static auto juntos = Titulos(TodosPlanos(), true);
+    return compartilhado ? juntos : separados;
 }
 
 // Ours against the reference, title by title; the first difference, or an empty text.
-std::string Diferenca() {
+std::string Diferenca(bool compartilhado) {
     const auto& planos = TodosPlanos();
-    auto& titulos = TodosTitulos();
+    auto& titulos = TodosTitulos(compartilhado);
     for (std::size_t i = 0; i < planos.size(); ++i) {
         char codigo[44], linha[54];
         Referencia(planos[i], codigo, linha);
@@ -281,8 +303,8 @@ void BM_Referencia(benchmark::State& state) {
 }
 BENCHMARK(BM_Referencia)->Unit(benchmark::kMillisecond);
 
-void BM_CodigoBarraELinhaDigitavel(benchmark::State& state) {
-    auto& titulos = TodosTitulos();
+void CodigoBarraELinhaDigitavel(benchmark::State& state, bool compartilhado) {
+    auto& titulos = TodosTitulos(compartilhado);
     for (auto _ : state) {
         for (const auto& t : titulos) {
             const auto cb = t->CodigoBarra();
@@ -293,13 +315,18 @@ void BM_CodigoBarraELinhaDigitavel(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kTitulos);
 }
+// The titles of a host that fills them from its beneficiary's account, read once.
+void BM_CodigoBarraELinhaDigitavel(benchmark::State& state) { CodigoBarraELinhaDigitavel(state, true); }
 BENCHMARK(BM_CodigoBarraELinhaDigitavel)->Unit(benchmark::kMillisecond);
+// Every text of every title a string of its own.
+void BM_CodigoBarraTextosSeparados(benchmark::State& state) { CodigoBarraELinhaDigitavel(state, false); }
+BENCHMARK(BM_CodigoBarraTextosSeparados)->Unit(benchmark::kMillisecond);
 
-// Making and filling 100,000 titles (their freeing not timed).
+// Making and filling 100,000 titles, every text made apart (their freeing not timed).
 void BM_PreencherTitulos(benchmark::State& state) {
     const auto& planos = TodosPlanos();
     for (auto _ : state) {
-        auto titulos = Titulos(planos);
+        auto titulos = Titulos(planos, false);
         state.PauseTiming();
         titulos.clear();
         state.ResumeTiming();
@@ -311,7 +338,7 @@ BENCHMARK(BM_PreencherTitulos)->Unit(benchmark::kMillisecond);
 // One pass of each under callgrind, each counted apart (the script reads the two counts).
 int ContarInstrucoes() {
     const auto& planos = TodosPlanos();
-    auto& titulos = TodosTitulos();
+    auto& titulos = TodosTitulos(false);
     CALLGRIND_ZERO_STATS;
     CALLGRIND_START_INSTRUMENTATION;
     for (const TPlano& p : planos) {
@@ -335,11 +362,14 @@ int ContarInstrucoes() {
 
 int main(int argc, char** argv) {
     boleto::InicializaUnidades();
-    const std::string diferenca = Diferenca();
+    std::string diferenca = Diferenca(false);
+    if (diferenca.empty()) diferenca = Diferenca(true);
     if (!diferenca.empty()) {
         std::fprintf(stderr, "a referência e o CodigoBarra diferem: %s\n", diferenca.c_str());
         return 1;
     }
     if (argc > 1 && std::strcmp(argv[1], "--instrucoes") == 0) return ContarInstrucoes();
-    return bench::RodarComRazoes(argc, argv, {{"BM_CodigoBarraELinhaDigitavel", "BM_Referencia"}});
+    return bench::RodarComRazoes(argc, argv,
+                                 {{"BM_CodigoBarraELinhaDigitavel", "BM_Referencia"},
+                                  {"BM_CodigoBarraTextosSeparados", "BM_Referencia"}});
 }
