@@ -43,8 +43,8 @@ public:
             std::printf(
                 "razão %s / %s (%zu e %zu medidas): CPU melhor %.2f, mediana %.2f; "
                 "real melhor %.2f, mediana %.2f\n",
-                p.Medido.c_str(), p.Referencia.c_str(), m->second.Cpu.size(),
-                r->second.Cpu.size(), Menor(m->second.Cpu) / Menor(r->second.Cpu),
+                p.Medido.c_str(), p.Referencia.c_str(), m->second.Cpu.size(), r->second.Cpu.size(),
+                Menor(m->second.Cpu) / Menor(r->second.Cpu),
                 Mediana(m->second.Cpu) / Mediana(r->second.Cpu),
                 Menor(m->second.Real) / Menor(r->second.Real),
                 Mediana(m->second.Real) / Mediana(r->second.Real));
@@ -56,7 +56,9 @@ private:
     struct TTempos {
         std::vector<double> Cpu, Real;
     };
-    static double Menor(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+    static double Menor(const std::vector<double>& v) {
+        return *std::min_element(v.begin(), v.end());
+    }
     static double Mediana(std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;

@@ -26,10 +26,14 @@ QString DataTexto(const QDateTime& data) { return data.toString(QStringLiteral("
 // titles would otherwise wait on memory once for every text.
 void LerTextosAdiante(const TblTitulo& t) {
     const TblContaBancaria& conta = t.Cedente().ContaBancaria();
-    const QString* const textos[] = {&conta.Banco().Codigo(),       &conta.CodigoAgencia(),
-                                     &conta.NumeroConta(),          &conta.DigitoConta(),
-                                     &t.Cedente().CodigoCedente(),  &t.Cedente().DigitoCodigoCedente(),
-                                     &t.Carteira(),                 &t.NossoNumero()};
+    const QString* const textos[] = {&conta.Banco().Codigo(),
+                                     &conta.CodigoAgencia(),
+                                     &conta.NumeroConta(),
+                                     &conta.DigitoConta(),
+                                     &t.Cedente().CodigoCedente(),
+                                     &t.Cedente().DigitoCodigoCedente(),
+                                     &t.Carteira(),
+                                     &t.NossoNumero()};
     char16_t x = 0;
     for (const QString* texto : textos)
         if (!texto->isEmpty()) x ^= *reinterpret_cast<const volatile char16_t*>(texto->constData());

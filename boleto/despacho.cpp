@@ -1,12 +1,12 @@
 #include "boleto/despacho.h"
 
-#include "boleto/boleto_init.h"
-#include "boleto/erros.h"
-#include "boleto/rotinas.h"
-
 #include <cstdint>
 #include <iterator>
 #include <vector>
+
+#include "boleto/boleto_init.h"
+#include "boleto/erros.h"
+#include "boleto/rotinas.h"
 
 namespace boleto {
 
@@ -36,9 +36,12 @@ struct TAchado {
 };
 
 // The published methods that are looked up per title.
-constexpr QStringView kMetodos[] = {u"GetNomeBanco",   u"CalcularDigitoNossoNumero",
-                                    u"GetCampoLivreCodigoBarra", u"FormatarBoleto",
-                                    u"GerarRemessa",   u"LerRetorno"};
+constexpr QStringView kMetodos[] = {u"GetNomeBanco",
+                                    u"CalcularDigitoNossoNumero",
+                                    u"GetCampoLivreCodigoBarra",
+                                    u"FormatarBoleto",
+                                    u"GerarRemessa",
+                                    u"LerRetorno"};
 constexpr int kQuantosMetodos = int(std::size(kMetodos));
 
 // The slot of a three-digit code and a method above, or -1.

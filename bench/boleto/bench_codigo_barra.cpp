@@ -53,17 +53,19 @@ const QDate kBase2025(2025, 2, 22);
 std::vector<TPlano> Planos() {
     struct Banco {
         const char *codigo, *agencia, *conta, *cedente, *carteira;
-    } bancos[] = {{"341", "0057", "12345", "12345", "109"}, {"237", "1234", "76543", "1112223", "09"},
-                  {"104", "0123", "1234", "123456", "1"},   {"001", "1234", "12345", "87654321", "17"},
-                  {"756", "4321", "1234", "000123", "1"},   {"033", "4321", "1234", "1234567", "101"},
-                  {"748", "0710", "54321", "12345", "1"},   {"021", "0102", "1234567", "1234", "11"}};
+    } bancos[] = {
+        {"341", "0057", "12345", "12345", "109"}, {"237", "1234", "76543", "1112223", "09"},
+        {"104", "0123", "1234", "123456", "1"},   {"001", "1234", "12345", "87654321", "17"},
+        {"756", "4321", "1234", "000123", "1"},   {"033", "4321", "1234", "1234567", "101"},
+        {"748", "0710", "54321", "12345", "1"},   {"021", "0102", "1234567", "1234", "11"}};
     std::vector<TPlano> planos;
     planos.reserve(kTitulos);
     for (int i = 0; i < kTitulos; ++i) {
         const Banco& b = bancos[i % std::size(bancos)];
         planos.push_back({T(b.codigo), T(b.agencia), T(b.conta), T("1"), T(b.cedente), T("4"),
-                          T("1234567"), T(b.carteira), T(std::to_string(1000 + i * 7919L % 99999989)),
-                          T("05"), T("1"), 7 + i % 400, 1000 + i * 37LL});
+                          T("1234567"), T(b.carteira),
+                          T(std::to_string(1000 + i * 7919L % 99999989)), T("05"), T("1"),
+                          7 + i % 400, 1000 + i * 37LL});
     }
     return planos;
 }
@@ -76,7 +78,7 @@ struct TBeneficiario {
 };
 
 TBeneficiario Beneficiario(const TPlano& p) {
-    return {Q(p.banco),  Q(p.agencia),       Q(p.conta),    Q(p.digitoConta), Q(p.posto),
+    return {Q(p.banco),   Q(p.agencia),       Q(p.conta),    Q(p.digitoConta), Q(p.posto),
             Q(p.cedente), Q(p.digitoCedente), Q(p.convenio), Q(p.carteira)};
 }
 
@@ -142,7 +144,9 @@ int R11(const char* d, int n, int base) {
         soma += (d[i] - '0') * peso;
     return soma % 11;
 }
-char D11(const char* d, int n) { return char('0' + (11 - R11(d, n, 9) > 9 ? 0 : 11 - R11(d, n, 9))); }
+char D11(const char* d, int n) {
+    return char('0' + (11 - R11(d, n, 9) > 9 ? 0 : 11 - R11(d, n, 9)));
+}
 
 // The 25-digit free field of each bank in the mix.
 void CampoLivre(const TPlano& t, char* o) {
@@ -280,8 +284,8 @@ std::string Diferenca(bool compartilhado) {
         Referencia(planos[i], codigo, linha);
         const auto cb = titulos[i]->CodigoBarra();
         const QString nosso = cb->Codigo() + QLatin1Char('|') + cb->LinhaDigitavel();
-        const QString dela = QString::fromLatin1(codigo, 44) + QLatin1Char('|') +
-                             QString::fromLatin1(linha, 54);
+        const QString dela =
+            QString::fromLatin1(codigo, 44) + QLatin1Char('|') + QString::fromLatin1(linha, 54);
         if (nosso != dela)
             return "título " + std::to_string(i) + " (banco " + std::string(planos[i].banco.s, 3) +
                    "): " + nosso.toStdString() + " em vez de " + dela.toStdString();
@@ -316,10 +320,14 @@ void CodigoBarraELinhaDigitavel(benchmark::State& state, bool compartilhado) {
     state.SetItemsProcessed(state.iterations() * kTitulos);
 }
 // The titles of a host that fills them from its beneficiary's account, read once.
-void BM_CodigoBarraELinhaDigitavel(benchmark::State& state) { CodigoBarraELinhaDigitavel(state, true); }
+void BM_CodigoBarraELinhaDigitavel(benchmark::State& state) {
+    CodigoBarraELinhaDigitavel(state, true);
+}
 BENCHMARK(BM_CodigoBarraELinhaDigitavel)->Unit(benchmark::kMillisecond);
 // Every text of every title a string of its own.
-void BM_CodigoBarraTextosSeparados(benchmark::State& state) { CodigoBarraELinhaDigitavel(state, false); }
+void BM_CodigoBarraTextosSeparados(benchmark::State& state) {
+    CodigoBarraELinhaDigitavel(state, false);
+}
 BENCHMARK(BM_CodigoBarraTextosSeparados)->Unit(benchmark::kMillisecond);
 
 // Making and filling 100,000 titles, every text made apart (their freeing not timed).

@@ -80,7 +80,10 @@ private:
                 pedido.append(buf, n);
                 if (fim < 0 && (fim = pedido.indexOf("\r\n\r\n")) >= 0) {
                     const qsizetype i = pedido.toLower().indexOf("content-length:");
-                    tamanho = i < 0 ? 0 : pedido.mid(i + 15, pedido.indexOf('\r', i) - i - 15).trimmed().toLongLong();
+                    tamanho = i < 0 ? 0
+                                    : pedido.mid(i + 15, pedido.indexOf('\r', i) - i - 15)
+                                          .trimmed()
+                                          .toLongLong();
                 }
                 if (fim >= 0 && pedido.size() >= fim + 4 + tamanho) break;
             }

@@ -296,8 +296,8 @@ THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
         return !coleta.FimCabecalho &&
                qint64(coleta.BytesRecebidos) - qint64(tamanho) > kMaxCabecalho;
     };
-    const QString kLinhaLonga = QStringLiteral("linha de cabeçalho longa demais (mais de %1 kB)")
-                                    .arg(kMaxCabecalho / 1024);
+    const QString kLinhaLonga =
+        QStringLiteral("linha de cabeçalho longa demais (mais de %1 kB)").arg(kMaxCabecalho / 1024);
     if (rc == CURLE_OK && !coleta.FimCabecalho) {
         // The peer closed inside the headers: curl takes that as an answer, we do not.
         if (linhaLonga()) return Falhou(TFalha::Invalida, kLinhaLonga);
@@ -349,7 +349,8 @@ THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
     } else if (linhaLonga()) {
         falha.Falha = TFalha::Invalida;
         falha.Erro = kLinhaLonga;
-    } else if (rc == CURLE_RECV_ERROR && texto.startsWith(QLatin1String("Too large response headers"))) {
+    } else if (rc == CURLE_RECV_ERROR &&
+               texto.startsWith(QLatin1String("Too large response headers"))) {
         falha.Falha = TFalha::Invalida;
         falha.Erro = QStringLiteral("cabeçalhos da resposta grandes demais");
     } else if (rc == CURLE_OPERATION_TIMEDOUT) {

@@ -95,7 +95,8 @@ TEST(HttpJanela, ACallDeliversNoneOfTheWindowsTimersOrPostedEvents) {
     relogio.setInterval(0);
     QObject::connect(&relogio, &QTimer::timeout, &janela, [&] { ++disparos; });
     relogio.start();
-    QMetaObject::invokeMethod(&janela, [&] { ++postados; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &janela, [&] { ++postados; }, Qt::QueuedConnection);
     QCoreApplication::postEvent(&janela, new QEvent(QEvent::UpdateRequest));
 
     // The server answers after a pause long enough for the timer to be due many times over.

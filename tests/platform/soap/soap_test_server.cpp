@@ -67,7 +67,8 @@ void TSoapTestServer::Start(const QSslCertificate* cert, const QSslKey* key) {
 }
 
 TSoapTestServer::~TSoapTestServer() {
-    QMetaObject::invokeMethod(FWorker, [this] { delete FWorker; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        FWorker, [this] { delete FWorker; }, Qt::BlockingQueuedConnection);
     FThread->quit();
     FThread->wait();
 }
@@ -272,8 +273,8 @@ std::string RequestIn(const QByteArray& ns, const QByteArray& inner) {
 }
 
 QByteArray ReplyIn(const QByteArray& ns, const QByteArray& op, const QByteArray& result) {
-    return Envelope("<t:" + op + "Response " + ns + "><t:" + op + "Result>" + result + "</t:" +
-                    op + "Result></t:" + op + "Response>");
+    return Envelope("<t:" + op + "Response " + ns + "><t:" + op + "Result>" + result + "</t:" + op +
+                    "Result></t:" + op + "Response>");
 }
 
 QString ClosedUrl() {
