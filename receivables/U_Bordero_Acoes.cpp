@@ -168,12 +168,35 @@ void TAcoesBordero::GravaBordero() {
     EmEdicao();
 }
 
+void TAcoesBordero::NovaAbertura() {
+    borderoCalculado_ = -1;
+    tarifaCalculada_.reset();
+    jurosCalculado_.reset();
+    jurosTitulos_.clear();
+    avisoMostrado_.clear();
+}
+
 void TAcoesBordero::ReabreTitulos() {
     TQuery* t = Titulos();
     t->Close();
     t->ParamByName(QStringLiteral("BORDERO"))
         .SetAsFloat(Bordero()->FieldByName(QStringLiteral("SEQUENCIAL_BORDERO")).AsFloat());
+    t->DisableControls();
+    AoSair liga{[t] { t->EnableControls(); }};
     t->Open();
+    if (jurosTitulos_.isEmpty() || t->IsEmpty()) return;
+    const bool pendente = t->UpdatesPending();
+    const orvex::db::TField& chave = t->FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"));
+    for (t->First(); !t->Eof(); t->Next()) {
+        const auto juros = jurosTitulos_.constFind(chave.AsInteger());
+        if (juros == jurosTitulos_.constEnd()) continue;
+        t->Edit();
+        t->FieldByName(QStringLiteral("VALOR_JUROS")).SetAsFloat(*juros);
+        t->FieldByName(QStringLiteral("JUROS")).SetAsFloat(*juros);
+        t->Post();
+    }
+    if (!pendente && t->CachedUpdates()) t->CommitUpdates();
+    t->First();
 }
 
 void TAcoesBordero::Recusa(const ERecusaTitulo& e) {
@@ -229,6 +252,7 @@ void TAcoesBordero::b_adicionaClick() {
     }
     const TBorderoTitulos bordero = BorderoAtual();
     const int opcao = w_->rgpOpcaoItens->checkedId();
+    bool pix = false;
     try {
         if (opcao == 0) {
             if (!w_->Owner()->verificaRemessa(bordero.Sequencial, 0)) return;
@@ -244,10 +268,9 @@ void TAcoesBordero::b_adicionaClick() {
             w_->edtTitulo->clear();
         } else if (opcao == 1) {
             w_->Result2 = QVariant();
-            const bool pix = VinculaRemessa(Banco(), bordero, w_->edtRemessa->text());
+            pix = VinculaRemessa(Banco(), bordero, w_->edtRemessa->text());
             ReabreTitulos();
             w_->edtRemessa->clear();
-            if (pix) Erro(kRemessaPix, TMsgDlgType::mtInformation);
         } else {
             VinculaInstrucao(Banco(), bordero, w_->edtInstrucao->text());
         }
@@ -260,6 +283,8 @@ void TAcoesBordero::b_adicionaClick() {
     w_->AtualizaEstadoCampos();
     EmEdicao();
     GravaBordero();
+    // Told once the grid shows the titles that went in, with their interest.
+    if (pix) Erro(kRemessaPix, TMsgDlgType::mtInformation);
 }
 
 void TAcoesBordero::RemoveTitulosSelecionados() {
@@ -328,14 +353,44 @@ void TAcoesBordero::MarcaTitulos(int valor) {
 // ---------------------------------------------------------------------------------------------
 // Totals
 
+namespace {
+
+// What a computation is made of, to tell a recomputation from the same one run again.
+QString Assinatura(const TBorderoCalculo& b, const std::optional<TProdutoCalculo>& produto,
+                   const QStringList& variaveis, const std::vector<TTituloCalculo>& titulos,
+                   const QVariant& data) {
+    QStringList p;
+    p << orvex::db::VarToStr(data);
+    for (const orvex::Currency& v : {b.TarifaTitulo, b.Tac, b.OutrasTaxasProduto, b.OutrasTarifas,
+                                     b.CustoRegistro, b.Taxa, b.Recompra, b.OutrasTaxas})
+        p << QString::fromStdString(v.ToString(4));
+    if (produto)
+        p << produto->Formula << produto->FormulaValida << produto->IdRotinaCalculo
+          << produto->NomeRotina;
+    p << variaveis.join(QLatin1Char(','));
+    for (const TTituloCalculo& t : titulos)
+        p << QString::number(t.Chave) + QLatin1Char(':') +
+                 QString::fromStdString(t.Valor.ToString(2)) + QLatin1Char(':') +
+                 t.DataBaixa.toString(Qt::ISODate) + QLatin1Char(':') +
+                 QString::number(t.ValorCdi, 'g', 17) + QLatin1Char(':') + t.Formula;
+    return p.join(QLatin1Char('|'));
+}
+
+}  // namespace
+
 void TAcoesBordero::Atualiza_Total() {
     TQuery* b = Bordero();
     if (!b->Active()) return;
+    // A focus move while its warning is shown recomputes nothing.
+    if (calculando_) return;
+    calculando_ = true;
+    AoSair fim{[this] { calculando_ = false; }};
     const double sequencial = b->FieldByName(QStringLiteral("SEQUENCIAL_BORDERO")).AsFloat();
     if (sequencial != borderoCalculado_) {
         borderoCalculado_ = sequencial;
         tarifaCalculada_.reset();
         jurosCalculado_.reset();
+        jurosTitulos_.clear();
     }
     TBorderoCalculo bordero = BorderoDaLinha(*b);
     bordero.TarifaCalculada = tarifaCalculada_;
@@ -383,13 +438,22 @@ void TAcoesBordero::Atualiza_Total() {
         variaveis = VariaveisDaConsulta(campos);
     }
     const TResultadoCalculo r = CalculaTotais(bordero, produto, variaveis, titulos, ArquivoFormula);
+    // The same inputs as the computation last warned about: the user was told already.
+    const QString assinatura = Assinatura(bordero, produto, variaveis, titulos, data);
+    const bool avisado = assinatura == avisoMostrado_;
     if (!r.Completo) {
-        Erro(r.Erro, r.FormulaInvalida ? TMsgDlgType::mtWarning : TMsgDlgType::mtError);
+        if (!avisado) {
+            avisoMostrado_ = assinatura;
+            Erro(r.Erro, r.FormulaInvalida ? TMsgDlgType::mtWarning : TMsgDlgType::mtError);
+        }
         orvex::Abort();
     }
     if (!r.AvisoIndice.isEmpty() && !w_->vMensagem) {
         w_->vMensagem = true;
-        Erro(r.AvisoIndice, TMsgDlgType::mtWarning);
+        if (!avisado) {
+            avisoMostrado_ = assinatura;
+            Erro(r.AvisoIndice, TMsgDlgType::mtWarning);
+        }
     }
 
     // The total the titles tab shows.
@@ -421,6 +485,7 @@ void TAcoesBordero::Atualiza_Total() {
         const orvex::db::TField& chave = t->FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"));
         for (t->First(); !t->Eof() && j != r.JurosTitulos.end(); t->Next()) {
             if (chave.AsInteger() != j->Chave) continue;
+            jurosTitulos_.insert(j->Chave, Valor(j->Juros));
             t->Edit();
             t->FieldByName(QStringLiteral("VALOR_JUROS")).SetAsFloat(Valor(j->Juros));
             t->FieldByName(QStringLiteral("JUROS")).SetAsFloat(Valor(j->Juros));

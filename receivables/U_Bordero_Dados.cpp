@@ -26,41 +26,6 @@ namespace {
 QString Numero(double v) { return QString::number(v, 'f', 0); }
 }  // namespace
 
-QStringList Bordero() {
-    return {
-        QStringLiteral("SELECT /*PRG# 3470*/ V.*,"),
-        QStringLiteral("       0::numeric VALOR_TAXA_BANCO,"),
-        QStringLiteral("       CASE WHEN PF.ID_PRODUTO_FINANCEIRO IS NULL THEN ''"),
-        QStringLiteral("            ELSE PF.ID_PRODUTO_FINANCEIRO || ' - ' || PF.DESCRICAO"),
-        QStringLiteral("       END PRODUTO_FINANCEIRO,"),
-        QStringLiteral("       0 qtd_titulos,"),
-        QStringLiteral("       R.FORMULA, PF.INICIO_VIGENCIA, PF.FLOAT_DIAS, PF.PERCENTUAL_CDI,"),
-        QStringLiteral(
-            "       PF.SPREAD, PF.TARIFA, PF.TAC TAC_1, PF.TAXA TAXA_1, PF.OUTRAS_TARIFAS,"),
-        QStringLiteral("       0::numeric VALOR_BRUTO_ZERO, 0::numeric VALOR_LIQUIDO_ZERO,"),
-        QStringLiteral("       0::numeric VALOR_JUROS_ZERO, 0::numeric VALOR_TARIFA_ZERO,"),
-        QStringLiteral("       HB.DESCRICAO DESCRICAO_HISTORICO,"),
-        QStringLiteral("       CC.CONTA CONTA_CONTABIL_MOVIMENTO,"),
-        QStringLiteral("       CC.DESCRICAO DESCRICAO_CONTABIL_MOVIMENTO,"),
-        QStringLiteral("       OB.DESCRICAO DESC_OBJETO_CUSTO"),
-        QStringLiteral("  FROM ORVEX_FIN.V_BORDERO V"),
-        QStringLiteral("  LEFT JOIN ORVEX_FIN.PRODUTO_FINANCEIRO PF"),
-        QStringLiteral("    ON PF.ID_PRODUTO_FINANCEIRO = V.ID_PRODUTO_FINANCEIRO"),
-        QStringLiteral(
-            "  LEFT JOIN ORVEX_FIN.ROTINA_CALCULO R ON R.ID_ROTINA_CALCULO = PF.ID_ROTINA_CALCULO"),
-        QStringLiteral("  LEFT JOIN ORVEX_FIN.HISTORICO_BANCARIO HB"),
-        QStringLiteral("    ON HB.CODIGO_HISTORICO_BANCARIO = V.CODIGO_HISTORICO"),
-        QStringLiteral("  LEFT JOIN ORVEX_FIS.CONTA_CONTABIL CC"),
-        QStringLiteral("    ON CC.CODIGO_CONTA_CONTABIL = V.CODIGO_CONTA_CONTABIL"),
-        QStringLiteral("  LEFT JOIN ORVEX_GER.OBJETO_CUSTO OB ON OB.CODIGO_OBJETO_CUSTO = "
-                       "V.CODIGO_OBJETO_CUSTO"),
-        QStringLiteral(" WHERE (V.CODIGO_EMPRESA = :EMPRESA OR :EMPRESA = 0)"),
-        QStringLiteral("/* Clausula WHERE */"),
-        QStringLiteral("/* Clausula ORDER BY */"),
-        QStringLiteral(" ORDER BY V.DATA DESC, V.SEQUENCIAL_BORDERO DESC"),
-    };
-}
-
 namespace {
 const char* const kColunas[] = {
     "SEQUENCIAL_BORDERO",
@@ -98,6 +63,68 @@ const char* const kColunas[] = {
     "DATA_LIBERACAO_USUARIO",
 };
 
+// An account's text as the window writes it when the number is typed: the agency code, then
+// the account's name.
+QString TextoConta(const char* conta, const char* agencia, const char* nome) {
+    return QStringLiteral("       CASE WHEN %1.SEQUENCIAL_CONTA_CORRENTE IS NULL THEN V.%3\n"
+                          "            ELSE 'Agênca:' || %2.CODIGO_AGENCIA || ' ' || V.%3 END %3,")
+        .arg(QLatin1String(conta), QLatin1String(agencia), QLatin1String(nome));
+}
+}  // namespace
+
+QStringList Bordero() {
+    // The view's columns one by one: the account texts are shown as the window writes them.
+    QStringList colunas;
+    for (const char* c : kColunas) colunas << QStringLiteral("V.") + QLatin1String(c);
+    return {
+        QStringLiteral("SELECT /*PRG# 3470*/ ") + colunas.join(QStringLiteral(", ")) +
+            QLatin1Char(','),
+        QStringLiteral("       V.NUMERO_CONTA, V.NUMERO_CONTA_MOVIMENTO,"),
+        TextoConta("CA", "AC", "NOME_CONTA"),
+        TextoConta("CM", "AM", "NOME_CONTA_MOVIMENTO"),
+        QStringLiteral("       V.TIPO_ENTIDADE, V.NEGOCIADO,"),
+        QStringLiteral("       0::numeric VALOR_TAXA_BANCO,"),
+        QStringLiteral("       CASE WHEN PF.ID_PRODUTO_FINANCEIRO IS NULL THEN ''"),
+        QStringLiteral("            ELSE PF.ID_PRODUTO_FINANCEIRO || ' - ' || PF.DESCRICAO"),
+        QStringLiteral("       END PRODUTO_FINANCEIRO,"),
+        // The titles' count as the titles query will give it, so that opening a bordereau
+        // does not count as a change of the row.
+        QStringLiteral("       (SELECT COUNT(*) FROM ORVEX_FIN.V_TITULO_RECEBER TQ"),
+        QStringLiteral("         WHERE TQ.SEQUENCIAL_BORDERO = V.SEQUENCIAL_BORDERO) qtd_titulos,"),
+        QStringLiteral("       R.FORMULA, PF.INICIO_VIGENCIA, PF.FLOAT_DIAS, PF.PERCENTUAL_CDI,"),
+        QStringLiteral(
+            "       PF.SPREAD, PF.TARIFA, PF.TAC TAC_1, PF.TAXA TAXA_1, PF.OUTRAS_TARIFAS,"),
+        QStringLiteral("       0::numeric VALOR_BRUTO_ZERO, 0::numeric VALOR_LIQUIDO_ZERO,"),
+        QStringLiteral("       0::numeric VALOR_JUROS_ZERO, 0::numeric VALOR_TARIFA_ZERO,"),
+        QStringLiteral("       HB.DESCRICAO DESCRICAO_HISTORICO,"),
+        QStringLiteral("       CC.CONTA CONTA_CONTABIL_MOVIMENTO,"),
+        QStringLiteral("       CC.DESCRICAO DESCRICAO_CONTABIL_MOVIMENTO,"),
+        QStringLiteral("       OB.DESCRICAO DESC_OBJETO_CUSTO"),
+        QStringLiteral("  FROM ORVEX_FIN.V_BORDERO V"),
+        QStringLiteral("  LEFT JOIN ORVEX_FIN.PRODUTO_FINANCEIRO PF"),
+        QStringLiteral("    ON PF.ID_PRODUTO_FINANCEIRO = V.ID_PRODUTO_FINANCEIRO"),
+        QStringLiteral(
+            "  LEFT JOIN ORVEX_FIN.ROTINA_CALCULO R ON R.ID_ROTINA_CALCULO = PF.ID_ROTINA_CALCULO"),
+        QStringLiteral("  LEFT JOIN ORVEX_FIN.HISTORICO_BANCARIO HB"),
+        QStringLiteral("    ON HB.CODIGO_HISTORICO_BANCARIO = V.CODIGO_HISTORICO"),
+        QStringLiteral("  LEFT JOIN ORVEX_FIS.CONTA_CONTABIL CC"),
+        QStringLiteral("    ON CC.CODIGO_CONTA_CONTABIL = V.CODIGO_CONTA_CONTABIL"),
+        QStringLiteral("  LEFT JOIN ORVEX_GER.OBJETO_CUSTO OB ON OB.CODIGO_OBJETO_CUSTO = "
+                       "V.CODIGO_OBJETO_CUSTO"),
+        QStringLiteral("  LEFT JOIN ORVEX_FIN.CONTA_CORRENTE CA"),
+        QStringLiteral("    ON CA.SEQUENCIAL_CONTA_CORRENTE = V.SEQUENCIAL_CONTA_CORRENTE"),
+        QStringLiteral("  LEFT JOIN ORVEX_FIN.AGENCIA AC ON AC.SEQUENCIAL_AGENCIA = CA.SEQUENCIAL_AGENCIA"),
+        QStringLiteral("  LEFT JOIN ORVEX_FIN.CONTA_CORRENTE CM"),
+        QStringLiteral("    ON CM.SEQUENCIAL_CONTA_CORRENTE = V.CONTA_CORRENTE_MOVIMENTO"),
+        QStringLiteral("  LEFT JOIN ORVEX_FIN.AGENCIA AM ON AM.SEQUENCIAL_AGENCIA = CM.SEQUENCIAL_AGENCIA"),
+        QStringLiteral(" WHERE (V.CODIGO_EMPRESA = :EMPRESA OR :EMPRESA = 0)"),
+        QStringLiteral("/* Clausula WHERE */"),
+        QStringLiteral("/* Clausula ORDER BY */"),
+        QStringLiteral(" ORDER BY V.DATA DESC, V.SEQUENCIAL_BORDERO DESC"),
+    };
+}
+
+namespace {
 // The value written for a column: a null rate or registration cost is stored as 0.
 QString Valor(const QString& c) {
     if (c == QLatin1String("TAXA") || c == QLatin1String("CUSTO_REGISTRO"))

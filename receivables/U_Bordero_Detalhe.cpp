@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "framework/C_PesquisaGlobal.h"
 #include "framework/C_PesquisaGlobal5.h"
@@ -332,6 +333,17 @@ void TF_Bordero_Detalhe::LigaEventos() {
         if (edtJustificativa->isEnabled()) edtJustificativa->setFocus();
     };
 
+    // A control is left when the focus moves to another control of the window, not when a
+    // dialog or another window takes it for a while: the focus comes back to the same control.
+    for (orvex::ui::TDBEdit* e : findChildren<orvex::ui::TDBEdit*>()) {
+        if (!e->OnExit) continue;
+        e->installEventFilter(this);
+        e->OnExit = [this, h = e->OnExit](QObject* Sender) {
+            if (std::exchange(saidaDaJanela_, false)) return;
+            h(Sender);
+        };
+    }
+
     connect(edtBanco, &QLineEdit::textEdited, this, [this] { PesquisarConta = true; });
     connect(edtBancoMovimento, &QLineEdit::textEdited, this,
             [this] { PesquisarContaMovimento = true; });
@@ -380,10 +392,17 @@ bool TF_Bordero_Detalhe::eventFilter(QObject* watched, QEvent* e) {
             }
     }
     if (e->type() == QEvent::FocusIn) {
+        saidaDaJanela_ = false;
         if (watched == edtContaCorrente) RunGuarded(this, [this] { edtContaCorrenteEnter(); });
         if (watched == edtContaMovimento) RunGuarded(this, [this] { edtContaMovimentoEnter(); });
     }
-    if (e->type() == QEvent::FocusOut && (watched == DBDateEdit1 || watched == edtDataLiberacao)) {
+    if (e->type() == QEvent::FocusOut) {
+        const Qt::FocusReason motivo = static_cast<QFocusEvent*>(e)->reason();
+        saidaDaJanela_ =
+            motivo == Qt::ActiveWindowFocusReason || motivo == Qt::PopupFocusReason;
+    }
+    if (e->type() == QEvent::FocusOut && (watched == DBDateEdit1 || watched == edtDataLiberacao) &&
+        !std::exchange(saidaDaJanela_, false)) {
         auto* d = static_cast<orvex::ui::TDBDateEdit*>(watched);
         // The date reaches its field first, as the exit of any data-aware edit.
         if (d->DataLink()->Modified() && !d->DataLink()->UpdateRecordGuarded()) return false;
@@ -621,6 +640,9 @@ void TF_Bordero_Detalhe::AtualizaEstadoCampos() {
 // Show and "&Novo"
 
 void TF_Bordero_Detalhe::FormShow() {
+    // The product, its routine and the routine's validity are read afresh for this opening.
+    Q_ProdutoFinanceiro->Close();
+    if (Acoes) Acoes->NovaAbertura();
     FirstTabField = edtEmpresa;
     TF_DetailGrid2::FormShow();
     vMensagem = false;

@@ -228,6 +228,8 @@ private:
 
     TF_Bordero* owner_;
     std::unique_ptr<Ui::TF_Bordero_Detalhe> ui_;
+    // The last focus loss was a dialog or another window taking the focus, not an exit.
+    bool saidaDaJanela_ = false;
 };
 
 }  // namespace orvex::receivables

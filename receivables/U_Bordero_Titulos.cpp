@@ -27,6 +27,8 @@ const QString kOperacaoCancelada =
     QStringLiteral("Operação cancelada! É necessário informar um título");
 const QString kInstrucaoNaoEncontrada =
     QStringLiteral("Instrução não encontrada. Por favor, verifique!");
+const QString kInstrucaoSemTitulos =
+    QStringLiteral("Nenhum título encontrado para a instrução informada. Por favor, verifique!");
 const QString kSemDireitoAlterar =
     QStringLiteral("Usuário sem permissão para alterar os títulos do borderô!");
 
@@ -346,6 +348,8 @@ bool VinculaRemessa(TDatabase& db, const TBorderoTitulos& b, const QString& reme
     ParametrosBordero(*q, b);
     q->ParamByName(QStringLiteral("SEQUENCIAL_REMESSA")).SetAsInteger(chave);
     q->ExecSQL();
+    // A remittance of another company, or one with nothing left to take, is as good as none.
+    if (q->RowsAffected() == 0 && !pix) throw ERecusaTitulo(kRemessaInexistente);
     return pix;
 }
 
@@ -369,6 +373,7 @@ int VinculaInstrucao(TDatabase& db, const TBorderoTitulos& b, const QString& ins
     ParametrosBordero(*q, b);
     q->ParamByName(QStringLiteral("CODIGO_INSTRUCAO_COBRANCA")).SetAsInteger(codigo);
     q->ExecSQL();
+    if (q->RowsAffected() == 0) throw ERecusaTitulo(kInstrucaoSemTitulos);
     return q->RowsAffected();
 }
 

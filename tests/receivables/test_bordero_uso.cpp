@@ -1,0 +1,281 @@
+// The bordereau as its user meets it, driven by keys and clicks on the demo data: closing
+// without a question when nothing changed, the formula and index warnings once per
+// recomputation, the titles grid that keeps its interest, the entries that bring no title, the
+// account text, and columns that show their headers and values at the window's size.
+
+#include <QHeaderView>
+#include <QTableView>
+
+#include "bordero_fixture.h"
+#include "platform/ui/grid.h"
+#include "receivables/U_Bordero_Titulos.h"
+
+namespace orvex::receivables::test {
+namespace {
+
+const char* const kPergunta = "Dados alterados. Deseja gravar o registro?";
+const char* const kFormulaComErros =
+    "Fórmula 1 - Desconto CDI mais spread está com erros. Por favor, acessar o cadastro de "
+    "fórmulas e corrigir o problema";
+
+class Uso : public BorderoTest {
+protected:
+    // Opens the bordereau with "&Altera" (every company listed), runs the step, then leaves
+    // with Esc as a user would.
+    void Altera(int bordero, const std::function<void(TF_Bordero_Detalhe&)>& passo) {
+        if (!lista) Abre();
+        const int todas = lista->DBLookupComboBox1->findData(QVariant(0.0));
+        if (lista->DBLookupComboBox1->currentIndex() != todas) {
+            lista->DBLookupComboBox1->setCurrentIndex(todas);
+            emit lista->DBLookupComboBox1->activated(todas);
+        }
+        ASSERT_TRUE(lista->Q_Bordero->Locate(QStringLiteral("SEQUENCIAL_BORDERO"),
+                                             QVariant(double(bordero))));
+        bool rodou = false;
+        passos.push_back([&](TForm&) {
+            rodou = true;
+            TF_Bordero_Detalhe& d = *Detalhe();
+            passo(d);
+            Tecla(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Escape);
+        });
+        lista->B_Altera->click();
+        EXPECT_TRUE(rodou);
+        EXPECT_FALSE(Detalhe()->isVisible());
+    }
+
+    // The bordereau's row as committed.
+    std::string Linha(int bordero) {
+        return Um("SELECT row_to_json(b)::text FROM orvex_fin.bordero b WHERE sequencial_bordero = " +
+                  std::to_string(bordero));
+    }
+
+    // What the titles grid shows in one column, row by row.
+    static QStringList Coluna(TF_Bordero_Detalhe& d, const char* campo) {
+        auto* g = d.grdTitulosDBBandedTableView1;
+        const orvex::ui::TColumn* c = g->ColumnByFieldName(QLatin1String(campo));
+        QStringList r;
+        for (int row = 0; row < g->RowCount(); ++row) r << g->DisplayText(row, c);
+        return r;
+    }
+
+    // Presses Tab n times from the focused control.
+    static void Tabs(QWidget* janela, int n) {
+        for (int i = 0; i < n; ++i) QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : janela, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(Uso, ClosingABordereauNobodyTouchedAsksNothingAndWritesNothing) {
+    // Bank and factoring bordereaux, with and without titles, released or not.
+    for (int bordero : {1, 2, 3, 4, 5, 6}) {
+        SCOPED_TRACE(bordero);
+        const std::string antes = Linha(bordero);
+        Altera(bordero, [&](TF_Bordero_Detalhe& d) {
+            // Looking at every tab changes nothing either.
+            for (int i = 0; i < d.PageControl1->count(); ++i)
+                if (d.PageControl1->isTabVisible(i)) d.PageControl1->setCurrentIndex(i);
+        });
+        EXPECT_EQ(Mensagens(), "");
+        EXPECT_EQ(Linha(bordero), antes);
+    }
+}
+
+TEST_F(Uso, AValueTypedAndTypedBackCountsAsUnchanged) {
+    const std::string antes = Linha(3);
+    Altera(3, [&](TF_Bordero_Detalhe& d) {
+        Digita(d.edtRecompra, "12,50");
+        Tabs(&d, 1);
+        EXPECT_EQ(Campo("RECOMPRA").AsFloat(), 12.5);
+        Digita(d.edtRecompra, "0");
+        Tabs(&d, 1);
+    });
+    EXPECT_EQ(Mensagens(), "");
+    EXPECT_EQ(Linha(3), antes);
+}
+
+TEST_F(Uso, ARecomputationThatChangesAStoredValueAsksBeforeClosing) {
+    // A new index value for bordereau 1's date: its titles' interest is not the stored one.
+    Raw("UPDATE orvex_fin.movimento_indice SET valor = 11.20 WHERE data = '2024-06-03'");
+    const std::string antes = Linha(1);
+    dlg_.QueueAnswer(orvex::ui::mrNo);
+    Altera(1, [&](TF_Bordero_Detalhe&) {
+        EXPECT_NE(Campo("VALOR_JUROS").AsString(), "287.51");
+    });
+    EXPECT_EQ(Mensagens(), kPergunta);
+    // "Não": nothing written.
+    EXPECT_EQ(Linha(1), antes);
+
+    // "Sim": the new totals are saved.
+    dlg_.QueueAnswer(orvex::ui::mrYes);
+    Altera(1, [&](TF_Bordero_Detalhe&) {});
+    EXPECT_EQ(Mensagens(), kPergunta);
+    EXPECT_NE(Um("SELECT valor_juros FROM orvex_fin.bordero WHERE sequencial_bordero = 1"),
+              "287.51");
+    // And the next opening finds nothing to save.
+    Altera(1, [&](TF_Bordero_Detalhe&) {});
+    EXPECT_EQ(Mensagens(), "");
+}
+
+TEST_F(Uso, TheFormulaWarningComesOncePerRecomputationAndNotAfterItWasFixed) {
+    Raw("UPDATE orvex_fin.rotina_calculo SET formula_valida = 'N' WHERE id_rotina_calculo = 1");
+    Altera(1, [&](TF_Bordero_Detalhe& d) {
+        EXPECT_EQ(Mensagens(), kFormulaComErros);
+        // Moving through the release tab's fields recomputes nothing new: no warning.
+        d.PageControl1->setCurrentWidget(d.tbsLiberacaoCredito);
+        Foca(d.edtContaMovimento);
+        Tabs(&d, 12);
+        Foca(d.edtDataLiberacao);
+        Tabs(&d, 3);
+        EXPECT_EQ(Mensagens(), "");
+
+        // Another window taking the focus is no exit: the date's new value is taken when the
+        // user leaves the field, and then warned about once.
+        d.PageControl1->setCurrentWidget(d.tbsNegociacoes);
+        Data(d.DBDateEdit1, QDate(2024, 6, 4));
+        QWidget outra;
+        outra.show();
+        outra.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&outra));
+        EXPECT_EQ(Mensagens(), "");
+        EXPECT_EQ(Campo("DATA").AsDate(), QDate(2024, 6, 3));
+        outra.close();
+        Foca(d.DBDateEdit1);
+        Tabs(&d, 1);
+        EXPECT_EQ(Campo("DATA").AsDate(), QDate(2024, 6, 4));
+        EXPECT_EQ(Mensagens(), kFormulaComErros);
+        Foca(d.DBDateEdit1);
+        Tabs(&d, 1);
+        EXPECT_EQ(Mensagens(), "");
+        dlg_.QueueAnswer(orvex::ui::mrNo);
+    });
+    EXPECT_EQ(Mensagens(), kPergunta);
+
+    // The routine fixed: the next opening reads it afresh and warns no more.
+    Raw("UPDATE orvex_fin.rotina_calculo SET formula_valida = 'S' WHERE id_rotina_calculo = 1");
+    Altera(1, [&](TF_Bordero_Detalhe& d) {
+        EXPECT_EQ(Mensagens(), "");
+        EXPECT_EQ(Coluna(d, "VALOR_JUROS"), (QStringList{"141,08", "146,43"}));
+    });
+    EXPECT_EQ(Mensagens(), "");
+}
+
+TEST_F(Uso, TheMissingIndexIsWarnedOnceForEachNewDate) {
+    Altera(1, [&](TF_Bordero_Detalhe& d) {
+        Data(d.DBDateEdit1, QDate(2024, 7, 5));
+        Tabs(&d, 1);
+        EXPECT_EQ(Mensagens(), "É Necessário informar a movimentação do indice na data (05/07/2024)");
+        Foca(d.DBDateEdit1);
+        Tabs(&d, 1);
+        d.PageControl1->setCurrentWidget(d.tbsLiberacaoCredito);
+        Foca(d.edtDataLiberacao);
+        Tabs(&d, 1);
+        EXPECT_EQ(Mensagens(), "");
+        d.PageControl1->setCurrentWidget(d.tbsNegociacoes);
+        Data(d.DBDateEdit1, QDate(2024, 7, 8));
+        Tabs(&d, 1);
+        EXPECT_EQ(Mensagens(), "É Necessário informar a movimentação do indice na data (08/07/2024)");
+        dlg_.QueueAnswer(orvex::ui::mrNo);
+    });
+    EXPECT_EQ(Mensagens(), kPergunta);
+}
+
+// Records what the titles grid showed when each dialog came up.
+class Olheiro : public orvex::ui::IDialogService {
+public:
+    Olheiro(orvex::ui::IDialogService& proximo, std::function<QStringList()> grade)
+        : proximo_(proximo), grade_(std::move(grade)) {}
+    int MessageDlg(const QString& msg, orvex::ui::TMsgDlgType type,
+                   const orvex::ui::TMsgDlgButtons& buttons) override {
+        vistos << grade_().join(' ');
+        return proximo_.MessageDlg(msg, type, buttons);
+    }
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value) override {
+        return proximo_.InputQuery(caption, prompt, value);
+    }
+    QStringList vistos;
+
+private:
+    orvex::ui::IDialogService& proximo_;
+    std::function<QStringList()> grade_;
+};
+
+TEST_F(Uso, TheTitlesGridShowsTheInterestAfterARefusalAndBehindTheInformation) {
+    Altera(1, [&](TF_Bordero_Detalhe& d) {
+        d.PageControl1->setCurrentWidget(d.tbsTitulos);
+        const QStringList juros = Coluna(d, "VALOR_JUROS");
+        ASSERT_EQ(juros, (QStringList{"141,08", "146,43"}));
+        Olheiro olheiro(dlg_, [&] { return Coluna(d, "VALOR_JUROS"); });
+        orvex::ui::TScopedDialogService escopo(olheiro);
+
+        // A remittance that does not exist: refused, and the grid still shows the interest.
+        ASSERT_TRUE(d.edtRemessa->isVisible());
+        Digita(d.edtRemessa, "999");
+        d.b_adiciona->click();
+        EXPECT_EQ(Mensagens(), kRemessaInexistente.toStdString());
+        EXPECT_EQ(olheiro.vistos, QStringList{juros.join(' ')});
+        EXPECT_EQ(Coluna(d, "VALOR_JUROS"), juros);
+
+        // Remittance 2: titles 5 and 6 go in, the PIX one stays out; the information comes
+        // with every title's interest in the grid.
+        olheiro.vistos.clear();
+        Digita(d.edtRemessa, "2");
+        d.b_adiciona->click();
+        EXPECT_EQ(Mensagens(), kRemessaPix.toStdString());
+        ASSERT_EQ(olheiro.vistos.size(), 1);
+        const QStringList vistos = olheiro.vistos[0].split(' ');
+        EXPECT_EQ(vistos.size(), 4);
+        EXPECT_FALSE(vistos.contains("0,00")) << olheiro.vistos[0].toStdString();
+        EXPECT_EQ(vistos, Coluna(d, "VALOR_JUROS"));
+    });
+    EXPECT_EQ(Mensagens(), "");
+}
+
+TEST_F(Uso, ATypedRemittanceOrInstructionThatBringsNoTitleSaysSo) {
+    struct Caso {
+        const char* nome;
+        int bordero;
+        int opcao;  // 1 remittance, 2 instruction
+        const char* texto;
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {"a remittance of another company", 2, 1, "4", kRemessaInexistente},
+        {"a remittance sent to another bank", 1, 1, "3", kRemessaInexistente},
+        {"a remittance that does not exist", 2, 1, "999", kRemessaInexistente},
+        {"an instruction without free titles", 2, 2, "2", kInstrucaoSemTitulos},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string titulos = Titulos(c.bordero);
+        Altera(c.bordero, [&](TF_Bordero_Detalhe& d) {
+            d.PageControl1->setCurrentWidget(d.tbsTitulos);
+            d.rgpOpcaoItens->button(c.opcao)->click();
+            QLineEdit* e = c.opcao == 1 ? d.edtRemessa : d.edtInstrucao;
+            Digita(e, QString::fromLatin1(c.texto));
+            d.b_adiciona->click();
+            EXPECT_EQ(Mensagens(), c.mensagem.toStdString());
+            // The text stays for the user to correct.
+            EXPECT_EQ(e->text(), QString::fromLatin1(c.texto));
+        });
+        EXPECT_EQ(Titulos(c.bordero), titulos);
+        Mensagens();
+    }
+}
+
+TEST_F(Uso, TheAccountTextIsTheSameTypedAndReopened) {
+    Altera(3, [&](TF_Bordero_Detalhe& d) {
+        const QString aberto = d.txtCC->text();
+        EXPECT_EQ(aberto, "Agênca:123 Itaú Cobrança");
+        // Typed again: the same text.
+        Digita(d.edtContaCorrente, "");
+        Tabs(&d, 1);
+        Digita(d.edtContaCorrente, "98765");
+        Tabs(&d, 1);
+        EXPECT_EQ(d.txtCC->text(), aberto);
+        dlg_.QueueAnswer(orvex::ui::mrNo);
+    });
+    Mensagens();
+}
+
+}  // namespace
+}  // namespace orvex::receivables::test
