@@ -317,6 +317,9 @@ void TF_Bordero_Detalhe::LigaEventos() {
     saida(edtContaCorrente, &TF_Bordero_Detalhe::edtContaCorrenteExit);
     saida(edtContaMovimento, &TF_Bordero_Detalhe::edtContaMovimentoExit);
     saida(NumEditProdutoFinanceiro, &TF_Bordero_Detalhe::NumEditProdutoFinanceiroExit);
+    // Both dates: run once the date is written, and only when the user leaves the edit.
+    for (orvex::ui::TDBDateEdit* d : {DBDateEdit1, edtDataLiberacao})
+        d->OnExit = [this](QObject*) { DBDateEdit1Exit(); };
     // The charges: the totals follow them; "Outras Taxas" also decides the justification.
     for (orvex::ui::TDBEdit* e : std::initializer_list<orvex::ui::TDBEdit*>{
              static_cast<orvex::ui::TDBEdit*>(edtTaxaFac), edtCustoFac, edtValorBruto, edtJuros,
@@ -356,12 +359,11 @@ void TF_Bordero_Detalhe::LigaEventos() {
     connect(PageControl1, &QTabWidget::currentChanged, this,
             [this] { RunGuarded(this, [this] { PageControl1Change(); }); });
 
-    // Enter of the account edits, the date exits and F3 go through the window's filter.
+    // Enter of the account edits and F3 go through the window's filter.
     for (QWidget* w : std::initializer_list<QWidget*>{
              static_cast<QWidget*>(edtEmpresa), edtCarteiraFac, edtBanco, DBEdit7,
              edtBancoMovimento, edtHistorico, edtContaCorrente, edtContaMovimento,
-             NumEditProdutoFinanceiro, static_cast<QWidget*>(DBDateEdit1), edtDataLiberacao,
-             edtTitulo, edtRemessa, edtInstrucao})
+             NumEditProdutoFinanceiro, edtTitulo, edtRemessa, edtInstrucao})
         w->installEventFilter(this);
 }
 
@@ -400,13 +402,6 @@ bool TF_Bordero_Detalhe::eventFilter(QObject* watched, QEvent* e) {
         const Qt::FocusReason motivo = static_cast<QFocusEvent*>(e)->reason();
         saidaDaJanela_ =
             motivo == Qt::ActiveWindowFocusReason || motivo == Qt::PopupFocusReason;
-    }
-    if (e->type() == QEvent::FocusOut && (watched == DBDateEdit1 || watched == edtDataLiberacao) &&
-        !std::exchange(saidaDaJanela_, false)) {
-        auto* d = static_cast<orvex::ui::TDBDateEdit*>(watched);
-        // The date reaches its field first, as the exit of any data-aware edit.
-        if (d->DataLink()->Modified() && !d->DataLink()->UpdateRecordGuarded()) return false;
-        RunGuarded(this, [this] { DBDateEdit1Exit(); });
     }
     return TF_DetailGrid2::eventFilter(watched, e);
 }

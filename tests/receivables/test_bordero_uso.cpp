@@ -131,7 +131,7 @@ TEST_F(Uso, TheFormulaWarningComesOncePerRecomputationAndNotAfterItWasFixed) {
         // Another window taking the focus is no exit: the date's new value is taken when the
         // user leaves the field, and then warned about once.
         d.PageControl1->setCurrentWidget(d.tbsNegociacoes);
-        Data(d.DBDateEdit1, QDate(2024, 6, 4));
+        Digita(d.DBDateEdit1, "04/06/2024");
         QWidget outra;
         outra.show();
         outra.activateWindow();
@@ -161,7 +161,7 @@ TEST_F(Uso, TheFormulaWarningComesOncePerRecomputationAndNotAfterItWasFixed) {
 
 TEST_F(Uso, TheMissingIndexIsWarnedOnceForEachNewDate) {
     Altera(1, [&](TF_Bordero_Detalhe& d) {
-        Data(d.DBDateEdit1, QDate(2024, 7, 5));
+        Digita(d.DBDateEdit1, "05072024");
         Tabs(&d, 1);
         EXPECT_EQ(Mensagens(), "É Necessário informar a movimentação do indice na data (05/07/2024)");
         Foca(d.DBDateEdit1);
@@ -171,7 +171,7 @@ TEST_F(Uso, TheMissingIndexIsWarnedOnceForEachNewDate) {
         Tabs(&d, 1);
         EXPECT_EQ(Mensagens(), "");
         d.PageControl1->setCurrentWidget(d.tbsNegociacoes);
-        Data(d.DBDateEdit1, QDate(2024, 7, 8));
+        Digita(d.DBDateEdit1, "08/07/2024");
         Tabs(&d, 1);
         EXPECT_EQ(Mensagens(), "É Necessário informar a movimentação do indice na data (08/07/2024)");
         dlg_.QueueAnswer(orvex::ui::mrNo);
