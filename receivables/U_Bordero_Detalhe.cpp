@@ -1,6 +1,8 @@
 #include "receivables/U_Bordero_Detalhe.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -66,7 +68,6 @@ TF_Bordero_Detalhe::TF_Bordero_Detalhe(TF_Bordero* owner)
     auto* l = new QVBoxLayout(ClientArea);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(corpo);
-    resize(900, 560);
 
     B_Liberacao = new QToolButton(ToolBar1);
     B_Liberacao->setObjectName(QStringLiteral("B_Liberacao"));
@@ -228,6 +229,16 @@ TF_Bordero_Detalhe::TF_Bordero_Detalhe(TF_Bordero* owner)
     LigaEventos();
     Acoes = new TAcoesBordero(this);
     PageControl1->setCurrentWidget(tbsTitulos);
+
+    // The window opens wide enough for every column of the titles grid.
+    int grade = 0;
+    for (int i = 0; i < grdTitulosDBBandedTableView1->ColumnCount(); ++i)
+        if (grdTitulosDBBandedTableView1->Columns(i)->Visible())
+            grade += grdTitulosDBBandedTableView1->Columns(i)->Width();
+    const QTableView* site = grdTitulosDBBandedTableView1->Site();
+    resize(grade + 2 * site->frameWidth() +
+               site->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 30,
+           600);
 }
 
 TF_Bordero_Detalhe::~TF_Bordero_Detalhe() = default;
@@ -237,46 +248,58 @@ void TF_Bordero_Detalhe::MontaGradeTitulos() {
     g->SetDataSource(owner_->DS_Titulo_Receber);
     const int titulo = g->AddBand(QStringLiteral("Título"));
     const int retorno = g->AddBand(QStringLiteral("Retorno Carteira Cobrança"));
+    // Each column as wide as its header, on two lines, and a usual value.
     struct Coluna {
         const char* campo;
         const char* titulo;
-        int largura;
+        const char* amostra;
     };
     const Coluna colunas[] = {
-        {"SELECAO", "Sel.", 34},
-        {"NUMERO_REMESSA", "Remessa Registro", 70},
-        {"CODIGO_ESPECIE", "Esp.", 36},
-        {"NUMERO_TITULO", "Título", 80},
-        {"SEQUENCIAL_TITULO_RECEBER", "Chave", 60},
-        {"CODIGO_CLIENTE", "Cliente", 60},
-        {"DESCRICAO_TITULO", "Sacado", 180},
-        {"CODIGO_EMPENHO", "Empenho", 80},
-        {"VALOR", "Valor", 90},
-        {"CODIGO_EMPRESA", "Emp.", 40},
-        {"DATA_REMESSA", "Data Remessa", 80},
-        {"DATA_VENCIMENTO", "Vencimento", 80},
-        {"ANTECIPACAO_DIAS_UTEIS", "Dias Antecipação", 70},
-        {"VALOR_JUROS", "Juros", 80},
-        {"VALOR_LIQUIDO", "Valor Líquido", 90},
+        {"SELECAO", "Sel.", ""},
+        {"NUMERO_REMESSA", "Remessa Registro", "99999"},
+        {"CODIGO_ESPECIE", "Esp.", "DM"},
+        {"NUMERO_TITULO", "Título", "999999-9"},
+        {"SEQUENCIAL_TITULO_RECEBER", "Chave", "999999"},
+        {"CODIGO_CLIENTE", "Cliente", "999999"},
+        {"DESCRICAO_TITULO", "Sacado", "Mercado Bom Preço Ltda"},
+        {"CODIGO_EMPENHO", "Conta Contábil", "1.1.01.02"},
+        {"VALOR", "Valor", "999.999,99"},
+        {"CODIGO_EMPRESA", "Emp.", "999"},
+        {"DATA_REMESSA", "Data Remessa", "00/00/0000"},
+        {"DATA_VENCIMENTO", "Vencimento", "00/00/0000"},
+        {"ANTECIPACAO_DIAS_UTEIS", "Dias Antecipação", "999"},
+        {"VALOR_JUROS", "Juros", "99.999,99"},
+        {"VALOR_LIQUIDO", "Valor Líquido", "999.999,99"},
     };
+    QHeaderView* cabecalho = g->Site()->horizontalHeader();
+    cabecalho->setTextElideMode(Qt::ElideNone);
+    cabecalho->setMinimumHeight(2 * QFontMetrics(cabecalho->font()).lineSpacing() + 8);
+    const Qt::Alignment quebra =
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::Alignment::fromInt(Qt::TextWordWrap);
     for (const Coluna& c : colunas) {
-        orvex::ui::TColumn* col =
-            g->AddColumn(QString::fromLatin1(c.campo), QString::fromUtf8(c.titulo), c.largura);
+        const QString texto = QString::fromUtf8(c.titulo);
+        orvex::ui::TColumn* col = g->AddColumn(
+            QString::fromLatin1(c.campo), texto == u"Conta Contábil" ? QStringLiteral("Empenho") : texto,
+            LarguraColuna(g->Site(), texto, QString::fromUtf8(c.amostra), true));
         col->setObjectName(QStringLiteral("grdTitulosDBBandedTableView1") +
                            QString::fromLatin1(c.campo));
         col->SetBand(titulo);
         col->SetReadOnly(true);
+        col->SetTitleAlignment(quebra);
     }
     orvex::ui::TColumn* selecao = g->ColumnByFieldName(QStringLiteral("SELECAO"));
     selecao->SetCheckBox(true, QStringLiteral("1"), QStringLiteral("0"));
     selecao->SetReadOnly(false);
-    for (const auto& [campo, texto] : {std::pair{"USUARIO_RETORNO_CARTEIRA", "Usuário"},
-                                       std::pair{"DATA_RETORNO_CARTEIRA", "Data"},
-                                       std::pair{"RETORNADO_CARTEIRA_COBRANCA", "Retornado"}}) {
-        orvex::ui::TColumn* col =
-            g->AddColumn(QString::fromLatin1(campo), QString::fromUtf8(texto), 80);
+    for (const auto& [campo, texto, amostra] :
+         {std::tuple{"USUARIO_RETORNO_CARTEIRA", "Usuário", "ORVEX_DEMO"},
+          std::tuple{"DATA_RETORNO_CARTEIRA", "Data", "00/00/0000 00:00"},
+          std::tuple{"RETORNADO_CARTEIRA_COBRANCA", "Retornado", ""}}) {
+        orvex::ui::TColumn* col = g->AddColumn(
+            QString::fromLatin1(campo), QString::fromUtf8(texto),
+            LarguraColuna(g->Site(), QString::fromUtf8(texto), QString::fromUtf8(amostra), true));
         col->SetBand(retorno);
         col->SetReadOnly(true);
+        col->SetTitleAlignment(quebra);
     }
     g->ColumnByFieldName(QStringLiteral("RETORNADO_CARTEIRA_COBRANCA"))->SetVisible(false);
     // A title returned to the collection portfolio is drawn in red.

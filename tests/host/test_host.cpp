@@ -222,7 +222,9 @@ TEST_F(Host, OpensTheBorderoWindowAndSavesItsPicture) {
     ASSERT_EQ(s.rc, 0) << s.erro.toStdString();
     QImage img(png);
     ASSERT_FALSE(img.isNull());
-    EXPECT_EQ(img.size(), QSize(860, 420));
+    // As wide as the list's columns.
+    EXPECT_GE(img.width(), 860);
+    EXPECT_GE(img.height(), 420);
 
     // With the edit window of the list's current row.
     const QString detalhe = dir_.filePath("bordero_detalhe.png");

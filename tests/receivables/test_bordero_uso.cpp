@@ -277,5 +277,50 @@ TEST_F(Uso, TheAccountTextIsTheSameTypedAndReopened) {
     Mensagens();
 }
 
+// Every visible column shows its header (whole, or its words on two lines) and the values of
+// its rows, and all of them fit the grid at the window's default size.
+void ColunasLegiveis(orvex::ui::TGridBase* g, bool duasLinhas) {
+    QTableView* v = g->View();
+    const QFontMetrics fh(v->horizontalHeader()->font());
+    const QFontMetrics fc(v->font());
+    int soma = 0;
+    for (int i = 0; i < g->ColumnCount(); ++i) {
+        const orvex::ui::TColumn* c = g->Columns(i);
+        if (!c->Visible()) continue;
+        SCOPED_TRACE(c->Caption().toStdString());
+        const int largura = v->columnWidth(i);
+        soma += largura;
+        const QStringList linhas =
+            duasLinhas ? c->Caption().split(' ') : QStringList{c->Caption()};
+        for (const QString& l : linhas) EXPECT_LE(fh.horizontalAdvance(l) + 6, largura);
+        for (int row = 0; row < g->RowCount(); ++row)
+            EXPECT_LE(fc.horizontalAdvance(g->DisplayText(row, c)) + 6, largura)
+                << g->DisplayText(row, c).toStdString();
+    }
+    EXPECT_LE(soma, v->viewport()->width());
+}
+
+TEST_F(Uso, TheGridsShowTheirHeadersAndValuesAtTheDefaultSize) {
+    Abre();
+    const int todas = lista->DBLookupComboBox1->findData(QVariant(0.0));
+    lista->DBLookupComboBox1->setCurrentIndex(todas);
+    emit lista->DBLookupComboBox1->activated(todas);
+    {
+        SCOPED_TRACE("list");
+        ColunasLegiveis(lista->grdBorderoDBTableView1, false);
+    }
+    Altera(6, [&](TF_Bordero_Detalhe& d) {
+        SCOPED_TRACE("titles");
+        d.PageControl1->setCurrentWidget(d.tbsTitulos);
+        QApplication::processEvents();
+        EXPECT_EQ(d.grdTitulosDBBandedTableView1->RowCount(), 3);
+        ColunasLegiveis(d.grdTitulosDBBandedTableView1, true);
+        // The column the configuration captions "Conta Contábil" fits that caption too.
+        const QFontMetrics fh(d.grdTitulosDBBandedTableView1->Site()->horizontalHeader()->font());
+        EXPECT_LE(fh.horizontalAdvance("Contábil") + 6,
+                  d.grdTitulosDBBandedTableView1->ColumnByFieldName("CODIGO_EMPENHO")->Width());
+    });
+}
+
 }  // namespace
 }  // namespace orvex::receivables::test
