@@ -154,10 +154,11 @@ VALUES (nextval('orvex_fin.sq_bordero'), 237, 2, 1, 0, '2024-06-20', 0, 10025.40
         0, 9709.30, 1, 2.50, 10.00, 1, 0, 'BRD-2024-0347', 237, 1, 100, '2024-06-21');  -- 6
 INSERT INTO orvex_fin.titulo_receber (numero_titulo, codigo_especie, codigo_cliente, valor,
                                       codigo_empresa, codigo_empresa_local, data_emissao,
-                                      data_vencimento, sequencial_bordero, situacao_aprovacao)
-VALUES ('10300-1', 'DM', 1001, 4800.00, 1, 1, '2024-06-10', '2024-07-25', 6, 'A'),  -- 15
-       ('10300-2', 'DM', 1001, 3250.00, 1, 1, '2024-06-10', '2024-08-26', 6, 'A'),  -- 16
-       ('10312-1', 'DM', 1002, 1975.40, 1, 1, '2024-06-12', '2024-09-10', 6, 'A');  -- 17
+                                      data_vencimento, valor_liquido, sequencial_bordero,
+                                      situacao_aprovacao)
+VALUES ('10300-1', 'DM', 1001, 4800.00, 1, 1, '2024-06-10', '2024-07-25', 4703.28, 6, 'A'),  -- 15
+       ('10300-2', 'DM', 1001, 3250.00, 1, 1, '2024-06-10', '2024-08-26', 3134.54, 6, 'A'),  -- 16
+       ('10312-1', 'DM', 1002, 1975.40, 1, 1, '2024-06-12', '2024-09-10', 1889.98, 6, 'A');  -- 17
 INSERT INTO orvex_fin.instrucao_titulo (sequencial_titulo_receber, codigo_instrucao_cobranca,
                                         sequencial_remessa, sequencial_bordero)
 VALUES (15, 1, 5, NULL), (16, 1, 5, NULL), (17, 1, 5, NULL);
