@@ -322,5 +322,130 @@ TEST_F(Uso, TheGridsShowTheirHeadersAndValuesAtTheDefaultSize) {
     });
 }
 
+// Keys to the control that has the focus (else the active window), as the keyboard sends them.
+QWidget* Destino() {
+    QWidget* w = QApplication::focusWidget();
+    return w ? w : QApplication::activeWindow();
+}
+void Teclas(const QString& texto) {
+    for (QChar c : texto) QTest::keyClick(Destino(), char(c.unicode()));
+}
+void Aperta(Qt::Key tecla, Qt::KeyboardModifiers mod = Qt::NoModifier) {
+    ASSERT_NE(Destino(), nullptr);
+    QTest::keyClick(Destino(), tecla, mod);
+    QApplication::processEvents();
+}
+// Tab until the control has the focus (at most a window's worth of controls).
+void TabAte(QWidget* alvo) {
+    for (int i = 0; i < 40 && QApplication::focusWidget() != alvo; ++i) Aperta(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), alvo) << alvo->objectName().toStdString();
+}
+void Ativa(QWidget* janela) {
+    janela->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela));
+}
+
+// A new bordereau from the list by keyboard alone: Novo, the date typed, the portfolio by F3,
+// bank and account typed, Tab through, saved; then opened again, a remittance typed and added
+// on the titles tab, the totals checked, and left without a question.
+TEST_F(Uso, ANewBordereauWalkedByKeyboardAlone) {
+    Abre();
+    Ativa(lista);
+    double chave = 0;
+    passos.push_back([&](TForm& f) {
+        TF_Bordero_Detalhe& d = *Detalhe();
+        ASSERT_EQ(&f, &d);
+        Ativa(&d);
+        ASSERT_EQ(QApplication::focusWidget(), d.edtEmpresa);
+        chave = Campo("SEQUENCIAL_BORDERO").AsFloat();
+        Aperta(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), d.DBDateEdit1);
+        Teclas("20/06/2024");
+        EXPECT_EQ(d.DBDateEdit1->text(), "20/06/2024");
+        Aperta(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), d.edtCarteiraFac);
+        EXPECT_EQ(Campo("DATA").AsDate(), QDate(2024, 6, 20));
+        passos.push_back(Escolhe("Código", 2.0));
+        Aperta(Qt::Key_F3);
+        // The lookup closed: the window is active again, as a window manager makes it.
+        Ativa(&d);
+        ASSERT_EQ(QApplication::focusWidget(), d.edtCarteiraFac);
+        EXPECT_EQ(d.Label6->text(), "Desconto de Duplicatas");
+        Aperta(Qt::Key_Tab);
+        Teclas("BRD-TEC-01");
+        TabAte(d.edtBanco);
+        Teclas("237");
+        Aperta(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), d.edtContaCorrente);
+        EXPECT_EQ(d.Label8->text(), "Banco Bradesco S.A.");
+        Teclas("12345");
+        Aperta(Qt::Key_Tab);
+        // The account's text and the product in force came by themselves.
+        EXPECT_EQ(d.txtCC->text(), "Agênca:1234 Bradesco Movimento");
+        EXPECT_EQ(d.NumEditProdutoFinanceiro->text(), "1");
+        EXPECT_EQ(d.LabelProdutoFinanceiro->text(), "Desconto de duplicatas Bradesco");
+        TabAte(d.edtOutrasTaxas);
+        Aperta(Qt::Key_Tab);
+        EXPECT_EQ(Mensagens(), "");
+        Aperta(Qt::Key_S, Qt::ControlModifier);
+    });
+    // "&Novo" of the list's menu: Insert.
+    Aperta(Qt::Key_Insert);
+    ASSERT_TRUE(passos.empty());
+    EXPECT_EQ(Mensagens(), "");
+    ASSERT_GT(chave, 6);
+    const std::string k = std::to_string(qint64(chave));
+    EXPECT_EQ(Um("SELECT concat_ws('|', codigo_empresa, data, codigo_carteira, numero_bordero_banco, "
+                 "codigo_banco, sequencial_conta_corrente, id_produto_financeiro, valor_bruto) "
+                 "FROM orvex_fin.bordero WHERE sequencial_bordero = " + k),
+              "1|2024-06-20|2|BRD-TEC-01|237|1|1|0.00");
+
+    // The newest bordereau is the list's current row: "&Altera" opens it.
+    ASSERT_EQ(Campo("SEQUENCIAL_BORDERO").AsFloat(), chave);
+    passos.push_back([&](TForm&) {
+        TF_Bordero_Detalhe& d = *Detalhe();
+        Ativa(&d);
+        // To the tab bar, then right to "Títulos": a bank bordereau adds by remittance.
+        TabAte(d.PageControl1->tabBar());
+        Aperta(Qt::Key_Right);
+        ASSERT_EQ(d.PageControl1->currentWidget(), d.tbsTitulos);
+        TabAte(d.edtRemessa);
+        Teclas("2");
+        Aperta(Qt::Key_Insert);
+        // Titles 5 and 6 went in; the PIX title was left out with the information.
+        EXPECT_EQ(Mensagens(), kRemessaPix.toStdString());
+        EXPECT_EQ(Titulos(int(chave)), "5,6");
+        EXPECT_EQ(d.grdTitulosDBBandedTableView1->RowCount(), 2);
+        EXPECT_EQ(d.DBText1->text(), "3.781,00");
+        EXPECT_EQ(d.edtTotalTitulos->text(), "2");
+        const QStringList juros = Coluna(d, "VALOR_JUROS");
+        ASSERT_EQ(juros.size(), 2);
+        double soma = 0;
+        for (const QString& j : juros) {
+            const double v = QLocale(QLocale::Portuguese, QLocale::Brazil).toDouble(j);
+            EXPECT_GT(v, 0) << j.toStdString();
+            soma += v;
+        }
+        EXPECT_FALSE(Coluna(d, "ANTECIPACAO_DIAS_UTEIS").contains(""));
+        // The totals: gross, fees of two titles, the titles' interest and the net value.
+        EXPECT_EQ(Campo("VALOR_BRUTO").AsFloat(), 3781.00);
+        EXPECT_EQ(Campo("VALOR_TARIFA").AsFloat(), 16.00);
+        EXPECT_NEAR(Campo("VALOR_JUROS").AsFloat(), soma, 1e-9);
+        EXPECT_NEAR(Campo("VALOR_LIQUIDO").AsFloat(), 3781.00 - 16.00 - soma, 1e-9);
+        Aperta(Qt::Key_Escape);
+    });
+    // "&Altera": Alt+Enter.
+    Ativa(lista);
+    Aperta(Qt::Key_Return, Qt::AltModifier);
+    ASSERT_TRUE(passos.empty());
+    EXPECT_FALSE(Detalhe()->isVisible());
+    // Esc left without a question: everything was saved by the add.
+    EXPECT_EQ(Mensagens(), "");
+    EXPECT_EQ(abertasSemPasso, QStringList());
+    EXPECT_EQ(Um("SELECT concat_ws('|', valor_bruto, valor_tarifa, valor_juros + valor_liquido) "
+                 "FROM orvex_fin.bordero WHERE sequencial_bordero = " + k),
+              "3781.00|16.00|3765.00");
+}
+
 }  // namespace
 }  // namespace orvex::receivables::test
