@@ -120,31 +120,18 @@ QStringList InstrucoesCorrespondente320(const TblTitulo& t) {
 }
 
 QString CodigoBancoImpresso(const TblTitulo& ATitulo, bool AEntrega) {
+    // The codes these banks publish for their boletos; the printed code routes nothing (it is
+    // neither in the barcode nor in the typed line).
     const TblBanco& banco = ATitulo.Cedente().ContaBancaria().Banco();
     const QString codigo = banco.Codigo();
     const QString corr = Correspondente(ATitulo);
-    QString digito;
-    if (codigo == u"237" && corr == u"229")
-        digito = QStringLiteral("2");
-    else if (codigo == u"094")
-        digito = AEntrega ? QStringLiteral("9") : QStringLiteral("1");
-    else if (codigo == u"748")
-        digito = QStringLiteral("X");
-    else if (codigo == u"237" && corr == u"707")
-        digito = QStringLiteral("4");
-    else if (codigo == u"329")
-        digito = QStringLiteral("8");
-    else if (codigo == u"208")
-        digito = QStringLiteral("1");
-    else
-        return codigo + QLatin1Char('-') + banco.Digito();
-    // A fixed digit that disagrees with the code's own check digit would send the payment to
-    // the wrong bank: print the computed one. "X" stands for the remainder that the computed
-    // digit writes as 0.
-    const QString calculado = banco.Digito();
-    const bool xConfere = digito == u"X" && Modulo11(codigo, 9, true) == u"1";
-    if (digito != calculado && !xConfere) digito = calculado;
-    return codigo + QLatin1Char('-') + digito;
+    if (codigo == u"237" && corr == u"229") return QStringLiteral("237-2");
+    if (codigo == u"094") return AEntrega ? QStringLiteral("094-9") : QStringLiteral("094-1");
+    if (codigo == u"748") return QStringLiteral("748-X");
+    if (codigo == u"237" && corr == u"707") return QStringLiteral("237-4");
+    if (codigo == u"329") return QStringLiteral("329-8");
+    if (codigo == u"208") return QStringLiteral("208-1");
+    return codigo + QLatin1Char('-') + banco.Digito();
 }
 
 QString NomeCedente(const TblTitulo& t) {

@@ -69,7 +69,11 @@ IReportOutputService* g_service = nullptr;
 
 }  // namespace
 
-QStringList InstalledPrinters() { return QPrinterInfo::availablePrinterNames(); }
+QStringList SystemPrinters() { return QPrinterInfo::availablePrinterNames(); }
+
+QStringList IReportOutputService::Printers() { return SystemPrinters(); }
+
+QStringList InstalledPrinters() { return ReportOutputService().Printers(); }
 
 void TQuickRep::ExportToPdf(const QString& fileName) {
     if (!prepared_) Prepare();

@@ -324,7 +324,8 @@ struct TQRPrinterSettings {
     int Copies = 1;
 };
 
-// The printers the system knows (through CUPS), in its order.
+// The printers installed, in the system's order, as the output service lists them (CUPS for
+// the default service).
 QStringList InstalledPrinters();
 
 class TQuickRep : public QObject {
@@ -429,6 +430,8 @@ public:
     virtual ~IReportOutputService() = default;
     virtual void Preview(TQuickRep& report) = 0;
     virtual void Print(TQuickRep& report) = 0;
+    // The installed printers, in the system's order; a printer index counts in this list.
+    virtual QStringList Printers();
 };
 
 IReportOutputService& ReportOutputService();
@@ -451,5 +454,7 @@ void ShowPreviewDialog(TQuickRep& report);
 // The preview dialog of a report on a printer the caller keeps, not yet shown.
 std::unique_ptr<QPrintPreviewDialog> CreatePreviewDialog(TQuickRep& report, QPrinter& printer);
 void PrintOnPrinter(TQuickRep& report);
+// The printers CUPS knows.
+QStringList SystemPrinters();
 
 }  // namespace orvex::report
