@@ -17,6 +17,7 @@
 #include "platform/ui/menus.h"
 #include "receivables/U_Bordero.h"
 #include "receivables/U_Bordero_Calculo.h"
+#include "receivables/U_Bordero_Dados.h"
 #include "receivables/U_Bordero_Detalhe.h"
 #include "suite/U_Globais.h"
 #include "suite/U_ORVEX.h"
@@ -353,38 +354,20 @@ void TAcoesBordero::MarcaTitulos(int valor) {
 // ---------------------------------------------------------------------------------------------
 // Totals
 
-namespace {
-
-// What a computation is made of, to tell a recomputation from the same one run again.
-QString Assinatura(const TBorderoCalculo& b, const std::optional<TProdutoCalculo>& produto,
-                   const QStringList& variaveis, const std::vector<TTituloCalculo>& titulos,
-                   const QVariant& data) {
-    QStringList p;
-    p << orvex::db::VarToStr(data);
-    for (const orvex::Currency& v : {b.TarifaTitulo, b.Tac, b.OutrasTaxasProduto, b.OutrasTarifas,
-                                     b.CustoRegistro, b.Taxa, b.Recompra, b.OutrasTaxas})
-        p << QString::fromStdString(v.ToString(4));
-    if (produto)
-        p << produto->Formula << produto->FormulaValida << produto->IdRotinaCalculo
-          << produto->NomeRotina;
-    p << variaveis.join(QLatin1Char(','));
-    for (const TTituloCalculo& t : titulos)
-        p << QString::number(t.Chave) + QLatin1Char(':') +
-                 QString::fromStdString(t.Valor.ToString(2)) + QLatin1Char(':') +
-                 t.DataBaixa.toString(Qt::ISODate) + QLatin1Char(':') +
-                 QString::number(t.ValorCdi, 'g', 17) + QLatin1Char(':') + t.Formula;
-    return p.join(QLatin1Char('|'));
-}
-
-}  // namespace
-
 void TAcoesBordero::Atualiza_Total() {
-    TQuery* b = Bordero();
-    if (!b->Active()) return;
+    if (!Bordero()->Active()) return;
     // A focus move while its warning is shown recomputes nothing.
     if (calculando_) return;
     calculando_ = true;
     AoSair fim{[this] { calculando_ = false; }};
+    const TEntradaCalculo entrada = LeCalculo();
+    const TResultadoCalculo r = CalculaTotais(entrada, ArquivoFormula);
+    AvisaCalculo(entrada, r);
+    AplicaCalculo(r);
+}
+
+TEntradaCalculo TAcoesBordero::LeCalculo() {
+    TQuery* b = Bordero();
     const double sequencial = b->FieldByName(QStringLiteral("SEQUENCIAL_BORDERO")).AsFloat();
     if (sequencial != borderoCalculado_) {
         borderoCalculado_ = sequencial;
@@ -392,54 +375,54 @@ void TAcoesBordero::Atualiza_Total() {
         jurosCalculado_.reset();
         jurosTitulos_.clear();
     }
-    TBorderoCalculo bordero = BorderoDaLinha(*b);
-    bordero.TarifaCalculada = tarifaCalculada_;
-    bordero.JurosCalculado = jurosCalculado_;
+    TEntradaCalculo e;
+    e.Bordero = BorderoDaLinha(*b);
+    e.Bordero.TarifaCalculada = tarifaCalculada_;
+    e.Bordero.JurosCalculado = jurosCalculado_;
 
     TQuery* t = Titulos();
-    std::vector<TTituloCalculo> titulos;
     if (t->Active()) {
         const auto marca = t->GetBookmark();
-        for (t->First(); !t->Eof(); t->Next()) titulos.push_back(TituloDaLinha(*t));
+        for (t->First(); !t->Eof(); t->Next()) e.Titulos.push_back(TituloDaLinha(*t));
         if (t->BookmarkValid(marca)) t->GotoBookmark(marca);
     }
     // The titles query read the index on the stored date; a date changed in the window counts
     // with the index value of the new date.
-    const QVariant data = b->FieldByName(QStringLiteral("DATA")).Value();
-    if (!titulos.empty() && !data.isNull() &&
-        t->FieldByName(QStringLiteral("DATA_BORDERO")).AsDate() != data.toDate()) {
+    e.Data = b->FieldByName(QStringLiteral("DATA")).Value();
+    if (!e.Titulos.empty() && !e.Data.isNull() &&
+        t->FieldByName(QStringLiteral("DATA_BORDERO")).AsDate() != e.Data.toDate()) {
         TQuery indice;
         indice.SetDatabase(&Banco());
-        indice.SetSQLText(QStringLiteral(
-            "SELECT ORVEX_FIN.VALOR_INDICE(PR.PRODUTO_FINANCEIRO_COD_INDICE, CAST(:DATA AS DATE)) VALOR_CDI\n"
-            "  FROM ORVEX_FIN.PARAMETROS PR WHERE PR.CODIGO_EMPRESA = :CODIGO_EMPRESA"));
-        indice.ParamByName(QStringLiteral("DATA")).SetAsDate(data.toDate());
+        indice.SetSQLText(sql::IndiceDaData());
+        indice.ParamByName(QStringLiteral("DATA")).SetAsDate(e.Data.toDate());
         indice.ParamByName(QStringLiteral("CODIGO_EMPRESA"))
             .SetAsFloat(b->FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
         indice.Open();
-        const QVariant cdi = indice.IsEmpty() ? QVariant() : indice.FieldByName(QStringLiteral("VALOR_CDI")).Value();
-        for (TTituloCalculo& titulo : titulos) {
+        const QVariant cdi =
+            indice.IsEmpty() ? QVariant() : indice.FieldByName(QStringLiteral("VALOR_CDI")).Value();
+        for (TTituloCalculo& titulo : e.Titulos) {
             titulo.ValorCdi = cdi.isNull() ? 0 : cdi.toDouble();
-            titulo.DataIndice = orvex::db::VarToStr(data);
+            titulo.DataIndice = orvex::db::VarToStr(e.Data);
             if (cdi.isNull())
                 titulo.Colunas.remove(QStringLiteral("VALOR_CDI"));
             else
                 titulo.Colunas.insert(QStringLiteral("VALOR_CDI"), cdi);
         }
     }
-    QStringList variaveis;
-    std::optional<TProdutoCalculo> produto = ProdutoDaLinha(*w_->Q_ProdutoFinanceiro);
-    if (produto) {
+    e.Produto = ProdutoDaLinha(*w_->Q_ProdutoFinanceiro);
+    if (e.Produto) {
         TQuery campos;
         campos.SetDatabase(&Banco());
-        campos.SetSQLText(QStringLiteral(
-            "SELECT * FROM ORVEX_FIN.V_VARIAVEIS_CALCULO_CUSTO WHERE OPERACAO = 'DD'"));
+        campos.SetSQL(sql::CamposFormula());
         campos.Open();
-        variaveis = VariaveisDaConsulta(campos);
+        e.Variaveis = VariaveisDaConsulta(campos);
     }
-    const TResultadoCalculo r = CalculaTotais(bordero, produto, variaveis, titulos, ArquivoFormula);
+    return e;
+}
+
+void TAcoesBordero::AvisaCalculo(const TEntradaCalculo& entrada, const TResultadoCalculo& r) {
     // The same inputs as the computation last warned about: the user was told already.
-    const QString assinatura = Assinatura(bordero, produto, variaveis, titulos, data);
+    const QString assinatura = AssinaturaCalculo(entrada);
     const bool avisado = assinatura == avisoMostrado_;
     if (!r.Completo) {
         if (!avisado) {
@@ -455,10 +438,14 @@ void TAcoesBordero::Atualiza_Total() {
             Erro(r.AvisoIndice, TMsgDlgType::mtWarning);
         }
     }
+}
 
+void TAcoesBordero::AplicaCalculo(const TResultadoCalculo& r) {
+    TQuery* b = Bordero();
     // The total the titles tab shows.
     w_->Q_Total->Close();
-    w_->Q_Total->ParamByName(QStringLiteral("BORDERO")).SetAsFloat(sequencial);
+    w_->Q_Total->ParamByName(QStringLiteral("BORDERO"))
+        .SetAsFloat(b->FieldByName(QStringLiteral("SEQUENCIAL_BORDERO")).AsFloat());
     w_->Q_Total->Open();
 
     EmEdicao();
@@ -475,26 +462,26 @@ void TAcoesBordero::Atualiza_Total() {
     jurosCalculado_ = r.JurosCalculado;
 
     // Each open title's interest lives in the titles query's cache only.
-    if (t->Active() && !r.JurosTitulos.empty()) {
-        const auto marca = t->GetBookmark();
-        t->DisableControls();
-        AoSair liga{[t] { t->EnableControls(); }};
-        const bool pendente = t->UpdatesPending();
-        // The results come in the rows' order: one walk over the rows.
-        auto j = r.JurosTitulos.begin();
-        const orvex::db::TField& chave = t->FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"));
-        for (t->First(); !t->Eof() && j != r.JurosTitulos.end(); t->Next()) {
-            if (chave.AsInteger() != j->Chave) continue;
-            jurosTitulos_.insert(j->Chave, Valor(j->Juros));
-            t->Edit();
-            t->FieldByName(QStringLiteral("VALOR_JUROS")).SetAsFloat(Valor(j->Juros));
-            t->FieldByName(QStringLiteral("JUROS")).SetAsFloat(Valor(j->Juros));
-            t->Post();
-            ++j;
-        }
-        if (!pendente && t->CachedUpdates()) t->CommitUpdates();
-        if (t->BookmarkValid(marca)) t->GotoBookmark(marca);
+    TQuery* t = Titulos();
+    if (!t->Active() || r.JurosTitulos.empty()) return;
+    const auto marca = t->GetBookmark();
+    t->DisableControls();
+    AoSair liga{[t] { t->EnableControls(); }};
+    const bool pendente = t->UpdatesPending();
+    // The results come in the rows' order: one walk over the rows.
+    auto j = r.JurosTitulos.begin();
+    const orvex::db::TField& chave = t->FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"));
+    for (t->First(); !t->Eof() && j != r.JurosTitulos.end(); t->Next()) {
+        if (chave.AsInteger() != j->Chave) continue;
+        jurosTitulos_.insert(j->Chave, Valor(j->Juros));
+        t->Edit();
+        t->FieldByName(QStringLiteral("VALOR_JUROS")).SetAsFloat(Valor(j->Juros));
+        t->FieldByName(QStringLiteral("JUROS")).SetAsFloat(Valor(j->Juros));
+        t->Post();
+        ++j;
     }
+    if (!pendente && t->CachedUpdates()) t->CommitUpdates();
+    if (t->BookmarkValid(marca)) t->GotoBookmark(marca);
 }
 
 // ---------------------------------------------------------------------------------------------

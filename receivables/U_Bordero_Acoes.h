@@ -13,6 +13,7 @@
 
 class QLineEdit;
 
+#include "receivables/U_Bordero_Calculo.h"
 #include "receivables/U_Bordero_Liberacao.h"
 #include "receivables/U_Bordero_Titulos.h"
 
@@ -81,6 +82,11 @@ private:
     void RemoveTitulosSelecionados();
     void Libera();
     void Desfaz();
+    // Atualiza_Total in three steps: what the rows hold, the warnings of the computation (once
+    // per recomputation; a failed one aborts), and the results written back.
+    TEntradaCalculo LeCalculo();
+    void AvisaCalculo(const TEntradaCalculo& entrada, const TResultadoCalculo& r);
+    void AplicaCalculo(const TResultadoCalculo& r);
 
     QPointer<TF_Bordero_Detalhe> w_;
     // What the last computation put in VALOR_TARIFA and VALOR_JUROS, per bordereau.
