@@ -69,6 +69,18 @@ TF_Bordero_Detalhe::TF_Bordero_Detalhe(TF_Bordero* owner)
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(corpo);
 
+    MontaBarra();
+    PegaControles();
+    LigaDados();
+    MontaGradeTitulos();
+    LigaEventos();
+    Acoes = new TAcoesBordero(this);
+    PageControl1->setCurrentWidget(tbsTitulos);
+    AjustaTamanho();
+}
+
+// The release button in the base form's tool bar, before "&Sair".
+void TF_Bordero_Detalhe::MontaBarra() {
     B_Liberacao = new QToolButton(ToolBar1);
     B_Liberacao->setObjectName(QStringLiteral("B_Liberacao"));
     B_Liberacao->setText(QStringLiteral("&Liberação Crédito"));
@@ -80,7 +92,10 @@ TF_Bordero_Detalhe::TF_Bordero_Detalhe(TF_Bordero* owner)
     if (auto* lb = qobject_cast<QBoxLayout*>(ToolBar1->layout()))
         lb->insertWidget(lb->indexOf(B_Sair), B_Liberacao);
     B_Liberacao->hide();
+}
 
+// The form's controls under the names the code uses.
+void TF_Bordero_Detalhe::PegaControles() {
     auto& u = *ui_;
     txtBordero = u.txtBordero;
     edtEmpresa = u.edtEmpresa;
@@ -166,7 +181,11 @@ TF_Bordero_Detalhe::TF_Bordero_Detalhe(TF_Bordero* owner)
     edtInstrucao->hide();
     lblInstrucao->hide();
     b_instrucao->hide();
+}
 
+// The controls bound to the list window's bordereau row, and the window's own datasets.
+void TF_Bordero_Detalhe::LigaDados() {
+    auto& u = *ui_;
     // The bordereau row of the list window.
     orvex::db::TDataSource* ds = owner_->DS_Bordero;
     Liga(edtEmpresa, QStringLiteral("CODIGO_EMPRESA"), ds);
@@ -224,12 +243,9 @@ TF_Bordero_Detalhe::TF_Bordero_Detalhe(TF_Bordero* owner)
     DS_Total->SetDataSet(Q_Total);
     DBText1->SetDataSource(DS_Total);
     DBText1->SetDataField(QStringLiteral("VALOR_TOTAL"));
+}
 
-    MontaGradeTitulos();
-    LigaEventos();
-    Acoes = new TAcoesBordero(this);
-    PageControl1->setCurrentWidget(tbsTitulos);
-
+void TF_Bordero_Detalhe::AjustaTamanho() {
     // The window opens wide enough for every column of the titles grid.
     int grade = 0;
     for (int i = 0; i < grdTitulosDBBandedTableView1->ColumnCount(); ++i)

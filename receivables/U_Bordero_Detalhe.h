@@ -212,8 +212,13 @@ private:
     void Q_ParametroFinanceiroBeforeOpen(orvex::db::TDataSet* DataSet);
     void PageControl1Change();
     void VisibilidadeLiberacao();
+    // The constructor's wiring, in this order.
+    void MontaBarra();
+    void PegaControles();
+    void LigaDados();
     void MontaGradeTitulos();
     void LigaEventos();
+    void AjustaTamanho();
 
     // The list's bordereau row and titles.
     orvex::db::TQuery* Bordero() const;
