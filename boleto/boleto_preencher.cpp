@@ -461,8 +461,7 @@ void TblTitulo::PreencherBoleto(TBoleto& ABoleto) {
 
     Secao(f, *this, x, QStringLiteral("bandDetalhe"), QStringLiteral("3"));
     f.Label(QStringLiteral("txtLinhaDigitavel3")).Caption = codigoBarra->LinhaDigitavel();
-    f.CodigoBarras = codigoBarra->Codigo();
-    f.Imagem(QStringLiteral("imgCodigoBarras3")).Picture = codigoBarra->Imagem();
+    f.CodigoDeBarras(*codigoBarra);
 }
 
 }  // namespace boleto
