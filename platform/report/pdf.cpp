@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -91,17 +93,15 @@ struct TQRPdfDocument::Impl {
     int pages = 0;
     std::string buffer;  // scratch
 
-    // One compressor for every page, reset between pages: libharu would make one (and its
-    // quarter of a megabyte) anew for every stream when saving.
-    z_stream zip{};
-    bool zipReady = false;
-    std::string raw, packed;
-    // The compressed pages, each read back by libharu when the document is saved.
+    // The streams compressed here as they are completed, each read back by libharu when the
+    // document is saved: the document keeps a page in a third of its size, and libharu does
+    // not make a compressor (a quarter of a megabyte) anew for every stream.
     struct TPacked {
         std::string bytes;
         size_t at = 0;
     };
-    std::deque<TPacked> pages_;
+    std::deque<TPacked> packed_;
+    std::string raw_, deflated_;
 
     static TPacked& Of(HPDF_Stream s) { return *static_cast<TPacked*>(s->attr); }
     static HPDF_STATUS Read(HPDF_Stream s, HPDF_BYTE* ptr, HPDF_UINT* size) {
@@ -123,61 +123,88 @@ struct TQRPdfDocument::Impl {
     }
     static HPDF_INT32 Tell(HPDF_Stream s) { return HPDF_INT32(Of(s).at); }
     static HPDF_UINT32 Size(HPDF_Stream s) { return HPDF_UINT32(Of(s).bytes.size()); }
-
-    ~Impl() {
-        if (zipReady) deflateEnd(&zip);
-    }
-
-    // The page's own content compressed as the page is done: the document then keeps a page
-    // in a third of its size. libharu writes the stream as it is and is told its filter.
     static HPDF_STATUS WriteFlateFilter(HPDF_Dict, HPDF_Stream out) {
         return HPDF_Stream_WriteStr(out, "/Filter /FlateDecode\012");
     }
 
-    void Pack(HPDF_Dict content) {
-        HPDF_Stream stream = content->stream;
-        raw.clear();
-        const HPDF_UINT count = HPDF_MemStream_GetBufCount(stream);
-        for (HPDF_UINT i = 0; i < count; ++i) {
-            HPDF_UINT length = 0;
-            const HPDF_BYTE* data = HPDF_MemStream_GetBufPtr(stream, i, &length);
-            if (data && length) raw.append(reinterpret_cast<const char*>(data), length);
-        }
-        if (raw.empty()) {
-            content->filter = HPDF_STREAM_FILTER_NONE;
-            // Nothing kept for an empty stream either.
-            static TPacked empty;
-            if (HPDF_Stream reader =
-                    HPDF_CallbackReader_New(content->mmgr, &Read, &Seek, &Tell, &Size, &empty)) {
-                HPDF_Stream_Free(stream);
-                content->stream = reader;
+    // Deflates into `out`; one compressor per thread, reset between uses.
+    static bool Deflate(const std::string& in, std::string& out) {
+        struct TZip {
+            z_stream z{};
+            bool ready = false;
+            ~TZip() {
+                if (ready) deflateEnd(&z);
             }
+        };
+        thread_local TZip zip;
+        if (!zip.ready) {
+            if (deflateInit(&zip.z, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
+            zip.ready = true;
+        } else {
+            deflateReset(&zip.z);
+        }
+        out.resize(deflateBound(&zip.z, uLong(in.size())));
+        zip.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        zip.z.avail_in = uInt(in.size());
+        zip.z.next_out = reinterpret_cast<Bytef*>(out.data());
+        zip.z.avail_out = uInt(out.size());
+        if (deflate(&zip.z, Z_FINISH) != Z_STREAM_END) return false;
+        out.resize(out.size() - zip.z.avail_out);
+        return true;
+    }
+
+    // The stream of `dict` replaced by `bytes`, compressed unless `deflated` says they are.
+    // Left to libharu when anything fails.
+    void Pack(HPDF_Dict dict, const std::string* deflated = nullptr) {
+        HPDF_Stream stream = dict->stream;
+        TPacked& p = packed_.emplace_back();
+        if (deflated) {
+            p.bytes = *deflated;
+        } else {
+            raw_.clear();
+            const HPDF_UINT count = HPDF_MemStream_GetBufCount(stream);
+            for (HPDF_UINT i = 0; i < count; ++i) {
+                HPDF_UINT length = 0;
+                const HPDF_BYTE* data = HPDF_MemStream_GetBufPtr(stream, i, &length);
+                if (data && length) raw_.append(reinterpret_cast<const char*>(data), length);
+            }
+            if (!raw_.empty()) {
+                if (!Deflate(raw_, deflated_)) {
+                    packed_.pop_back();
+                    return;
+                }
+                p.bytes.assign(deflated_);  // no room kept beyond the bytes
+            }
+        }
+        HPDF_Stream reader = HPDF_CallbackReader_New(dict->mmgr, &Read, &Seek, &Tell, &Size, &p);
+        if (!reader) {
+            packed_.pop_back();
+            error.clear();
+            code = HPDF_OK;
             return;
         }
-        if (!zipReady) {
-            if (deflateInit(&zip, Z_DEFAULT_COMPRESSION) != Z_OK) return;  // left to libharu
-            zipReady = true;
-        } else {
-            deflateReset(&zip);
-        }
-        packed.resize(deflateBound(&zip, uLong(raw.size())));
-        zip.next_in = reinterpret_cast<Bytef*>(raw.data());
-        zip.avail_in = uInt(raw.size());
-        zip.next_out = reinterpret_cast<Bytef*>(packed.data());
-        zip.avail_out = uInt(packed.size());
-        if (deflate(&zip, Z_FINISH) != Z_STREAM_END) return;  // left to libharu
-        TPacked& page = pages_.emplace_back();
-        page.bytes.assign(packed.data(), packed.size() - zip.avail_out);
-        HPDF_Stream reader =
-            HPDF_CallbackReader_New(content->mmgr, &Read, &Seek, &Tell, &Size, &page);
-        if (!reader) {
-            pages_.pop_back();
-            return;  // left to libharu
-        }
         HPDF_Stream_Free(stream);
-        content->stream = reader;
-        content->filter = HPDF_STREAM_FILTER_NONE;
-        content->write_fn = &WriteFlateFilter;
+        dict->stream = reader;
+        dict->filter = HPDF_STREAM_FILTER_NONE;
+        if (!p.bytes.empty()) dict->write_fn = &WriteFlateFilter;
+    }
+
+    // Pictures compressed once per process, whatever the document: the logos of every boleto.
+    static std::string PackedPicture(qint64 key, const std::string& raw) {
+        static std::mutex lock;
+        static std::map<qint64, std::string> made;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            const auto it = made.find(key);
+            if (it != made.end()) return it->second;
+        }
+        std::string out;
+        if (!Deflate(raw, out)) return {};
+        out.shrink_to_fit();
+        std::lock_guard<std::mutex> guard(lock);
+        if (made.size() >= 64) made.clear();
+        made.emplace(key, out);
+        return out;
     }
 
     static void OnError(HPDF_STATUS code, HPDF_STATUS detail, void* data) {
@@ -198,14 +225,20 @@ struct TQRPdfDocument::Impl {
         }
     }
 
-    HPDF_Font Face(const QFont& f) const {
-        return faces[(f.bold() ? 1 : 0) + (f.italic() ? 2 : 0)];
+    // Loaded when first used: a face costs its table of widths.
+    HPDF_Font Face(int i) {
+        static const char* const names[4] = {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique",
+                                             "Helvetica-BoldOblique"};
+        if (!faces[i]) faces[i] = HPDF_GetFont(pdf, names[i], "WinAnsiEncoding");
+        return faces[i];
     }
+    HPDF_Font Face(const QFont& f) { return Face((f.bold() ? 1 : 0) + (f.italic() ? 2 : 0)); }
 
     HPDF_Font UnicodeFace(bool bold) {
         const int i = bold ? 1 : 0;
         if (!unicodeTried[i]) {
             unicodeTried[i] = true;
+            if (!unicodeTried[1 - i]) HPDF_UseUTFEncodings(pdf);
             for (const char* path : kUnicodeFaces[i]) {
                 if (!QFile::exists(QString::fromLatin1(path))) continue;
                 const char* name = HPDF_LoadTTFontFromFile(pdf, path, HPDF_TRUE);
@@ -233,6 +266,10 @@ struct TQRPdfDocument::Impl {
         HPDF_Image image = HPDF_LoadRawImageFromMem(
             pdf, reinterpret_cast<const HPDF_BYTE*>(raw.data()), img.width(), img.height(),
             gray ? HPDF_CS_DEVICE_GRAY : HPDF_CS_DEVICE_RGB, 8);
+        if (image) {
+            const std::string deflated = PackedPicture(picture.cacheKey(), raw);
+            if (!deflated.empty()) Pack(image, &deflated);
+        }
         images.emplace(picture.cacheKey(), image);
         return image;
     }
@@ -532,10 +569,6 @@ TQRPdfDocument::TQRPdfDocument(const QString& title) : d(std::make_unique<Impl>(
     d->pdf = HPDF_New(&Impl::OnError, d.get());
     if (!d->pdf) throw EReportError(QStringLiteral("Não foi possível gerar o PDF: sem memória"));
     HPDF_SetCompressionMode(d->pdf, HPDF_COMP_ALL);
-    HPDF_UseUTFEncodings(d->pdf);
-    const char* names[4] = {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique",
-                            "Helvetica-BoldOblique"};
-    for (int i = 0; i < 4; ++i) d->faces[i] = HPDF_GetFont(d->pdf, names[i], "WinAnsiEncoding");
     HPDF_SetInfoAttr(d->pdf, HPDF_INFO_CREATOR, "ORVEX");
     if (!title.isEmpty()) {
         std::string t;
@@ -563,8 +596,8 @@ void TQRPdfDocument::AddPage(const TQRPreparedPage& p) {
     HPDF_Page_SetWidth(page, w);
     HPDF_Page_SetHeight(page, h);
     // The base faces take the same names on every page, so that shared content finds them.
-    HPDF_Page_GetLocalFontName(page, d->faces[0]);
-    HPDF_Page_GetLocalFontName(page, d->faces[1]);
+    HPDF_Page_GetLocalFontName(page, d->Face(0));
+    HPDF_Page_GetLocalFontName(page, d->Face(1));
     HPDF_Dict first = static_cast<HPDF_PageAttr>(page->attr)->contents;
 
     // What prints as its layout has it, in the base faces, and that no item drawn before it
@@ -613,6 +646,7 @@ void TQRPdfDocument::AddPage(const TQRPreparedPage& p) {
             painter.EndText();
             HPDF_Page_GRestore(page);
             HPDF_Page_New_Content_Stream(page, nullptr);
+            d->Pack(stream);
             d->shared.emplace(std::move(key), stream);
             painter.Reset();
         }
