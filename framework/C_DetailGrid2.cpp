@@ -7,13 +7,13 @@
 #include <QVBoxLayout>
 
 #include "framework/C_Direitos.h"
-#include "module/U_ORVEX.h"
 #include "platform/core/abort.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dbcontrols.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/grid.h"
+#include "suite/U_ORVEX.h"
 #include "ui_C_DetailGrid2.h"
 
 namespace orvex::framework {

@@ -6,9 +6,9 @@
 #include "framework/C_FiltroGlobal.h"
 #include "framework/C_Listagem.h"
 #include "framework/C_Listagem5.h"
-#include "module/U_ORVEX.h"
 #include "platform/ui/application.h"
 #include "platform/ui/services.h"
+#include "suite/U_ORVEX.h"
 #include "ui_C_EntryGrid2.h"
 
 namespace orvex::framework {

@@ -1,6 +1,6 @@
 #include "framework/C_Relatorio_Default.h"
 
-#include "module/U_ORVEX.h"
+#include "suite/U_ORVEX.h"
 
 // Resources of a static library are registered by hand.
 static void RegistraLayouts() { Q_INIT_RESOURCE(C_Relatorios); }

@@ -9,5 +9,5 @@ target_sources(orvex_framework PRIVATE
   ${CMAKE_SOURCE_DIR}/forms/C_FiltroGlobal.ui
   ${CMAKE_SOURCE_DIR}/forms/C_Relatorios.qrc
 )
-# The report bases print the current company's logo (module/U_ORVEX).
+# The report bases print the current company's logo (suite/U_ORVEX).
 target_link_libraries(orvex_framework PUBLIC orvex_platform_report orvex_platform_db orvex_module_base)

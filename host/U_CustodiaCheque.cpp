@@ -2,9 +2,9 @@
 
 #include <QVBoxLayout>
 
-#include "module/U_ORVEX.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
+#include "suite/U_ORVEX.h"
 #include "ui_U_RemessaCustodiaCheque.h"
 #include "ui_U_RetornoCustodiaCheque.h"
 

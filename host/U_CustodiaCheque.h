@@ -1,6 +1,6 @@
 #pragma once
-// The host's cheque-custody windows, declared once for the host and the module: the module's
-// custody exports read these members of the host's forms.
+// The host's cheque-custody windows. The module's custody exports read them through the
+// contract they implement (suite/host_custodia.h).
 
 #include <QString>
 #include <QToolButton>
@@ -13,6 +13,7 @@
 #include "platform/ui/dbcontrols.h"
 #include "platform/ui/form.h"
 #include "platform/ui/grid.h"
+#include "suite/host_custodia.h"
 
 namespace Ui {
 class TF_RemessaCustodiaCheque;
@@ -22,7 +23,8 @@ class TF_RetornoCustodiaCheque;
 namespace orvex::host {
 
 // Sends a custody batch to bank 237: the batch, its cheques and the file to write.
-class TF_RemessaCustodiaCheque : public orvex::framework::TF_Single_Form5 {
+class TF_RemessaCustodiaCheque : public orvex::framework::TF_Single_Form5,
+                                 public IRemessaCustodiaCheque {
     Q_OBJECT
 public:
     explicit TF_RemessaCustodiaCheque(QWidget* parent = nullptr);
@@ -39,6 +41,10 @@ public:
     // Full path of the file to write.
     QString CaminhoArquivo;
 
+    orvex::db::TDataSet* LoteCustodia() const override { return Q_CustodiaCheque; }
+    orvex::db::TDataSet* ChequesCustodia() const override { return Q_CustodiaChequeItem; }
+    QString CaminhoRemessa() const override { return CaminhoArquivo; }
+
 private:
     std::unique_ptr<Ui::TF_RemessaCustodiaCheque> ui_;
 };
@@ -47,7 +53,8 @@ private:
 // form's MainTable) and its items, kept in cached updates until the window saves. Importing
 // hands the window to the module's reader inside a transaction; saving commits it, leaving
 // without saving rolls it back.
-class TF_RetornoCustodiaCheque : public orvex::framework::TF_DetailGrid2 {
+class TF_RetornoCustodiaCheque : public orvex::framework::TF_DetailGrid2,
+                                 public IRetornoCustodiaCheque {
     Q_OBJECT
 public:
     explicit TF_RetornoCustodiaCheque(QWidget* parent = nullptr);
@@ -78,6 +85,9 @@ public:
     orvex::ui::TDBEdit* edtConta = nullptr;
     orvex::ui::TDBEdit* edtArquivo = nullptr;
     orvex::ui::TDBGrid* grdItens = nullptr;
+
+    orvex::db::TDataSet* CabecalhoRetorno() const override { return MainTable; }
+    orvex::db::TQuery* ItensRetorno() const override { return Q_CustodiaChequeRetornoItem; }
 
 protected:
     void Grava() override;

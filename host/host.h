@@ -10,6 +10,9 @@
 
 namespace orvex::host {
 
+class IRemessaCustodiaCheque;
+class IRetornoCustodiaCheque;
+
 class EHost : public std::runtime_error {
 public:
     explicit EHost(const QString& message) : std::runtime_error(message.toStdString()) {}
@@ -36,8 +39,9 @@ public:
 
     void (*DBSync)(void*, PGconn*, void*) = nullptr;
     void (*ex_bordero)(void*, unsigned char) = nullptr;
-    void (*ex_remessa_custodia_cheque_bradesco)(void*) = nullptr;
-    void (*ex_retorno_custodia_cheque_bradesco)(void*) = nullptr;
+    // The custody exports take the forms' contract (suite/host_custodia.h), not the forms.
+    void (*ex_remessa_custodia_cheque_bradesco)(IRemessaCustodiaCheque**) = nullptr;
+    void (*ex_retorno_custodia_cheque_bradesco)(IRetornoCustodiaCheque*) = nullptr;
     void (*LibExit)() = nullptr;
 
 private:

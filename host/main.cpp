@@ -286,7 +286,7 @@ int main(int argc, char** argv) {
             } else if (remessa) {
                 TF_RemessaCustodiaCheque form;
                 form.AbreRemessa(&banco, lote, p.value(QStringLiteral("output")));
-                TF_RemessaCustodiaCheque* variavel = &form;
+                orvex::host::IRemessaCustodiaCheque* variavel = &form;
                 modulo.ex_remessa_custodia_cheque_bradesco(&variavel);
             } else {
                 std::unique_ptr<TFotografo> foto;

@@ -8,9 +8,7 @@
 #include "framework/C_PesquisaGlobal2.h"
 #include "framework/C_PesquisaGlobal5.h"
 #include "framework/C_PesquisaGlobal5Report.h"
-#include "module/U_DataModule_Library.h"
 #include "module/U_Erro.h"
-#include "module/U_ORVEX.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
@@ -18,6 +16,8 @@
 #include "receivables/U_Bordero.h"
 #include "receivables/U_RemessaCustodiaBradesco.h"
 #include "receivables/U_RetornoCustodiaBradesco.h"
+#include "suite/U_DataModule_Library.h"
+#include "suite/U_ORVEX.h"
 
 namespace orvex::module {
 
@@ -164,7 +164,7 @@ void ex_bordero(void* aplicacao, unsigned char Modal) {
     janela->ShowModal();
 }
 
-void ex_remessa_custodia_cheque_bradesco(orvex::host::TF_RemessaCustodiaCheque** form) {
+void ex_remessa_custodia_cheque_bradesco(orvex::host::IRemessaCustodiaCheque** form) {
     ExigeEstado(true);
     if (!form || !*form)
         throw std::invalid_argument(
@@ -172,7 +172,7 @@ void ex_remessa_custodia_cheque_bradesco(orvex::host::TF_RemessaCustodiaCheque**
     orvex::receivables::GeraRemessaCustodiaBradesco(**form);
 }
 
-void ex_retorno_custodia_cheque_bradesco(orvex::host::TF_RetornoCustodiaCheque* form) {
+void ex_retorno_custodia_cheque_bradesco(orvex::host::IRetornoCustodiaCheque* form) {
     ExigeEstado(true);
     if (!form)
         throw std::invalid_argument(

@@ -1,6 +1,6 @@
 #pragma once
 // The module's start-up, exports and shutdown. The exported C functions of the shared library
-// call these. The globals they set live beneath the windows (module/U_Globais.h, and F_Bordero
+// call these. The globals they set live beneath the windows (suite/U_Globais.h, and F_Bordero
 // with its window).
 
 #include <libpq-fe.h>
@@ -9,12 +9,12 @@
 #include <QPointer>
 #include <functional>
 
-#include "module/U_Globais.h"
 #include "receivables/U_Bordero.h"
+#include "suite/U_Globais.h"
 
 namespace orvex::host {
-class TF_RemessaCustodiaCheque;
-class TF_RetornoCustodiaCheque;
+class IRemessaCustodiaCheque;
+class IRetornoCustodiaCheque;
 }  // namespace orvex::host
 
 namespace orvex::module {
@@ -36,8 +36,8 @@ void FinalizaModulo();
 
 void DBSync(void* aplicacao, PGconn* HandleBanco, void* reservado);
 void ex_bordero(void* aplicacao, unsigned char Modal);
-void ex_remessa_custodia_cheque_bradesco(orvex::host::TF_RemessaCustodiaCheque** form);
-void ex_retorno_custodia_cheque_bradesco(orvex::host::TF_RetornoCustodiaCheque* form);
+void ex_remessa_custodia_cheque_bradesco(orvex::host::IRemessaCustodiaCheque** form);
+void ex_retorno_custodia_cheque_bradesco(orvex::host::IRetornoCustodiaCheque* form);
 void LibExit();
 
 }  // namespace orvex::module

@@ -3,9 +3,9 @@
 #include <QFontMetricsF>
 #include <QVBoxLayout>
 
-#include "module/U_ORVEX.h"
 #include "platform/ui/application.h"
 #include "platform/ui/format.h"
+#include "suite/U_ORVEX.h"
 #include "ui_U_ProcessarContabilizacaoInconsistencia.h"
 
 // The report layout is a resource of this static library.

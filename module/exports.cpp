@@ -56,12 +56,11 @@ ORVEX_EXPORT void ex_bordero(void* aplicacao, unsigned char Modal) {
     orvex::module::ex_bordero(aplicacao, Modal);
 }
 
-ORVEX_EXPORT void ex_remessa_custodia_cheque_bradesco(
-    orvex::host::TF_RemessaCustodiaCheque** form) {
+ORVEX_EXPORT void ex_remessa_custodia_cheque_bradesco(orvex::host::IRemessaCustodiaCheque** form) {
     orvex::module::ex_remessa_custodia_cheque_bradesco(form);
 }
 
-ORVEX_EXPORT void ex_retorno_custodia_cheque_bradesco(orvex::host::TF_RetornoCustodiaCheque* form) {
+ORVEX_EXPORT void ex_retorno_custodia_cheque_bradesco(orvex::host::IRetornoCustodiaCheque* form) {
     orvex::module::ex_retorno_custodia_cheque_bradesco(form);
 }
 

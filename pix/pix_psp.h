@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
@@ -16,6 +17,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "pix/pix_cd.h"
 #include "pix/pix_http.h"
@@ -168,6 +170,8 @@ private:
     bool UmaTroca(QString& metodo, QString& url);
 
     TPixCDLoc* FPixCD = nullptr;
+    // End of the HTTP call under way, redirects included: set by its first exchange.
+    std::optional<QDeadlineTimer> FPrazo;
     QString FClasseLigada;  // the class name as linked: the destructor no longer knows it
     QString FChavePIX;
     TPIXTipoChave FTipoChave = tchNenhuma;

@@ -2,12 +2,12 @@
 
 #include <QVBoxLayout>
 
-#include "module/U_ORVEX.h"
 #include "platform/core/abort.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "receivables/U_Bordero_Dados.h"
 #include "receivables/U_Bordero_Detalhe.h"
+#include "suite/U_ORVEX.h"
 #include "ui_U_Bordero.h"
 
 namespace orvex::receivables {

@@ -9,8 +9,6 @@
 
 #include "framework/C_Pesquisa.h"
 #include "framework/C_PesquisaGlobal5.h"
-#include "module/U_Globais.h"
-#include "module/U_ORVEX.h"
 #include "platform/core/abort.h"
 #include "platform/db/db.h"
 #include "platform/ui/application.h"
@@ -20,6 +18,8 @@
 #include "receivables/U_Bordero.h"
 #include "receivables/U_Bordero_Calculo.h"
 #include "receivables/U_Bordero_Detalhe.h"
+#include "suite/U_Globais.h"
+#include "suite/U_ORVEX.h"
 
 namespace orvex::receivables {
 

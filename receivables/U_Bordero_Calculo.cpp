@@ -5,9 +5,9 @@
 #include <memory>
 #include <string_view>
 
-#include "module/U_ORVEX.h"
 #include "platform/db/db.h"
 #include "platform/formula/formula.h"
+#include "suite/U_ORVEX.h"
 
 namespace orvex::receivables {
 

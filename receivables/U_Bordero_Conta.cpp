@@ -2,13 +2,13 @@
 // an account key, the account lookups, and the product in force loaded, typed or looked up.
 
 #include "framework/C_PesquisaGlobal5.h"
-#include "module/U_Globais.h"
-#include "module/U_ORVEX.h"
 #include "platform/core/abort.h"
 #include "platform/ui/dialogs.h"
 #include "receivables/U_Bordero.h"
 #include "receivables/U_Bordero_Dados.h"
 #include "receivables/U_Bordero_Detalhe.h"
+#include "suite/U_Globais.h"
+#include "suite/U_ORVEX.h"
 
 namespace orvex::receivables {
 

@@ -5,14 +5,14 @@
 
 #include "framework/C_PesquisaGlobal.h"
 #include "framework/C_PesquisaGlobal5.h"
-#include "module/U_Globais.h"
-#include "module/U_ORVEX.h"
 #include "platform/core/abort.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "receivables/U_Bordero.h"
 #include "receivables/U_Bordero_Acoes.h"
 #include "receivables/U_Bordero_Dados.h"
+#include "suite/U_Globais.h"
+#include "suite/U_ORVEX.h"
 #include "ui_U_Bordero_Detalhe.h"
 
 namespace orvex::receivables {

@@ -10,13 +10,13 @@
 #include <map>
 #include <string>
 
-#include "host/U_CustodiaCheque.h"
-#include "module/Rotinas.h"
 #include "platform/core/abort.h"
 #include "platform/core/arquivo.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "receivables/Cp1252.h"
+#include "suite/Rotinas.h"
+#include "suite/host_custodia.h"
 
 namespace orvex::receivables {
 
@@ -261,12 +261,13 @@ void GeraRemessaCustodiaBradesco(TDataSet& cabecalho, TDataSet& itens,
     GravaArquivoCompleto(caminhoArquivo, conteudo);
 }
 
-void GeraRemessaCustodiaBradesco(orvex::host::TF_RemessaCustodiaCheque& form) {
-    if (!form.Q_CustodiaCheque || !form.Q_CustodiaChequeItem)
+void GeraRemessaCustodiaBradesco(const orvex::host::IRemessaCustodiaCheque& form) {
+    orvex::db::TDataSet* lote = form.LoteCustodia();
+    orvex::db::TDataSet* cheques = form.ChequesCustodia();
+    if (!lote || !cheques)
         throw ERemessaCustodia(
             QStringLiteral("A janela de remessa de custódia não tem as consultas do lote."));
-    GeraRemessaCustodiaBradesco(*form.Q_CustodiaCheque, *form.Q_CustodiaChequeItem,
-                                form.CaminhoArquivo);
+    GeraRemessaCustodiaBradesco(*lote, *cheques, form.CaminhoRemessa());
 }
 
 }  // namespace orvex::receivables

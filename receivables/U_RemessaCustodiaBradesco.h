@@ -10,7 +10,7 @@ namespace orvex::db {
 class TDataSet;
 }
 namespace orvex::host {
-class TF_RemessaCustodiaCheque;
+class IRemessaCustodiaCheque;
 }
 
 namespace orvex::receivables {
@@ -34,7 +34,7 @@ bool ValidaNomeArquivo(const QString& nomeArquivo);
 QString PreencheCampo(const QString& valor, const QString& tipo, int tamanho, bool trunca);
 
 // Writes the file of the host's remittance window.
-void GeraRemessaCustodiaBradesco(orvex::host::TF_RemessaCustodiaCheque& form);
+void GeraRemessaCustodiaBradesco(const orvex::host::IRemessaCustodiaCheque& form);
 
 // Writes the file from the batch query (current row), the cheques query and the path.
 void GeraRemessaCustodiaBradesco(orvex::db::TDataSet& cabecalho, orvex::db::TDataSet& itens,

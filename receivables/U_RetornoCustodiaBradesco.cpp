@@ -5,14 +5,14 @@
 #include <set>
 #include <vector>
 
-#include "host/U_CustodiaCheque.h"
-#include "module/Rotinas.h"
-#include "module/U_ORVEX.h"
 #include "platform/core/abort.h"
 #include "platform/core/arquivo.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "receivables/Cp1252.h"
+#include "suite/Rotinas.h"
+#include "suite/U_ORVEX.h"
+#include "suite/host_custodia.h"
 
 namespace orvex::receivables {
 
@@ -36,11 +36,11 @@ QStringList LeLinhas(const QString& caminho) {
     if (leitura.Falha == TFalhaLeitura::Abrir)
         throw orvex::db::EDatabaseError(
             QStringLiteral("Não foi possível abrir o arquivo de retorno %1: %2")
-                .arg(caminho, qt_error_string(leitura.Erro)));
+                .arg(caminho, DescricaoErro(leitura.Erro)));
     if (leitura.Falha == TFalhaLeitura::Ler)
         throw orvex::db::EDatabaseError(
             QStringLiteral("Não foi possível ler o arquivo de retorno %1: %2")
-                .arg(caminho, qt_error_string(leitura.Erro)));
+                .arg(caminho, DescricaoErro(leitura.Erro)));
     if (leitura.Falha != TFalhaLeitura::Nenhuma)
         throw orvex::db::EDatabaseError(leitura.Mensagem);
     QString texto = DeCp1252(leitura.Conteudo);
@@ -179,12 +179,14 @@ QString RemoveZerosEsquerda(const QString& texto) {
     return texto.mid(i);
 }
 
-void LeRetornoCustodiaBradesco(orvex::host::TF_RetornoCustodiaCheque& form) {
-    if (!form.MainTable || !form.Q_CustodiaChequeRetornoItem)
+void LeRetornoCustodiaBradesco(const orvex::host::IRetornoCustodiaCheque& form) {
+    TDataSet* const cabecalhoForm = form.CabecalhoRetorno();
+    orvex::db::TQuery* const itensForm = form.ItensRetorno();
+    if (!cabecalhoForm || !itensForm)
         throw orvex::db::EDatabaseError(
             QStringLiteral("A janela de retorno não tem o retorno ou os itens abertos."));
-    TDataSet& cabecalho = *form.MainTable;
-    TDataSet& itens = *form.Q_CustodiaChequeRetornoItem;
+    TDataSet& cabecalho = *cabecalhoForm;
+    TDataSet& itens = *itensForm;
     TImportacao importacao(itens);
 
     // ErroImportacaoRetorno: the user reads why, and only this import's rows go.
@@ -222,7 +224,7 @@ void LeRetornoCustodiaBradesco(orvex::host::TF_RetornoCustodiaCheque& form) {
 
     const QVariant retorno =
         cabecalho.FieldByName(QStringLiteral("ID_CUSTODIA_CHEQUE_RETORNO")).Value();
-    if (!ReservaImportacao(*form.Q_CustodiaChequeRetornoItem->Database()))
+    if (!ReservaImportacao(*itensForm->Database()))
         Recusa(cabecalho,
                QStringLiteral("Outro retorno de custódia está sendo importado neste momento. "
                               "Tente novamente depois que ele for gravado ou cancelado."));

@@ -8,12 +8,12 @@
 #include <QString>
 
 namespace orvex::host {
-class TF_RetornoCustodiaCheque;
+class IRetornoCustodiaCheque;
 }
 
 namespace orvex::receivables {
 
-void LeRetornoCustodiaBradesco(orvex::host::TF_RetornoCustodiaCheque& form);
+void LeRetornoCustodiaBradesco(const orvex::host::IRetornoCustodiaCheque& form);
 
 // The text from its first character that is not "0"; empty when it holds only zeros.
 QString RemoveZerosEsquerda(const QString& texto);

@@ -1,13 +1,16 @@
 // The boleto as a PDF, as page images, printed and previewed; titles loaded from files.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <csignal>
 
 #include "boleto/codigo_barra.h"
 #include "boleto/erros.h"
@@ -320,6 +323,91 @@ TEST(TituloArquivo, CaminhosAninhadosTiposEErrosComALinha) {
     EXPECT_TRUE(CaminhosTitulo().contains("QRCodePix.QrCode"));
 }
 
+// The message of loading a title file, or empty when it loaded.
+QString ErroCarga(const QString& AArquivo) {
+    TblTitulo t;
+    try {
+        CarregarTitulo(t, AArquivo);
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return {};
+}
+
+// Only a regular file of a few megabytes is read: a FIFO would hold the loader until a writer
+// came, /dev/zero and a huge file would be read until the memory ran out (the alarm ends a test
+// that would hang).
+TEST(TituloArquivo, SoUmArquivoComumDeTamanhoRazoavelELido) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("titulo.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString grande = dir.filePath("grande.titulo");
+    {
+        QFile f(grande);  // sparse: nothing is written
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(Q_INT64_C(8) << 30));
+    }
+    const QString naoComum =
+        " não pode ser lido: não é um arquivo comum (é uma pasta, um "
+        "dispositivo ou um pipe)";
+    const struct {
+        QString arquivo;
+        QString mensagem;
+    } casos[] = {
+        {fifo, "O arquivo " + fifo + naoComum},
+        {"/dev/zero", "O arquivo /dev/zero" + naoComum},
+        {dir.path(), "O arquivo " + dir.path() + " não pode ser lido: é uma pasta, não um arquivo"},
+        {grande, "O arquivo " + grande +
+                     " não pode ser lido: tem 8589934592 bytes, mais do que os "
+                     "4194304 bytes que um arquivo desse tipo pode ter"},
+        {dir.filePath("nao_existe.titulo"), "Não foi possível abrir \"" +
+                                                dir.filePath("nao_existe.titulo") +
+                                                "\": o arquivo não existe"},
+    };
+    ::alarm(20);
+    for (const auto& c : casos) EXPECT_EQ(ErroCarga(c.arquivo), c.mensagem);
+    // The host's command says the same and stops.
+    QProcess p;
+    p.start(ORVEX_HOST_PATH, {"--boleto", fifo, "--pdf", dir.filePath("f.pdf")});
+    ASSERT_TRUE(p.waitForFinished(15000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(naoComum));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("f.pdf")));
+    ::alarm(0);
+}
+
+// A file saved in Latin-1 is refused by the line that is not UTF-8, and sets nothing; UTF-8
+// accents, with or without a byte-order mark, read as written.
+TEST(TituloArquivo, UmArquivoQueNaoEUtf8ERecusadoPelaLinha) {
+    QTemporaryDir dir;
+    const auto grava = [&](const char* nome, const QByteArray& bytes) {
+        QFile f(dir.filePath(nome));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QString latin1 =
+        grava("latin1.titulo",
+              "NossoNumero=1\r\nSacado.Nome=" + QStringLiteral("João").toLatin1() +
+                  "\r\nSacado.Endereco.Cidade=" + QStringLiteral("São Paulo").toLatin1() + "\r\n");
+    EXPECT_EQ(ErroCarga(latin1),
+              latin1 + ", linha 2: o texto não está em UTF-8 (grave o arquivo em UTF-8)");
+    const QString ultima = grava("ultima.titulo", "NossoNumero=1\n\nSacado.Nome=Jo\xE3o");
+    EXPECT_EQ(ErroCarga(ultima),
+              ultima + ", linha 3: o texto não está em UTF-8 (grave o arquivo em UTF-8)");
+    const QString truncado = grava("truncado.titulo", "Sacado.Nome=Jo\xC3");
+    EXPECT_EQ(ErroCarga(truncado),
+              truncado + ", linha 1: o texto não está em UTF-8 (grave o arquivo em UTF-8)");
+
+    for (const QByteArray& bom : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+        const QString utf8 = grava(
+            "utf8.titulo", bom + "Sacado.Nome=" + QStringLiteral("João Ávila").toUtf8() + "\n");
+        TblTitulo t;
+        CarregarTitulo(t, utf8);
+        EXPECT_EQ(t.Sacado().Nome(), QStringLiteral("João Ávila"));
+    }
+}
+
 }  // namespace
 }  // namespace boleto::teste
 
@@ -348,6 +436,40 @@ TEST(BoletoHost, ImprimeOArquivoDoTituloEmPdfEPng) {
     EXPECT_TRUE(QString::fromUtf8(e.readAllStandardError())
                     .contains("linha 2: propriedade desconhecida \"Sacado.Telefone\""));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("r.pdf")));
+}
+
+// A PNG that cannot be written whole (here the file-size limit stands in for a full disk)
+// leaves the earlier file as it was: the image is written aside and moved into place.
+TEST(BoletoHost, UmPngQueNaoPodeSerGravadoDeixaOArquivoAnterior) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath("b.png");
+    {
+        QFile f(png);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a imagem anterior");
+    }
+    QProcess p;
+    p.setChildProcessModifier([] {
+        ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the host
+        const rlimit limite{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limite);
+    });
+    p.start(ORVEX_HOST_PATH, {"--boleto", ArquivoTitulo("itau_pix.titulo"), "--png", png});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(
+        QString::fromUtf8(p.readAllStandardError()).contains("não foi possível gravar " + png));
+    QFile f(png);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "a imagem anterior");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    // Without the limit the image takes the old file's place.
+    QProcess ok;
+    ok.start(ORVEX_HOST_PATH, {"--boleto", ArquivoTitulo("itau_pix.titulo"), "--png", png});
+    ASSERT_TRUE(ok.waitForFinished(60000));
+    EXPECT_EQ(ok.exitCode(), 0) << ok.readAllStandardError().toStdString();
+    EXPECT_FALSE(QImage(png).isNull());
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <QStringList>
 #include <string>
 
-#include "module/U_DataModule_Library.h"
 #include "module/U_Modulo.h"
 #include "platform/ui/dialog_recorder.h"
+#include "suite/U_DataModule_Library.h"
 #include "support/pg_fixture.h"
 
 namespace orvex::module::test {

@@ -7,7 +7,6 @@
 
 #include "framework/C_PesquisaGlobal.h"
 #include "framework/C_PesquisaGlobal5Report.h"
-#include "host/U_CustodiaCheque.h"
 #include "module/U_Erro.h"
 #include "module_fixture.h"
 #include "platform/db/db.h"
@@ -15,6 +14,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/format.h"
 #include "receivables/U_Bordero.h"
+#include "suite/host_custodia.h"
 
 namespace orvex::module::test {
 namespace {
@@ -227,7 +227,7 @@ TEST_F(ModuloTest, BadCallsFromTheHostGetClearErrors) {
 
     DBSync(nullptr, conn_, nullptr);
     EXPECT_THROW(ex_remessa_custodia_cheque_bradesco(nullptr), std::invalid_argument);
-    orvex::host::TF_RemessaCustodiaCheque* nenhuma = nullptr;
+    orvex::host::IRemessaCustodiaCheque* nenhuma = nullptr;
     EXPECT_THROW(ex_remessa_custodia_cheque_bradesco(&nenhuma), std::invalid_argument);
     EXPECT_THROW(ex_retorno_custodia_cheque_bradesco(nullptr), std::invalid_argument);
 }

@@ -15,9 +15,9 @@
 
 #include "platform/ui/dbcontrols.h"
 
-#include "module/Rotinas.h"
-#include "module/U_ORVEX.h"
 #include "platform/db/db.h"
+#include "suite/Rotinas.h"
+#include "suite/U_ORVEX.h"
 #include "support/pg_fixture.h"
 
 // A class of its own derived from an edit (the exact-class rules must not take it).

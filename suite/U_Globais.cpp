@@ -1,4 +1,4 @@
-#include "module/U_Globais.h"
+#include "suite/U_Globais.h"
 
 namespace orvex::module {
 

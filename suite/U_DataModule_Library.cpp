@@ -1,4 +1,4 @@
-#include "module/U_DataModule_Library.h"
+#include "suite/U_DataModule_Library.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "module/U_ORVEX.h"
+#include "suite/U_ORVEX.h"
 
 #include <QApplication>
 #include <QDir>
@@ -6,9 +6,9 @@
 #include <QRegularExpression>
 #include <stdexcept>
 
-#include "module/Rotinas.h"
 #include "platform/db/db.h"
 #include "platform/ui/controls.h"
+#include "suite/Rotinas.h"
 
 namespace orvex::module {
 

@@ -1,4 +1,4 @@
-#include "module/Rotinas.h"
+#include "suite/Rotinas.h"
 
 namespace orvex::module {
 
