@@ -660,6 +660,11 @@ void TQRPdfDocument::AddPage(const TQRPreparedPage& p) {
     auto* attr = static_cast<HPDF_PageAttr>(page->attr);
     d->Pack(attr->contents);
     attr->stream = attr->contents->stream;
+    // The procedure sets are a hint no reader has needed since PDF 1.4; each page's list of
+    // them would cost a kilobyte of the document's memory.
+    if (auto* resources =
+            static_cast<HPDF_Dict>(HPDF_Dict_GetItem(page, "Resources", HPDF_OCLASS_DICT)))
+        HPDF_Dict_RemoveElement(resources, "ProcSet");
     ++d->pages;
     d->Check();
 }
