@@ -85,6 +85,13 @@ TEST(BoletoSaida, PdfDeUmaPaginaComLinhaDigitavelPagadorCodigoDeBarrasEQrCode) {
         << lidos.join('\n').toStdString();
     EXPECT_TRUE(lidos.contains("QR-Code:" + kBrCode)) << lidos.join('\n').toStdString();
     EXPECT_TRUE(kBrCode.startsWith(u"000201"));
+    // The symbol's own bytes, as an app that does not guess the encoding gets them.
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"),
+               {"--quiet", "--raw", "-Sbinary", "-Sqrcode.enable", dir.filePath("p.png")});
+    ASSERT_TRUE(zbar.waitForFinished(60000));
+    const QByteArray bytes = zbar.readAllStandardOutput();
+    EXPECT_TRUE(bytes.startsWith("000201")) << bytes.left(16).toHex().toStdString();
 }
 
 // One PDF of the boletos of eight banks, twice over: every page reads back (its barcode, the
