@@ -1,6 +1,7 @@
 // Filling the general boleto form TBoleto from one title.
 
 #include "boleto/boleto_preencher.h"
+#include <algorithm>
 
 #include <QDate>
 
@@ -218,9 +219,13 @@ void Sacado(TBoleto& f, const TblTitulo& t, const QString& s, bool AAvalista) {
 }
 
 QImage SimboloQrCode(const QString& ATexto) {
-    // Byte mode, UTF-8 with a byte-order mark, one module of quiet zone: readers take the mark
-    // as the text's encoding and give back the BR Code itself (the tests read it back).
-    return DesenharQRCode(QByteArray("\xEF\xBB\xBF") + ATexto.toUtf8(), 1);
+    // Byte mode, one module of quiet zone. A BR Code is ASCII and must start with "000201":
+    // a byte-order mark in front of it makes apps that take the bytes as they come refuse it,
+    // so only text outside ASCII carries the mark that tells readers it is UTF-8.
+    const QByteArray utf8 = ATexto.toUtf8();
+    const bool ascii = std::all_of(utf8.begin(), utf8.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return DesenharQRCode(ascii ? utf8 : QByteArray("\xEF\xBB\xBF") + utf8, 1);
 }
 
 void BlocoPix(TBoleto& f, const TblTitulo& t, const QString& s) {
@@ -461,8 +466,7 @@ void TblTitulo::PreencherBoleto(TBoleto& ABoleto) {
 
     Secao(f, *this, x, QStringLiteral("bandDetalhe"), QStringLiteral("3"));
     f.Label(QStringLiteral("txtLinhaDigitavel3")).Caption = codigoBarra->LinhaDigitavel();
-    f.CodigoBarras = codigoBarra->Codigo();
-    f.Imagem(QStringLiteral("imgCodigoBarras3")).Picture = codigoBarra->Imagem();
+    f.CodigoDeBarras(*codigoBarra);
 }
 
 }  // namespace boleto

@@ -240,7 +240,8 @@ TEST(BoletoForm, CodigoDoBancoImpressoEmCadaSecao) {
     }
     auto finaxis = TituloDe("comum.titulo", "Cedente.ContaBancaria.Banco.Codigo=094\n" + agencia +
                                                 "ImprimeComprovanteEntrega=aSim");
-    EXPECT_FALSE(CriarBoletoPreenchido(*finaxis)->Imagem("imgNomeBancoEntregaFinaxis").Picture.isNull());
+    EXPECT_FALSE(
+        CriarBoletoPreenchido(*finaxis)->Imagem("imgNomeBancoEntregaFinaxis").Picture.isNull());
 }
 
 TEST(BoletoForm, SecoesOpcionaisEnderecoDoBeneficiarioEAvalista) {
@@ -454,6 +455,40 @@ TEST(BoletoForm, LegendasCabemEFicamLongeDasLinhas) {
             EXPECT_GE(f->Label("lblVencimento" + s).Top, baixo + 1) << s.toStdString();
         }
     }
+}
+
+}  // namespace
+}  // namespace boleto::teste
+
+namespace boleto::teste {
+namespace {
+
+// Every form is a copy of its layout, read once: a copy changed leaves the others as they
+// were, and what prints as the layout has it is marked with the layout's component.
+TEST(BoletoForm, FormulariosSaoCopiasDoLayoutLidoUmaVez) {
+    TBoleto a, b;
+    TBoleto104 c;
+    auto& legenda = a.Label("lblSacado3");
+    ASSERT_NE(legenda.Template(), nullptr);
+    EXPECT_NE(&legenda, &b.Label("lblSacado3"));
+    EXPECT_EQ(legenda.Template(), b.Label("lblSacado3").Template());
+    EXPECT_EQ(&a.Label("LBLSACADO3"), &legenda);
+    EXPECT_EQ(c.Label("lblEspecieMoeda3").Caption, u"Espécie Moeda");
+    EXPECT_EQ(a.Label("lblEspecieMoeda3").Caption, u"Espécie");
+
+    legenda.Caption = QStringLiteral("Outro");
+    a.FindBand("bandDetalhe")->SendToBack(&legenda);
+    EXPECT_EQ(b.Label("lblSacado3").Caption, u"Pagador");
+    EXPECT_EQ(TBoleto().Label("lblSacado3").Caption, u"Pagador");
+    EXPECT_NE(b.FindBand("bandDetalhe")->Elements().front().get(), &b.Label("lblSacado3"));
+
+    a.Prepare();
+    b.Prepare();
+    EXPECT_EQ(a.PreparedPage(1).ItemsOf("lblSacado3").front()->Template, nullptr);
+    EXPECT_EQ(b.PreparedPage(1).ItemsOf("lblSacado3").front()->Template,
+              b.Label("lblSacado3").Template());
+    EXPECT_EQ(b.PreparedPage(1).ItemsOf("lblLocalPagamento3").front()->Template,
+              b.Label("lblLocalPagamento3").Template());
 }
 
 }  // namespace

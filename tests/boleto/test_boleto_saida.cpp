@@ -85,6 +85,79 @@ TEST(BoletoSaida, PdfDeUmaPaginaComLinhaDigitavelPagadorCodigoDeBarrasEQrCode) {
         << lidos.join('\n').toStdString();
     EXPECT_TRUE(lidos.contains("QR-Code:" + kBrCode)) << lidos.join('\n').toStdString();
     EXPECT_TRUE(kBrCode.startsWith(u"000201"));
+    // The symbol's own bytes, as an app that does not guess the encoding gets them.
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"),
+               {"--quiet", "--raw", "-Sbinary", "-Sqrcode.enable", dir.filePath("p.png")});
+    ASSERT_TRUE(zbar.waitForFinished(60000));
+    const QByteArray bytes = zbar.readAllStandardOutput();
+    EXPECT_TRUE(bytes.startsWith("000201")) << bytes.left(16).toHex().toStdString();
+}
+
+// One PDF of the boletos of eight banks, twice over: every page reads back (its barcode, the
+// PIX title's QR code, its typed line and payer), and the second round adds far less than the
+// first, what the pages share being written once.
+TEST(BoletoSaida, UmPdfDeOitoBancosLeCadaPagina) {
+    const char* const bancos[] = {
+        "Cedente.ContaBancaria.Banco.Codigo=033\nCedente.ContaBancaria.CodigoAgencia=4321\n"
+        "Cedente.CodigoCedente=1234567\nCarteira=101\nNossoNumero=12345678",
+        "Cedente.ContaBancaria.Banco.Codigo=237\nCedente.ContaBancaria.CodigoAgencia=1234\n"
+        "Cedente.ContaBancaria.DigitoAgencia=5\nCedente.ContaBancaria.NumeroConta=76543\n"
+        "Cedente.ContaBancaria.DigitoConta=1\nCedente.CodigoCedente=1112223\nCarteira=09\n"
+        "NossoNumero=12345678901",
+        "Cedente.ContaBancaria.Banco.Codigo=748\nCedente.ContaBancaria.CodigoAgencia=0710\n"
+        "Cedente.ContaBancaria.PostoAgencia=05\nCarteira=1\nNossoNumero=24123456\n"
+        "Cedente.CodigoCedente=12345",
+        "Cedente.ContaBancaria.Banco.Codigo=021\nCedente.ContaBancaria.CodigoAgencia=0102\n"
+        "Cedente.ContaBancaria.NumeroConta=1234567\nCedente.ContaBancaria.DigitoConta=8\n"
+        "Cedente.CodigoCedente=12345678901\nCedente.DigitoCodigoCedente=2\nCarteira=11\n"
+        "NossoNumero=12345678",
+        "Cedente.ContaBancaria.Banco.Codigo=104\nCedente.ContaBancaria.CodigoAgencia=0123\n"
+        "Carteira=1\nNossoNumero=14000000000012346\nCedente.CodigoCedente=123456\n"
+        "Cedente.DigitoCodigoCedente=7",
+        "Cedente.ContaBancaria.Banco.Codigo=399\nCedente.CodigoCedente=1234567\n"
+        "NossoNumero=1234567890123456\nCobrancaRegistrada=0\nDataJuliana=0605",
+        "Cedente.ContaBancaria.Banco.Codigo=001\nCedente.ContaBancaria.CodigoAgencia=1234\n"
+        "Cedente.ContaBancaria.NumeroConta=12345\nCedente.CodigoCedente=87654321\n"
+        "Cedente.CodigoConvenio=1234567\nCarteira=17\nNossoNumero=123",
+    };
+    std::vector<std::unique_ptr<TblTitulo>> titulos;
+    titulos.push_back(TituloDe("itau_pix.titulo"));
+    for (const char* b : bancos) titulos.push_back(TituloDe("comum.titulo", QString::fromUtf8(b)));
+    QTemporaryDir dir;
+    auto gera = [&](int rodadas, const QString& nome) {
+        orvex::report::TQRPdfDocument pdf(QStringLiteral("Boletos"));
+        for (int r = 0; r < rodadas; ++r)
+            for (const auto& t : titulos) pdf.AddPages(*CriarBoletoPreenchido(*t));
+        pdf.Save(dir.filePath(nome));
+        return pdf.PageCount();
+    };
+    ASSERT_EQ(gera(1, "um.pdf"), 8);
+    ASSERT_EQ(gera(2, "dois.pdf"), 16);
+    const qint64 um = QFileInfo(dir.filePath("um.pdf")).size();
+    const qint64 dois = QFileInfo(dir.filePath("dois.pdf")).size();
+    EXPECT_LT(dois - um, um / 2) << um << " " << dois;
+    EXPECT_EQ(orvex::test::PaginasPdf(dir.filePath("dois.pdf")), 16);
+
+    Executa("pdftoppm", {"-r", "150", "-png", dir.filePath("dois.pdf"), dir.filePath("p")});
+    for (int n = 1; n <= 16; ++n) {
+        SCOPED_TRACE(n);
+        TblTitulo& t = *titulos[(n - 1) % 8];
+        const QString png =
+            dir.filePath(QStringLiteral("p-%1.png").arg(n, 2, 10, QLatin1Char('0')));
+        const QStringList lidos = Codigos(png);
+        EXPECT_TRUE(lidos.contains("I2/5:" + t.CodigoBarra()->Codigo()))
+            << lidos.join('\n').toStdString();
+        if ((n - 1) % 8 == 0) {
+            EXPECT_TRUE(lidos.contains("QR-Code:" + kBrCode));
+        }
+        const QString texto =
+            Executa("pdftotext", {"-layout", "-f", QString::number(n), "-l", QString::number(n),
+                                  dir.filePath("dois.pdf"), "-"});
+        EXPECT_TRUE(texto.contains(t.CodigoBarra()->LinhaDigitavel())) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(u"MARIA DA SILVA SOUZA"));
+        EXPECT_TRUE(texto.contains(u"Ficha de Compensação"));
+    }
 }
 
 TEST(BoletoSaida, PdfPrivadoComONomeDoTitulo) {
