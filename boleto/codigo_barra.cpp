@@ -51,10 +51,9 @@ constexpr char16_t kDobro[10] = {0, 2, 4, 6, 8, 1, 3, 5, 7, 9};
 // modulo-10 digit (weights 2, 1, 2 ... from the right), written as five, a point and the rest.
 char16_t* CampoLinha(char16_t* out, const char16_t* digitos, int n) {
     int soma = 0;
-    for (int i = n - 1, dobra = 1; i >= 0; --i, dobra ^= 1) {
-        const int d = digitos[i] - u'0';
-        soma += dobra ? kDobro[d] : d;
-    }
+    int i = n - 1;
+    for (; i >= 1; i -= 2) soma += kDobro[digitos[i] - u'0'] + (digitos[i - 1] - u'0');
+    if (i == 0) soma += kDobro[digitos[0] - u'0'];
     std::copy_n(digitos, 5, out);
     out[5] = u'.';
     std::copy_n(digitos + 5, n - 5, out + 6);

@@ -27,6 +27,12 @@ const QString& NumeroPequeno(int n) {
     return kTextos[n];
 }
 
+// The value of a digit, the conversion error raised only off the usual path.
+inline int Digito(QChar ACaractere) {
+    const unsigned d = unsigned(ACaractere.unicode()) - u'0';
+    return d <= 9 ? int(d) : ValorDigito(ACaractere);
+}
+
 // Whole days from `base` (a midnight) to `data`, the difference truncated toward zero.
 qint64 DiasDesde(const QDate& base, const QDateTime& data) {
     qint64 dias = base.daysTo(data.date());
@@ -56,7 +62,7 @@ QString Modulo10(QStringView ADigitos) {
     int soma = 0;
     int peso = 2;
     for (qsizetype i = ADigitos.size() - 1; i >= 0; --i) {
-        const int produto = ValorDigito(ADigitos[i]) * peso;
+        const int produto = Digito(ADigitos[i]) * peso;
         soma += produto / 10 + produto % 10;
         peso = peso == 2 ? 1 : 2;
     }
@@ -98,7 +104,7 @@ QString Modulo10Pesos1973(const QString& ADigitos) {
     for (qsizetype i = 0; i < ADigitos.size(); ++i) {
         // Past the 21st position the 1-9-7-3 cycle goes on.
         const int peso = i < 21 ? kPesos[i] - '0' : kPesos[1 + (i - 1) % 4] - '0';
-        soma += ValorDigito(ADigitos[i]) * peso;
+        soma += Digito(ADigitos[i]) * peso;
     }
     return NumeroPequeno(soma % 10);
 }
