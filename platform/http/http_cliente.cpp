@@ -170,8 +170,10 @@ QByteArray THttpResposta::Header(const QByteArray& nome) const {
     return {};
 }
 
-THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
-    IniciarCurl();
+namespace {
+
+// What the caller gave is refused before anything reaches the wire.
+std::optional<THttpResposta> Validar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
     const QString esquema = req.Url.scheme().toLower();
     if (!req.Url.isValid() || req.Url.host().isEmpty() ||
         (esquema != QLatin1String("http") && esquema != QLatin1String("https")))
@@ -186,27 +188,12 @@ THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
     for (const auto& h : req.Headers)
         if (quebra(h.first) || quebra(h.second) || h.first.isEmpty() || h.first.contains(':'))
             return Falhou(TFalha::Parametro, QStringLiteral("cabeçalho inválido"));
+    return std::nullopt;
+}
 
-    std::optional<TCertificadoCarregado> certificado;
-    if (!opcoes.CertificadoCliente.Vazio() && esquema == QLatin1String("https")) {
-        try {
-            certificado.emplace(opcoes.CertificadoCliente);
-        } catch (const std::exception& e) {
-            return Falhou(TFalha::Parametro, QString::fromUtf8(e.what()));
-        }
-    }
-
-    std::unique_ptr<CURL, TEasyFree> easy(curl_easy_init());
-    if (!easy) return Falhou(TFalha::Outra, QStringLiteral("sem recursos para a chamada"));
-    CURL* e = easy.get();
-    THttpResposta resposta;
-    TColeta coleta;
-    coleta.Maximo = opcoes.RespostaMaxima;
-    coleta.Resposta = &resposta;
-    coleta.Certificado = certificado ? &*certificado : nullptr;
-    char erro[CURL_ERROR_SIZE] = {};
-
-    const QByteArray url = req.Url.toEncoded();
+// One fresh connection, verified TLS, one time-out for the whole call, our own callbacks.
+void ConfigurarTransferencia(CURL* e, const QByteArray& url, const THttpOpcoes& opcoes,
+                             TColeta& coleta, char* erro) {
     curl_easy_setopt(e, CURLOPT_URL, url.constData());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -224,7 +211,7 @@ THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
         opcoes.ConnectTimeoutMs > 0 ? std::min<long>(opcoes.ConnectTimeoutMs, timeout) : timeout);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    const QByteArray caBundle = QFile::encodeName(opcoes.CABundle);
+    const QByteArray caBundle = QFile::encodeName(opcoes.CABundle);  // curl keeps a copy
     if (!caBundle.isEmpty()) curl_easy_setopt(e, CURLOPT_CAINFO, caBundle.constData());
     curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, AoPrepararTls);
     curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &coleta);
@@ -236,25 +223,32 @@ THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &coleta);
     curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, AoFecharSocket);
     curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, &coleta);
+}
 
+// The caller's proxy or none: never one from the environment. curl keeps copies of the texts.
+void ConfigurarProxy(CURL* e, const THttpOpcoes& opcoes) {
     const QByteArray proxyHost = opcoes.Proxy.Host.trimmed().toUtf8();
+    if (proxyHost.isEmpty()) {
+        curl_easy_setopt(e, CURLOPT_PROXY, "");
+        return;
+    }
+    curl_easy_setopt(e, CURLOPT_PROXY, proxyHost.constData());
+    curl_easy_setopt(e, CURLOPT_NOPROXY, "");  // every host through it, whatever the environment
+    bool ok = false;
+    const long porta = opcoes.Proxy.Port.trimmed().toLong(&ok);
+    if (ok && porta > 0) curl_easy_setopt(e, CURLOPT_PROXYPORT, porta);
     const QByteArray proxyUser = opcoes.Proxy.User.toUtf8();
     const QByteArray proxyPass = opcoes.Proxy.Pass.toUtf8();
-    if (!proxyHost.isEmpty()) {
-        curl_easy_setopt(e, CURLOPT_PROXY, proxyHost.constData());
-        curl_easy_setopt(e, CURLOPT_NOPROXY,
-                         "");  // every host through it, whatever the environment
-        bool ok = false;
-        const long porta = opcoes.Proxy.Port.trimmed().toLong(&ok);
-        if (ok && porta > 0) curl_easy_setopt(e, CURLOPT_PROXYPORT, porta);
-        if (!proxyUser.isEmpty()) {
-            curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, proxyUser.constData());
-            curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, proxyPass.constData());
-        }
-    } else {
-        curl_easy_setopt(e, CURLOPT_PROXY, "");  // no proxy from the environment either
+    if (!proxyUser.isEmpty()) {
+        curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, proxyUser.constData());
+        curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, proxyPass.constData());
     }
+}
 
+// The method, the body (which curl does not copy: it lives in the request) and the header
+// lines, whose list the caller keeps until the transfer ends.
+void ConfigurarMetodo(CURL* e, const THttpRequisicao& req,
+                      std::unique_ptr<curl_slist, TListaFree>& headers) {
     const QByteArray metodo = req.Metodo.toUpper();
     const bool comCorpo =
         !req.Corpo.isEmpty() || metodo == "POST" || metodo == "PUT" || metodo == "PATCH";
@@ -268,7 +262,6 @@ THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
         curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, metodo.constData());
     }
 
-    std::unique_ptr<curl_slist, TListaFree> headers;
     const auto adicionar = [&](const QByteArray& linha) {
         curl_slist* nova = curl_slist_append(headers.get(), linha.constData());
         if (nova) {
@@ -285,58 +278,53 @@ THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
     if (comCorpo && !temContentType) adicionar("Content-Type:");
     adicionar("Expect:");  // the body goes at once, no 100-continue pause
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+}
 
-    // On the calling thread, with no event loop meanwhile (see http.h).
-    const CURLcode rc = curl_easy_perform(e);
-    // What came past the complete header lines is an unfinished one: too long a line is
-    // refused for what it is, whether curl gave up on it or the peer closed inside it.
-    const auto linhaLonga = [&] {
-        curl_off_t tamanho = 0;
-        curl_easy_getinfo(e, CURLINFO_HEADER_SIZE, &tamanho);
-        return !coleta.FimCabecalho &&
-               qint64(coleta.BytesRecebidos) - qint64(tamanho) > kMaxCabecalho;
-    };
-    const QString kLinhaLonga =
+// A compressed body is inflated under the same limit as the reply itself.
+void Descomprimir(THttpResposta& resposta, const THttpOpcoes& opcoes) {
+    const QByteArray codificacao = resposta.Header("Content-Encoding").toLower();
+    if (!codificacao.contains("gzip") && !codificacao.contains("compress") &&
+        !codificacao.contains("deflate"))
+        return;
+    QByteArray inflado;
+    switch (Inflar(resposta.Corpo, opcoes.RespostaMaxima, inflado)) {
+        case TInflar::NaoComprimido:
+            break;
+        case TInflar::Ok:
+            resposta.Corpo = std::move(inflado);
+            resposta.Descomprimido = true;
+            break;
+        case TInflar::Excedeu:
+            resposta.Falha = TFalha::Grande;
+            resposta.Erro = QStringLiteral("resposta descomprimida maior que o limite");
+            resposta.Corpo.clear();
+            break;
+        case TInflar::Corrompido:
+            resposta.Falha = TFalha::Invalida;
+            resposta.Erro = QStringLiteral("conteúdo comprimido inválido");
+            resposta.Corpo.clear();
+            break;
+    }
+}
+
+const QString& LinhaLongaDemais() {
+    static const QString texto =
         QStringLiteral("linha de cabeçalho longa demais (mais de %1 kB)").arg(kMaxCabecalho / 1024);
-    if (rc == CURLE_OK && !coleta.FimCabecalho) {
-        // The peer closed inside the headers: curl takes that as an answer, we do not.
-        if (linhaLonga()) return Falhou(TFalha::Invalida, kLinhaLonga);
-        return Falhou(TFalha::Incompleta, QStringLiteral("resposta incompleta"));
-    }
-    if (rc == CURLE_OK) {
-        long status = 0;
-        curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
-        resposta.Status = int(status);
-        if (opcoes.Descomprimir) {
-            const QByteArray codificacao = resposta.Header("Content-Encoding").toLower();
-            if (codificacao.contains("gzip") || codificacao.contains("compress") ||
-                codificacao.contains("deflate")) {
-                QByteArray inflado;
-                switch (Inflar(resposta.Corpo, opcoes.RespostaMaxima, inflado)) {
-                    case TInflar::NaoComprimido:
-                        break;
-                    case TInflar::Ok:
-                        resposta.Corpo = std::move(inflado);
-                        resposta.Descomprimido = true;
-                        break;
-                    case TInflar::Excedeu:
-                        resposta.Falha = TFalha::Grande;
-                        resposta.Erro = QStringLiteral("resposta descomprimida maior que o limite");
-                        resposta.Corpo.clear();
-                        break;
-                    case TInflar::Corrompido:
-                        resposta.Falha = TFalha::Invalida;
-                        resposta.Erro = QStringLiteral("conteúdo comprimido inválido");
-                        resposta.Corpo.clear();
-                        break;
-                }
-            }
-        }
-        return resposta;
-    }
+    return texto;
+}
 
+// What came past the complete header lines is an unfinished one: too long a line is refused
+// for what it is, whether curl gave up on it or the peer closed inside it.
+bool LinhaLonga(CURL* e, const TColeta& coleta) {
+    curl_off_t tamanho = 0;
+    curl_easy_getinfo(e, CURLINFO_HEADER_SIZE, &tamanho);
+    return !coleta.FimCabecalho && qint64(coleta.BytesRecebidos) - qint64(tamanho) > kMaxCabecalho;
+}
+
+// A transfer that did not end well, told as the kind of failure the callers act on.
+THttpResposta ClassificarFalha(CURL* e, CURLcode rc, const char* erro, const TColeta& coleta,
+                               int status) {
     const QString texto = QString::fromUtf8(erro[0] ? erro : curl_easy_strerror(rc));
-    const int status = resposta.Status;
     THttpResposta falha;
     falha.Status = 0;
     falha.Erro = texto;
@@ -346,9 +334,9 @@ THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
     } else if (!coleta.Invalida.isEmpty()) {
         falha.Falha = TFalha::Invalida;
         falha.Erro = coleta.Invalida;
-    } else if (linhaLonga()) {
+    } else if (LinhaLonga(e, coleta)) {
         falha.Falha = TFalha::Invalida;
-        falha.Erro = kLinhaLonga;
+        falha.Erro = LinhaLongaDemais();
     } else if (rc == CURLE_RECV_ERROR &&
                texto.startsWith(QLatin1String("Too large response headers"))) {
         falha.Falha = TFalha::Invalida;
@@ -373,6 +361,53 @@ THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
         falha.Falha = TFalha::Outra;
     }
     return falha;
+}
+
+}  // namespace
+
+THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
+    IniciarCurl();
+    if (auto recusa = Validar(req, opcoes)) return std::move(*recusa);
+
+    std::optional<TCertificadoCarregado> certificado;
+    if (!opcoes.CertificadoCliente.Vazio() &&
+        req.Url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
+        try {
+            certificado.emplace(opcoes.CertificadoCliente);
+        } catch (const std::exception& e) {
+            return Falhou(TFalha::Parametro, QString::fromUtf8(e.what()));
+        }
+    }
+
+    std::unique_ptr<CURL, TEasyFree> easy(curl_easy_init());
+    if (!easy) return Falhou(TFalha::Outra, QStringLiteral("sem recursos para a chamada"));
+    CURL* e = easy.get();
+    THttpResposta resposta;
+    TColeta coleta;
+    coleta.Maximo = opcoes.RespostaMaxima;
+    coleta.Resposta = &resposta;
+    coleta.Certificado = certificado ? &*certificado : nullptr;
+    char erro[CURL_ERROR_SIZE] = {};
+
+    const QByteArray url = req.Url.toEncoded();
+    ConfigurarTransferencia(e, url, opcoes, coleta, erro);
+    ConfigurarProxy(e, opcoes);
+    std::unique_ptr<curl_slist, TListaFree> headers;
+    ConfigurarMetodo(e, req, headers);
+
+    // On the calling thread, with no event loop meanwhile (see http.h).
+    const CURLcode rc = curl_easy_perform(e);
+    if (rc != CURLE_OK) return ClassificarFalha(e, rc, erro, coleta, resposta.Status);
+    if (!coleta.FimCabecalho) {
+        // The peer closed inside the headers: curl takes that as an answer, we do not.
+        if (LinhaLonga(e, coleta)) return Falhou(TFalha::Invalida, LinhaLongaDemais());
+        return Falhou(TFalha::Incompleta, QStringLiteral("resposta incompleta"));
+    }
+    long status = 0;
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    resposta.Status = int(status);
+    if (opcoes.Descomprimir) Descomprimir(resposta, opcoes);
+    return resposta;
 }
 
 }  // namespace http
