@@ -19,11 +19,14 @@
 #include <emmintrin.h>
 #endif
 
-#include "boleto/ajudantes.h"
+#include "platform/core/ajudantes.h"
 #include "boleto/erros.h"
 #include "platform/core/arquivo.h"
 
 namespace boleto::arquivo {
+
+using orvex::QuantosAjudantes;
+using orvex::TEquipe;
 
 namespace {
 
