@@ -321,13 +321,6 @@ qint64 ValorDigitos(QStringView texto) {
     return v;
 }
 
-// Without leading and trailing blanks and control characters, as Trim.
-QStringView Aparar(QStringView texto) {
-    while (!texto.isEmpty() && texto.front().unicode() <= 0x20) texto = texto.sliced(1);
-    while (!texto.isEmpty() && texto.back().unicode() <= 0x20) texto.chop(1);
-    return texto;
-}
-
 }  // namespace
 
 QStringView TLinha::Vista(int AInicio, int AFim) const {
@@ -335,11 +328,11 @@ QStringView TLinha::Vista(int AInicio, int AFim) const {
 }
 
 bool TLinha::EmBranco(int AInicio, int AFim) const {
-    return Aparar(Vista(AInicio, AFim)).isEmpty();
+    return Trim(Vista(AInicio, AFim)).isEmpty();
 }
 
 int TLinha::Inteiro(int AInicio, int AFim, const char* ANome, bool AAparar) const {
-    const QStringView texto = AAparar ? Aparar(Vista(AInicio, AFim)) : Vista(AInicio, AFim);
+    const QStringView texto = AAparar ? Trim(Vista(AInicio, AFim)) : Vista(AInicio, AFim);
     const qint64 v = ValorDigitos(texto);
     if (v < 0 || v > INT32_MAX)
         FalhaCampo(AInicio, AFim, ANome,
@@ -348,7 +341,7 @@ int TLinha::Inteiro(int AInicio, int AFim, const char* ANome, bool AAparar) cons
 }
 
 Currency TLinha::Valor(int AInicio, int AFim, const char* ANome, bool AAparar) const {
-    const QStringView texto = AAparar ? Aparar(Vista(AInicio, AFim)) : Vista(AInicio, AFim);
+    const QStringView texto = AAparar ? Trim(Vista(AInicio, AFim)) : Vista(AInicio, AFim);
     const qint64 v = ValorDigitos(texto);
     if (v < 0 || v > INT64_MAX / 100)
         FalhaCampo(

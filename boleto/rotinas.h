@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "platform/core/texto.h"
+
 namespace boleto {
 
 // Days since 07/10/1997, or since 22/02/2025 plus 1000 from that date on; decimal text, not
@@ -60,7 +62,7 @@ QString FormatarMascara(const QString& AMascara, const QString& ATexto);
 QString LimparZerosEsquerda(const QString& ATexto);
 
 // Removes leading and trailing blanks and control characters (code points up to U+0020).
-QString Trim(const QString& ATexto);
+using orvex::Trim;
 
 // The decimal value of a digit character; EConvertError for any other character.
 int ValorDigito(QChar ACaractere);
