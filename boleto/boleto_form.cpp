@@ -162,9 +162,22 @@ TBoleto::~TBoleto() = default;
 
 void TBoleto::bandDetalheBeforePrint(TQRBand*, bool&) {
     if (CodigoBarras.isEmpty()) return;
+    TQRImage& barras = Imagem(QStringLiteral("imgCodigoBarras3"));
+    // Drawn again only when the picture is not the one last drawn for this code.
+    if (CodigoBarras == codigoDesenhado_ && barras.Picture.cacheKey() == desenho_) return;
     TblCobCodBar codigo;
     codigo.SetCodigo(CodigoBarras);
-    Imagem(QStringLiteral("imgCodigoBarras3")).Picture = codigo.Imagem();
+    barras.Picture = codigo.Imagem();
+    codigoDesenhado_ = CodigoBarras;
+    desenho_ = barras.Picture.cacheKey();
+}
+
+void TBoleto::CodigoDeBarras(TblCobCodBar& ACodigo) {
+    CodigoBarras = ACodigo.Codigo();
+    TQRImage& barras = Imagem(QStringLiteral("imgCodigoBarras3"));
+    barras.Picture = ACodigo.Imagem();
+    codigoDesenhado_ = CodigoBarras;
+    desenho_ = barras.Picture.cacheKey();
 }
 
 TQRLabel& TBoleto::Label(const QString& ANome) const { return Component<TQRLabel>(ANome); }

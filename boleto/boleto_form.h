@@ -14,6 +14,7 @@
 namespace boleto {
 
 class TblTitulo;
+class TblCobCodBar;
 
 class TBoleto : public orvex::report::TQuickRep {
     Q_OBJECT
@@ -27,11 +28,17 @@ public:
 
     // The 44 digits drawn by imgCodigoBarras3.
     QString CodigoBarras;
+    // Sets the code and its picture in imgCodigoBarras3.
+    void CodigoDeBarras(TblCobCodBar& ACodigo);
 
     // Components by name, raising when the form has none of that name and class.
     orvex::report::TQRLabel& Label(const QString& ANome) const;
     orvex::report::TQRImage& Imagem(const QString& ANome) const;
     orvex::report::TQRMemo& Memo(const QString& ANome) const;
+
+private:
+    QString codigoDesenhado_;
+    qint64 desenho_ = 0;
 
 protected:
     // A variant: its own layout (which inherits TBoleto's), with or without the barcode

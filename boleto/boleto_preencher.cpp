@@ -1,6 +1,7 @@
 // Filling the general boleto form TBoleto from one title.
 
 #include "boleto/boleto_preencher.h"
+#include <algorithm>
 
 #include <QDate>
 
@@ -120,31 +121,18 @@ QStringList InstrucoesCorrespondente320(const TblTitulo& t) {
 }
 
 QString CodigoBancoImpresso(const TblTitulo& ATitulo, bool AEntrega) {
+    // The codes these banks publish for their boletos; the printed code routes nothing (it is
+    // neither in the barcode nor in the typed line).
     const TblBanco& banco = ATitulo.Cedente().ContaBancaria().Banco();
     const QString codigo = banco.Codigo();
     const QString corr = Correspondente(ATitulo);
-    QString digito;
-    if (codigo == u"237" && corr == u"229")
-        digito = QStringLiteral("2");
-    else if (codigo == u"094")
-        digito = AEntrega ? QStringLiteral("9") : QStringLiteral("1");
-    else if (codigo == u"748")
-        digito = QStringLiteral("X");
-    else if (codigo == u"237" && corr == u"707")
-        digito = QStringLiteral("4");
-    else if (codigo == u"329")
-        digito = QStringLiteral("8");
-    else if (codigo == u"208")
-        digito = QStringLiteral("1");
-    else
-        return codigo + QLatin1Char('-') + banco.Digito();
-    // A fixed digit that disagrees with the code's own check digit would send the payment to
-    // the wrong bank: print the computed one. "X" stands for the remainder that the computed
-    // digit writes as 0.
-    const QString calculado = banco.Digito();
-    const bool xConfere = digito == u"X" && Modulo11(codigo, 9, true) == u"1";
-    if (digito != calculado && !xConfere) digito = calculado;
-    return codigo + QLatin1Char('-') + digito;
+    if (codigo == u"237" && corr == u"229") return QStringLiteral("237-2");
+    if (codigo == u"094") return AEntrega ? QStringLiteral("094-9") : QStringLiteral("094-1");
+    if (codigo == u"748") return QStringLiteral("748-X");
+    if (codigo == u"237" && corr == u"707") return QStringLiteral("237-4");
+    if (codigo == u"329") return QStringLiteral("329-8");
+    if (codigo == u"208") return QStringLiteral("208-1");
+    return codigo + QLatin1Char('-') + banco.Digito();
 }
 
 QString NomeCedente(const TblTitulo& t) {
@@ -231,9 +219,13 @@ void Sacado(TBoleto& f, const TblTitulo& t, const QString& s, bool AAvalista) {
 }
 
 QImage SimboloQrCode(const QString& ATexto) {
-    // Byte mode, UTF-8 with a byte-order mark, one module of quiet zone: readers take the mark
-    // as the text's encoding and give back the BR Code itself (the tests read it back).
-    return DesenharQRCode(QByteArray("\xEF\xBB\xBF") + ATexto.toUtf8(), 1);
+    // Byte mode, one module of quiet zone. A BR Code is ASCII and must start with "000201":
+    // a byte-order mark in front of it makes apps that take the bytes as they come refuse it,
+    // so only text outside ASCII carries the mark that tells readers it is UTF-8.
+    const QByteArray utf8 = ATexto.toUtf8();
+    const bool ascii = std::all_of(utf8.begin(), utf8.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return DesenharQRCode(ascii ? utf8 : QByteArray("\xEF\xBB\xBF") + utf8, 1);
 }
 
 void BlocoPix(TBoleto& f, const TblTitulo& t, const QString& s) {
@@ -474,8 +466,7 @@ void TblTitulo::PreencherBoleto(TBoleto& ABoleto) {
 
     Secao(f, *this, x, QStringLiteral("bandDetalhe"), QStringLiteral("3"));
     f.Label(QStringLiteral("txtLinhaDigitavel3")).Caption = codigoBarra->LinhaDigitavel();
-    f.CodigoBarras = codigoBarra->Codigo();
-    f.Imagem(QStringLiteral("imgCodigoBarras3")).Picture = codigoBarra->Imagem();
+    f.CodigoDeBarras(*codigoBarra);
 }
 
 }  // namespace boleto

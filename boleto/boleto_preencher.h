@@ -44,8 +44,8 @@ QStringList InstrucoesGeradas(const TblTitulo& ATitulo);
 // The three lines of correspondent 320.
 QStringList InstrucoesCorrespondente320(const TblTitulo& ATitulo);
 
-// The printed bank code "CCC-D"; where a fixed digit disagrees with the digit of the bank's
-// code, the computed digit.
+// The printed bank code "CCC-D": the fixed text of the banks that publish one, else the code
+// and its check digit.
 QString CodigoBancoImpresso(const TblTitulo& ATitulo, bool AEntrega);
 
 // Rule D: the beneficiary's name with the correspondent's suffix.

@@ -83,20 +83,29 @@ void TblTitulo::Imprimir() { CriarBoletoPreenchido(*this)->Print(); }
 
 QString TblTitulo::GerarPDF(const QString& Operacao, const QString& OrigemGeracao,
                             QStringList& MensagemInstrucao) {
-    // The form keeps the printer the user chose: a PDF is written directly, never by
-    // switching the form to a "PDF" printer, whatever OrigemGeracao says.
-    Q_UNUSED(OrigemGeracao);
     const QString nome = NomeArquivoPDF(*this);
     auto form = CriarBoletoPreenchido(*this);
     MensagemInstrucao.clear();
     MensagemInstrucao << form->Memo(QStringLiteral("txtInstrucoes")).Lines;
     const QString caminho = QDir(PastaPrivada()).filePath(nome);
+    if (OrigemGeracao != u"A") SelecionarImpressoraPDF(*form);
     SalvarPDF(*form, caminho);
     if (Operacao.startsWith(QLatin1Char('I')))
         form->Print();
     else if (Operacao.startsWith(QLatin1Char('V')))
         form->Preview();
     return caminho;
+}
+
+// The first installed printer whose name holds "PDF" becomes the form's printer; the
+// system's default printer stays as it is.
+void TblTitulo::SelecionarImpressoraPDF(TBoleto& ABoleto) {
+    const QStringList impressoras = InstalledPrinters();
+    for (int i = 0; i < impressoras.size(); ++i)
+        if (impressoras[i].toUpper().contains(QLatin1String("PDF"))) {
+            ABoleto.PrinterSettings.PrinterIndex = i;
+            return;
+        }
 }
 
 QImage TblTitulo::ImagemBoleto() {

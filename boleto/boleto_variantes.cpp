@@ -55,8 +55,7 @@ QString NomeComDaycoval(const TblTitulo& t) {
 
 void Compensacao(TBoleto& f, TblCobCodBar& ACodigo) {
     f.Label(QStringLiteral("txtLinhaDigitavel3")).Caption = ACodigo.LinhaDigitavel();
-    f.CodigoBarras = ACodigo.Codigo();
-    f.Imagem(QStringLiteral("imgCodigoBarras3")).Picture = ACodigo.Imagem();
+    f.CodigoDeBarras(ACodigo);
 }
 
 }  // namespace

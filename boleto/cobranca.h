@@ -456,6 +456,7 @@ private:
     void PreencherBoleto021(TBoleto& ABoleto);
     void PreencherBoleto104(TBoleto& ABoleto);
     void PreencherBoletoSemRegistro(TBoleto& ABoleto);
+    void SelecionarImpressoraPDF(TBoleto& ABoleto);
 
     // What a title read from a return has no use for: made on the first write of one of these.
     struct TExtras {

@@ -51,7 +51,8 @@ bool TblCobranca::LerRetorno() {
     // new titles.
     auto anteriores = fTitulos.Retirar();
     const QFileInfo info(NomeArquivo());
-    if (NomeArquivo().isEmpty() || !info.exists() || info.isDir())
+    // A folder is there: the reader says it is a folder.
+    if (NomeArquivo().isEmpty() || !info.exists())
         throw Exception(Formatar(QStringLiteral("O arquivo %s não foi localizado"), NomeArquivo()));
     QStringList linhas = arquivo::LerLinhasRetorno(NomeArquivo());
     fTitulos.Devolver(std::move(anteriores));

@@ -2,12 +2,13 @@
 
 #include "boleto/titulo_arquivo.h"
 
-#include <QFile>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <functional>
 #include <map>
 
 #include "boleto/erros.h"
+#include "platform/core/arquivo.h"
 
 namespace boleto {
 
@@ -426,12 +427,52 @@ void CarregarTituloTexto(TblTitulo& ATitulo, const QString& ATexto, const QStrin
     }
 }
 
+namespace {
+
+// A title's lines take a few kilobytes; anything far larger is no title file.
+constexpr qint64 kTamanhoMaximoTitulo = 4 * 1024 * 1024;
+
+// The text of a UTF-8 file; a line that is not valid UTF-8 (a file saved in Latin-1) is refused
+// by its number rather than read with replacement characters.
+QString TextoUtf8(const QByteArray& ABytes, const QString& AOrigem) {
+    // Stateless: a sequence cut short at the end is an error too.
+    QStringDecoder decodificador(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString texto = decodificador.decode(ABytes);
+    if (!decodificador.hasError()) return texto;
+    int linha = 1;
+    for (qsizetype inicio = 0; inicio <= ABytes.size(); ++linha) {
+        qsizetype fim = ABytes.indexOf('\n', inicio);
+        if (fim < 0) fim = ABytes.size();
+        QStringDecoder umaLinha(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString decodificada =
+            umaLinha.decode(QByteArrayView(ABytes).sliced(inicio, fim - inicio));
+        if (umaLinha.hasError()) break;
+        inicio = fim + 1;
+    }
+    throw Exception(QStringLiteral("%1, linha %2: o texto não está em UTF-8 (grave o arquivo em "
+                                   "UTF-8)")
+                        .arg(AOrigem)
+                        .arg(linha));
+}
+
+}  // namespace
+
 void CarregarTitulo(TblTitulo& ATitulo, const QString& AArquivo) {
-    QFile f(AArquivo);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Exception(
-            QStringLiteral("Não foi possível abrir \"%1\": %2").arg(AArquivo, f.errorString()));
-    CarregarTituloTexto(ATitulo, QString::fromUtf8(f.readAll()), AArquivo);
+    // What is not a regular file (a FIFO, a device) or is too large is refused unread.
+    const orvex::TLeituraArquivo leitura = orvex::LeArquivoRegular(AArquivo, kTamanhoMaximoTitulo);
+    switch (leitura.Falha) {
+        case orvex::TFalhaLeitura::Nenhuma:
+            break;
+        case orvex::TFalhaLeitura::Abrir:
+            throw Exception(QStringLiteral("Não foi possível abrir \"%1\": %2")
+                                .arg(AArquivo, orvex::DescricaoErro(leitura.Erro)));
+        case orvex::TFalhaLeitura::Ler:
+            throw Exception(QStringLiteral("Não foi possível ler \"%1\": %2")
+                                .arg(AArquivo, orvex::DescricaoErro(leitura.Erro)));
+        default:
+            throw Exception(leitura.Mensagem);
+    }
+    CarregarTituloTexto(ATitulo, TextoUtf8(leitura.Conteudo, AArquivo), AArquivo);
 }
 
 QStringList CaminhosTitulo() {

@@ -8,6 +8,10 @@
 // (optionally with " hh:mm:ss"), enumerations by the name of their value ("tiPessoaJuridica").
 // Each "Instrucoes=" line adds one instruction line. An unknown path or a bad value raises an
 // error naming the file and the line; the lines before it stay set.
+//
+// The file is UTF-8 text: a line that is not (a file saved in Latin-1) is refused by its number
+// before any line is set. Only a regular file of at most a few megabytes is read; a FIFO, a
+// device or a folder is refused without waiting or reading.
 
 #include <QString>
 #include <QStringList>

@@ -64,7 +64,7 @@ CREATE TABLE orvex_fin.variavel_calculo_custo (
     ordem      numeric(3)   DEFAULT 0 NOT NULL,
     PRIMARY KEY (operacao, nome)
 );
-CREATE VIEW orvex_fin.v_variaveis_calculo_custo AS
+CREATE VIEW orvex_fin.v_variaveis_calculo_custo WITH (security_invoker = true) AS
     SELECT operacao, nome, descricao, ordem
       FROM orvex_fin.variavel_calculo_custo
      ORDER BY ordem, nome;
@@ -130,7 +130,7 @@ CREATE TABLE orvex_fin.movimento_bancario (
     sequencial_conta_corrente      numeric(10)   NOT NULL REFERENCES orvex_fin.conta_corrente,
     codigo_historico               numeric(6)    REFERENCES orvex_fin.historico_bancario,
     data                           date          NOT NULL,
-    valor                          numeric(15,2) NOT NULL,
+    valor                          numeric(15,2) NOT NULL CHECK (valor <> 'NaN'),
     tipo                           char(1)       DEFAULT 'C' NOT NULL CHECK (tipo IN ('C', 'D')),
     situacao                       char(1)       DEFAULT 'A' NOT NULL,  -- A open, C reconciled
     documento                      varchar(30),
@@ -179,8 +179,9 @@ CREATE TABLE orvex_fin.bordero (
 );
 
 -- A bordereau with what the list and the edit window show of it: the account numbers and
--- names, the kind of entity it was negotiated with and that entity.
-CREATE VIEW orvex_fin.v_bordero AS
+-- names, the kind of entity it was negotiated with and that entity. Read with the caller's
+-- rights: the caller sees the bordereaux and accounts of its own companies only.
+CREATE VIEW orvex_fin.v_bordero WITH (security_invoker = true) AS
     SELECT b.*,
            cc.numero_conta,
            cc.nome AS nome_conta,

@@ -57,20 +57,34 @@ CREATE TABLE orvex_ger.cliente (
     uf              char(2)
 );
 
+-- The companies the session's login may work in: every company for an administrator, those
+-- of ORVEX.USUARIO_EMPRESA for any other active user, none for a login the suite does not know.
+-- The login is session_user, never the role the session has set.
+-- PL/pgSQL keeps its plan for the session: the row policies ask for it in every statement.
+CREATE FUNCTION orvex.empresas_permitidas() RETURNS numeric[]
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    RETURN (SELECT coalesce(array_agg(e.codigo_empresa), '{}')
+              FROM orvex_fis.empresa e
+             WHERE EXISTS (
+                SELECT 1 FROM orvex.usuario u
+                 WHERE u.usuario = session_user::text
+                   AND u.ativo = 'S'
+                   AND (u.administrador = 1
+                        OR EXISTS (SELECT 1 FROM orvex.usuario_empresa ue
+                                    WHERE ue.usuario = u.usuario
+                                      AND ue.codigo_empresa = e.codigo_empresa))));
+END
+$$;
+
 -- 1 when the session's user may work in the company, else 0.
 CREATE FUNCTION orvex.permissao_empresa(p_codigo_empresa numeric) RETURNS numeric
     LANGUAGE sql STABLE SECURITY DEFINER
     SET search_path = pg_catalog, pg_temp
 AS $$
-    SELECT CASE WHEN EXISTS (
-        SELECT 1 FROM orvex.usuario u
-         WHERE u.usuario = session_user::text
-           AND u.ativo = 'S'
-           AND (u.administrador = 1
-                OR EXISTS (SELECT 1 FROM orvex.usuario_empresa e
-                            WHERE e.usuario = u.usuario
-                              AND e.codigo_empresa = p_codigo_empresa)))
-    THEN 1 ELSE 0 END
+    SELECT CASE WHEN p_codigo_empresa = ANY (orvex.empresas_permitidas()) THEN 1 ELSE 0 END
 $$;
 
 -- The session's national-language settings. Dates travel in ISO form, and a date typed as

@@ -59,4 +59,5 @@ INSERT INTO orvex.erro_restricao (restricao, mensagem, mensagem_exclusao) VALUES
 ('custodia_cheque_retorno_item_id_custodia_cheque_item_fkey', 'Item de custódia não cadastrado.',
      'O cheque não pode ser retirado da custódia: o banco já devolveu um retorno para ele.'),
 ('custodia_cheque_retorno_item_id_custodia_cheque_retorno_fkey', 'Retorno de custódia não cadastrado.',
-     'O retorno de custódia não pode ser excluído: ele tem cheques.');
+     'O retorno de custódia não pode ser excluído: ele tem cheques.'),
+('movimento_bancario_valor_check', 'O valor do movimento bancário precisa ser um número.', NULL);

@@ -1,10 +1,11 @@
 -- ORVEX_USER may use the suite's data; the session's own tables and the package's private
 -- routines stay with the owner and are reached only through the view and package routines.
+-- Sequences give keys (nextval) but cannot be set back (no UPDATE, so no setval).
 GRANT USAGE ON SCHEMA orvex, orvex_fin, orvex_fis, orvex_ger, pkg_orvex TO orvex_user;
 
 GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA orvex_fin, orvex_fis, orvex_ger
     TO orvex_user;
-GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA orvex_fin, orvex_fis, orvex_ger
+GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA orvex_fin, orvex_fis, orvex_ger
     TO orvex_user;
 GRANT SELECT ON orvex.config_orvex, orvex.usuario, orvex.usuario_empresa,
     orvex.permissao_programa TO orvex_user;
@@ -25,4 +26,4 @@ GRANT EXECUTE ON PROCEDURE pkg_orvex.set_empresa(numeric), pkg_orvex.set_program
 ALTER DEFAULT PRIVILEGES IN SCHEMA orvex_fin, orvex_fis, orvex_ger
     GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO orvex_user;
 ALTER DEFAULT PRIVILEGES IN SCHEMA orvex_fin, orvex_fis, orvex_ger
-    GRANT USAGE, SELECT, UPDATE ON SEQUENCES TO orvex_user;
+    GRANT USAGE, SELECT ON SEQUENCES TO orvex_user;

@@ -26,16 +26,18 @@ AS $$
      WHERE m.codigo_indice = p_codigo_indice AND m.data = p_data
 $$;
 
--- The titles with their description, as the windows read them.
-CREATE VIEW orvex_fin.v_titulo_receber AS
+-- The titles with their description, as the windows read them. The description is the one
+-- of descricao_titulo_receber, joined rather than looked up title by title.
+CREATE VIEW orvex_fin.v_titulo_receber WITH (security_invoker = true) AS
     SELECT t.sequencial_titulo_receber, t.numero_titulo, t.codigo_especie,
-           orvex_fin.descricao_titulo_receber(t.sequencial_titulo_receber)::varchar(100)
+           coalesce(c.razao_social, 'Título ' || t.numero_titulo)::varchar(100)
                AS descricao_titulo,
            t.codigo_cliente, t.codigo_empenho, t.valor, t.codigo_empresa,
            t.codigo_empresa_local, t.data_emissao, t.data_vencimento, t.data_baixa, t.juros,
            t.valor_liquido, t.sequencial_bordero, t.situacao_aprovacao, t.qr_code_id_location,
            t.usuario_retorno_carteira, t.data_retorno_carteira, t.retornado_carteira_cobranca
-      FROM orvex_fin.titulo_receber t;
+      FROM orvex_fin.titulo_receber t
+      LEFT JOIN orvex_ger.cliente c ON c.codigo_cliente = t.codigo_cliente;
 
 -- Business days of anticipation: the weekdays (Monday to Friday) after the reference date up
 -- to the due date, plus the product's float days; 0 when the title is due on or before the

@@ -62,11 +62,12 @@ AS $$
     SELECT pkg_orvex.le_estado('PROGRAMA')
 $$;
 
--- The rights of the session's user in the current program: the program's own row, else the
--- user's '*' row, else allowed (null). A user the suite does not know may do nothing;
--- an administrator may do everything.
-CREATE FUNCTION pkg_orvex.direitos(OUT no_insert numeric, OUT no_update numeric,
-                                   OUT no_delete numeric)
+-- The rights of the session's user in a program: the program's own row, else the user's '*'
+-- row, else allowed (null). A user the suite does not know may do nothing; an administrator
+-- may do everything. Private to the suite's routines, which ask for the program they belong
+-- to whatever program the session has set.
+CREATE FUNCTION pkg_orvex.direitos_programa(p_programa varchar, OUT no_insert numeric,
+                                            OUT no_update numeric, OUT no_delete numeric)
     LANGUAGE plpgsql STABLE SECURITY DEFINER
     SET search_path = pg_catalog, pg_temp
 AS $$
@@ -86,10 +87,19 @@ BEGIN
     SELECT p.no_insert, p.no_update, p.no_delete INTO no_insert, no_update, no_delete
       FROM orvex.permissao_programa p
      WHERE p.usuario = v_usuario.usuario
-       AND p.programa IN (coalesce(pkg_orvex.get_programa(), '*'), '*')
+       AND p.programa IN (coalesce(upper(trim(p_programa)), '*'), '*')
      ORDER BY p.programa = '*'
      LIMIT 1;
 END
+$$;
+
+-- The rights of the session's user in the current program.
+CREATE FUNCTION pkg_orvex.direitos(OUT no_insert numeric, OUT no_update numeric,
+                                   OUT no_delete numeric)
+    LANGUAGE sql STABLE SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT * FROM pkg_orvex.direitos_programa(pkg_orvex.get_programa())
 $$;
 
 CREATE FUNCTION pkg_orvex.get_no_insert() RETURNS numeric

@@ -5,7 +5,7 @@
 
 -- The session's key: the backend's pid with its start time (a pid alone is reused). It runs as
 -- its owner, who may always read the start time: the key stays the same whatever role the
--- session has set and whoever calls.
+-- session has set and whoever calls (the owner reads every session's statistics).
 CREATE FUNCTION orvex.sessao_atual() RETURNS text
     LANGUAGE sql STABLE SECURITY DEFINER
     SET search_path = pg_catalog, pg_temp

@@ -21,3 +21,4 @@ SET client_min_messages = warning;
 \ir pkg_erro.sql
 \ir erro_restricao.sql
 \ir inconsistencia_contabil.sql
+\ir direitos.sql

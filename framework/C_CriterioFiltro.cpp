@@ -1,7 +1,10 @@
 #include "framework/C_CriterioFiltro.h"
 
+#include <QDateTime>
 #include <functional>
 #include <map>
+
+#include "platform/ui/format.h"
 
 namespace orvex::framework {
 
@@ -218,20 +221,6 @@ bool TemHora(const QString& formato) {
     const QString f = formato.toUpper();
     return f.contains(QLatin1String("HH")) || f.contains(QLatin1String("MI")) ||
            f.contains(QLatin1String("SS"));
-}
-
-// A text literal compared with a date: read in the short date format, as the user writes it.
-Expr DataDoTexto(const Expr& e) {
-    if (e.tipo != TTipo::Texto || !e.literal.isValid()) return e;
-    const QString v = e.literal.toString();
-    Expr d = e;
-    d.sql = v.contains(u':') ? "CAST(TO_TIMESTAMP(" + e.sql + ", 'DD/MM/YYYY HH24:MI:SS') AS "
-                                                              "timestamp(0))"
-                             : "TO_DATE(" + e.sql + ", 'DD/MM/YYYY')";
-    d.tipo = TTipo::Data;
-    d.simples = true;
-    d.literal = {};
-    return d;
 }
 
 // The units of TRUNC over a date, by Oracle's format.
@@ -610,8 +599,39 @@ private:
         return Predicado();
     }
 
+    // A text literal compared with a date: read as a date edit reads what is typed
+    // ("05/08/2024", "05082024", "5/8/24"...), with a time when it has one; the parameter
+    // carries it in the short format. An empty literal is null, as Oracle reads it.
+    Expr DataDoTexto(const Expr& e) {
+        if (e.tipo != TTipo::Texto || !e.literal.isValid()) return e;
+        const QString v = e.literal.toString();
+        TParametroFiltro* p = nullptr;
+        for (TParametroFiltro& q : params_)
+            if (QLatin1Char(':') + q.Nome == e.sql) p = &q;
+        if (!p) return e;
+        Expr d = e;
+        d.tipo = TTipo::Data;
+        d.simples = true;
+        d.literal = {};
+        if (v.isEmpty()) {
+            d.sql = "CAST(" + e.sql + " AS date)";
+            p->Valor = QVariant();
+            return d;
+        }
+        QDateTime lida;
+        if (!orvex::ui::TryStrToDateTime(v, lida)) Recusa(orvex::ui::InvalidDateMessage(v));
+        if (v.contains(u':')) {
+            p->Valor = lida.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+            d.sql = "CAST(TO_TIMESTAMP(" + e.sql + ", 'DD/MM/YYYY HH24:MI:SS') AS timestamp(0))";
+        } else {
+            p->Valor = lida.date().toString(QStringLiteral("dd/MM/yyyy"));
+            d.sql = "TO_DATE(" + e.sql + ", 'DD/MM/YYYY')";
+        }
+        return d;
+    }
+
     // Two sides of a comparison, a text written against a date read as a date.
-    static void Ajusta(Expr& a, Expr& b) {
+    void Ajusta(Expr& a, Expr& b) {
         if (a.tipo == TTipo::Data) b = DataDoTexto(b);
         if (b.tipo == TTipo::Data) a = DataDoTexto(a);
     }

@@ -11,6 +11,7 @@
 #include "platform/core/abort.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/format.h"
 #include "ui_C_FiltroGlobal.h"
 
 namespace orvex::framework {
@@ -274,13 +275,9 @@ QString TF_FiltroGlobal::FormataValor(const QString& valor) {
                    QLatin1Char('\'');
         case TFieldType::ftDate:
         case TFieldType::ftDateTime: {
-            const QString v = valor.trimmed();
-            QDate d = QDate::fromString(v, QStringLiteral("d/M/yyyy"));
-            if (!d.isValid()) {
-                d = QDate::fromString(v, QStringLiteral("d/M/yy"));
-                if (d.isValid() && d.year() < 2000) d = d.addYears(100);
-            }
-            if (!d.isValid()) {
+            // The same text a date edit takes.
+            QDate d;
+            if (!orvex::ui::TryStrToDate(valor, d)) {
                 MessageDlg(QStringLiteral("Data Inválida!\n\rEstilo válido : DD/MM/AAAA"),
                            TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
                 orvex::Abort();

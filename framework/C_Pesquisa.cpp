@@ -4,6 +4,7 @@
 #include <QDateTime>
 
 #include "platform/ui/dialogs.h"
+#include "platform/ui/format.h"
 #include "platform/ui/services.h"
 
 namespace orvex::framework {
@@ -107,14 +108,16 @@ QString ColunaPesquisa(const QString& campo, TCaixaPesquisa caixa, const QString
 
 QString ValorPesquisa(const QString& valor, const QString& operador, orvex::db::TFieldType tipo) {
     if (!TipoData(tipo) || OperadorLike(operador)) return valor;
-    const QString v = valor.trimmed();
-    for (const char* f : {"d/M/yyyy H:m:s", "d/M/yyyy H:m", "d/M/yyyy"}) {
-        const QDateTime d = QDateTime::fromString(v, QLatin1String(f));
-        if (d.isValid()) return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // The same text a date edit takes ("05/08/2024", "05082024", "5/8/24"...).
+    if (tipo == orvex::db::TFieldType::ftDateTime) {
+        QDateTime d;
+        if (orvex::ui::TryStrToDateTime(valor, d))
+            return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    } else {
+        QDate d;
+        if (orvex::ui::TryStrToDate(valor, d)) return d.toString(QStringLiteral("yyyy-MM-dd"));
     }
-    const QDate d = QDate::fromString(v, QStringLiteral("d/M/yyyy"));
-    if (d.isValid()) return d.toString(QStringLiteral("yyyy-MM-dd"));
-    return valor;
+    throw orvex::ui::EConvertError(orvex::ui::InvalidDateMessage(valor));
 }
 
 QStringList CamposDaConsulta(const QString& sql, orvex::db::TDatabase* banco) {

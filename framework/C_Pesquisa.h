@@ -44,8 +44,9 @@ QString CampoSQL(const QString& nome);
 // as a date for the others.
 QString ColunaPesquisa(const QString& campo, TCaixaPesquisa caixa, const QString& operador,
                        orvex::db::TFieldType tipo = orvex::db::TFieldType::ftUnknown);
-// The typed value as the comparison needs it: a date typed as "15/03/2024" compared with a
-// date column goes to the server in ISO form, whatever its date style.
+// The typed value as the comparison needs it: a date typed as a date edit takes it ("15/03/2024",
+// "15032024", "15/3/24"...) compared with a date column goes to the server in ISO form, whatever
+// its date style; a text that is no date raises EConvertError with the user's message.
 QString ValorPesquisa(const QString& valor, const QString& operador, orvex::db::TFieldType tipo);
 
 // The field names of a query text as the dataset layer shows them (the query is not run for

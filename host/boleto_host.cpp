@@ -1,5 +1,7 @@
 #include "host/boleto_host.h"
 
+#include <QImage>
+#include <QSaveFile>
 #include <cstdio>
 
 #include "boleto/boleto_form.h"
@@ -7,6 +9,22 @@
 #include "boleto/titulo_arquivo.h"
 
 namespace orvex::host {
+
+namespace {
+
+// Written aside and moved into place, as the PDF: a failed write (a full disk) leaves an
+// earlier file whole instead of a truncated image.
+bool GravaPng(const QImage& AImagem, const QString& AArquivo) {
+    QSaveFile arquivo(AArquivo);
+    if (!arquivo.open(QIODevice::WriteOnly)) return false;
+    if (!AImagem.save(&arquivo, "PNG")) {
+        arquivo.cancelWriting();
+        return false;
+    }
+    return arquivo.commit();
+}
+
+}  // namespace
 
 int ImprimeBoleto(const QString& ATitulo, const QString& APdf, const QString& APng, int ADpi) {
     try {
@@ -16,7 +34,7 @@ int ImprimeBoleto(const QString& ATitulo, const QString& APdf, const QString& AP
         auto form = boleto::CriarBoletoPreenchido(titulo);
         form->Prepare();
         if (!APdf.isEmpty()) form->ExportToPdf(APdf);
-        if (!APng.isEmpty() && !form->PageImage(1, ADpi).save(APng, "PNG")) {
+        if (!APng.isEmpty() && !GravaPng(form->PageImage(1, ADpi), APng)) {
             std::fprintf(stderr, "orvex_host: não foi possível gravar %s\n", qPrintable(APng));
             return 1;
         }

@@ -7,18 +7,27 @@ namespace pix {
 
 namespace {
 
-// ID, two-digit length, value; nothing for an empty value.
-QString Campo(const char* id, const QString& valor) {
+// ID, two-digit length, value; nothing for an empty value. The length counts the bytes the QR
+// carries (UTF-8), which is what a reader counts.
+QByteArray Campo(const char* id, const QByteArray& valor) {
     if (valor.isEmpty()) return {};
     if (valor.size() >= 100)
         throw EPixException(QStringLiteral("O tamanho máximo para conteúdo EMV é 99"));
-    QString r;
+    QByteArray r;
     r.reserve(4 + valor.size());
-    r += QLatin1String(id, 2);
-    r += QLatin1Char(char('0' + valor.size() / 10));
-    r += QLatin1Char(char('0' + valor.size() % 10));
+    r.append(id, 2);
+    r += char('0' + valor.size() / 10);
+    r += char('0' + valor.size() % 10);
     r += valor;
     return r;
+}
+
+QByteArray Campo(const char* id, const QString& valor) { return Campo(id, valor.toUtf8()); }
+
+// Free text goes as printable ASCII: readers and banking apps differ on anything else. Folded
+// before it is cut, since a fold may widen a letter (Œ as OE).
+QString TextoLivre(const QString& texto, int tamanho) {
+    return TextoASCII(texto.trimmed()).left(tamanho);
 }
 
 QString Obrigatorio(const QString& valor, const char* nome) {
@@ -36,27 +45,27 @@ QString TxIdOuPadrao(const QString& txid, int minimo, int maximo) {
     return t;
 }
 
-QString Montar(const TBRCodeDados& d, bool dinamico, const QString& contaPix, const QString& txid) {
-    const QString nome = Obrigatorio(AjustarTexto(d.MerchantName, 25), "MerchantName");
-    const QString cidade = Obrigatorio(AjustarTexto(d.MerchantCity, 15), "MerchantCity");
-    QString t = Campo("00", QStringLiteral("01"));
-    if (dinamico) t += Campo("01", QStringLiteral("12"));
+QString Montar(const TBRCodeDados& d, bool dinamico, const QByteArray& contaPix,
+               const QString& txid) {
+    const QString nome = Obrigatorio(TextoLivre(d.MerchantName, 25), "MerchantName");
+    const QString cidade = Obrigatorio(TextoLivre(d.MerchantCity, 15), "MerchantCity");
+    QByteArray t = Campo("00", QByteArrayLiteral("01"));
+    if (dinamico) t += Campo("01", QByteArrayLiteral("12"));
     t += Campo("26", contaPix);
-    t += Campo("52", QStringLiteral("0000"));
-    t += Campo("53", QStringLiteral("986"));
-    if (d.Valor > orvex::Currency())
-        t += Campo("54", QString::fromStdString(d.Valor.ToString(2, '.')));
-    t += Campo("58", QStringLiteral("BR"));
+    t += Campo("52", QByteArrayLiteral("0000"));
+    t += Campo("53", QByteArrayLiteral("986"));
+    if (d.Valor > orvex::Currency()) t += Campo("54", QByteArray(d.Valor.ToString(2, '.').c_str()));
+    t += Campo("58", QByteArrayLiteral("BR"));
     t += Campo("59", nome);
     t += Campo("60", cidade);
     t += Campo("61", SoNumeros(d.PostalCode));
     t += Campo("62", Campo("05", txid));
-    t += QStringLiteral("6304");
-    const quint16 crc = CRC16BRCode(t.toLatin1());
+    t += "6304";
+    const quint16 crc = CRC16BRCode(t);
     static const char hex[] = "0123456789ABCDEF";
     for (int deslocamento = 12; deslocamento >= 0; deslocamento -= 4)
-        t += QLatin1Char(hex[(crc >> deslocamento) & 0xF]);
-    return t;
+        t += hex[(crc >> deslocamento) & 0xF];
+    return QString::fromUtf8(t);
 }
 
 }  // namespace
@@ -76,7 +85,7 @@ QString GerarBRCodeDinamico(const TBRCodeDados& d, const QString& url) {
     if (u.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) u = u.mid(8);
     Obrigatorio(u, "URL");
     const QString txid = TxIdOuPadrao(d.TxId, 26, 35);
-    const QString conta = Campo("00", QStringLiteral("br.gov.bcb.pix")) + Campo("25", u);
+    const QByteArray conta = Campo("00", QByteArrayLiteral("br.gov.bcb.pix")) + Campo("25", u);
     return Montar(d, true, conta, txid);
 }
 
@@ -84,8 +93,8 @@ QString GerarBRCodeEstatico(const TBRCodeDados& d, const QString& chave,
                             const QString& infoAdicional) {
     const QString k = Obrigatorio(chave.trimmed(), "PixKey");
     const QString txid = TxIdOuPadrao(d.TxId, 1, 25);
-    const QString conta = Campo("00", QStringLiteral("br.gov.bcb.pix")) + Campo("01", k) +
-                          Campo("02", infoAdicional.trimmed());
+    const QByteArray conta = Campo("00", QByteArrayLiteral("br.gov.bcb.pix")) + Campo("01", k) +
+                             Campo("02", TextoASCII(infoAdicional.trimmed()));
     return Montar(d, false, conta, txid);
 }
 

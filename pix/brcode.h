@@ -8,9 +8,11 @@
 
 namespace pix {
 
-// CRC-16/CCITT-FALSE (polynomial 0x1021, initial value 0xFFFF) of the 8-bit text.
+// CRC-16/CCITT-FALSE (polynomial 0x1021, initial value 0xFFFF) of the bytes.
 quint16 CRC16BRCode(const QByteArray& texto);
 
+// Names, cities and the additional information go as printable ASCII (accents folded, what
+// cannot be folded as "?"); field lengths and the CRC count the UTF-8 bytes the QR carries.
 struct TBRCodeDados {
     QString MerchantName;
     QString MerchantCity;

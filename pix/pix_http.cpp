@@ -34,10 +34,12 @@ bool TPixHttp::HTTPMethod(const QString& metodo, const QString& url) {
     RespHeaders.clear();
     Resposta.clear();
     UltimoErro.clear();
+    Falha = http::TFalha::Nenhuma;
 
     http::THttpRequisicao req;
     req.Metodo = metodo.toLatin1();
     req.Url = QUrl::fromEncoded(url.toLatin1(), QUrl::TolerantMode);
+    FHttps = req.Url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     for (const QString& linha : Headers) {
         const qsizetype p = linha.indexOf(QLatin1Char(':'));
         if (p <= 0) continue;
@@ -60,8 +62,9 @@ bool TPixHttp::HTTPMethod(const QString& metodo, const QString& url) {
     opcoes.Descomprimir = true;
     http::THttpResposta r = http::Executar(req, opcoes);
     if (!r.Ok()) {
+        Falha = r.Falha;
         UltimoErro = r.Erro;
-        ResultString = r.Erro;
+        ResultString = MotivoFalha();
         return false;
     }
     ResultCode = r.Status;
@@ -82,6 +85,80 @@ void TPixHttp::Clear() {
     RespHeaders.clear();
     Resposta.clear();
     UltimoErro.clear();
+    Falha = http::TFalha::Nenhuma;
+}
+
+void TPixHttp::EsgotarPrazo() {
+    ResultCode = 0;
+    RespHeaders.clear();
+    Resposta.clear();
+    Falha = http::TFalha::TempoEsgotado;
+    UltimoErro = QStringLiteral("prazo da chamada esgotado");
+    ResultString = MotivoFalha();
+}
+
+QString TPixHttp::MotivoFalha() const {
+    // The transport names TLS failures in OpenSSL's and libcurl's words; the ones a user can
+    // act on are told apart here.
+    const auto tem = [this](const char* trecho) {
+        return UltimoErro.contains(QLatin1String(trecho), Qt::CaseInsensitive);
+    };
+    const int prazo = TimeoutChamadaMs > 0 ? TimeoutChamadaMs
+                      : TimeoutMs > 0      ? TimeoutMs
+                                           : http::kTimeoutPadraoMs;
+    const QString segundos = QString::number(prazo / 1000.0);
+    if (Falha == http::TFalha::Nenhuma) return {};
+    if (Falha == http::TFalha::TempoEsgotado)
+        return QStringLiteral("tempo esgotado aguardando o servidor (%1 s)").arg(segundos);
+    if (tem("certificate required"))
+        return QStringLiteral("o servidor exige um certificado de cliente, que não foi apresentado");
+    if (tem("alert bad certificate") || tem("alert unknown ca") ||
+        tem("alert certificate unknown") || tem("alert certificate revoked") ||
+        tem("alert certificate expired") || tem("alert unsupported certificate") ||
+        (tem("alert handshake failure") && Certificado.Vazio()))
+        return Certificado.Vazio()
+                   ? QStringLiteral(
+                         "o servidor exige um certificado de cliente, que não foi apresentado")
+                   : QStringLiteral("o certificado de cliente foi recusado pelo servidor");
+    if (tem("certificate has expired") || tem("certificate expired"))
+        return QStringLiteral("o certificado do servidor está vencido");
+    if (tem("subject name") || tem("does not match") || tem("no alternative certificate"))
+        return QStringLiteral("o certificado do servidor não corresponde ao endereço chamado");
+    if (tem("certificate problem") || tem("self-signed") || tem("self signed") ||
+        tem("local issuer") || tem("verify") || tem("untrusted"))
+        return QStringLiteral("o certificado do servidor não é confiável");
+    switch (Falha) {
+        case http::TFalha::Tls:
+            return QStringLiteral("falha na negociação TLS com o servidor");
+        case http::TFalha::Parametro:
+            return Certificado.Vazio()
+                       ? QStringLiteral("endereço ou configuração da chamada inválidos")
+                       : QStringLiteral(
+                             "certificado de cliente, chave ou senha inválidos ou ilegíveis");
+        case http::TFalha::Recusada:
+            return QStringLiteral("conexão recusada pelo servidor");
+        case http::TFalha::SemServidor:
+            return QStringLiteral("servidor não encontrado");
+        case http::TFalha::Encerrada:
+            // Under TLS 1.3 a server that wants a client certificate (or refuses the one shown)
+            // may just close the connection once the handshake is over: the alert is lost.
+            if (!FHttps) return QStringLiteral("conexão encerrada pelo servidor sem resposta");
+            return Certificado.Vazio()
+                       ? QStringLiteral("conexão encerrada pelo servidor sem resposta; o servidor "
+                                        "pode exigir um certificado de cliente, que não foi "
+                                        "apresentado")
+                       : QStringLiteral("conexão encerrada pelo servidor sem resposta; o "
+                                        "certificado de cliente pode ter sido recusado pelo "
+                                        "servidor");
+        case http::TFalha::Incompleta:
+            return QStringLiteral("resposta incompleta do servidor");
+        case http::TFalha::Invalida:
+            return QStringLiteral("resposta HTTP inválida");
+        case http::TFalha::Grande:
+            return QStringLiteral("resposta do servidor maior que o limite");
+        default:
+            return QStringLiteral("falha de comunicação com o servidor");
+    }
 }
 
 QString TPixHttp::RespHeader(const QString& nome) const {

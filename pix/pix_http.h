@@ -25,6 +25,7 @@ public:
     QString Password;
     http::THttpProxy Proxy;
     int TimeoutMs = 0;  // 0: the layer's own finite default
+    int TimeoutChamadaMs = 0;  // of the whole call the exchange belongs to (0: TimeoutMs)
     http::TCertificadoCliente Certificado;
     QString CABundle = CABundlePix();
     qint64 RespostaMaxima = 16LL * 1024 * 1024;
@@ -34,13 +35,23 @@ public:
     QString ResultString;
     QStringList RespHeaders;  // "Name: value"
     QByteArray Resposta;
-    QString UltimoErro;  // why the exchange failed at transport level
+    http::TFalha Falha = http::TFalha::Nenhuma;  // why no answer came
+    QString UltimoErro;  // the transport's own text of that failure
+
+    // The failure in the caller's words (Portuguese): untrusted server certificate, client
+    // certificate missing or refused, time-out, ... Empty when an answer came.
+    QString MotivoFalha() const;
+    // Marks the exchange as ended by the call's deadline, without an answer.
+    void EsgotarPrazo();
 
     // One exchange; false when no whole answer came (ResultCode 0).
     bool HTTPMethod(const QString& metodo, const QString& url);
     void Clear();
     // The first response header of that name (compared without case), its value trimmed.
     QString RespHeader(const QString& nome) const;
+
+private:
+    bool FHttps = false;  // the last exchange went over TLS
 };
 
 }  // namespace pix

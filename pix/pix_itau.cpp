@@ -147,10 +147,7 @@ void TPixCDPSPItau::Autenticar() {
     QByteArray resposta;
     TransmitirHttp(QStringLiteral("POST"), url, code, resposta);
     LimparSegredo(Http().Corpo);
-    if (code != 200)
-        Levantar<EPixHttpException>(QStringLiteral("Erro HTTP: %1, Metodo: %2, URL: %3")
-                                        .arg(Http().ResultCode)
-                                        .arg(QStringLiteral("POST"), url));
+    if (code != 200) LevantarErroHttp(url);
     const QJsonObject o = QJsonDocument::fromJson(resposta).object();
     LimparSegredo(resposta);
     LimparSegredo(fpAccessToken);
@@ -170,11 +167,18 @@ QString TPixCDPSPItau::PostarCSR(const QString& url, const QString& csr) {
     int code = 0;
     QByteArray resposta;
     TransmitirHttp(QStringLiteral("POST"), url, code, resposta);
-    if (code != 200)
-        Levantar<EPixHttpException>(QStringLiteral("Erro HTTP: %1, Metodo: %2, URL: %3")
-                                        .arg(Http().ResultCode)
-                                        .arg(QStringLiteral("POST"), url));
+    if (code != 200) LevantarErroHttp(url);
     return QString::fromLatin1(resposta);
+}
+
+void TPixCDPSPItau::LevantarErroHttp(const QString& url) {
+    QString mensagem = QStringLiteral("Erro HTTP: %1, Metodo: %2, URL: %3")
+                           .arg(Http().ResultCode)
+                           .arg(QStringLiteral("POST"), url);
+    // Code 0 says only that no answer came; the caller needs to know why to act on it.
+    const QString motivo = Http().MotivoFalha();
+    if (Http().ResultCode == 0 && !motivo.isEmpty()) mensagem += QStringLiteral(" - ") + motivo;
+    Levantar<EPixHttpException>(mensagem);
 }
 
 QString TPixCDPSPItau::EnviarCSR(const QString& url, const QString& bearer) {

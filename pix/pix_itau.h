@@ -60,6 +60,8 @@ private:
     QString EnviarCSR(const QString& url, const QString& bearer);
     // The request signature as a text body to the prepared request; the reply of status 200.
     QString PostarCSR(const QString& url, const QString& csr);
+    // "Erro HTTP: ..." of a POST to the URL; when no answer came, with the reason after it.
+    [[noreturn]] void LevantarErroHttp(const QString& url);
 };
 
 }  // namespace pix

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 
 #include "pix/pix_endpoints.h"
 #include "pix/pix_excecoes.h"
@@ -13,7 +14,8 @@ namespace pix {
 
 namespace {
 const QString kMascara = QStringLiteral("****");
-constexpr int kMaxRedirecionamentos = 10;
+// Redirections followed in one call; the twelfth in a row is not.
+constexpr int kMaxRedirecionamentos = 11;
 
 bool ERedirecionamento(int code) {
     return code == 301 || code == 302 || code == 303 || code == 307;
@@ -250,6 +252,19 @@ QString TPixCDPSP::EscopoParaTexto(TPSPScope escopo) const {
 // One exchange: settings, headers, the host's event, the request.
 bool TPixCDPSP::UmaTroca(QString& metodo, QString& url) {
     ConfigurarHTTP();
+    // One time-out over the whole call: each redirect gets only what is left of it.
+    if (!FPrazo) {
+        FHttp.TimeoutChamadaMs = FHttp.TimeoutMs > 0 ? FHttp.TimeoutMs : http::kTimeoutPadraoMs;
+        FPrazo = QDeadlineTimer(FHttp.TimeoutChamadaMs);
+    } else {
+        const qint64 resta = FPrazo->remainingTime();
+        if (resta <= 0) {
+            FHttp.EsgotarPrazo();
+            RegistrarLog(QStringLiteral("  ResultCode: 0 - ") + FHttp.ResultString, 2);
+            return false;
+        }
+        FHttp.TimeoutMs = int(std::max<qint64>(1, resta));
+    }
     ConfigurarHeaders(metodo, url);
     if (QuandoTransmitirHttp) {
         const QString urlAntes = url, metodoAntes = metodo;
@@ -302,9 +317,14 @@ bool TPixCDPSP::TransmitirHttp(const QString& metodoOriginal, const QString& url
     const QString mime = FHttp.MimeType;
     QString metodo = metodoOriginal, url = urlOriginal;
 
+    FPrazo.reset();
+    struct TFimDaChamada {
+        std::optional<QDeadlineTimer>& prazo;
+        ~TFimDaChamada() { prazo.reset(); }
+    } fimDaChamada{FPrazo};
     bool ok = UmaTroca(metodo, url);
     int contador = 0;
-    while (ok && contador <= kMaxRedirecionamentos && ERedirecionamento(FHttp.ResultCode)) {
+    while (ok && contador < kMaxRedirecionamentos && ERedirecionamento(FHttp.ResultCode)) {
         QString alvo = FHttp.RespHeader(QStringLiteral("Location"));
         const qsizetype pv = alvo.indexOf(QLatin1Char(';'));
         if (pv >= 0) alvo = alvo.left(pv);

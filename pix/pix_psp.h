@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
@@ -22,6 +23,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "pix/pix_cd.h"
 #include "pix/pix_http.h"
@@ -174,6 +176,8 @@ private:
     bool UmaTroca(QString& metodo, QString& url);
 
     TPixCDLoc* FPixCD = nullptr;
+    // End of the HTTP call under way, redirects included: set by its first exchange.
+    std::optional<QDeadlineTimer> FPrazo;
     QString FClasseLigada;  // the class name as linked: the destructor no longer knows it
     QString FChavePIX;
     TPIXTipoChave FTipoChave = tchNenhuma;

@@ -123,6 +123,85 @@ QString TiraAcentos(const QString& texto) {
     return r;
 }
 
+namespace {
+
+// Letters and typographic marks with no decomposition but a plain spelling of their own.
+const char* GrafiaSimples(char32_t u) {
+    switch (u) {
+        case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2212: return "-";
+        case 0x2018: case 0x2019: case 0x201A: return "'";
+        case 0x201C: case 0x201D: case 0x201E: return "\"";
+        case 0x00C6: return "AE";
+        case 0x00E6: return "ae";
+        case 0x00D8: return "O";
+        case 0x00F8: return "o";
+        case 0x00DE: return "TH";
+        case 0x00FE: return "th";
+        case 0x0110: return "D";
+        case 0x0111: return "d";
+        case 0x0131: return "i";
+        case 0x0141: return "L";
+        case 0x0142: return "l";
+        case 0x0152: return "OE";
+        case 0x0153: return "oe";
+        default: return nullptr;
+    }
+}
+
+bool ASCIIImprimivel(char32_t u) { return u >= 0x20 && u <= 0x7E; }
+
+// One code point as printable ASCII: kept, folded, dropped (marks, joiners) or replaced.
+void DobrarCodigo(char32_t u, QString& saida) {
+    if (ASCIIImprimivel(u)) {
+        saida += QChar(char16_t(u));
+        return;
+    }
+    if (u >= 0xC0 && u <= 0xFF) {
+        const QString latin = TiraAcentos(QString(QChar(char16_t(u))));
+        if (latin.at(0).unicode() < 0x80) {
+            saida += latin;
+            return;
+        }
+    }
+    if (const char* s = GrafiaSimples(u)) {
+        saida += QLatin1String(s);
+        return;
+    }
+    const QChar::Category cat = QChar::category(u);
+    if (cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining ||
+        cat == QChar::Mark_Enclosing || cat == QChar::Other_Format)
+        return;  // accents left alone, variation selectors, joiners
+    if (QChar::isSpace(u)) {
+        saida += QLatin1Char(' ');
+        return;
+    }
+    // Compatibility forms (º, ª, ², ligatures, full-width letters) and accented letters
+    // beyond Latin-1: their decomposition, when it comes down to ASCII.
+    const QString decomposto = QString::fromUcs4(&u, 1).normalized(QString::NormalizationForm_KD);
+    QString plano;
+    for (char32_t d : decomposto.toUcs4()) {
+        const QChar::Category c = QChar::category(d);
+        if (c == QChar::Mark_NonSpacing || c == QChar::Mark_SpacingCombining ||
+            c == QChar::Mark_Enclosing)
+            continue;
+        if (!ASCIIImprimivel(d)) {
+            plano.clear();
+            break;
+        }
+        plano += QChar(char16_t(d));
+    }
+    saida += plano.isEmpty() ? QStringLiteral("?") : plano;
+}
+
+}  // namespace
+
+QString TextoASCII(const QString& texto) {
+    QString r;
+    r.reserve(texto.size());
+    for (char32_t u : texto.toUcs4()) DobrarCodigo(u, r);
+    return r;
+}
+
 QString AjustarTexto(const QString& texto, int tamanho) {
     return TiraAcentos(texto.trimmed().left(tamanho));
 }

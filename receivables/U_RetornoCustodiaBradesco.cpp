@@ -36,11 +36,11 @@ QStringList LeLinhas(const QString& caminho) {
     if (leitura.Falha == TFalhaLeitura::Abrir)
         throw orvex::db::EDatabaseError(
             QStringLiteral("Não foi possível abrir o arquivo de retorno %1: %2")
-                .arg(caminho, qt_error_string(leitura.Erro)));
+                .arg(caminho, DescricaoErro(leitura.Erro)));
     if (leitura.Falha == TFalhaLeitura::Ler)
         throw orvex::db::EDatabaseError(
             QStringLiteral("Não foi possível ler o arquivo de retorno %1: %2")
-                .arg(caminho, qt_error_string(leitura.Erro)));
+                .arg(caminho, DescricaoErro(leitura.Erro)));
     if (leitura.Falha != TFalhaLeitura::Nenhuma)
         throw orvex::db::EDatabaseError(leitura.Mensagem);
     QString texto = DeCp1252(leitura.Conteudo);

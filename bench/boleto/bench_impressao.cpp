@@ -1,16 +1,17 @@
-// Printed boletos of 1,000 titles of varied banks: one PDF of 1,000 pages, 1,000 separate PDFs
-// (GerarPDF) and 1,000 page images (ImagemBoleto). Peak memory is the process's high-water
-// mark: run one case per process (--benchmark_filter) to read it per case.
+// Printed boletos of 1,000 titles of eight banks: one PDF of 1,000 pages, 1,000 separate PDFs
+// (GerarPDF) and 1,000 page images (ImagemBoleto). Each case reports milliseconds of CPU per
+// boleto, and the one PDF its size and the ratio to the npm boleto printer measured beside an
+// earlier build on this kind of machine (4.6 to 5.7 ms per boleto, 2.6 MB for 1,000 pages).
+// Peak memory is the process's high-water mark: run one case per process (--benchmark_filter)
+// to read it per case.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QPageLayout>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <memory>
 #include <vector>
@@ -22,6 +23,21 @@
 namespace {
 
 constexpr int kTitulos = 1000;
+// The npm printer's figures (ms per boleto, bytes for 1,000 pages).
+constexpr double kParMsMin = 4.6, kParMsMax = 5.7, kParBytes = 2.6e6;
+
+double CpuSegundos() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// CPU milliseconds per boleto of what ran since `inicio`.
+double PorBoleto(benchmark::State& state, double inicio) {
+    const double ms = (CpuSegundos() - inicio) * 1000.0 / kTitulos;
+    state.counters["ms_por_boleto"] = ms;
+    return ms;
+}
 
 const char* const kBancos[] = {
     "Cedente.ContaBancaria.Banco.Codigo=341\nCedente.ContaBancaria.CodigoAgencia=0057\n"
@@ -82,25 +98,20 @@ void PicoDeMemoria(benchmark::State& state) {
 void BM_UmPdfDeMilBoletos(benchmark::State& state) {
     const auto titulos = Titulos();
     QTemporaryDir dir;
+    const QString arquivo = dir.filePath(QStringLiteral("boletos.pdf"));
     for (auto _ : state) {
-        QPdfWriter writer(dir.filePath(QStringLiteral("boletos.pdf")));
-        writer.setResolution(600);
-        writer.setPageLayout(
-            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-        QPainter painter(&writer);
-        bool primeira = true;
-        for (const auto& t : titulos) {
-            auto form = boleto::CriarBoletoPreenchido(*t);
-            form->Prepare();
-            for (int n = 1; n <= form->PageCount(); ++n) {
-                if (!primeira) writer.newPage();
-                primeira = false;
-                form->RenderPage(n, painter);
-            }
-        }
-        painter.end();
-        state.counters["bytes"] =
-            double(QFileInfo(dir.filePath(QStringLiteral("boletos.pdf"))).size());
+        const double inicio = CpuSegundos();
+        orvex::report::TQRPdfDocument pdf(QStringLiteral("Boletos"));
+        for (const auto& t : titulos) pdf.AddPages(*boleto::CriarBoletoPreenchido(*t));
+        pdf.Save(arquivo);
+        const double ms = PorBoleto(state, inicio);
+        // Above 1 the npm printer is faster (or its file smaller).
+        state.counters["x_par_min"] = ms / kParMsMin;
+        state.counters["x_par_max"] = ms / kParMsMax;
+        const double bytes = double(QFileInfo(arquivo).size());
+        state.counters["MB"] = bytes / 1e6;
+        state.counters["x_par_arquivo"] = bytes / kParBytes;
+        state.counters["paginas"] = pdf.PageCount();
     }
     PicoDeMemoria(state);
 }
@@ -109,6 +120,7 @@ BENCHMARK(BM_UmPdfDeMilBoletos)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_MilPdfsSeparados(benchmark::State& state) {
     const auto titulos = Titulos();
     for (auto _ : state) {
+        const double inicio = CpuSegundos();
         QStringList mensagens;
         for (const auto& t : titulos) {
             const QString pdf = t->GerarPDF(QString(), QStringLiteral("A"), mensagens);
@@ -117,6 +129,7 @@ void BM_MilPdfsSeparados(benchmark::State& state) {
             QDir().rmdir(QFileInfo(pdf).absolutePath());
             state.ResumeTiming();
         }
+        PorBoleto(state, inicio);
     }
     PicoDeMemoria(state);
 }
@@ -125,9 +138,11 @@ BENCHMARK(BM_MilPdfsSeparados)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_MilImagensDePagina(benchmark::State& state) {
     const auto titulos = Titulos();
     for (auto _ : state) {
+        const double inicio = CpuSegundos();
         qint64 pixels = 0;
         for (const auto& t : titulos) pixels += t->ImagemBoleto().sizeInBytes();
         benchmark::DoNotOptimize(pixels);
+        PorBoleto(state, inicio);
     }
     PicoDeMemoria(state);
 }

@@ -140,6 +140,12 @@ bool AbreRegular(const QString& caminho, qint64 limite, TArquivoAberto& a, TLeit
         r = Falha(r, TFalhaLeitura::Ler, errno);
         return false;
     }
+    if (S_ISDIR(info.st_mode)) {
+        r.Mensagem = QStringLiteral("O arquivo %1 não pode ser lido: é uma pasta, não um arquivo")
+                         .arg(caminho);
+        r = Falha(r, TFalhaLeitura::NaoRegular, 0);
+        return false;
+    }
     if (!S_ISREG(info.st_mode)) {
         r.Mensagem = QStringLiteral("O arquivo %1 não pode ser lido: não é um arquivo comum "
                                     "(é uma pasta, um dispositivo ou um pipe)")
@@ -156,6 +162,47 @@ bool AbreRegular(const QString& caminho, qint64 limite, TArquivoAberto& a, TLeit
 }
 
 }  // namespace
+
+QString DescricaoErro(int erro) {
+    switch (erro) {
+        case ENOENT:
+            return QStringLiteral("o arquivo não existe");
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("não há permissão de acesso");
+        case EISDIR:
+            return QStringLiteral("é uma pasta, não um arquivo");
+        case ENOTDIR:
+            return QStringLiteral("uma parte do caminho não é uma pasta");
+        case ENAMETOOLONG:
+            return QStringLiteral("o nome é longo demais");
+        case ELOOP:
+            return QStringLiteral("há links simbólicos demais no caminho");
+        case ENOSPC:
+            return QStringLiteral("não há espaço livre no disco");
+        case EDQUOT:
+            return QStringLiteral("a cota de disco foi excedida");
+        case EFBIG:
+            return QStringLiteral("o arquivo ficaria grande demais");
+        case EROFS:
+            return QStringLiteral("o disco só permite leitura");
+        case EIO:
+            return QStringLiteral("erro de leitura ou gravação no disco");
+        case EMFILE:
+        case ENFILE:
+            return QStringLiteral("há arquivos abertos demais");
+        case ENOMEM:
+            return QStringLiteral("não há memória suficiente");
+        case EBUSY:
+        case ETXTBSY:
+            return QStringLiteral("o arquivo está em uso");
+        case ENXIO:
+        case ENODEV:
+            return QStringLiteral("o dispositivo não está disponível");
+        default:
+            return QStringLiteral("erro %1 do sistema").arg(erro);
+    }
+}
 
 TLeituraArquivo LeArquivoRegular(const QString& caminho, qint64 limite) {
     TLeituraArquivo r;

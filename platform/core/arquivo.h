@@ -59,10 +59,15 @@ struct TLeituraArquivo {
     QString Mensagem;
 };
 
+// What an errno of opening, reading or writing a file means, in Portuguese, for the user
+// ("o arquivo não existe"); the system's own text is English.
+QString DescricaoErro(int erro);
+
 // Reads the whole of a regular file of at most `limite` bytes. What is not a regular file (a
 // folder, a FIFO, a device such as /dev/zero) is refused without reading a byte and without
 // waiting for a writer, and a file larger than the limit is refused before it is read (a file
-// that grows while it is read, once it passes the limit).
+// that grows while it is read, once it passes the limit). A folder is refused in words of its
+// own.
 TLeituraArquivo LeArquivoRegular(const QString& caminho, qint64 limite);
 
 // The largest piece that LeArquivoRegularEmBlocos hands over at a time.

@@ -1,6 +1,14 @@
 // Evaluation of formulas with the spreadsheet's coercions and error values.
+//
+// Nothing here recurses once per cell or once per operator of a chain: a formula that meets a
+// cell not yet computed stops, the cell is computed from a list of its own, and the formula is
+// evaluated again from the start. Recursion is left only for parentheses, signs and function
+// calls, whose nesting the parser limits, so the stack a recalculation needs does not grow with
+// the workbook.
 
+#include <QVarLengthArray>
 #include <cmath>
+#include <vector>
 
 #include "platform/formula/formula_internal.h"
 
@@ -8,7 +16,7 @@ namespace orvex::formula {
 
 namespace {
 
-// Cells that wait on each other this deep are refused instead of running out of stack.
+// Cells that wait on each other this deep are refused: no sensible sheet has such a chain.
 constexpr int kMaxChain = 2000;
 constexpr int kMaxTextLength = 32767;
 
@@ -112,6 +120,16 @@ public:
     }
 
 private:
+    struct TPendente {
+        int sheet;
+        int row;
+        int col;
+        TCell* cell;
+    };
+
+    // Raised through an evaluation that met cells not yet computed (in falta_).
+    struct TFalta {};
+
     template <typename F>
     void ForEachFormula(F f) {
         for (auto& sheet : d_.sheets)
@@ -124,28 +142,60 @@ private:
                CellAddress(row, col, false);
     }
 
-    TValue Compute(int sheet, int row, int col, TCell& cell) {
+    [[noreturn]] void Circular(int sheet, int row, int col) const {
+        throw EFormulaError(
+            QStringLiteral("Circular reference at %1").arg(Address(sheet, row, col)));
+    }
+
+    // Computes a cell and what it waits on, in the order a recursive evaluation would: the
+    // cells a formula waits on go on a list and the formula starts again once they are done.
+    // A cell started and not done is on the chain of cells waiting; meeting it again is a
+    // circle.
+    void Compute(int sheet, int row, int col, TCell& root) {
+        if (root.state == TCell::TState::Done) return;
+        std::vector<TPendente> pilha{{sheet, row, col, &root}};
+        while (!pilha.empty()) {
+            const TPendente p = pilha.back();
+            TCell& cell = *p.cell;
+            if (cell.state == TCell::TState::Done) {
+                pilha.pop_back();
+                continue;
+            }
+            if (cell.state == TCell::TState::Idle) {
+                if (++waiting_ > kMaxChain)
+                    throw EFormulaError(QStringLiteral("Too many formulas wait on each other at %1")
+                                            .arg(Address(p.sheet, p.row, p.col)));
+                cell.state = TCell::TState::Busy;
+            }
+            TValue v;
+            try {
+                v = Eval(*cell.formula, p.sheet);
+            } catch (const TFalta&) {
+                for (auto it = falta_.rbegin(); it != falta_.rend(); ++it) pilha.push_back(*it);
+                falta_.clear();
+                continue;
+            }
+            if (v.IsBlank()) v = TValue::Number(0);  // a formula shows an empty cell as 0
+            cell.value = v;
+            cell.state = TCell::TState::Done;
+            --waiting_;
+            pilha.pop_back();
+        }
+    }
+
+    // A formula cell's value once computed; one not computed yet stops the evaluation.
+    const TValue& Computed(int sheet, int row, int col, TCell& cell) {
         if (cell.state == TCell::TState::Done) return cell.value;
-        if (cell.state == TCell::TState::Busy)
-            throw EFormulaError(
-                QStringLiteral("Circular reference at %1").arg(Address(sheet, row, col)));
-        if (++depth_ > kMaxChain)
-            throw EFormulaError(QStringLiteral("Too many formulas wait on each other at %1")
-                                    .arg(Address(sheet, row, col)));
-        cell.state = TCell::TState::Busy;
-        TValue v = Eval(*cell.formula, sheet);
-        if (v.IsBlank()) v = TValue::Number(0);  // a formula shows an empty cell as 0
-        cell.value = v;
-        cell.state = TCell::TState::Done;
-        --depth_;
-        return v;
+        if (cell.state == TCell::TState::Busy) Circular(sheet, row, col);
+        falta_.push_back({sheet, row, col, &cell});
+        throw TFalta{};
     }
 
     TValue CellValue(int sheet, int row, int col) {
         auto& cells = d_.sheets[std::size_t(sheet)].cells;
         const auto it = cells.find({row, col});
         if (it == cells.end()) return TValue();
-        if (it->second.formula) return Compute(sheet, row, col, it->second);
+        if (it->second.formula) return Computed(sheet, row, col, it->second);
         return it->second.value;
     }
 
@@ -186,13 +236,24 @@ private:
         }
         const int r1 = std::min(n.a.row, n.b.row), r2 = std::max(n.a.row, n.b.row);
         const int c1 = std::min(n.a.col, n.b.col), c2 = std::max(n.a.col, n.b.col);
+        // The formula cells of the range not computed yet are asked for all at once, in the
+        // range's order; a cell of the circle ends it when the ones before it are done.
         auto& cells = d_.sheets[std::size_t(s)].cells;
         for (auto it = cells.lower_bound({r1, c1}); it != cells.end() && it->first.first <= r2;
              ++it) {
             const int col = it->first.second;
             if (col < c1 || col > c2) continue;
-            f(it->second.formula ? Compute(s, it->first.first, col, it->second) : it->second.value);
+            TCell& cell = it->second;
+            if (!cell.formula || cell.state == TCell::TState::Done) {
+                if (falta_.empty()) f(cell.value);
+            } else if (cell.state == TCell::TState::Busy) {
+                if (falta_.empty()) Circular(s, it->first.first, col);
+                break;
+            } else {
+                falta_.push_back({s, it->first.first, col, &cell});
+            }
         }
+        if (!falta_.empty()) throw TFalta{};
         return true;
     }
 
@@ -248,8 +309,15 @@ private:
             case TNodeKind::Paren:
                 return Eval(*n.children[0], sheet);
             case TNodeKind::Percent: {
-                const TValue v = Number(*n.children[0], sheet);
-                return v.IsError() ? v : TValue::Number(v.AsNumber() / 100);
+                // "1%%%..." nests without parentheses: the signs are counted, not recursed.
+                int vezes = 0;
+                const TNode* p = &n;
+                for (; p->kind == TNodeKind::Percent; p = p->children[0].get()) ++vezes;
+                const TValue v = Number(*p, sheet);
+                if (v.IsError()) return v;
+                double x = v.AsNumber();
+                while (vezes-- > 0) x /= 100;
+                return TValue::Number(x);
             }
             case TNodeKind::Binary:
                 return Binary(n, sheet);
@@ -259,9 +327,19 @@ private:
         return TValue();
     }
 
+    // Operators of one level group from the left, so a chain "A+0+0+..." is a tree as deep as
+    // it is long: it is walked along its left side, each operand evaluated left to right.
     TValue Binary(const TNode& n, int sheet) {
-        const TValue a = Eval(*n.children[0], sheet);
-        const TValue b = Eval(*n.children[1], sheet);
+        QVarLengthArray<const TNode*, 16> cadeia;
+        const TNode* p = &n;
+        for (; p->kind == TNodeKind::Binary; p = p->children[0].get()) cadeia.append(p);
+        TValue a = Eval(*p, sheet);
+        for (auto it = cadeia.rbegin(); it != cadeia.rend(); ++it)
+            a = Apply(**it, a, Eval(*(*it)->children[1], sheet));
+        return a;
+    }
+
+    static TValue Apply(const TNode& n, const TValue& a, const TValue& b) {
         switch (n.op) {
             case TOperator::Concat: {
                 if (a.IsError()) return a;
@@ -438,7 +516,8 @@ private:
     }
 
     TWorkbookData& d_;
-    int depth_ = 0;
+    int waiting_ = 0;               // cells started and not done
+    std::vector<TPendente> falta_;  // cells the evaluation under way waits on
 };
 
 }  // namespace

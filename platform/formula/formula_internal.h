@@ -66,6 +66,11 @@ struct TNode {
     TOperator op = TOperator::Add;
     TFunction fn = TFunction::Sum;
     std::vector<std::unique_ptr<TNode>> children;
+
+    TNode() = default;
+    TNode(const TNode&) = delete;
+    TNode& operator=(const TNode&) = delete;
+    ~TNode();  // frees a deep tree without recursing
 };
 
 // Reads a formula (with or without its leading "="). Throws EFormulaError.

@@ -647,6 +647,17 @@ QString RefText(const TCellRef& r) {
 
 }  // namespace
 
+TNode::~TNode() {
+    // A chain of 4,000 operators is a tree 4,000 deep: its nodes are freed from a list.
+    std::vector<std::unique_ptr<TNode>> resto = std::move(children);
+    while (!resto.empty()) {
+        std::unique_ptr<TNode> n = std::move(resto.back());
+        resto.pop_back();
+        for (auto& c : n->children) resto.push_back(std::move(c));
+        n->children.clear();
+    }
+}
+
 std::unique_ptr<TNode> ParseFormula(const QString& text) {
     if (text.size() > kMaxLength)
         throw EFormulaError(
@@ -684,13 +695,24 @@ QString FormulaText(const TNode& n) {
             return QLatin1Char('-') + FormulaText(*n.children[0]);
         case TNodeKind::UnaryPlus:
             return QLatin1Char('+') + FormulaText(*n.children[0]);
-        case TNodeKind::Percent:
-            return FormulaText(*n.children[0]) + QLatin1Char('%');
+        case TNodeKind::Percent: {
+            // Chains of '%' and of operators are walked, not recursed (see the evaluator).
+            const TNode* p = &n;
+            int vezes = 0;
+            for (; p->kind == TNodeKind::Percent; p = p->children[0].get()) ++vezes;
+            return FormulaText(*p) + QString(vezes, QLatin1Char('%'));
+        }
         case TNodeKind::Paren:
             return QLatin1Char('(') + FormulaText(*n.children[0]) + QLatin1Char(')');
-        case TNodeKind::Binary:
-            return FormulaText(*n.children[0]) + QLatin1String(OperatorText(n.op)) +
-                   FormulaText(*n.children[1]);
+        case TNodeKind::Binary: {
+            std::vector<const TNode*> cadeia;
+            const TNode* p = &n;
+            for (; p->kind == TNodeKind::Binary; p = p->children[0].get()) cadeia.push_back(p);
+            QString s = FormulaText(*p);
+            for (auto it = cadeia.rbegin(); it != cadeia.rend(); ++it)
+                s += QLatin1String(OperatorText((*it)->op)) + FormulaText(*(*it)->children[1]);
+            return s;
+        }
         case TNodeKind::Call: {
             QStringList args;
             for (const auto& c : n.children) args << FormulaText(*c);

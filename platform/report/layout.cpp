@@ -34,6 +34,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <map>
+#include <mutex>
 
 #include "platform/report/report.h"
 
@@ -165,7 +166,45 @@ void ApplyComponent(const QString& file, const QDir& dir, const QJsonObject& o, 
 
 }  // namespace
 
+namespace {
+
+// The layouts of the resources, read once: they cannot change while the program runs.
+struct TLayoutCache {
+    std::mutex lock;
+    std::map<QString, std::unique_ptr<TQuickRep>> layouts;
+};
+
+TLayoutCache& LayoutCache() {
+    static TLayoutCache* cache = new TLayoutCache;  // outlives every report
+    return *cache;
+}
+
+}  // namespace
+
 void TQuickRep::LoadLayout(const QString& fileName) {
+    if (!fileName.startsWith(QLatin1Char(':')) || !bands_.empty()) {
+        ApplyLayout(fileName);
+        return;
+    }
+    TLayoutCache& cache = LayoutCache();
+    const TQuickRep* source = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(cache.lock);
+        const auto it = cache.layouts.find(fileName);
+        if (it != cache.layouts.end()) source = it->second.get();
+    }
+    if (!source) {
+        auto made = std::make_unique<TQuickRep>();
+        made->ApplyLayout(fileName);
+        std::lock_guard<std::mutex> guard(cache.lock);
+        auto& slot = cache.layouts[fileName];
+        if (!slot) slot = std::move(made);
+        source = slot.get();
+    }
+    CopyLayout(*source);
+}
+
+void TQuickRep::ApplyLayout(const QString& fileName) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw EReportError(

@@ -7,12 +7,10 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 #include <QToolBar>
 #include <cstdio>
 
@@ -69,30 +67,17 @@ IReportOutputService* g_service = nullptr;
 
 }  // namespace
 
-QStringList InstalledPrinters() { return QPrinterInfo::availablePrinterNames(); }
+QStringList SystemPrinters() { return QPrinterInfo::availablePrinterNames(); }
+
+QStringList IReportOutputService::Printers() { return SystemPrinters(); }
+
+QStringList InstalledPrinters() { return ReportOutputService().Printers(); }
 
 void TQuickRep::ExportToPdf(const QString& fileName) {
     if (!prepared_) Prepare();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EReportError(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2")
-                               .arg(fileName, file.errorString()));
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(600);
-        writer.setTitle(ReportTitle);
-        writer.setCreator(QStringLiteral("ORVEX"));
-        writer.setPageLayout(QPageLayout(PageSizeOf(*this), OrientationOf(*this), QMarginsF()));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            throw EReportError(
-                QStringLiteral("Não foi possível gerar o arquivo \"%1\"").arg(fileName));
-        RenderAll(*this, painter, [&] { return writer.newPage(); });
-        painter.end();
-    }
-    if (!file.commit())
-        throw EReportError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-                               .arg(fileName, file.errorString()));
+    TQRPdfDocument pdf(ReportTitle);
+    pdf.AddPages(*this);
+    pdf.Save(fileName);
 }
 
 void TQuickRep::Print(QPrinter& printer) {

@@ -5,8 +5,10 @@
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
+#include <cstring>
 
 #include "platform/db/db.h"
+#include "platform/report/render.h"
 #include "platform/ui/format.h"
 
 namespace orvex::report {
@@ -50,9 +52,60 @@ QStringList TQRPreparedPage::Texts() const {
 TQRPrintable::TQRPrintable(const QString& name) : Font(QStringLiteral("Arial"), 10), name_(name) {}
 TQRPrintable::~TQRPrintable() = default;
 
+TQRPrintable::TQRPrintable(const TQRPrintable& o)
+    : Left(o.Left),
+      Top(o.Top),
+      Width(o.Width),
+      Height(o.Height),
+      Enabled(o.Enabled),
+      Tag(o.Tag),
+      Font(o.Font),
+      FontColor(o.FontColor),
+      Color(o.Color),
+      Transparent(o.Transparent),
+      Alignment(o.Alignment),
+      AutoSize(o.AutoSize),
+      WordWrap(o.WordWrap),
+      Frame(o.Frame),
+      name_(o.name_),
+      template_(&o) {}
+
+bool TQRPrintable::SameAs(const TQRPrintable& o) const {
+    const auto sameFrame = [](const TQRFrame& a, const TQRFrame& b) {
+        return a.DrawTop == b.DrawTop && a.DrawBottom == b.DrawBottom && a.DrawLeft == b.DrawLeft &&
+               a.DrawRight == b.DrawRight && a.Width == b.Width && a.Color == b.Color;
+    };
+    return Left == o.Left && Top == o.Top && Width == o.Width && Height == o.Height &&
+           Enabled == o.Enabled && FontColor == o.FontColor && Color == o.Color &&
+           Transparent == o.Transparent && Alignment == o.Alignment && AutoSize == o.AutoSize &&
+           WordWrap == o.WordWrap && sameFrame(Frame, o.Frame) && Font == o.Font;
+}
+
+bool TQRLabel::SameAs(const TQRPrintable& o) const {
+    return TQRPrintable::SameAs(o) && Caption == static_cast<const TQRLabel&>(o).Caption;
+}
+
+bool TQRMemo::SameAs(const TQRPrintable& o) const {
+    return TQRPrintable::SameAs(o) && Lines == static_cast<const TQRMemo&>(o).Lines;
+}
+
+bool TQRImage::SameAs(const TQRPrintable& o) const {
+    const auto& i = static_cast<const TQRImage&>(o);
+    return TQRPrintable::SameAs(o) && Stretch == i.Stretch && Center == i.Center &&
+           Proportional == i.Proportional && Modules == i.Modules &&
+           Picture.cacheKey() == i.Picture.cacheKey();
+}
+
+bool TQRShape::SameAs(const TQRPrintable& o) const {
+    const auto& sh = static_cast<const TQRShape&>(o);
+    return TQRPrintable::SameAs(o) && Shape == sh.Shape && PenWidth == sh.PenWidth &&
+           PenColor == sh.PenColor && BrushColor == sh.BrushColor;
+}
+
 TQRPrintedItem TQRPrintable::BaseItem(const QPointF& origin) const {
     TQRPrintedItem item;
     item.Name = name_;
+    if (template_ && SameAs(*template_)) item.Template = template_;
     item.Rect = BoundsRect().translated(origin);
     item.Font = Font;
     item.FontColor = FontColor;
@@ -175,16 +228,22 @@ TQRPrintable* TQRBand::Insert(std::unique_ptr<TQRPrintable> element) {
         throw EReportError(
             QStringLiteral("Já existe um componente com o nome '%1'").arg(element->Name()));
     element->parent_ = this;
-    if (!element->Name().isEmpty()) byName_.insert(element->Name().toCaseFolded(), element.get());
     elements_.push_back(std::move(element));
+    if (report_) report_->Index(elements_.back().get());
     return elements_.back().get();
 }
 
 void TQRBand::Remove(TQRPrintable* element) {
     auto it = std::find_if(elements_.begin(), elements_.end(),
                            [element](const auto& e) { return e.get() == element; });
-    if (it != elements_.end()) byName_.remove((*it)->Name().toCaseFolded());
-    if (it != elements_.end()) elements_.erase(it);
+    if (it == elements_.end()) return;
+    if (report_ && !element->Name().isEmpty()) {
+        const int at = report_->byName_.value(element->Name(), -1);
+        if (at >= 0) report_->components_[at] = nullptr;
+        report_->byName_.remove(element->Name());
+        report_->byFoldedName_.remove(element->Name().toCaseFolded());
+    }
+    elements_.erase(it);
 }
 
 void TQRBand::BringToFront(TQRPrintable* element) {
@@ -206,7 +265,12 @@ qreal TQRBand::RightmostEdge() const {
 }
 
 TQRPrintable* TQRBand::Find(const QString& name) const {
-    return byName_.value(name.toCaseFolded(), nullptr);
+    TQRPrintable* p = report_ ? report_->FindPrintable(name) : nullptr;
+    if (p && p->Parent() == this) return p;
+    if (report_) return nullptr;
+    for (const auto& e : elements_)
+        if (e->Name().compare(name, Qt::CaseInsensitive) == 0) return e.get();
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -249,10 +313,61 @@ TQRBand* TQuickRep::FindBand(const QString& name) const {
     return nullptr;
 }
 
+void TQuickRep::Index(TQRPrintable* element) {
+    if (element->Name().isEmpty()) return;
+    const int at = int(components_.size());
+    components_.push_back(element);
+    byName_.insert(element->Name(), at);
+    byFoldedName_.insert(element->Name().toCaseFolded(), at);
+}
+
 TQRPrintable* TQuickRep::FindPrintable(const QString& name) const {
-    for (const auto& b : bands_)
-        if (TQRPrintable* p = b->Find(name)) return p;
-    return nullptr;
+    // The name as written first: the folded form costs a new string.
+    auto it = byName_.constFind(name);
+    if (it == byName_.cend()) {
+        it = byFoldedName_.constFind(name.toCaseFolded());
+        if (it == byFoldedName_.cend()) return nullptr;
+    }
+    return components_[*it];
+}
+
+void TQuickRep::CopyLayout(const TQuickRep& source) {
+    Page = source.Page;
+    ReportTitle = source.ReportTitle;
+    Font = source.Font;
+    PrintIfEmpty = source.PrintIfEmpty;
+    FirstPageHeader = source.FirstPageHeader;
+    LastPageFooter = source.LastPageFooter;
+    Functions = source.Functions;
+    // The same components in the same order: the name tables are shared as they are.
+    components_.assign(source.components_.size(), nullptr);
+    std::vector<std::pair<const TQRBand*, TQRBand*>> bands;
+    for (const auto& b : source.bands_) {
+        bands_.push_back(std::make_unique<TQRBand>(this, b->Name(), b->BandType));
+        TQRBand* c = bands_.back().get();
+        bands.emplace_back(b.get(), c);
+        c->Height = b->Height;
+        c->Enabled = b->Enabled;
+        c->Tag = b->Tag;
+        c->Color = b->Color;
+        c->Transparent = b->Transparent;
+        c->Frame = b->Frame;
+        c->PrintIfEmpty = b->PrintIfEmpty;
+        c->AlignToBottom = b->AlignToBottom;
+        c->elements_.reserve(b->elements_.size());
+        for (const auto& e : b->elements_) {
+            c->elements_.push_back(e->Clone());
+            TQRPrintable* copy = c->elements_.back().get();
+            copy->parent_ = c;
+            const int at = source.byName_.value(e->Name(), -1);
+            if (at >= 0) components_[at] = copy;
+        }
+    }
+    for (auto& [from, to] : bands)
+        for (auto& [f2, t2] : bands)
+            if (from->Master == f2) to->Master = t2;
+    byName_ = source.byName_;
+    byFoldedName_ = source.byFoldedName_;
 }
 
 const TQRPreparedPage& TQuickRep::PreparedPage(int n) const {
@@ -442,9 +557,6 @@ void TQuickRep::Prepare() {
 // ---------------------------------------------------------------------------------------------
 // Rendering
 
-namespace {
-
-// The target rectangle of a picture drawn unstretched, proportional and/or centred.
 QRectF PictureRect(const QRectF& dr, const TQRPrintedItem& item, qreal sx, qreal sy) {
     if (item.Stretch) return dr;
     QSizeF size(item.Picture.width() * sx, item.Picture.height() * sy);
@@ -455,46 +567,56 @@ QRectF PictureRect(const QRectF& dr, const TQRPrintedItem& item, qreal sx, qreal
     return {at, size};
 }
 
-// Dark pixels as filled rectangles: a run of dark pixels in a row is one rectangle, and rows
-// equal to the one above extend its rectangles downwards (one rectangle per bar of a barcode).
-void DrawModules(QPainter& painter, const QRectF& dr, const TQRPrintedItem& item, qreal sx,
-                 qreal sy) {
-    const QImage img = item.Picture.convertToFormat(QImage::Format_Grayscale8);
-    const QRectF target = PictureRect(dr, item, sx, sy);
-    const qreal mw = target.width() / img.width();
-    const qreal mh = target.height() / img.height();
-    struct Run {
-        int x0, x1, y0, y1;
+std::vector<TModuleRun> ModuleRuns(const QImage& picture) {
+    // Pictures of one or four bytes a pixel are read as they are; others converted.
+    QImage img = picture;
+    if (img.format() != QImage::Format_Grayscale8 && img.format() != QImage::Format_RGB32 &&
+        img.format() != QImage::Format_ARGB32)
+        img = img.convertToFormat(QImage::Format_Grayscale8);
+    const bool gray = img.format() == QImage::Format_Grayscale8;
+    const int w = img.width(), h = img.height();
+    const qsizetype rowBytes = gray ? w : qsizetype(w) * 4;
+    auto dark = [&](const uchar* line, int x) {
+        if (gray) return line[x] < 128;
+        return qGray(reinterpret_cast<const QRgb*>(line)[x]) < 128;
     };
-    std::vector<Run> open, done;
-    auto runsOf = [&](int y) {
-        std::vector<std::pair<int, int>> runs;
+    std::vector<TModuleRun> open, done;
+    const uchar* previous = nullptr;
+    for (int y = 0; y < h; ++y) {
         const uchar* line = img.constScanLine(y);
-        for (int x = 0; x < img.width();) {
-            if (line[x] >= 128) {
-                ++x;
-                continue;
-            }
-            int e = x;
-            while (e < img.width() && line[e] < 128) ++e;
-            runs.emplace_back(x, e);
-            x = e;
-        }
-        return runs;
-    };
-    std::vector<std::pair<int, int>> previous;
-    for (int y = 0; y < img.height(); ++y) {
-        const auto runs = runsOf(y);
-        if (y > 0 && runs == previous) {
-            for (Run& r : open) r.y1 = y + 1;
+        // A row like the one above extends its rectangles (every row of a barcode).
+        if (previous && std::memcmp(previous, line, rowBytes) == 0) {
+            for (TModuleRun& r : open) r.y1 = y + 1;
             continue;
         }
         done.insert(done.end(), open.begin(), open.end());
         open.clear();
-        for (const auto& [x0, x1] : runs) open.push_back({x0, x1, y, y + 1});
-        previous = runs;
+        for (int x = 0; x < w;) {
+            if (!dark(line, x)) {
+                ++x;
+                continue;
+            }
+            int e = x;
+            while (e < w && dark(line, e)) ++e;
+            open.push_back({x, e, y, y + 1});
+            x = e;
+        }
+        previous = line;
     }
     done.insert(done.end(), open.begin(), open.end());
+    return done;
+}
+
+namespace {
+
+// Dark pixels as filled rectangles.
+void DrawModules(QPainter& painter, const QRectF& dr, const TQRPrintedItem& item, qreal sx,
+                 qreal sy) {
+    const QImage& img = item.Picture;
+    const QRectF target = PictureRect(dr, item, sx, sy);
+    const qreal mw = target.width() / img.width();
+    const qreal mh = target.height() / img.height();
+    const std::vector<TModuleRun> done = ModuleRuns(img);
     painter.setRenderHint(QPainter::Antialiasing, false);
     // On a raster image every module takes a whole number of pixels: bars of one width then
     // keep one width, and a reader takes the code even at screen resolution.
@@ -513,14 +635,14 @@ void DrawModules(QPainter& painter, const QRectF& dr, const TQRPrintedItem& item
         const qreal left = item.Center ? at.x() : std::round(dev.left());
         painter.save();
         painter.resetTransform();
-        for (const Run& r : done)
+        for (const TModuleRun& r : done)
             painter.fillRect(QRectF(left + r.x0 * pw, at.y() + r.y0 * ph, (r.x1 - r.x0) * pw,
                                     (r.y1 - r.y0) * ph),
                              Qt::black);
         painter.restore();
         return;
     }
-    for (const Run& r : done)
+    for (const TModuleRun& r : done)
         painter.fillRect(QRectF(target.left() + r.x0 * mw, target.top() + r.y0 * mh,
                                 (r.x1 - r.x0) * mw, (r.y1 - r.y0) * mh),
                          Qt::black);
@@ -543,9 +665,11 @@ void TQuickRep::RenderPage(int n, QPainter& painter) const {
         return p;
     };
 
+    painter.save();
     for (const TQRPrintedItem& item : page.Items) {
         const QRectF dr = dev(item.Rect);
-        painter.save();
+        // State is set where it is used: a save and restore around every item costs more
+        // than the item on a PDF page.
         if (!item.Transparent) painter.fillRect(dr, item.Color);
         switch (item.kind) {
             case TQRPrintedItem::Kind::Text: {
@@ -565,17 +689,17 @@ void TQuickRep::RenderPage(int n, QPainter& painter) const {
                         break;
                 }
                 if (item.WordWrap) flags |= Qt::TextWordWrap;
-                // Clipped to the component's width; a single line may use its full height even
-                // in a component drawn lower than the font.
+                // Clipped to the component's width (drawText clips to its rectangle); a single
+                // line may use its full height even in a component drawn lower than the font.
                 QRectF box = dr;
                 if (!item.WordWrap)
                     box.setHeight(std::max(box.height(), painter.fontMetrics().height() * 1.0));
-                painter.setClipRect(box);
                 painter.drawText(box, flags, item.Text);
                 break;
             }
             case TQRPrintedItem::Kind::Image: {
                 if (item.Picture.isNull()) break;
+                painter.save();
                 painter.setClipRect(dr);
                 if (item.Modules) {
                     DrawModules(painter, dr, item, sx, sy);
@@ -590,6 +714,7 @@ void TQuickRep::RenderPage(int n, QPainter& painter) const {
                                      dr.center().y() - size.height() / 2);
                     painter.drawImage(QRectF(at, size), item.Picture);
                 }
+                painter.restore();
                 break;
             }
             case TQRPrintedItem::Kind::Shape: {
@@ -616,17 +741,15 @@ void TQuickRep::RenderPage(int n, QPainter& painter) const {
                 break;
             }
         }
-        painter.restore();
         if (item.Frame.Any()) {
-            painter.save();
             painter.setPen(pen(item.Frame.Width, item.Frame.Color));
             if (item.Frame.DrawTop) painter.drawLine(dr.topLeft(), dr.topRight());
             if (item.Frame.DrawBottom) painter.drawLine(dr.bottomLeft(), dr.bottomRight());
             if (item.Frame.DrawLeft) painter.drawLine(dr.topLeft(), dr.bottomLeft());
             if (item.Frame.DrawRight) painter.drawLine(dr.topRight(), dr.bottomRight());
-            painter.restore();
         }
     }
+    painter.restore();
 }
 
 QImage TQuickRep::PageImage(int n, qreal dpi) {

@@ -88,12 +88,16 @@ struct TQRFrame {
 };
 
 class TQRBand;
+class TQRPrintable;
 class TQuickRep;
 
 // One drawn element of a prepared page, in page coordinates (form units).
 struct TQRPrintedItem {
     enum class Kind { Text, Image, Shape };
     QString Name;  // the component that printed it
+    // The layout's component when it printed exactly as its layout has it, else nullptr: such
+    // items are the same on every report made from that layout, and outputs may keep them once.
+    const TQRPrintable* Template = nullptr;
     Kind kind = Kind::Text;
     QRectF Rect;
     // Text
@@ -136,12 +140,15 @@ class TQRPrintable {
 public:
     explicit TQRPrintable(const QString& name);
     virtual ~TQRPrintable();
-    TQRPrintable(const TQRPrintable&) = delete;
     TQRPrintable& operator=(const TQRPrintable&) = delete;
 
     const QString& Name() const { return name_; }
     TQRBand* Parent() const { return parent_; }
     virtual const char* ClassName() const = 0;
+    // A copy outside any band, that knows this one as its layout's component.
+    virtual std::unique_ptr<TQRPrintable> Clone() const = 0;
+    // The component of the cached layout this one was copied from (nullptr when none).
+    const TQRPrintable* Template() const { return template_; }
 
     qreal Left = 0, Top = 0, Width = 64, Height = 17;
     qreal Right() const { return Left + Width; }
@@ -162,24 +169,36 @@ public:
 
 protected:
     friend class TQRBand;
+    friend class TQuickRep;
+    TQRPrintable(const TQRPrintable& other);
     // The text printed now (empty for components without text).
     virtual QString PrintText() const { return {}; }
+    // Whether the component prints what its layout's component prints.
+    virtual bool SameAs(const TQRPrintable& other) const;
     TQRPrintedItem BaseItem(const QPointF& origin) const;
     void AddText(TQRPreparedPage& page, const QPointF& origin, const QString& text) const;
 
 private:
     QString name_;
     TQRBand* parent_ = nullptr;
+    const TQRPrintable* template_ = nullptr;
 };
+
+#define ORVEX_QR_CLONE(T)                                  \
+    std::unique_ptr<TQRPrintable> Clone() const override { \
+        return std::unique_ptr<T>(new T(*this));           \
+    }
 
 class TQRLabel : public TQRPrintable {
 public:
     using TQRPrintable::TQRPrintable;
     const char* ClassName() const override { return "TQRLabel"; }
+    ORVEX_QR_CLONE(TQRLabel)
     QString Caption;
 
 protected:
     QString PrintText() const override { return Caption; }
+    bool SameAs(const TQRPrintable& other) const override;
 };
 
 // The value of a dataset field on the current record, as the field displays it. Without a
@@ -188,27 +207,32 @@ class TQRDBText : public TQRPrintable {
 public:
     using TQRPrintable::TQRPrintable;
     const char* ClassName() const override { return "TQRDBText"; }
+    ORVEX_QR_CLONE(TQRDBText)
     QPointer<orvex::db::TDataSet> DataSet;
     QString DataField;
 
 protected:
     QString PrintText() const override;
+    bool SameAs(const TQRPrintable&) const override { return false; }
 };
 
 class TQRMemo : public TQRPrintable {
 public:
     explicit TQRMemo(const QString& name) : TQRPrintable(name) { WordWrap = true; }
     const char* ClassName() const override { return "TQRMemo"; }
+    ORVEX_QR_CLONE(TQRMemo)
     QStringList Lines;
 
 protected:
     QString PrintText() const override { return Lines.join(QLatin1Char('\n')); }
+    bool SameAs(const TQRPrintable& other) const override;
 };
 
 class TQRImage : public TQRPrintable {
 public:
     explicit TQRImage(const QString& name) : TQRPrintable(name) { Transparent = true; }
     const char* ClassName() const override { return "TQRImage"; }
+    ORVEX_QR_CLONE(TQRImage)
     QImage Picture;
     bool Stretch = false;
     bool Center = false;
@@ -219,17 +243,24 @@ public:
     // the modules at its own resolution.
     bool Modules = false;
     void Print(TQRPreparedPage& page, const QPointF& bandOrigin) const override;
+
+protected:
+    bool SameAs(const TQRPrintable& other) const override;
 };
 
 class TQRShape : public TQRPrintable {
 public:
     explicit TQRShape(const QString& name) : TQRPrintable(name) { Transparent = true; }
     const char* ClassName() const override { return "TQRShape"; }
+    ORVEX_QR_CLONE(TQRShape)
     TShapeType Shape = TShapeType::qrsRectangle;
     qreal PenWidth = 1;
     QColor PenColor = Qt::black;
     QColor BrushColor = Qt::transparent;
     void Print(TQRPreparedPage& page, const QPointF& bandOrigin) const override;
+
+protected:
+    bool SameAs(const TQRPrintable& other) const override;
 };
 
 // Date, time, page number, report title... as the report knows them while printing.
@@ -237,11 +268,13 @@ class TQRSysData : public TQRPrintable {
 public:
     using TQRPrintable::TQRPrintable;
     const char* ClassName() const override { return "TQRSysData"; }
+    ORVEX_QR_CLONE(TQRSysData)
     TQRSysDataType Data = TQRSysDataType::qrsTime;
     QString Text;  // written before the value
 
 protected:
     QString PrintText() const override;
+    bool SameAs(const TQRPrintable&) const override { return false; }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -303,12 +336,11 @@ public:
     void SendToBack(TQRPrintable* element);
 
 private:
+    friend class TQuickRep;
     QFont ReportFont() const;
     QString name_;
     TQuickRep* report_;
     std::vector<std::unique_ptr<TQRPrintable>> elements_;
-    // Components by case-folded name: forms of hundreds of components are filled by name.
-    QHash<QString, TQRPrintable*> byName_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -329,7 +361,8 @@ struct TQRPrinterSettings {
     int Copies = 1;
 };
 
-// The printers the system knows (through CUPS), in its order.
+// The printers installed, in the system's order, as the output service lists them (CUPS for
+// the default service).
 QStringList InstalledPrinters();
 
 class TQuickRep : public QObject {
@@ -340,7 +373,8 @@ public:
 
     // Reads a layout file (a Qt resource path such as ":/forms/X.qrl.json" or a file). A layout
     // that names a base layout ("inherits") loads the base first; its own entries then add
-    // bands and components or change those of the same name. Raises EReportError.
+    // bands and components or change those of the same name. Raises EReportError. A resource
+    // layout is read once per process: a report without bands gets a copy of what it made.
     void LoadLayout(const QString& fileName);
 
     TQRPage Page;
@@ -414,13 +448,47 @@ public:
 private:
     friend class TQRBand;
     friend struct Preparer;
+    void ApplyLayout(const QString& fileName);
+    void CopyLayout(const TQuickRep& source);
+    void Index(TQRPrintable* element);
     std::vector<std::unique_ptr<TQRBand>> bands_;
+    // Components by name and by case-folded name, as positions in components_: forms of
+    // hundreds of components are filled by name, and a copy of a layout shares the tables.
+    std::vector<TQRPrintable*> components_;
+    QHash<QString, int> byName_;
+    QHash<QString, int> byFoldedName_;
     std::vector<TQRPreparedPage> pages_;
     bool prepared_ = false;
     QDateTime printDateTime_;
     int pageNumber_ = 0;
     int detailNumber_ = 0;
     int detailCount_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// PDF files. The prepared pages of one or more reports, A4 or their own paper, written when the
+// document is saved; the file is replaced only when complete. Text is in the standard
+// Helvetica faces (Arial's metrics), with an embedded Unicode face for a text that needs one;
+// what a page prints exactly as its layout has it is written once and shared by the pages
+// that print the same, so a page carries only its own values, bars and modules.
+
+class TQRPdfDocument {
+public:
+    explicit TQRPdfDocument(const QString& title = {});
+    ~TQRPdfDocument();
+    TQRPdfDocument(const TQRPdfDocument&) = delete;
+    TQRPdfDocument& operator=(const TQRPdfDocument&) = delete;
+
+    // Every page of the report, preparing it first when needed.
+    void AddPages(TQuickRep& report);
+    void AddPage(const TQRPreparedPage& page);
+    int PageCount() const;
+    void Save(const QString& fileName);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -434,6 +502,8 @@ public:
     virtual ~IReportOutputService() = default;
     virtual void Preview(TQuickRep& report) = 0;
     virtual void Print(TQuickRep& report) = 0;
+    // The installed printers, in the system's order; a printer index counts in this list.
+    virtual QStringList Printers();
 };
 
 IReportOutputService& ReportOutputService();
@@ -456,5 +526,7 @@ void ShowPreviewDialog(TQuickRep& report);
 // The preview dialog of a report on a printer the caller keeps, not yet shown.
 std::unique_ptr<QPrintPreviewDialog> CreatePreviewDialog(TQuickRep& report, QPrinter& printer);
 void PrintOnPrinter(TQuickRep& report);
+// The printers CUPS knows.
+QStringList SystemPrinters();
 
 }  // namespace orvex::report

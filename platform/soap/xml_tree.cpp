@@ -89,17 +89,25 @@ qsizetype Find(const Char* p, qsizetype n, qsizetype from, const char* what) {
     return n;
 }
 
-// One pass over the text before parsing: refuses a start tag with more than kMaxAtributos
-// attributes (an attribute is an '=' outside quotes). Comments, CDATA and processing
-// instructions are stepped over; the parser judges the rest.
+ESOAPReplyError DtdRecusado() {
+    return ESOAPReplyError(
+        QStringLiteral("Resposta SOAP inválida: DTD e entidades externas não são aceitas"));
+}
+
+// One pass over the text before parsing: refuses a document type declaration (any other "<!"
+// than a comment or CDATA) before the XML reader spends time on its declarations, and a start
+// tag with more than kMaxAtributos attributes (an attribute is an '=' outside quotes).
+// Comments, CDATA and processing instructions are stepped over; the parser judges the rest.
 template <typename Char>
-void LimitaAtributos(const Char* p, qsizetype n) {
+void PreExamina(const Char* p, qsizetype n) {
     qsizetype i = 0;
     while ((i = Find(p, n, i, "<")) < n) {
         if (Em(p, n, i, "<!--")) {
             i = Find(p, n, i + 4, "-->") + 3;
         } else if (Em(p, n, i, "<![CDATA[")) {
             i = Find(p, n, i + 9, "]]>") + 3;
+        } else if (Em(p, n, i, "<!")) {
+            throw DtdRecusado();
         } else if (Em(p, n, i, "<?")) {
             i = Find(p, n, i + 2, "?>") + 2;
         } else {
@@ -134,8 +142,7 @@ TXmlNode Parse(QXmlStreamReader& r, int maxDepth) {
     while (!r.atEnd()) {
         switch (r.readNext()) {
             case QXmlStreamReader::DTD:
-                throw ESOAPReplyError(QStringLiteral(
-                    "Resposta SOAP inválida: DTD e entidades externas não são aceitas"));
+                throw DtdRecusado();
             case QXmlStreamReader::EntityReference:
                 throw ESOAPReplyError(
                     QStringLiteral("Resposta SOAP inválida: referência a entidade não é aceita"));
@@ -197,7 +204,7 @@ TXmlNode ParseXml(const QByteArray& bytes, const QByteArray& charsetHint, int ma
         if (decoder.isValid()) {
             const QString text = decoder(bytes);
             if (!decoder.hasError()) {
-                LimitaAtributos(text.utf16(), text.size());
+                PreExamina(text.utf16(), text.size());
                 QXmlStreamReader r(text);
                 return Parse(r, maxDepth);
             }
@@ -209,9 +216,9 @@ TXmlNode ParseXml(const QByteArray& bytes, const QByteArray& charsetHint, int ma
     if (encoding && *encoding != QStringConverter::Utf8 && *encoding != QStringConverter::Latin1) {
         QStringDecoder decoder(*encoding);
         const QString text = decoder(bytes);
-        LimitaAtributos(text.utf16(), text.size());
+        PreExamina(text.utf16(), text.size());
     } else {
-        LimitaAtributos(bytes.constData(), bytes.size());
+        PreExamina(bytes.constData(), bytes.size());
     }
     QXmlStreamReader r(bytes);
     return Parse(r, maxDepth);

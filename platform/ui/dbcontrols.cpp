@@ -1,13 +1,21 @@
 #include "platform/ui/dbcontrols.h"
 
+#include <QCalendarWidget>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
 
+#include "platform/core/abort.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/format.h"
 
 namespace orvex::ui {
 
@@ -51,9 +59,6 @@ QString EditTextOf(const TField* f) {
     if (IsNumeric(f)) return f->AsString().replace(QLatin1Char('.'), QLatin1Char(','));
     return f->AsString();
 }
-
-// The date an empty date edit holds.
-const QDate kDataVazia(1753, 1, 1);
 
 }  // namespace
 
@@ -158,6 +163,12 @@ bool TFieldDataLink::UpdateRecordGuarded() {
     return ok;
 }
 
+bool TFieldDataLink::Reset() {
+    if (!modified_) return false;
+    DataChanged();
+    return true;
+}
+
 void TFieldDataLink::ControlChanged() {
     if (!Edit()) {
         DataChanged();
@@ -170,6 +181,12 @@ void UpdateRecord(TDataSet* dataSet) {
     if (!dataSet) return;
     for (TFieldDataLink* l : std::vector<TFieldDataLink*>(Links()))
         if (l->Modified() && l->DataSet() == dataSet) l->UpdateRecord();
+}
+
+bool UndoPendingChange(QWidget* focused) {
+    auto* c = dynamic_cast<TDBControl*>(focused);
+    if (!c || !focused->isEnabled() || focused->property("readOnly").toBool()) return false;
+    return c->DataLink()->Reset();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -409,58 +426,197 @@ void TDBComboBox::focusOutEvent(QFocusEvent* e) {
 // ---------------------------------------------------------------------------------------------
 // Date edits
 
-TDBDateEditBase::TDBDateEditBase(QWidget* parent) : QDateEdit(parent) {
+namespace {
+
+// Room for "dd/mm/yyyy" and a few blanks around it.
+constexpr int kMaxTextoData = 12;
+constexpr int kLarguraBotao = 18;
+
+}  // namespace
+
+TDBDateEditBase::TDBDateEditBase(QWidget* parent) : QLineEdit(parent) {
     RegisterKinds();
-    setCalendarPopup(true);
-    setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    setMinimumDate(kDataVazia);
-    setSpecialValueText(QStringLiteral(" "));
-    setDate(kDataVazia);
+    setLocale(ApplicationLocale());
+    setMaxLength(kMaxTextoData);
+    // Digits and separators: a letter typed by mistake does not pile up in the date.
+    setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9/.\\- ]*")), this));
+
+    botao_ = new QToolButton(this);
+    botao_->setObjectName(QStringLiteral("qt_dateedit_button"));
+    botao_->setArrowType(Qt::DownArrow);
+    botao_->setFocusPolicy(Qt::NoFocus);
+    botao_->setCursor(Qt::ArrowCursor);
+    botao_->setAutoRaise(true);
+    setTextMargins(0, 0, kLarguraBotao, 0);
+    connect(botao_, &QToolButton::clicked, this, [this] {
+        if (DroppedDown())
+            CloseUp();
+        else
+            DropDown();
+    });
+
     link_ = new TFieldDataLink(this);
     link_->OnDataChange = [this] { ShowField(); };
-    link_->OnUpdateData = [this] {
-        TField* f = Field();
-        if (!f) return;
-        const QDate d = Date();
-        if (d.isValid())
-            f->SetAsDate(d);
-        else
-            f->Clear();
-    };
-    connect(this, &QDateEdit::dateChanged, this, [this] {
-        if (settingDate_) return;
-        if (isReadOnly())
-            ShowField();
-        else
-            link_->ControlChanged();
+    link_->OnUpdateData = [this] { WriteField(); };
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        if (!settingText_ && !isReadOnly()) link_->ControlChanged();
     });
 }
 
 TDBDateEditBase::~TDBDateEditBase() = default;
 
-QDate TDBDateEditBase::Date() const { return date() == kDataVazia ? QDate() : date(); }
+QDate TDBDateEditBase::Date() const {
+    QDate d;
+    TryStrToDate(text(), d);
+    return d;
+}
 
-void TDBDateEditBase::SetDate(const QDate& d) { setDate(d.isValid() ? d : kDataVazia); }
+void TDBDateEditBase::SetDate(const QDate& d) {
+    if (isReadOnly()) return;
+    settingText_ = true;
+    setText(DateToStr(d));
+    settingText_ = false;
+    link_->ControlChanged();
+}
 
 void TDBDateEditBase::ShowField() {
-    settingDate_ = true;
+    settingText_ = true;
     TField* f = Field();
-    SetDate(f && !f->IsNull() ? f->AsDate() : QDate());
-    settingDate_ = false;
+    setText(f && !f->IsNull() ? DateToStr(f->AsDate()) : QString());
+    settingText_ = false;
+}
+
+void TDBDateEditBase::WriteField() {
+    TField* f = Field();
+    if (!f) return;
+    if (text().trimmed().isEmpty()) {
+        f->Clear();
+        ShowField();
+        return;
+    }
+    QDate d;
+    if (!TryStrToDate(text(), d)) Refuse();
+    f->SetAsDate(d);
+    // The date as the edit writes it ("5/8/24" reads "05/08/2024").
+    ShowField();
+}
+
+void TDBDateEditBase::Refuse() {
+    // One refusal is told once, however many exits of the same moment read the text again (a
+    // window's own exit handler and the edit's).
+    if (!refusing_) {
+        refusing_ = true;
+        QTimer::singleShot(0, this, [this] { refusing_ = false; });
+        MessageDlg(InvalidDateMessage(text()), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+    }
+    orvex::Abort();
+}
+
+void TDBDateEditBase::TakeFocusBack() {
+    QPointer<TDBDateEditBase> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->isVisible() || !self->isEnabled()) return;
+        self->setFocus(Qt::OtherFocusReason);
+        self->selectAll();
+    });
+}
+
+bool TDBDateEditBase::focusNextPrevChild(bool next) {
+    // Tab leaves only with a date (or nothing) written.
+    if (link_->Modified() && !link_->UpdateRecordGuarded()) {
+        selectAll();
+        return true;
+    }
+    return QLineEdit::focusNextPrevChild(next);
 }
 
 void TDBDateEditBase::focusOutEvent(QFocusEvent* e) {
-    QDateEdit::focusOutEvent(e);
-    link_->UpdateRecordGuarded();
+    QLineEdit::focusOutEvent(e);
+    // The calendar, a message or another window in front: the user has not left the edit.
+    if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason) return;
+    if (!link_->UpdateRecordGuarded()) {
+        TakeFocusBack();
+        return;
+    }
+    if (OnExit) RunGuarded(this, [this] { OnExit(this); });
 }
 
 void TDBDateEditBase::keyPressEvent(QKeyEvent* e) {
-    // Delete empties the date.
-    if (e->key() == Qt::Key_Delete && e->modifiers() == Qt::NoModifier && !isReadOnly()) {
-        SetDate(QDate());
+    const auto mods = e->modifiers() & ~Qt::KeypadModifier;
+    if ((e->key() == Qt::Key_Down && mods == Qt::AltModifier) ||
+        (e->key() == Qt::Key_F4 && mods == Qt::NoModifier)) {
+        DropDown();
+        e->accept();
         return;
     }
-    QDateEdit::keyPressEvent(e);
+    if (e->key() == Qt::Key_Escape && mods == Qt::NoModifier && !isReadOnly() && link_->Reset()) {
+        selectAll();
+        e->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+void TDBDateEditBase::resizeEvent(QResizeEvent* e) {
+    QLineEdit::resizeEvent(e);
+    const int m = 2;
+    botao_->setGeometry(width() - kLarguraBotao - m, m, kLarguraBotao, height() - 2 * m);
+}
+
+void TDBDateEditBase::changeEvent(QEvent* e) {
+    QLineEdit::changeEvent(e);
+    // A read-only date shows no calendar.
+    if (e->type() == QEvent::ReadOnlyChange) {
+        botao_->setEnabled(!isReadOnly());
+        if (isReadOnly()) CloseUp();
+    }
+}
+
+bool TDBDateEditBase::DroppedDown() const { return popup_ && popup_->isVisible(); }
+
+void TDBDateEditBase::DropDown() {
+    if (isReadOnly() || !isEnabled() || DroppedDown()) return;
+    if (!popup_) {
+        popup_ = new QFrame(this, Qt::Popup);
+        popup_->setObjectName(QStringLiteral("qt_dateedit_popup"));
+        popup_->setFrameShape(QFrame::Box);
+        auto* layout = new QVBoxLayout(popup_);
+        layout->setContentsMargins(1, 1, 1, 1);
+        calendario_ = new QCalendarWidget(popup_);
+        const QLocale idioma = ApplicationLocale();
+        calendario_->setLocale(idioma);
+        calendario_->setFirstDayOfWeek(idioma.firstDayOfWeek());
+        calendario_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        calendario_->setGridVisible(true);
+        layout->addWidget(calendario_);
+        auto escolhe = [this](const QDate& d) {
+            CloseUp();
+            SetDate(d);
+            setFocus(Qt::PopupFocusReason);
+        };
+        connect(calendario_, &QCalendarWidget::activated, this, escolhe);
+        connect(calendario_, &QCalendarWidget::clicked, this, escolhe);
+    }
+    const QDate mostrada = Date();
+    calendario_->setSelectedDate(mostrada.isValid() ? mostrada : QDate::currentDate());
+    popup_->adjustSize();
+    // Below the edit, or above it where the screen ends.
+    QPoint pos = mapToGlobal(QPoint(0, height()));
+    if (QScreen* tela = screen()) {
+        const QRect area = tela->availableGeometry();
+        if (pos.y() + popup_->height() > area.bottom())
+            pos.setY(mapToGlobal(QPoint(0, 0)).y() - popup_->height());
+        pos.setX(std::clamp(pos.x(), area.left(), std::max(area.left(),
+                                                           area.right() - popup_->width())));
+    }
+    popup_->move(pos);
+    popup_->show();
+    calendario_->setFocus(Qt::PopupFocusReason);
+}
+
+void TDBDateEditBase::CloseUp() {
+    if (popup_) popup_->hide();
 }
 
 TcxDBDateEdit::TcxDBDateEdit(QWidget* parent) : TDBDateEditBase(parent) {}

@@ -5,14 +5,16 @@
 // The first change a user makes puts the dataset in edit state (through the data source's
 // AutoEdit); a control that cannot edit (no dataset, dataset closed, field read-only, control
 // read-only, AutoEdit off in browse state) keeps the field's value. Edits write their text when
-// the focus leaves them (Enter moves it on); lists, check boxes and date pickers write at once.
+// the focus leaves them (Enter moves it on); lists and check boxes write at once.
 // UpdateRecord(dataset) writes what the controls of a dataset still hold, as a post needs.
 // A value the field refuses reaches the module's exception handler and the control shows the
-// field's value again.
+// field's value again (a date edit keeps what was typed, below). Esc in a control that holds a
+// change not yet written undoes that change; with nothing to undo it goes on to the window.
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QDate>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
@@ -22,6 +24,9 @@
 #include <functional>
 
 #include "platform/db/db.h"
+
+class QCalendarWidget;
+class QToolButton;
 
 namespace orvex::ui {
 
@@ -61,6 +66,9 @@ public:
     // The user changed what the control holds: the dataset goes into edit and the change waits
     // to be written; when it cannot edit, the control shows the field again.
     void ControlChanged();
+    // Drops what the control holds unwritten and shows the field again; false when it held
+    // nothing.
+    bool Reset();
 
     // Shows the field's value in the control.
     std::function<void()> OnDataChange;
@@ -79,6 +87,11 @@ private:
 
 // Writes into their fields what the data-aware controls of the dataset still hold.
 void UpdateRecord(orvex::db::TDataSet* dataSet);
+
+// Esc in the focused control (as FocusedControl names it): a data-aware control that may be
+// edited and holds a change not yet written drops it and spends the key; true when it did.
+// Windows ask this before their menus see the key.
+bool UndoPendingChange(QWidget* focused);
 
 // The common part of the controls: data source, field and the link.
 class TDBControl {
@@ -205,24 +218,56 @@ private:
     bool settingText_ = false;
 };
 
-// A date: an empty date edit is a null field.
-class TDBDateEditBase : public QDateEdit, public TDBControl {
+// A date, typed as users of the suite type it (TryStrToDate: "05/08/2024", "05082024",
+// "5/8/24", "5/8"...) or picked in the calendar (the button, Alt+Down or F4). It is a line edit:
+// Ctrl+A, Home, End, Backspace and Delete work as in any edit. The text is read when the focus
+// leaves the edit within its window, or when the record is posted: an empty edit is a null
+// field; a text that is no date is refused with a message, and the edit keeps the text and
+// takes the focus back. The calendar speaks the application's language whatever the machine's
+// locale.
+class TDBDateEditBase : public QLineEdit, public TDBControl {
     Q_OBJECT
 public:
     explicit TDBDateEditBase(QWidget* parent = nullptr);
     ~TDBDateEditBase() override;
 
-    // The date shown, null when empty.
+    // The date the text reads as; null when empty or no date.
     QDate Date() const;
+    // Shows the date as a pick in the calendar does (a change of the user's, written when the
+    // focus leaves); nothing when the edit is read-only.
     void SetDate(const QDate& d);
 
+    // The calendar below the edit, on the date shown (today when none); nothing when the edit
+    // is read-only or disabled. A click or Enter on a day picks it; Esc closes it.
+    void DropDown();
+    void CloseUp();
+    bool DroppedDown() const;
+    // The calendar (created by the first DropDown) and the button that opens it.
+    QCalendarWidget* Calendar() const { return calendario_; }
+    QToolButton* Button() const { return botao_; }
+
+    // Runs when the focus leaves the edit within its window, after the edit wrote its date
+    // (not when the date was refused, nor for the calendar or another window in front); runs
+    // guarded.
+    std::function<void(QObject* Sender)> OnExit;
+
 protected:
-    void focusOutEvent(QFocusEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     void ShowField();
-    bool settingDate_ = false;
+    void WriteField();
+    void Refuse();
+    void TakeFocusBack();
+    bool settingText_ = false;
+    bool refusing_ = false;
+    QToolButton* botao_ = nullptr;
+    QFrame* popup_ = nullptr;
+    QCalendarWidget* calendario_ = nullptr;
 };
 
 // The grid library's data-aware date edit and the data-aware date edit of the other library.

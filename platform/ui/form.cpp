@@ -8,6 +8,8 @@
 #include <QTimer>
 
 #include "platform/ui/application.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dbcontrols.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/menus.h"
 
@@ -170,6 +172,12 @@ bool TForm::eventFilter(QObject* watched, QEvent* e) {
         QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : this;
         if (w == first && w->window() == this) {
             auto* ke = static_cast<QKeyEvent*>(e);
+            // Esc first undoes what the focused data-aware control holds unwritten; only a
+            // second Esc reaches the menus (and closes the window where Esc does).
+            if (ke->key() == Qt::Key_Escape &&
+                (ke->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+                UndoPendingChange(FocusedControl()))
+                return true;
             // A popup menu's shortcut spends the key before anyone sees it.
             bool spent = false;
             RunGuarded(this, [&] { spent = DispatchShortCut(w, ShortCutOf(ke)); });

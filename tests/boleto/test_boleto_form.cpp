@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+
 #include "boleto/codigo_barra.h"
 #include "boleto/erros.h"
 #include "boleto_teste.h"
@@ -189,27 +191,57 @@ TEST(BoletoForm, LogosNomesDoBancoECodigos) {
               "Local de Pagamento (Pagável preferencialmente em qualquer Agência " +
                   b->Cedente().ContaBancaria().Banco().Nome() + ")");
 
-    // A fixed digit that is not the code's own check digit gives way to the computed one.
+    // Correspondent 707: the Daycoval suffix and the short payment-place caption.
     auto c707 = TituloDe("comum.titulo", QString::fromUtf8(kCasos[2].linhas) +
                                              "\nCedente.ContaBancaria.BancoCorrespondente=707");
     auto f707 = CriarBoletoPreenchido(*c707);
-    EXPECT_EQ(Texto(*f707, "txtCodigoBanco3"), u"237-2");
+    EXPECT_EQ(Texto(*f707, "txtCodigoBanco3"), u"237-4");
     EXPECT_EQ(Texto(*f707, "txtNomeCedente3"), u"COMERCIAL EXEMPLO LTDA / BANCO DAYCOVAL S.A");
     EXPECT_EQ(Texto(*f707, "lblLocalPagamento3"), u"Local de Pagamento");
 }
 
-TEST(BoletoForm, Banco094ImprimeODigitoCalculadoEmTodasAsSecoes) {
-    auto t = TituloDe(
-        "comum.titulo",
-        "Cedente.ContaBancaria.Banco.Codigo=094\nCedente.ContaBancaria.CodigoAgencia=1234\n"
-        "Cedente.ContaBancaria.DigitoAgencia=1\nCedente.CodigoCedente=7654321\n"
-        "Cedente.DigitoCodigoCedente=2\nCarteira=09\nNossoNumero=2\n"
-        "ImprimeComprovanteEntrega=aSim\nImprimeFichaRegistro=tSim");
-    auto f = CriarBoletoPreenchido(*t);
-    for (const char* nome :
-         {"txtCodigoBancoEntrega", "txtCodigoBanco", "txtCodigoBanco2", "txtCodigoBanco3"})
-        EXPECT_EQ(Texto(*f, nome), u"094-9") << nome;
-    EXPECT_FALSE(f->Imagem("imgNomeBancoEntregaFinaxis").Picture.isNull());
+// The printed bank code: the fixed text these banks publish, in every section (the delivery
+// receipt of bank 094 has its own), else the code and its check digit.
+TEST(BoletoForm, CodigoDoBancoImpressoEmCadaSecao) {
+    const QString bradesco = QString::fromUtf8(kCasos[2].linhas);
+    const QString agencia =
+        "Cedente.ContaBancaria.CodigoAgencia=1234\nCedente.ContaBancaria.DigitoAgencia=1\n"
+        "Cedente.CodigoCedente=7654321\nCedente.DigitoCodigoCedente=2\nCarteira=09\n"
+        "NossoNumero=2\n";
+    struct Caso {
+        const char* nome;
+        QString linhas;
+        const char* entrega;
+        const char* secoes;
+    };
+    const Caso casos[] = {
+        {"237 correspondente 229", bradesco + "\nCedente.ContaBancaria.BancoCorrespondente=229",
+         "237-2", "237-2"},
+        {"094", "Cedente.ContaBancaria.Banco.Codigo=094\n" + agencia, "094-9", "094-1"},
+        {"748", QString::fromUtf8(kCasos[4].linhas), "748-X", "748-X"},
+        {"237 correspondente 707", bradesco + "\nCedente.ContaBancaria.BancoCorrespondente=707",
+         "237-4", "237-4"},
+        {"329",
+         "Cedente.ContaBancaria.Banco.Codigo=329\nCedente.ContaBancaria.CodigoAgencia=0001\n"
+         "Cedente.ContaBancaria.NumeroConta=1234567\nCarteira=1\nNossoNumero=123",
+         "329-8", "329-8"},
+        {"208", "Cedente.ContaBancaria.Banco.Codigo=208\n" + agencia, "208-1", "208-1"},
+        {"237", bradesco, "237-2", "237-2"},
+        {"341", QString::fromUtf8(kCasos[0].linhas), "341-7", "341-7"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto t = TituloDe("comum.titulo",
+                          c.linhas + "\nImprimeComprovanteEntrega=aSim\nImprimeFichaRegistro=tSim");
+        auto f = CriarBoletoPreenchido(*t);
+        EXPECT_EQ(Texto(*f, "txtCodigoBancoEntrega"), QLatin1String(c.entrega));
+        for (const char* nome : {"txtCodigoBanco", "txtCodigoBanco2", "txtCodigoBanco3"})
+            EXPECT_EQ(Texto(*f, nome), QLatin1String(c.secoes)) << nome;
+    }
+    auto finaxis = TituloDe("comum.titulo", "Cedente.ContaBancaria.Banco.Codigo=094\n" + agencia +
+                                                "ImprimeComprovanteEntrega=aSim");
+    EXPECT_FALSE(
+        CriarBoletoPreenchido(*finaxis)->Imagem("imgNomeBancoEntregaFinaxis").Picture.isNull());
 }
 
 TEST(BoletoForm, SecoesOpcionaisEnderecoDoBeneficiarioEAvalista) {
@@ -373,6 +405,90 @@ TEST(BoletoForm, NossoNumeroEmBrancoZeroOuNaoNumerico) {
 TEST(BoletoForm, BancoDesconhecido) {
     auto t = TituloDe("comum.titulo", "Cedente.ContaBancaria.Banco.Codigo=999\nNossoNumero=123");
     EXPECT_THROW(CriarBoletoPreenchido(*t), Exception);
+}
+
+}  // namespace
+}  // namespace boleto::teste
+
+namespace boleto::teste {
+namespace {
+
+// Text as the designer measures it: at 96 dots per inch.
+qreal Largura(const orvex::report::TQRPrintable& c, const QString& texto) {
+    static QImage tela = [] {
+        QImage img(1, 1, QImage::Format_RGB32);
+        img.setDotsPerMeterX(qRound(96 / 0.0254));
+        img.setDotsPerMeterY(qRound(96 / 0.0254));
+        return img;
+    }();
+    return QFontMetricsF(c.Font, &tela).horizontalAdvance(texto);
+}
+
+// Every caption of every form fits its label; the payer's caption leaves room before the
+// payer's lines; the captions under the thick rule of a section keep clear of it.
+TEST(BoletoForm, LegendasCabemEFicamLongeDasLinhas) {
+    const std::vector<std::unique_ptr<TBoleto>> forms = [] {
+        std::vector<std::unique_ptr<TBoleto>> f;
+        f.push_back(std::make_unique<TBoleto>());
+        f.push_back(std::make_unique<TBoleto021>());
+        f.push_back(std::make_unique<TBoleto104>());
+        f.push_back(std::make_unique<TBoletoSemRegistro>());
+        return f;
+    }();
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f->metaObject()->className());
+        for (const auto& banda : f->Bands())
+            for (const auto& c : banda->Elements()) {
+                auto* label = dynamic_cast<const orvex::report::TQRLabel*>(c.get());
+                if (!label || !label->Enabled || !label->Name().startsWith(u"lbl")) continue;
+                EXPECT_LE(Largura(*label, label->Caption), label->Width + 0.5)
+                    << label->Name().toStdString() << ": " << label->Caption.toStdString();
+            }
+        for (const QString& s : {QString(), QStringLiteral("2"), QStringLiteral("3")}) {
+            const auto& legenda = f->Label("lblSacado" + s);
+            EXPECT_GE(f->Label("txtSacadoNome" + s).Left,
+                      legenda.Left + Largura(legenda, legenda.Caption) + 4)
+                << s.toStdString();
+            const auto& regua = f->Component<orvex::report::TQRShape>("linTopo" + s);
+            const qreal baixo = regua.Top + regua.Height / 2 + regua.PenWidth / 2;
+            EXPECT_GE(f->Label("lblLocalPagamento" + s).Top, baixo + 1) << s.toStdString();
+            EXPECT_GE(f->Label("lblVencimento" + s).Top, baixo + 1) << s.toStdString();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace boleto::teste
+
+namespace boleto::teste {
+namespace {
+
+// Every form is a copy of its layout, read once: a copy changed leaves the others as they
+// were, and what prints as the layout has it is marked with the layout's component.
+TEST(BoletoForm, FormulariosSaoCopiasDoLayoutLidoUmaVez) {
+    TBoleto a, b;
+    TBoleto104 c;
+    auto& legenda = a.Label("lblSacado3");
+    ASSERT_NE(legenda.Template(), nullptr);
+    EXPECT_NE(&legenda, &b.Label("lblSacado3"));
+    EXPECT_EQ(legenda.Template(), b.Label("lblSacado3").Template());
+    EXPECT_EQ(&a.Label("LBLSACADO3"), &legenda);
+    EXPECT_EQ(c.Label("lblEspecieMoeda3").Caption, u"Espécie Moeda");
+    EXPECT_EQ(a.Label("lblEspecieMoeda3").Caption, u"Espécie");
+
+    legenda.Caption = QStringLiteral("Outro");
+    a.FindBand("bandDetalhe")->SendToBack(&legenda);
+    EXPECT_EQ(b.Label("lblSacado3").Caption, u"Pagador");
+    EXPECT_EQ(TBoleto().Label("lblSacado3").Caption, u"Pagador");
+    EXPECT_NE(b.FindBand("bandDetalhe")->Elements().front().get(), &b.Label("lblSacado3"));
+
+    a.Prepare();
+    b.Prepare();
+    EXPECT_EQ(a.PreparedPage(1).ItemsOf("lblSacado3").front()->Template, nullptr);
+    EXPECT_EQ(b.PreparedPage(1).ItemsOf("lblSacado3").front()->Template,
+              b.Label("lblSacado3").Template());
+    EXPECT_EQ(b.PreparedPage(1).ItemsOf("lblLocalPagamento3").front()->Template,
+              b.Label("lblLocalPagamento3").Template());
 }
 
 }  // namespace

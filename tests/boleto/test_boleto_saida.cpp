@@ -1,13 +1,16 @@
 // The boleto as a PDF, as page images, printed and previewed; titles loaded from files.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <csignal>
 
 #include "boleto/codigo_barra.h"
 #include "boleto/erros.h"
@@ -49,6 +52,8 @@ public:
         imprimiu.push_back(r.ReportTitle);
         impressoras.push_back(r.PrinterSettings.PrinterIndex);
     }
+    QStringList Printers() override { return instaladas; }
+    QStringList instaladas;
     QStringList visualizou, imprimiu;
     std::vector<int> impressoras;
 };
@@ -80,6 +85,79 @@ TEST(BoletoSaida, PdfDeUmaPaginaComLinhaDigitavelPagadorCodigoDeBarrasEQrCode) {
         << lidos.join('\n').toStdString();
     EXPECT_TRUE(lidos.contains("QR-Code:" + kBrCode)) << lidos.join('\n').toStdString();
     EXPECT_TRUE(kBrCode.startsWith(u"000201"));
+    // The symbol's own bytes, as an app that does not guess the encoding gets them.
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"),
+               {"--quiet", "--raw", "-Sbinary", "-Sqrcode.enable", dir.filePath("p.png")});
+    ASSERT_TRUE(zbar.waitForFinished(60000));
+    const QByteArray bytes = zbar.readAllStandardOutput();
+    EXPECT_TRUE(bytes.startsWith("000201")) << bytes.left(16).toHex().toStdString();
+}
+
+// One PDF of the boletos of eight banks, twice over: every page reads back (its barcode, the
+// PIX title's QR code, its typed line and payer), and the second round adds far less than the
+// first, what the pages share being written once.
+TEST(BoletoSaida, UmPdfDeOitoBancosLeCadaPagina) {
+    const char* const bancos[] = {
+        "Cedente.ContaBancaria.Banco.Codigo=033\nCedente.ContaBancaria.CodigoAgencia=4321\n"
+        "Cedente.CodigoCedente=1234567\nCarteira=101\nNossoNumero=12345678",
+        "Cedente.ContaBancaria.Banco.Codigo=237\nCedente.ContaBancaria.CodigoAgencia=1234\n"
+        "Cedente.ContaBancaria.DigitoAgencia=5\nCedente.ContaBancaria.NumeroConta=76543\n"
+        "Cedente.ContaBancaria.DigitoConta=1\nCedente.CodigoCedente=1112223\nCarteira=09\n"
+        "NossoNumero=12345678901",
+        "Cedente.ContaBancaria.Banco.Codigo=748\nCedente.ContaBancaria.CodigoAgencia=0710\n"
+        "Cedente.ContaBancaria.PostoAgencia=05\nCarteira=1\nNossoNumero=24123456\n"
+        "Cedente.CodigoCedente=12345",
+        "Cedente.ContaBancaria.Banco.Codigo=021\nCedente.ContaBancaria.CodigoAgencia=0102\n"
+        "Cedente.ContaBancaria.NumeroConta=1234567\nCedente.ContaBancaria.DigitoConta=8\n"
+        "Cedente.CodigoCedente=12345678901\nCedente.DigitoCodigoCedente=2\nCarteira=11\n"
+        "NossoNumero=12345678",
+        "Cedente.ContaBancaria.Banco.Codigo=104\nCedente.ContaBancaria.CodigoAgencia=0123\n"
+        "Carteira=1\nNossoNumero=14000000000012346\nCedente.CodigoCedente=123456\n"
+        "Cedente.DigitoCodigoCedente=7",
+        "Cedente.ContaBancaria.Banco.Codigo=399\nCedente.CodigoCedente=1234567\n"
+        "NossoNumero=1234567890123456\nCobrancaRegistrada=0\nDataJuliana=0605",
+        "Cedente.ContaBancaria.Banco.Codigo=001\nCedente.ContaBancaria.CodigoAgencia=1234\n"
+        "Cedente.ContaBancaria.NumeroConta=12345\nCedente.CodigoCedente=87654321\n"
+        "Cedente.CodigoConvenio=1234567\nCarteira=17\nNossoNumero=123",
+    };
+    std::vector<std::unique_ptr<TblTitulo>> titulos;
+    titulos.push_back(TituloDe("itau_pix.titulo"));
+    for (const char* b : bancos) titulos.push_back(TituloDe("comum.titulo", QString::fromUtf8(b)));
+    QTemporaryDir dir;
+    auto gera = [&](int rodadas, const QString& nome) {
+        orvex::report::TQRPdfDocument pdf(QStringLiteral("Boletos"));
+        for (int r = 0; r < rodadas; ++r)
+            for (const auto& t : titulos) pdf.AddPages(*CriarBoletoPreenchido(*t));
+        pdf.Save(dir.filePath(nome));
+        return pdf.PageCount();
+    };
+    ASSERT_EQ(gera(1, "um.pdf"), 8);
+    ASSERT_EQ(gera(2, "dois.pdf"), 16);
+    const qint64 um = QFileInfo(dir.filePath("um.pdf")).size();
+    const qint64 dois = QFileInfo(dir.filePath("dois.pdf")).size();
+    EXPECT_LT(dois - um, um / 2) << um << " " << dois;
+    EXPECT_EQ(orvex::test::PaginasPdf(dir.filePath("dois.pdf")), 16);
+
+    Executa("pdftoppm", {"-r", "150", "-png", dir.filePath("dois.pdf"), dir.filePath("p")});
+    for (int n = 1; n <= 16; ++n) {
+        SCOPED_TRACE(n);
+        TblTitulo& t = *titulos[(n - 1) % 8];
+        const QString png =
+            dir.filePath(QStringLiteral("p-%1.png").arg(n, 2, 10, QLatin1Char('0')));
+        const QStringList lidos = Codigos(png);
+        EXPECT_TRUE(lidos.contains("I2/5:" + t.CodigoBarra()->Codigo()))
+            << lidos.join('\n').toStdString();
+        if ((n - 1) % 8 == 0) {
+            EXPECT_TRUE(lidos.contains("QR-Code:" + kBrCode));
+        }
+        const QString texto =
+            Executa("pdftotext", {"-layout", "-f", QString::number(n), "-l", QString::number(n),
+                                  dir.filePath("dois.pdf"), "-"});
+        EXPECT_TRUE(texto.contains(t.CodigoBarra()->LinhaDigitavel())) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(u"MARIA DA SILVA SOUZA"));
+        EXPECT_TRUE(texto.contains(u"Ficha de Compensação"));
+    }
 }
 
 TEST(BoletoSaida, PdfPrivadoComONomeDoTitulo) {
@@ -109,12 +187,10 @@ TEST(BoletoSaida, ImprimirEVisualizarNaImpressoraDoFormulario) {
     orvex::report::TScopedReportOutputService servico(g);
     auto t = TituloDe("itau_pix.titulo");
     QStringList m;
-    // With any origin the PDF is written directly: the form keeps the user's printer.
     TPdf a{t->GerarPDF(QStringLiteral("Imprimir"), QString(), m)};
     TPdf b{t->GerarPDF(QStringLiteral("V"), QStringLiteral("A"), m)};
     TPdf c{t->GerarPDF(QString(), QString(), m)};
     EXPECT_EQ(g.imprimiu.size(), 1);
-    EXPECT_EQ(g.impressoras, std::vector<int>{-1});
     EXPECT_EQ(g.visualizou.size(), 1);
     t->Imprimir();
     t->Visualizar();
@@ -122,6 +198,39 @@ TEST(BoletoSaida, ImprimirEVisualizarNaImpressoraDoFormulario) {
     EXPECT_EQ(g.visualizou.size(), 2);
     EXPECT_EQ(g.imprimiu.last(),
               u" Cobrança - NF-4711  Banco Itaú S.A. - Sacado: Maria da Silva Souza");
+    // Without a printer named "PDF" the form keeps its printer (the system's default).
+    EXPECT_EQ(g.impressoras, (std::vector<int>{-1, -1}));
+}
+
+// Unless the origin is "A", the first printer whose name holds "PDF" (in any case) prints the
+// boleto; the printer list is the output service's, the system's default is left alone.
+TEST(BoletoSaida, GerarPdfEscolheAPrimeiraImpressoraPdf) {
+    Gravador g;
+    g.instaladas = {QStringLiteral("HP LaserJet"), QStringLiteral("Cups-pdf"),
+                    QStringLiteral("Microsoft Print to PDF")};
+    orvex::report::TScopedReportOutputService servico(g);
+    const QString padrao = orvex::report::SystemPrinters().join('|');
+    auto t = TituloDe("itau_pix.titulo");
+    QStringList m;
+    struct Caso {
+        const char* origem;
+        int impressora;
+    };
+    for (const Caso& c : {Caso{"", 1}, Caso{"M", 1}, Caso{"a", 1}, Caso{"A", -1}}) {
+        SCOPED_TRACE(c.origem);
+        g.impressoras.clear();
+        TPdf pdf{t->GerarPDF(QStringLiteral("I"), QString::fromLatin1(c.origem), m)};
+        EXPECT_TRUE(QFileInfo::exists(pdf.caminho));
+        EXPECT_EQ(g.impressoras, std::vector<int>{c.impressora});
+    }
+    // No printer named "PDF": the PDF is still written and the form's printer stays.
+    g.instaladas = {QStringLiteral("HP LaserJet"), QStringLiteral("Epson")};
+    g.impressoras.clear();
+    TPdf pdf{t->GerarPDF(QStringLiteral("I"), QString(), m)};
+    EXPECT_TRUE(QFileInfo::exists(pdf.caminho));
+    EXPECT_EQ(g.impressoras, std::vector<int>{-1});
+    EXPECT_EQ(orvex::report::SystemPrinters().join('|'), padrao);
+    EXPECT_EQ(orvex::report::InstalledPrinters(), g.instaladas);
 }
 
 TEST(BoletoSaida, ErroDePreenchimentoNaoGeraPdf) {
@@ -221,6 +330,91 @@ TEST(TituloArquivo, CaminhosAninhadosTiposEErrosComALinha) {
     EXPECT_TRUE(CaminhosTitulo().contains("QRCodePix.QrCode"));
 }
 
+// The message of loading a title file, or empty when it loaded.
+QString ErroCarga(const QString& AArquivo) {
+    TblTitulo t;
+    try {
+        CarregarTitulo(t, AArquivo);
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return {};
+}
+
+// Only a regular file of a few megabytes is read: a FIFO would hold the loader until a writer
+// came, /dev/zero and a huge file would be read until the memory ran out (the alarm ends a test
+// that would hang).
+TEST(TituloArquivo, SoUmArquivoComumDeTamanhoRazoavelELido) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("titulo.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString grande = dir.filePath("grande.titulo");
+    {
+        QFile f(grande);  // sparse: nothing is written
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(Q_INT64_C(8) << 30));
+    }
+    const QString naoComum =
+        " não pode ser lido: não é um arquivo comum (é uma pasta, um "
+        "dispositivo ou um pipe)";
+    const struct {
+        QString arquivo;
+        QString mensagem;
+    } casos[] = {
+        {fifo, "O arquivo " + fifo + naoComum},
+        {"/dev/zero", "O arquivo /dev/zero" + naoComum},
+        {dir.path(), "O arquivo " + dir.path() + " não pode ser lido: é uma pasta, não um arquivo"},
+        {grande, "O arquivo " + grande +
+                     " não pode ser lido: tem 8589934592 bytes, mais do que os "
+                     "4194304 bytes que um arquivo desse tipo pode ter"},
+        {dir.filePath("nao_existe.titulo"), "Não foi possível abrir \"" +
+                                                dir.filePath("nao_existe.titulo") +
+                                                "\": o arquivo não existe"},
+    };
+    ::alarm(20);
+    for (const auto& c : casos) EXPECT_EQ(ErroCarga(c.arquivo), c.mensagem);
+    // The host's command says the same and stops.
+    QProcess p;
+    p.start(ORVEX_HOST_PATH, {"--boleto", fifo, "--pdf", dir.filePath("f.pdf")});
+    ASSERT_TRUE(p.waitForFinished(15000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(naoComum));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("f.pdf")));
+    ::alarm(0);
+}
+
+// A file saved in Latin-1 is refused by the line that is not UTF-8, and sets nothing; UTF-8
+// accents, with or without a byte-order mark, read as written.
+TEST(TituloArquivo, UmArquivoQueNaoEUtf8ERecusadoPelaLinha) {
+    QTemporaryDir dir;
+    const auto grava = [&](const char* nome, const QByteArray& bytes) {
+        QFile f(dir.filePath(nome));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QString latin1 =
+        grava("latin1.titulo",
+              "NossoNumero=1\r\nSacado.Nome=" + QStringLiteral("João").toLatin1() +
+                  "\r\nSacado.Endereco.Cidade=" + QStringLiteral("São Paulo").toLatin1() + "\r\n");
+    EXPECT_EQ(ErroCarga(latin1),
+              latin1 + ", linha 2: o texto não está em UTF-8 (grave o arquivo em UTF-8)");
+    const QString ultima = grava("ultima.titulo", "NossoNumero=1\n\nSacado.Nome=Jo\xE3o");
+    EXPECT_EQ(ErroCarga(ultima),
+              ultima + ", linha 3: o texto não está em UTF-8 (grave o arquivo em UTF-8)");
+    const QString truncado = grava("truncado.titulo", "Sacado.Nome=Jo\xC3");
+    EXPECT_EQ(ErroCarga(truncado),
+              truncado + ", linha 1: o texto não está em UTF-8 (grave o arquivo em UTF-8)");
+
+    for (const QByteArray& bom : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+        const QString utf8 = grava(
+            "utf8.titulo", bom + "Sacado.Nome=" + QStringLiteral("João Ávila").toUtf8() + "\n");
+        TblTitulo t;
+        CarregarTitulo(t, utf8);
+        EXPECT_EQ(t.Sacado().Nome(), QStringLiteral("João Ávila"));
+    }
+}
+
 }  // namespace
 }  // namespace boleto::teste
 
@@ -249,6 +443,40 @@ TEST(BoletoHost, ImprimeOArquivoDoTituloEmPdfEPng) {
     EXPECT_TRUE(QString::fromUtf8(e.readAllStandardError())
                     .contains("linha 2: propriedade desconhecida \"Sacado.Telefone\""));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("r.pdf")));
+}
+
+// A PNG that cannot be written whole (here the file-size limit stands in for a full disk)
+// leaves the earlier file as it was: the image is written aside and moved into place.
+TEST(BoletoHost, UmPngQueNaoPodeSerGravadoDeixaOArquivoAnterior) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath("b.png");
+    {
+        QFile f(png);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a imagem anterior");
+    }
+    QProcess p;
+    p.setChildProcessModifier([] {
+        ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the host
+        const rlimit limite{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limite);
+    });
+    p.start(ORVEX_HOST_PATH, {"--boleto", ArquivoTitulo("itau_pix.titulo"), "--png", png});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(
+        QString::fromUtf8(p.readAllStandardError()).contains("não foi possível gravar " + png));
+    QFile f(png);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "a imagem anterior");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    // Without the limit the image takes the old file's place.
+    QProcess ok;
+    ok.start(ORVEX_HOST_PATH, {"--boleto", ArquivoTitulo("itau_pix.titulo"), "--png", png});
+    ASSERT_TRUE(ok.waitForFinished(60000));
+    EXPECT_EQ(ok.exitCode(), 0) << ok.readAllStandardError().toStdString();
+    EXPECT_FALSE(QImage(png).isNull());
 }
 
 }  // namespace

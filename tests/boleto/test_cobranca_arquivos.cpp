@@ -280,8 +280,10 @@ TEST_F(CobrancaArquivos, ReturnRefusalsAndLayoutChoice) {
     EXPECT_EQ(Erro([&] { c.LerRetorno(); }),
               "O arquivo " + Caminho("RET.TXT") + " não foi localizado");
     EXPECT_EQ(c.Titulos().Count(), 0);
-    c.SetNomeArquivo(pasta.path());  // a folder is no file
-    EXPECT_EQ(Erro([&] { c.LerRetorno(); }), "O arquivo " + pasta.path() + " não foi localizado");
+    c.SetNomeArquivo(pasta.path());  // a folder is no file, and is called a folder
+    EXPECT_EQ(Erro([&] { c.LerRetorno(); }),
+              "O arquivo " + pasta.path() + " não pode ser lido: é uma pasta, não um arquivo");
+    EXPECT_EQ(c.Titulos().Count(), 0);
 
     const QString ret = Caminho("RET.TXT");
     c.SetNomeArquivo(ret);

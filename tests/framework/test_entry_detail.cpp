@@ -300,9 +300,15 @@ TEST_F(Janelas, AnsweringYesOnCloseSavesAndANewRecordButtonSavesAndStartsAnother
         EXPECT_EQ(w->Q_Banco->State(), TDataSetState::dsInsert);
         EXPECT_EQ(QApplication::focusWidget(), d->edtCodigo);
         Digita(d->edtCodigo, "756");
+        Digita(d->edtNome, "Sicob");
+        // Esc first undoes the typing in the edit; the window stays.
+        QTest::keyClick(d->edtNome, Qt::Key_Escape);
+        EXPECT_EQ(d->edtNome->text(), "");
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(dlg_.messages.empty());
         Digita(d->edtNome, "Sicoob");
         dlg_.QueueAnswer(orvex::ui::mrYes);
-        QTest::keyClick(d->edtNome, Qt::Key_Escape);
+        d->B_Sair->click();
     };
     w->B_Novo->click();
     EXPECT_EQ(passo, 1);

@@ -13,6 +13,7 @@
 #include "framework/C_PesquisaGlobal5Report.h"
 #include "module/U_Modulo.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/format.h"
 #include "support/pg_fixture.h"
 
 namespace orvex::framework::test {
@@ -234,9 +235,12 @@ TEST_F(Pesquisa, DatesAreSearchedAsTheUserSeesThem) {
         const char* texto;
         int codigo;
     };
+    // The comparisons take what a date edit takes.
     for (const Caso& c : {Caso{"Contendo", "15/03/2024", 1}, Caso{"Iniciado", "02/04", 2},
                           Caso{"Finalizado", "/2023", 3}, Caso{"=", "2/4/2024", 2},
-                          Caso{">", "01/04/2024", 2}}) {
+                          Caso{">", "01/04/2024", 2}, Caso{"=", "02042024", 2},
+                          Caso{"<=", "15/3/23", 3}, Caso{">=", "010424", 2},
+                          Caso{"<", " 15-03-2024 ", 3}}) {
         SCOPED_TRACE(c.operador);
         modal = [&](TForm&) {
             d->ComboBox1->setCurrentText("Vencimento");
@@ -245,6 +249,69 @@ TEST_F(Pesquisa, DatesAreSearchedAsTheUserSeesThem) {
             d->B_Localiza->click();  // one row: chosen
         };
         EXPECT_EQ(d->Open(sql, 1, 1, 3, pgStyle::pgWordSearch, "").toInt(), c.codigo);
+    }
+
+    // A date that does not exist is told as such; the lookup stays open for another try.
+    QString erro;
+    bool aberta = false;
+    modal = [&](TForm& f) {
+        if (auto* e = dynamic_cast<orvex::module::TF_Erro*>(&f)) {
+            erro = e->Memo1->toPlainText();
+            f.close();
+            return;
+        }
+        d->ComboBox1->setCurrentText("Vencimento");
+        d->ComboBox2->setCurrentText("=");
+        Digita(d->Word_Search, "31/02/2024");
+        d->B_Localiza->click();
+        aberta = d->isVisible();
+        Digita(d->Word_Search, "15032023");
+        d->B_Localiza->click();
+    };
+    EXPECT_EQ(d->Open(sql, 1, 1, 3, pgStyle::pgWordSearch, "").toInt(), 3);
+    EXPECT_TRUE(aberta);
+    EXPECT_EQ(erro, orvex::ui::InvalidDateMessage("31/02/2024"));
+}
+
+// The typed value of a comparison with a date column, as the server gets it.
+TEST(Predicado, DatesTypedAsInADateEditGoInIsoForm) {
+    using orvex::db::TFieldType;
+    const int ano = QDate::currentDate().year();
+    const struct {
+        const char* valor;
+        const char* operador;
+        TFieldType tipo;
+        QString esperado;  // empty: refused
+    } casos[] = {
+        {"05/08/2024", "=", TFieldType::ftDate, "2024-08-05"},
+        {"05082024", "<", TFieldType::ftDate, "2024-08-05"},
+        {"5/8/24", ">=", TFieldType::ftDate, "2024-08-05"},
+        {"5/8", "<>", TFieldType::ftDate, QString("%1-08-05").arg(ano)},
+        {"050824", "=", TFieldType::ftDateTime, "2024-08-05 00:00:00"},
+        {"05/08/2024 14:30", "=", TFieldType::ftDateTime, "2024-08-05 14:30:00"},
+        // The like operators search the text as shown: what is typed stays as typed.
+        {"0508", "Contendo", TFieldType::ftDate, "0508"},
+        {"31/02", "Iniciado", TFieldType::ftDate, "31/02"},
+        // Not a date column.
+        {"31/02/2024", "=", TFieldType::ftString, "31/02/2024"},
+        // Refused.
+        {"31/02/2024", "=", TFieldType::ftDate, ""},
+        {"99/99/9999", ">", TFieldType::ftDateTime, ""},
+        {"05/08/2024 14:30", "=", TFieldType::ftDate, ""},
+        {"x", "<", TFieldType::ftDate, ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.valor) + " " + c.operador);
+        if (c.esperado.isEmpty()) {
+            try {
+                ValorPesquisa(c.valor, c.operador, c.tipo);
+                ADD_FAILURE() << "accepted";
+            } catch (const orvex::ui::EConvertError& e) {
+                EXPECT_EQ(e.Message(), orvex::ui::InvalidDateMessage(c.valor));
+            }
+        } else {
+            EXPECT_EQ(ValorPesquisa(c.valor, c.operador, c.tipo), c.esperado);
+        }
     }
 }
 

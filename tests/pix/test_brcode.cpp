@@ -4,6 +4,7 @@
 #include <qrencode.h>
 
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -171,6 +172,105 @@ TEST_F(Componente, ErrorsAreLoggedBeforeTheyAreRaised) {
     ASSERT_EQ(linhas.size(), 2);
     EXPECT_EQ(linhas[0], QStringLiteral("GerarQRCodeDinamico( x.example/1 )"));
     EXPECT_TRUE(linhas[1].startsWith(QStringLiteral("EPixException: Nome do Recebedor")));
+}
+
+// A reader's view of the QR bytes: TLV lengths in bytes and the CRC computed here, apart from
+// the library's.
+quint16 CrcLeitor(const QByteArray& bytes) {
+    quint16 crc = 0xFFFF;
+    for (const char c : bytes) {
+        for (int bit = 7; bit >= 0; --bit) {
+            const bool entra = ((static_cast<unsigned char>(c) >> bit) & 1) != 0;
+            const bool topo = (crc & 0x8000) != 0;
+            crc = quint16(crc << 1);
+            if (entra != topo) crc ^= 0x1021;
+        }
+    }
+    return crc;
+}
+
+// Fields by ID; false when a length runs past the end or is not two digits.
+bool LerTLV(const QByteArray& b, QMap<QByteArray, QByteArray>& campos) {
+    for (qsizetype i = 0; i < b.size();) {
+        if (i + 4 > b.size()) return false;
+        bool ok = false;
+        const int n = b.mid(i + 2, 2).toInt(&ok);
+        if (!ok || i + 4 + n > b.size()) return false;
+        campos.insert(b.mid(i, 2), b.mid(i + 4, n));
+        i += 4 + n;
+    }
+    return true;
+}
+
+TEST(BRCode, NamesAndCitiesBeyondLatin1GoAsPlainASCIIUnderAValidCRC) {
+    struct Caso {
+        QString nome, cidade;
+        QByteArray campo59, campo60;
+    };
+    const Caso casos[] = {
+        {QStringLiteral("Padaria Nº 1"), QStringLiteral("Três Corações"), "Padaria No 1",
+         "Tres Coracoes"},
+        {QStringLiteral("1ª Vara Cível"), QStringLiteral("Goiânia"), "1a Vara Civel", "Goiania"},
+        {QStringLiteral("Móveis 2×3"), QStringLiteral("Jaú"), "Moveis 2?3", "Jau"},
+        {QStringLiteral("Œuvre Café"), QStringLiteral("Œiras"), "OEuvre Cafe", "OEiras"},
+        {QStringLiteral("Loja €uro"), QStringLiteral("Lisboa €"), "Loja ?uro", "Lisboa ?"},
+        {QStringLiteral("Αθήνα Ltda"), QStringLiteral("Ελλάδα"), "????? Ltda", "??????"},
+        {QStringLiteral("Pizza 🍕 da Vó"), QStringLiteral("Belém ❤️"), "Pizza ? da Vo", "Belem ?"},
+        {QStringLiteral("Restaurante do Zé 🍕🍕🍕🍕🍕🍕🍕🍕🍕"),
+         QStringLiteral("São João d'Aliança"), "Restaurante do Ze ???????", "Sao Joao d'Alia"},
+        {QStringLiteral("Æsir Ørsted ß"), QStringLiteral("ﬁnlândia²"), "Asir Orsted s",
+         "finlandia2"},
+        {QStringLiteral("Tab\tE\u00A0Ponto"), QStringLiteral("Ａｒａｘá"), "Tab E Ponto", "Araxa"},
+    };
+    for (const auto& c : casos) {
+        pix::TBRCodeDados d;
+        d.MerchantName = c.nome;
+        d.MerchantCity = c.cidade;
+        d.PostalCode = QStringLiteral("01310-100");
+        for (const bool dinamico : {true, false}) {
+            const QString texto =
+                dinamico ? pix::GerarBRCodeDinamico(d, QStringLiteral("pix.example.com/qr/1"))
+                         : pix::GerarBRCodeEstatico(d, QStringLiteral("+5511999998888"),
+                                                    QStringLiteral("Pedido nº 12 – “urgente” 📦"));
+            const QByteArray bytes = texto.toUtf8();  // what the QR carries
+            const std::string oque = c.nome.toStdString() + (dinamico ? " (dynamic)" : " (static)");
+            for (const char ch : bytes) EXPECT_TRUE(ch >= 0x20 && ch <= 0x7E) << oque;
+            QMap<QByteArray, QByteArray> campos;
+            ASSERT_TRUE(LerTLV(bytes, campos)) << oque;
+            EXPECT_EQ(campos.value("59"), c.campo59) << oque;
+            EXPECT_EQ(campos.value("60"), c.campo60) << oque;
+            ASSERT_TRUE(bytes.endsWith(campos.value("63")));
+            EXPECT_EQ(campos.value("63"),
+                      QByteArray::number(CrcLeitor(bytes.left(bytes.size() - 4)), 16)
+                          .rightJustified(4, '0')
+                          .toUpper())
+                << oque;
+            if (!dinamico) {
+                QMap<QByteArray, QByteArray> conta;
+                ASSERT_TRUE(LerTLV(campos.value("26"), conta));
+                EXPECT_EQ(conta.value("02"), "Pedido no 12 - \"urgente\" ?") << oque;
+            }
+        }
+    }
+}
+
+// The receiver keeps its own rule (Latin-1 accents folded); the code folds the rest.
+TEST_F(Componente, TheReceiverBeyondLatin1AndALocationCountedInBytes) {
+    pixCD.Recebedor().SetNome(QStringLiteral("Ελληνικά Œ € Ação"));
+    pixCD.Recebedor().SetCidade(QStringLiteral("Cañon 🍕"));
+    EXPECT_EQ(pixCD.Recebedor().Nome(), QStringLiteral("Ελληνικά Œ € Acao"));
+    // A location is the bank's text and goes as it came; its length is its UTF-8 bytes.
+    const QString t = pixCD.GerarQRCodeDinamico(QStringLiteral("https://pix.example.com/qr/ção"));
+    const QByteArray bytes = t.toUtf8();
+    QMap<QByteArray, QByteArray> campos, conta;
+    ASSERT_TRUE(LerTLV(bytes, campos));
+    EXPECT_EQ(campos.value("59"), "???????? OE ? Acao");
+    EXPECT_EQ(campos.value("60"), "Canon ?");
+    ASSERT_TRUE(LerTLV(campos.value("26"), conta));
+    EXPECT_EQ(conta.value("25"), QStringLiteral("pix.example.com/qr/ção").toUtf8());
+    EXPECT_EQ(campos.value("63"), QByteArray::number(CrcLeitor(bytes.left(bytes.size() - 4)), 16)
+                                      .rightJustified(4, '0')
+                                      .toUpper());
 }
 
 // The QR image as a reader sees it: encoded with libqrencode, read back with zbarimg.

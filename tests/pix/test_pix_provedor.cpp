@@ -2,7 +2,12 @@
 // problems, 401, redirects, compressed replies, time-outs and the log.
 
 
+#include <unistd.h>
+
 #include <QRegularExpression>
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include "compressao_teste.h"
 #include "fixture_pix.h"
@@ -303,6 +308,83 @@ TEST_F(ProvedorPix, AnUntrustedServerIsRefused) {
             << e.Mensagem().toStdString();
     }
     EXPECT_TRUE(estranho.Requisicoes().empty());
+}
+
+// A token request that gets no answer names the reason after "Erro HTTP: 0".
+TEST_F(ProvedorPix, ATokenWithoutAnAnswerSaysWhy) {
+    alarm(60);  // every case ends by itself well before this
+    TProvedorTeste estranho(CA().EstranhoCert(), CA().EstranhoChave(), CA().CA());
+    TProvedorTeste exige(CA().ServidorCert(), CA().ServidorChave(), CA().CA(),
+                         TProvedorTeste::Exigir);
+    servidor.Manipulador([](const TRequisicao&) { return TResposta{0, {}, {}, true}; });
+    struct Caso {
+        const char* oque;
+        QString host;
+        std::function<void()> preparar;
+        QString motivo;
+    };
+    const Caso casos[] = {
+        {"untrusted server certificate", estranho.Host(), [] {},
+         QStringLiteral("o certificado do servidor não é confiável")},
+        // Under TLS 1.3 the server's alert may arrive or the connection just close: either
+        // way the reason ends the same.
+        {"no client certificate", exige.Host(), [] {},
+         QStringLiteral("um certificado de cliente, que não foi apresentado")},
+        {"a client certificate the server does not trust", exige.Host(),
+         [&] {
+             psp.SetArquivoCertificado(CA().EstranhoCert());
+             psp.SetArquivoChavePrivada(CA().EstranhoChave());
+         },
+         QStringLiteral("recusado pelo servidor")},
+        {"no answer in time", servidor.Host(), [&] { pixCD.TimeOut = 300; },
+         QStringLiteral("tempo esgotado aguardando o servidor (0.3 s)")},
+    };
+    pixCD.Ambiente = ambProducao;  // where a client certificate is presented
+    for (const auto& c : casos) {
+        psp.SetArquivoCertificado({});
+        psp.SetArquivoChavePrivada({});
+        pixCD.TimeOut = 20000;
+        c.preparar();
+        pix::DefinirHostsItau({c.host, c.host, c.host});
+        try {
+            psp.epLoc().CriarLocation({});
+            ADD_FAILURE() << c.oque << ": no error";
+        } catch (const EPixHttpException& e) {
+            const QString prefixo =
+                QStringLiteral("Erro HTTP: 0, Metodo: POST, URL: https://%1/as/token.oauth2 - ")
+                    .arg(c.host);
+            EXPECT_TRUE(e.Mensagem().startsWith(prefixo) && e.Mensagem().endsWith(c.motivo) &&
+                        e.Mensagem().size() >= prefixo.size() + c.motivo.size())
+                << c.oque << ": " << e.Mensagem().toStdString() << " ("
+                << psp.Http().UltimoErro.toStdString() << ")";
+            EXPECT_EQ(e.Mensagem().mid(prefixo.size()), psp.Http().MotivoFalha()) << c.oque;
+        }
+    }
+    EXPECT_TRUE(estranho.Requisicoes().empty());
+    EXPECT_TRUE(exige.Requisicoes().empty());
+    alarm(0);
+}
+
+// One time-out for the whole call: a provider that answers each request within the time-out
+// but keeps redirecting runs out of it, and the call ends as a time-out, not a redirect.
+TEST_F(ProvedorPix, RedirectsShareTheCallsTimeOut) {
+    alarm(60);
+    signal(SIGPIPE, SIG_IGN);  // the stand-in may answer after the client has given up
+    ASSERT_TRUE(psp.epLoc().CriarLocation({}));  // the token, out of the way
+    servidor.Limpar();
+    servidor.Manipulador([](const TRequisicao&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return TResposta{307, {}, {{"Location", "/de/novo"}}, false};
+    });
+    pixCD.TimeOut = 1000;
+    EXPECT_FALSE(psp.epLoc().CriarLocation({}));
+    EXPECT_EQ(psp.Http().Falha, http::TFalha::TempoEsgotado);
+    EXPECT_EQ(psp.epLoc().Problema().status, 0);
+    EXPECT_EQ(psp.epLoc().Problema().title,
+              QStringLiteral("tempo esgotado aguardando o servidor (1 s)"));
+    // Twelve requests of 0.4 s each would have taken the call well past its time-out.
+    EXPECT_LT(Req().size(), 12u);
+    alarm(0);
 }
 
 TEST_F(ProvedorPix, TheLogNeverCarriesASecret) {

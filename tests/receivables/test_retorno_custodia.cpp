@@ -325,11 +325,17 @@ TEST_F(Retorno, AMissingOrUnreadableFileReachesTheErrorDialog) {
         form_->Importa();
         FAIL() << "no error";
     } catch (const orvex::db::EDatabaseError& e) {
-        EXPECT_TRUE(e.Message().startsWith("Não foi possível abrir o arquivo de retorno "))
-            << e.Message().toStdString();
+        EXPECT_EQ(e.Message(), "Não foi possível abrir o arquivo de retorno " +
+                                   dir_.filePath("NAO_EXISTE.RET") + ": o arquivo não existe");
     }
     h->FieldByName("NOME_ARQUIVO").SetAsString(dir_.path());  // a folder cannot be read
-    EXPECT_THROW(form_->Importa(), orvex::db::EDatabaseError);
+    try {
+        form_->Importa();
+        ADD_FAILURE() << "no error for a folder";
+    } catch (const orvex::db::EDatabaseError& e) {
+        EXPECT_EQ(e.Message(),
+                  "O arquivo " + dir_.path() + " não pode ser lido: é uma pasta, não um arquivo");
+    }
     h->FieldByName("NOME_ARQUIVO").Clear();
     EXPECT_THROW(form_->Importa(), orvex::db::EDatabaseError);
     EXPECT_TRUE(dlg_.messages.empty());

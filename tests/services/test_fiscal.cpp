@@ -9,6 +9,7 @@
 
 #include "platform/soap/registry.h"
 #include "platform/soap/remotable.h"
+#include "services/cargas/WSCargas.h"
 #include "services/fiscal/WSCTe.h"
 #include "services/fiscal/WSMDFe.h"
 #include "services/fiscal/WSNFe.h"
@@ -103,6 +104,71 @@ TEST(FiscalContracts, RegistrationCounts) {
     WSMDFe::Register(inv, rem);
     EXPECT_EQ(inv.Stats().Params, 28);
     EXPECT_EQ(rem.Stats().PropNames, 21);
+}
+
+// The names arrays and enumerations are registered under: the XML name, except where the unit
+// also has another type of that XML name (the second name, with the XML name as external name).
+TEST(FiscalContracts, ArrayAndEnumerationRegistryNames) {
+    using RegisterFn = void (*)(soap::TInvokableClassRegistry&, soap::TRemotableTypeRegistry&);
+    struct Case {
+        const char* unit;
+        RegisterFn reg;
+        const char* ns;
+        const char* xml;
+        const char* name;  // nullptr: not registered by the unit
+    };
+    const Case cases[] = {
+        {"WSCargas", WSCargas::Register, "Dominio.Enumeradores", "UnidadeMedida", "UnidadeMedida2"},
+        {"WSCTe", WSCTe::Register, "Dominio.Enumeradores", "UnidadeMedida", "UnidadeMedida2"},
+        {"WSNFe", WSNFe::Register, "Dominio.Enumeradores", "UnidadeMedida", "UnidadeMedida"},
+        {"WSMDFe", WSMDFe::Register, "Dominio.Enumeradores", "UnidadeMedida", "UnidadeMedida"},
+        {"WSCargas", WSCargas::Register, "Dominio.ObjetosDeValor.WebService.Carga",
+         "ArrayOfPedido", "ArrayOfPedido"},
+        {"WSCargas", WSCargas::Register, "Dominio.ObjetosDeValor.WebService.Rest.Unilever",
+         "ArrayOfPedido", "ArrayOfPedido2"},
+        {"WSCargas", WSCargas::Register, "Dominio.ObjetosDeValor.WebService.Carga.Resumo",
+         "ArrayOfPedido", "ArrayOfPedido3"},
+        {"WSCTe", WSCTe::Register, "Dominio.ObjetosDeValor.WebService.Ocorrencia",
+         "ArrayOfPedido", "ArrayOfPedido"},
+        {"WSCTe", WSCTe::Register, "Dominio.ObjetosDeValor.WebService.Rest.Unilever",
+         "ArrayOfPedido", nullptr},
+        {"WSCargas", WSCargas::Register, "Dominio.ObjetosDeValor.WebService.Carga",
+         "ArrayOfNotaFiscal", "ArrayOfNotaFiscal"},
+        {"WSCargas", WSCargas::Register, "Dominio.ObjetosDeValor.Embarcador.NFe",
+         "ArrayOfNotaFiscal", "ArrayOfNotaFiscal2"},
+        {"WSCargas", WSCargas::Register, "Dominio.ObjetosDeValor.Embarcador.CTe",
+         "ArrayOfNotaFiscal", "ArrayOfNotaFiscal3"},
+        {"WSCargas", WSCargas::Register, "Dominio.ObjetosDeValor.Embarcador.Frota",
+         "ArrayOfVeiculo", "ArrayOfVeiculo2"},
+        {"WSMDFe", WSMDFe::Register, "Dominio.ObjetosDeValor.Embarcador.Frota", "ArrayOfVeiculo",
+         "ArrayOfVeiculo"},
+    };
+    for (const auto& c : cases) {
+        soap::TInvokableClassRegistry inv;
+        soap::TRemotableTypeRegistry rem;
+        c.reg(inv, rem);
+        const QString uri =
+            QStringLiteral("http://schemas.datacontract.org/2004/07/") + QLatin1String(c.ns);
+        const std::string what = std::string(c.unit) + " " + c.ns + " " + c.xml;
+        std::vector<soap::TRemRegEntry> found;
+        std::set<QString> names;
+        for (const auto& e : rem.Entries()) {
+            if (e.IsClass || e.URI == QLatin1String("http://www.w3.org/2001/XMLSchema")) continue;
+            EXPECT_TRUE(names.insert(e.Name).second)
+                << c.unit << " registers two types as " << e.Name.toStdString();
+            if (e.URI == uri && e.XMLName() == QLatin1String(c.xml)) found.push_back(e);
+        }
+        if (!c.name) {
+            EXPECT_TRUE(found.empty()) << what;
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u) << what;
+        EXPECT_EQ(found[0].Name, QLatin1String(c.name)) << what;
+        EXPECT_EQ(found[0].ExtName,
+                  QLatin1String(c.name) == QLatin1String(c.xml) ? QString() : QLatin1String(c.xml))
+            << what;
+        EXPECT_EQ(rem.URIToInfo(uri, QLatin1String(c.xml)), found[0].Info) << what;
+    }
 }
 
 // Which parameters are registered, with which namespace, item name and options.

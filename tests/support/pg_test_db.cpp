@@ -9,8 +9,8 @@
 namespace orvex::test {
 namespace {
 
-std::string Admin(const std::string& sql) {
-    PGconn* c = PQconnectdb("dbname=postgres");
+std::string Admin(const std::string& sql, const std::string& conninfo = "dbname=postgres") {
+    PGconn* c = PQconnectdb(conninfo.c_str());
     if (PQstatus(c) != CONNECTION_OK) {
         std::string e = PQerrorMessage(c);
         PQfinish(c);
@@ -51,6 +51,44 @@ PGconn* ScopedTestDatabase::connect() const {
         std::string e = PQerrorMessage(c);
         PQfinish(c);
         throw std::runtime_error("test database: " + e);
+    }
+    return c;
+}
+
+void ScopedTestDatabase::execute(const std::string& sql) const { Admin(sql, conninfo()); }
+
+ScopedTestLogin::ScopedTestLogin(const ScopedTestDatabase& db, const std::string& sufixo,
+                                 const std::vector<int>& empresas)
+    : db_(db), name_(db.name() + "_" + sufixo) {
+    Admin("CREATE ROLE " + name_ + " LOGIN NOSUPERUSER NOBYPASSRLS IN ROLE orvex_user");
+    std::string sql = "INSERT INTO orvex.usuario (usuario, nome) VALUES ('" + name_ + "', '" +
+                      name_ + "');";
+    for (int e : empresas)
+        sql += "INSERT INTO orvex.usuario_empresa VALUES ('" + name_ + "', " +
+               std::to_string(e) + ");";
+    try {
+        db_.execute(sql);
+    } catch (...) {
+        Admin("DROP ROLE IF EXISTS " + name_);
+        throw;
+    }
+}
+
+ScopedTestLogin::~ScopedTestLogin() {
+    try {
+        Admin("DROP ROLE IF EXISTS " + name_);
+    } catch (...) {
+    }
+}
+
+std::string ScopedTestLogin::conninfo() const { return db_.conninfo() + " user=" + name_; }
+
+PGconn* ScopedTestLogin::connect() const {
+    PGconn* c = PQconnectdb(conninfo().c_str());
+    if (PQstatus(c) != CONNECTION_OK) {
+        std::string e = PQerrorMessage(c);
+        PQfinish(c);
+        throw std::runtime_error("test login: " + e);
     }
     return c;
 }

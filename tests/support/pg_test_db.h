@@ -2,6 +2,7 @@
 #include <libpq-fe.h>
 
 #include <string>
+#include <vector>
 
 namespace orvex::test {
 
@@ -22,8 +23,31 @@ public:
     std::string conninfo() const;
     // A new connection the caller owns (PQfinish it); throws on failure.
     PGconn* connect() const;
+    // Runs SQL as the cluster's owner in this database; throws on failure.
+    void execute(const std::string& sql) const;
 
 private:
+    std::string name_;
+};
+
+// A login of its own (a plain role: no superuser, no ownership), member of orvex_user as the
+// suite's users are, and known to the suite in one test database as an active user of the
+// companies given. Roles belong to the cluster, so the name is unique to the run and the role
+// is dropped on destruction (after the connections made with it are closed).
+class ScopedTestLogin {
+public:
+    ScopedTestLogin(const ScopedTestDatabase& db, const std::string& sufixo,
+                    const std::vector<int>& empresas);
+    ~ScopedTestLogin();
+    ScopedTestLogin(const ScopedTestLogin&) = delete;
+    ScopedTestLogin& operator=(const ScopedTestLogin&) = delete;
+
+    const std::string& name() const { return name_; }
+    std::string conninfo() const;
+    PGconn* connect() const;
+
+private:
+    const ScopedTestDatabase& db_;
     std::string name_;
 };
 

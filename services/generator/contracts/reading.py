@@ -50,6 +50,10 @@ class Decl:
         self.where = "%s: %s %s" % (file.path, kind, self.xml)
         self.ns = ns_key(raw.get("ns"), self.where)
         self.cpp = raw.get("cpp", self.xml)
+        # The registered name of an array, enumeration or string type in a unit that also
+        # reaches another type of the same XML name (the C++ name when not given); elsewhere it
+        # is registered under its XML name.
+        self.declared = raw.get("declared")
         self.element = raw.get("element")
         self.props = []
         self.base = None
@@ -139,6 +143,10 @@ class Model:
                                        % (d.where, d.cpp, self.by_cpp[d.cpp].where))
             if cpp_ident(d.cpp) != d.cpp:
                 raise DescriptionError("%s: %r cannot be a C++ name; give \"cpp\"" % (d.where, d.cpp))
+            if d.declared is not None and (d.kind == "class" or not isinstance(d.declared, str)
+                                           or cpp_ident(d.declared) != d.declared):
+                raise DescriptionError("%s: \"declared\" is the name of an array, enumeration "
+                                       "or string type" % d.where)
             if d.element is not None:
                 if d.kind != "class":
                     raise DescriptionError("%s: only classes have element classes" % d.where)

@@ -227,7 +227,26 @@ def emit_unit_cpp(model, f):
                                 % (info, cpp_u16(op.name), cpp_u16(name),
                                    reg_text(text), opts))
     rem_rows = []
-    for d in reached_types(model, f):
+    reached = reached_types(model, f)
+    xml_names = {}
+    for d in reached:
+        xml_names[d.xml] = xml_names.get(d.xml, 0) + 1
+    info_names = {}
+    for d in reached:
+        if d.kind == "class":
+            continue
+        # An array, enumeration or string type is registered under its XML name; where the unit
+        # reaches another type of that name, under the name it is declared with there.
+        if xml_names[d.xml] == 1:
+            name = d.xml
+        else:
+            name = d.declared if d.declared is not None else d.cpp
+        if name in info_names:
+            raise DescriptionError("%s: unit %s registers %s and %s under one name %s; give "
+                                   "one of them \"declared\"" % (f.path, f.unit, d.where,
+                                                                   info_names[name].where, name))
+        info_names[name] = d
+    for d in reached:
         ext = d.xml if d.cpp != d.xml else None
         if d.kind == "class":
             rem_rows.append("{soap::TRemRegKind::Class, &%s::StaticTypeInfo, %d, %s, %s}"
@@ -242,8 +261,10 @@ def emit_unit_cpp(model, f):
                                     % (d.cpp, cpp_u16(p.name),
                                        cpp_u16('[ArrayItemName="%s"]' % p.item_name)))
         else:
+            name = next(n for n, v in info_names.items() if v is d)
             rem_rows.append("{soap::TRemRegKind::Info, &rtti::%s, %d, %s, %s}"
-                            % (d.cpp, ns_index(d.ns), cpp_u16(d.cpp), cpp_u16(ext)))
+                            % (d.cpp, ns_index(d.ns), cpp_u16(name),
+                               cpp_u16(d.xml if name != d.xml else None)))
 
     out.append("namespace %s {" % unit)
     out.append("")

@@ -8,6 +8,7 @@
 #include "filtro_fixture.h"
 #include "framework/C_FiltroGlobal.h"
 #include "platform/core/abort.h"
+#include "platform/ui/format.h"
 
 using namespace orvex::framework;
 using orvex::db::TFieldType;
@@ -104,6 +105,49 @@ const std::vector<std::pair<QString, QString>> kInjecoes = {
     {"nome = '" + QString(9000, 'x') + "'", "longo demais"},
     {"", "vazio"},
 };
+
+// A text written against a date is read as a date edit reads what is typed; the parameter
+// carries it in the short format.
+TEST(CondicaoFiltro, TextsComparedWithADateAreReadAsTypedDates) {
+    const std::vector<TCampoFiltro> campos = {{"DATA", "", TFieldType::ftDate},
+                                              {"NOME", "", TFieldType::ftString}};
+    const QString ano = QString::number(QDate::currentDate().year());
+    struct Caso {
+        QString entrada;
+        QString sql;
+        QVariantList valores;
+    };
+    const std::vector<Caso> casos = {
+        {"data = '05082024'", "\"DATA\" = TO_DATE(:P_1, 'DD/MM/YYYY')", {"05/08/2024"}},
+        {"data BETWEEN '1/5/24' AND '310524'",
+         "\"DATA\" BETWEEN TO_DATE(:P_1, 'DD/MM/YYYY') AND TO_DATE(:P_2, 'DD/MM/YYYY')",
+         {"01/05/2024", "31/05/2024"}},
+        {"'5/8' <= data", "TO_DATE(:P_1, 'DD/MM/YYYY') <= \"DATA\"", {"05/08/" + ano}},
+        {"data > '5/8/24 9:05'",
+         "\"DATA\" > CAST(TO_TIMESTAMP(:P_1, 'DD/MM/YYYY HH24:MI:SS') AS timestamp(0))",
+         {"05/08/2024 09:05:00"}},
+        {"data IN ('05082024', ' 6-8-2024 ')",
+         "\"DATA\" IN (TO_DATE(:P_1, 'DD/MM/YYYY'), TO_DATE(:P_2, 'DD/MM/YYYY'))",
+         {"05/08/2024", "06/08/2024"}},
+        {"data = ''", "\"DATA\" = CAST(:P_1 AS date)", {QVariant()}},
+        {"nome = '05082024'", "\"NOME\" = :P_1", {"05082024"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.entrada.toStdString());
+        const TCondicaoFiltro r = CompilaCondicao(c.entrada, campos, "P");
+        EXPECT_EQ(r.Sql, c.sql);
+        ASSERT_EQ(r.Parametros.size(), size_t(c.valores.size()));
+        for (int i = 0; i < c.valores.size(); ++i) EXPECT_EQ(r.Parametros[i].Valor, c.valores[i]);
+    }
+    for (const char* errada : {"31/02/2024", "99/99/9999 10:00", "5/8/024", "ontem"}) {
+        try {
+            CompilaCondicao(QString("data >= '%1'").arg(errada), campos, "P");
+            ADD_FAILURE() << errada << " accepted";
+        } catch (const ECriterioInvalido& e) {
+            EXPECT_EQ(e.Message(), orvex::ui::InvalidDateMessage(errada));
+        }
+    }
+}
 
 TEST(CondicaoFiltro, RefusesWhatIsNotACondition) {
     for (const auto& [entrada, motivo] : kInjecoes) {
@@ -252,6 +296,18 @@ TEST_F(Filtro, DatesQuotesAndPeriods) {
          "TO_DATE('31/05/2024', 'DD-MM-YYYY')",
          {1, 2}},
         {"VALOR", &TF_FiltroGlobal::SpeedButton13, {"99.99"}, " \"VALOR\" <= 99.99", {2, 4}},
+        // Dates typed as a date edit takes them.
+        {"DATA",
+         &TF_FiltroGlobal::SpeedButton15,
+         {"010524"},
+         " \"DATA\" >= TO_DATE('01/05/2024', 'DD-MM-YYYY')",
+         {1, 2, 3, 5}},
+        {"DATA",
+         &TF_FiltroGlobal::SpeedButton12,
+         {"1/5/24", "31052024"},
+         " \"DATA\" BETWEEN TO_DATE('01/05/2024', 'DD-MM-YYYY') AND "
+         "TO_DATE('31/05/2024', 'DD-MM-YYYY')",
+         {1, 2}},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.memo.toStdString());
@@ -480,6 +536,9 @@ TEST_F(Filtro, EverydayOracleCriteriaRunAsOracleWouldRunThem) {
         {"data < TO_DATE('10/05/2024 12:00', 'DD/MM/YYYY HH24:MI')", {1, 2, 4}},
         {"data > '15/05/2024'", {3, 5}},
         {"data BETWEEN '01/05/2024' AND '31/05/2024'", {1, 2}},
+        {"data > '15052024'", {3, 5}},
+        {"data BETWEEN '1/5/24' AND '310524'", {1, 2}},
+        {"data = ''", {}},
         {"TRUNC(data, 'MM') = TO_DATE('01/05/2024')", {1, 2}},
         {"TRUNC(SYSDATE) >= data", {1, 2, 3, 4, 5}},
         {"SYSDATE - data > 30", {1, 2, 3, 4, 5}},

@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <utility>
 
 #include "platform/core/arquivo.h"
 
@@ -62,13 +64,19 @@ TEST(LeArquivoRegular, RefusesFifosDevicesAndFolders) {
     const QString fifo = pasta.filePath("RET.FIFO");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     ::alarm(10);  // a blocked open would otherwise never return
-    for (const QString& caminho : {fifo, QStringLiteral("/dev/zero"), pasta.path()}) {
+    const QString naoComum =
+        " não pode ser lido: não é um arquivo comum (é uma pasta, um "
+        "dispositivo ou um pipe)";
+    const std::pair<QString, QString> casos[] = {
+        {fifo, naoComum},
+        {QStringLiteral("/dev/zero"), naoComum},
+        {pasta.path(), " não pode ser lido: é uma pasta, não um arquivo"},
+    };
+    for (const auto& [caminho, mensagem] : casos) {
         const auto r = LeArquivoRegular(caminho, 1 << 20);
         EXPECT_EQ(r.Falha, TFalhaLeitura::NaoRegular) << caminho.toStdString();
         EXPECT_TRUE(r.Conteudo.isEmpty());
-        EXPECT_EQ(r.Mensagem, "O arquivo " + caminho +
-                                  " não pode ser lido: não é um arquivo comum (é uma pasta, um "
-                                  "dispositivo ou um pipe)");
+        EXPECT_EQ(r.Mensagem, "O arquivo " + caminho + mensagem);
     }
     ::alarm(0);
 }
@@ -78,6 +86,17 @@ TEST(LeArquivoRegular, GivesTheErrorOfAFileThatCannotBeOpened) {
     const auto r = LeArquivoRegular(pasta.filePath("NAO_EXISTE.RET"), 100);
     EXPECT_EQ(r.Falha, TFalhaLeitura::Abrir);
     EXPECT_EQ(r.Erro, ENOENT);
+    EXPECT_EQ(orvex::DescricaoErro(r.Erro), "o arquivo não existe");
+}
+
+// The user reads why in Portuguese, not in the system's English.
+TEST(DescricaoErro, SaysInPortugueseWhatWentWrong) {
+    const std::pair<int, const char*> casos[] = {
+        {EACCES, "não há permissão de acesso"},   {ENOTDIR, "uma parte do caminho não é uma pasta"},
+        {ENOSPC, "não há espaço livre no disco"}, {EIO, "erro de leitura ou gravação no disco"},
+        {99999, "erro 99999 do sistema"},
+    };
+    for (const auto& [erro, texto] : casos) EXPECT_EQ(orvex::DescricaoErro(erro), texto) << erro;
 }
 
 // The same reading handed over in pieces: the same bytes, in order, and the same refusals,

@@ -2,12 +2,14 @@
 // result, recalculation, circular references, and the .xlsx file it writes.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "platform/formula/formula.h"
 
@@ -176,6 +178,102 @@ TEST(Recalculation, LongChainsAreComputedOrRefusedButNeverCrash) {
     for (int r = 1000; r < 5000; ++r)
         wb.SetCellFormula(0, r, 1, QStringLiteral("B%1+1").arg(r + 2));
     EXPECT_THROW(wb.Recalculate(), EFormulaError);
+}
+
+// Runs f on a thread whose stack is an eighth of the 8 MB a program gets by default, so a
+// recalculation that needs a stack growing with the workbook fails here long before it would in
+// a program, whatever limit the machine running the tests sets.
+void ComPilhaPequena(const std::function<void()>& f) {
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, 1 << 20), 0);
+    pthread_t thread;
+    auto corpo = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, corpo, const_cast<std::function<void()>*>(&f)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+// Cells that wait on each other, each with an operator chain or deep parentheses: the depth of
+// the cells and the depth within each formula do not add up on the stack.
+TEST(Recalculation, DeepCellsAndDeepFormulasStayWithinASmallStack) {
+    const QString zeros = QStringLiteral("+0").repeated(10);
+    const QString abre = QString(99, QLatin1Char('(')), fecha = QString(99, QLatin1Char(')'));
+    struct Caso {
+        const char* what;
+        int cells;
+        std::function<QString(int)> formula;  // of the cell on row r, which waits on row r+1
+    };
+    const Caso casos[] = {
+        {"operator chains", 1000, [&](int r) { return QStringLiteral("A%1").arg(r + 2) + zeros; }},
+        {"99 parentheses", 200,
+         [&](int r) { return abre + QStringLiteral("A%1").arg(r + 2) + fecha; }},
+        {"both, up to the chain limit", 1999,
+         [&](int r) { return abre + QStringLiteral("A%1").arg(r + 2) + zeros + fecha + zeros; }},
+        {"ranges", 1999,
+         [&](int r) { return QStringLiteral("SUM(A%1:A%2)").arg(r + 2).arg(r + 2); }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.what);
+        ComPilhaPequena([&] {
+            TWorkbook wb;
+            for (int r = 0; r < c.cells; ++r) wb.SetCellFormula(0, r, 0, c.formula(r));
+            wb.SetCellNumber(0, c.cells, 0, 7);
+            wb.Recalculate();
+            EXPECT_EQ(wb.CellValue(0, 0, 0).AsNumber(), 7.0);
+            EXPECT_EQ(wb.CellValue(0, c.cells - 1, 0).AsNumber(), 7.0);
+        });
+    }
+
+    // Within one formula: 4,000 operators, 8,000 percent signs, 99 parentheses around a chain;
+    // read, computed, written back and freed.
+    const QString soma = QStringLiteral("1") + QStringLiteral("+1").repeated(4000);
+    ComPilhaPequena([&] {
+        TWorkbook wb;
+        wb.SetCellFormula(0, 0, 0, soma);
+        wb.SetCellFormula(0, 1, 0, QStringLiteral("1") + QString(8000, QLatin1Char('%')));
+        wb.SetCellFormula(0, 2, 0,
+                          abre + QStringLiteral("2") + QStringLiteral("*1").repeated(3000) + fecha);
+        wb.Recalculate();
+        EXPECT_EQ(wb.CellValue(0, 0, 0).AsNumber(), 4001.0);
+        EXPECT_EQ(wb.CellValue(0, 1, 0).AsNumber(), 0.0);
+        EXPECT_EQ(wb.CellValue(0, 2, 0).AsNumber(), 2.0);
+        EXPECT_EQ(wb.CellFormula(0, 0, 0), soma);
+        EXPECT_EQ(wb.CellFormula(0, 1, 0).size(), 8001);
+        wb.SetCellNumber(0, 0, 0, 1);  // the deep trees are freed here
+        wb.SetCellNumber(0, 1, 0, 1);
+    });
+}
+
+// The order of computing is the one a cell-by-cell evaluation gives: what a cell waits on is
+// done first, ranges in their order, and a circle is named at the cell where it closes.
+TEST(Recalculation, CellsAreComputedInTheOrderTheyAreNeeded) {
+    TWorkbook wb;
+    wb.SetCellFormula(0, 0, 0, QStringLiteral("SUM(B1:B3)+C1"));
+    wb.SetCellFormula(0, 0, 1, QStringLiteral("B2*2"));
+    wb.SetCellFormula(0, 1, 1, QStringLiteral("B3+1"));
+    wb.SetCellNumber(0, 2, 1, 5);
+    wb.SetCellFormula(0, 0, 2, QStringLiteral("IF(B1>10,B2,1/0)"));
+    wb.Recalculate();
+    EXPECT_EQ(wb.CellValue(0, 0, 0).AsNumber(), 12.0 + 6 + 5 + 6);
+    EXPECT_EQ(wb.CellValue(0, 0, 2).AsNumber(), 6.0);
+
+    // The branch not taken is not followed, so a circle through it is none.
+    wb.SetCellFormula(0, 0, 2, QStringLiteral("IF(B1>100,A1,3)"));
+    wb.Recalculate();
+    EXPECT_EQ(wb.CellValue(0, 0, 0).AsNumber(), 12.0 + 6 + 5 + 3);
+
+    // A circle closed inside a range is named where it closes.
+    wb.SetCellFormula(0, 1, 1, QStringLiteral("SUM(A1:A2)"));
+    try {
+        wb.Recalculate();
+        FAIL() << "no error";
+    } catch (const EFormulaError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Circular reference at Sheet1!A1"));
+    }
 }
 
 // The text of one part of an .xlsx, through unzip.

@@ -302,6 +302,48 @@ TEST_F(Relatorio, PdfHasTheReportsPagesAndTexts) {
     EXPECT_FALSE(QFile::exists(bad));
 }
 
+// Texts keep every character: WinAnsi's own (accents, euro, curly quotes) and, in an
+// embedded face, those it lacks; a text wider than its label is cut at the label's edge.
+TEST_F(Relatorio, PdfKeepsEveryCharacterAndClipsAtTheLabel) {
+    TQuickRep rep;
+    rep.LoadLayout(derived);
+    rep.PrintIfEmpty = true;
+    auto* band = rep.FindBand("Resumo");
+    const QStringList textos = {QStringLiteral("Ação € “aspas” Œuvre"),
+                                QStringLiteral("Jiří Ωmega Łódź"), QStringLiteral("Bold ÇÃO")};
+    for (int i = 0; i < textos.size(); ++i) {
+        auto* l = band->Add<TQRLabel>(QStringLiteral("T%1").arg(i));
+        l->Caption = textos[i];
+        l->Left = 0;
+        l->Width = 400;
+        l->Top = 20 + 20 * i;
+        band->Height = 100;
+        if (i == 2) l->Font.setBold(true);
+    }
+    auto* cortado = band->Add<TQRLabel>("Cortado");
+    cortado->Caption = QStringLiteral("VISIVEL ESCONDIDO");
+    cortado->Left = 500;
+    cortado->Width = 40;
+    cortado->Top = 80;
+    const QString pdf = dir.filePath("textos.pdf");
+    rep.ExportToPdf(pdf);
+    const QString text = Executa("pdftotext", {pdf, "-"});
+    for (const QString& t : textos) EXPECT_TRUE(text.contains(t)) << t.toStdString();
+    // On the page nothing of a cut text shows past its label.
+    QTemporaryDir png;
+    Executa("pdftoppm", {"-r", "96", "-png", "-singlefile", pdf, png.filePath("p")});
+    const QImage page(png.filePath("p.png"));
+    ASSERT_FALSE(page.isNull());
+    const QRectF r = rep.PreparedPage(1).ItemsOf("Cortado").front()->Rect;
+    bool tintaDentro = false, tintaDepois = false;
+    for (int y = int(r.top()); y < int(r.bottom()) + 4; ++y)
+        for (int x = int(r.left()); x < int(r.right()) + 60 && x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 128)
+                (x < r.right() + 1 ? tintaDentro : tintaDepois) = true;
+    EXPECT_TRUE(tintaDentro);
+    EXPECT_FALSE(tintaDepois) << "text drawn past its label";
+}
+
 TEST_F(Relatorio, PrintsOnAPrinterAndPagesRenderAsImages) {
     auto ds = Pessoas(3);
     TQuickRep rep;

@@ -1,6 +1,7 @@
 // XML Schema wrappers, the XML writer's escaping and the reader's refusals.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/soap/remotable.h"
 #include "platform/soap/soap_errors.h"
@@ -118,6 +119,50 @@ TEST(XmlReader, RefusesDtdsEntitiesAndMalformedDocuments) {
         EXPECT_TRUE(raised.contains(QString::fromUtf8(c.message)))
             << c.what << ": " << raised.toStdString();
     }
+}
+
+// A document type declaration is refused by the scan that runs before the XML reader: the
+// reader's handling of a large internal subset grows faster than its size, and no time-out
+// covers it. Wherever the declaration stands and however it is spelt, the refusal is quick.
+TEST(XmlReader, RefusesALargeDtdBeforeTheReaderSeesIt) {
+    QByteArray subset;
+    for (int i = 0; i < 40000; ++i)
+        subset += "<!ATTLIST r a" + QByteArray::number(i) + " CDATA #IMPLIED>";
+    const QByteArray corpo = "<r/>";
+    const struct {
+        const char* what;
+        QByteArray xml;
+        QByteArray charset;
+    } cases[] = {
+        {"first thing", "<!DOCTYPE r [" + subset + "]>" + corpo, {}},
+        {"after declaration, comment and blanks",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- x -->\n\t<!DOCTYPE r [" + subset +
+             "]>" + corpo,
+         {}},
+        {"lower case", "<!doctype r [" + subset + "]>" + corpo, {}},
+        {"after a processing instruction", "<?pi x?><!DOCTYPE\nr [" + subset + "]>" + corpo, {}},
+        {"through the HTTP charset", "<!DOCTYPE r [" + subset + "]>" + corpo, "ISO-8859-1"},
+        {"a bare declaration in the subset", "<!ENTITY a \"b\"><r/>", {}},
+    };
+    ::alarm(20);  // the reader would take minutes over such a subset
+    for (const auto& c : cases) {
+        const QString raised =
+            soaptest::Raised<soap::ESOAPReplyError>([&] { soap::ParseXml(c.xml, c.charset); });
+        EXPECT_TRUE(raised.contains(QStringLiteral("DTD")))
+            << c.what << ": " << raised.toStdString();
+    }
+    // The same in UTF-16.
+    const QString texto = QString::fromLatin1("<!DOCTYPE r [" + subset + "]>" + corpo);
+    QByteArray utf16("\xFF\xFE");
+    utf16.append(reinterpret_cast<const char*>(texto.utf16()), texto.size() * 2);
+    const QString raised = soaptest::Raised<soap::ESOAPReplyError>([&] { soap::ParseXml(utf16); });
+    EXPECT_TRUE(raised.contains(QStringLiteral("DTD"))) << raised.toStdString();
+    ::alarm(0);
+
+    // The words in a comment, in CDATA or in text are only text.
+    const soap::TXmlNode n = soap::ParseXml(
+        "<!-- <!DOCTYPE r> --><r><![CDATA[<!DOCTYPE r>]]>&lt;!DOCTYPE r&gt;<!-- <!x --></r>");
+    EXPECT_EQ(n.Text, QStringLiteral("<!DOCTYPE r><!DOCTYPE r>"));
 }
 
 TEST(XmlReader, LimitsNestingDepth) {

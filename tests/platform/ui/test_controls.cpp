@@ -270,6 +270,7 @@ TEST_F(Controles, DateEditsCheckBoxesAndTextsFollowTheirFields) {
     EXPECT_FALSE(ativo->isChecked());
 
     Foca(venc);
+    QTest::keyClick(venc, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(venc, Qt::Key_Delete);
     EXPECT_EQ(venc->text().trimmed(), "");
     Foca(outro);

@@ -1,0 +1,701 @@
+// PDF files of prepared report pages, written with libharu.
+//
+// Text uses the standard Helvetica faces (the metrics of Arial, never embedded) in WinAnsi;
+// a text with a character WinAnsi lacks is written in an embedded Unicode face instead. What a
+// page prints exactly as its layout has it (captions, rules, boxes) goes into a content stream
+// of its own, written once per document and shared by every page that prints the same; a page
+// then carries only its own values, barcode bars and QR modules. libharu's own headers give
+// the page's resources and content streams: the faces take the same names on every page, and
+// a page's content is compressed as the page ends (libharu would keep it whole until saved).
+
+#include <hpdf.h>
+#include <hpdf_pages.h>
+#include <hpdf_streams.h>
+#include <zlib.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "platform/report/render.h"
+#include "platform/report/report.h"
+
+namespace orvex::report {
+
+namespace {
+
+constexpr qreal kPt = 72.0 / kUnitsPerInch;  // points per form unit
+
+// Hundredths of a point are finer than any printer: shorter numbers on every page.
+inline qreal R(qreal v) { return std::round(v * 100.0) / 100.0; }
+// Arial's ascent and line spacing, in ems: where the form designer put a text's baseline.
+constexpr qreal kAscent = 0.905;
+constexpr qreal kLineSpacing = 1.149;
+
+// WinAnsi (code page 1252) for the characters 0x80 to 0x9F. The euro sign is left out: the
+// standard faces' metrics have no width for it, and a text with one takes the Unicode face.
+constexpr char16_t kWinAnsi80[32] = {
+    0,      0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// The text in WinAnsi; false when a character has no code there. Control characters become
+// blanks.
+bool ToWinAnsi(QStringView text, std::string& out) {
+    out.clear();
+    out.reserve(text.size());
+    for (QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (c < 0x20) {
+            out.push_back(' ');
+        } else if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            out.push_back(char(c));
+        } else {
+            int code = 0;
+            for (int i = 0; i < 32 && !code; ++i)
+                if (kWinAnsi80[i] == c) code = 0x80 + i;
+            if (!code) return false;
+            out.push_back(char(code));
+        }
+    }
+    return true;
+}
+
+const char* const kUnicodeFaces[2][2] = {
+    {"/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+    {"/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf",
+     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"}};
+
+}  // namespace
+
+struct TQRPdfDocument::Impl {
+    HPDF_Doc pdf = nullptr;
+    QString error;
+    HPDF_STATUS code = HPDF_OK;
+    // Base faces: regular, bold, italic, bold italic.
+    HPDF_Font faces[4] = {};
+    // Embedded Unicode faces (regular, bold), loaded when a text needs one.
+    HPDF_Font unicode[2] = {};
+    bool unicodeTried[2] = {};
+    std::unordered_map<std::string, HPDF_Dict> shared;
+    std::unordered_map<qint64, HPDF_Image> images;
+    int pages = 0;
+    std::string buffer;  // scratch
+
+    // The streams compressed here as they are completed, each read back by libharu when the
+    // document is saved: the document keeps a page in a third of its size, and libharu does
+    // not make a compressor (a quarter of a megabyte) anew for every stream.
+    struct TPacked {
+        std::string bytes;
+        size_t at = 0;
+    };
+    std::deque<TPacked> packed_;
+    std::string raw_, deflated_;
+
+    static TPacked& Of(HPDF_Stream s) { return *static_cast<TPacked*>(s->attr); }
+    static HPDF_STATUS Read(HPDF_Stream s, HPDF_BYTE* ptr, HPDF_UINT* size) {
+        TPacked& p = Of(s);
+        const size_t n = std::min<size_t>(*size, p.bytes.size() - p.at);
+        std::memcpy(ptr, p.bytes.data() + p.at, n);
+        p.at += n;
+        const bool end = n < *size;
+        *size = HPDF_UINT(n);
+        return end ? HPDF_STREAM_EOF : HPDF_OK;
+    }
+    static HPDF_STATUS Seek(HPDF_Stream s, HPDF_INT pos, HPDF_WhenceMode mode) {
+        TPacked& p = Of(s);
+        const qint64 base = mode == HPDF_SEEK_SET   ? 0
+                            : mode == HPDF_SEEK_CUR ? qint64(p.at)
+                                                    : qint64(p.bytes.size());
+        p.at = size_t(std::clamp<qint64>(base + pos, 0, qint64(p.bytes.size())));
+        return HPDF_OK;
+    }
+    static HPDF_INT32 Tell(HPDF_Stream s) { return HPDF_INT32(Of(s).at); }
+    static HPDF_UINT32 Size(HPDF_Stream s) { return HPDF_UINT32(Of(s).bytes.size()); }
+    static HPDF_STATUS WriteFlateFilter(HPDF_Dict, HPDF_Stream out) {
+        return HPDF_Stream_WriteStr(out, "/Filter /FlateDecode\012");
+    }
+
+    // Deflates into `out`; one compressor per thread, reset between uses.
+    static bool Deflate(const std::string& in, std::string& out) {
+        struct TZip {
+            z_stream z{};
+            bool ready = false;
+            ~TZip() {
+                if (ready) deflateEnd(&z);
+            }
+        };
+        thread_local TZip zip;
+        if (!zip.ready) {
+            if (deflateInit(&zip.z, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
+            zip.ready = true;
+        } else {
+            deflateReset(&zip.z);
+        }
+        out.resize(deflateBound(&zip.z, uLong(in.size())));
+        zip.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        zip.z.avail_in = uInt(in.size());
+        zip.z.next_out = reinterpret_cast<Bytef*>(out.data());
+        zip.z.avail_out = uInt(out.size());
+        if (deflate(&zip.z, Z_FINISH) != Z_STREAM_END) return false;
+        out.resize(out.size() - zip.z.avail_out);
+        return true;
+    }
+
+    // The stream of `dict` replaced by `bytes`, compressed unless `deflated` says they are.
+    // Left to libharu when anything fails.
+    void Pack(HPDF_Dict dict, const std::string* deflated = nullptr) {
+        HPDF_Stream stream = dict->stream;
+        TPacked& p = packed_.emplace_back();
+        if (deflated) {
+            p.bytes = *deflated;
+        } else {
+            raw_.clear();
+            const HPDF_UINT count = HPDF_MemStream_GetBufCount(stream);
+            for (HPDF_UINT i = 0; i < count; ++i) {
+                HPDF_UINT length = 0;
+                const HPDF_BYTE* data = HPDF_MemStream_GetBufPtr(stream, i, &length);
+                if (data && length) raw_.append(reinterpret_cast<const char*>(data), length);
+            }
+            if (!raw_.empty()) {
+                if (!Deflate(raw_, deflated_)) {
+                    packed_.pop_back();
+                    return;
+                }
+                p.bytes.assign(deflated_);  // no room kept beyond the bytes
+            }
+        }
+        HPDF_Stream reader = HPDF_CallbackReader_New(dict->mmgr, &Read, &Seek, &Tell, &Size, &p);
+        if (!reader) {
+            packed_.pop_back();
+            error.clear();
+            code = HPDF_OK;
+            return;
+        }
+        HPDF_Stream_Free(stream);
+        dict->stream = reader;
+        dict->filter = HPDF_STREAM_FILTER_NONE;
+        if (!p.bytes.empty()) dict->write_fn = &WriteFlateFilter;
+    }
+
+    // Pictures compressed once per process, whatever the document: the logos of every boleto.
+    static std::string PackedPicture(qint64 key, const std::string& raw) {
+        static std::mutex lock;
+        static std::map<qint64, std::string> made;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            const auto it = made.find(key);
+            if (it != made.end()) return it->second;
+        }
+        std::string out;
+        if (!Deflate(raw, out)) return {};
+        out.shrink_to_fit();
+        std::lock_guard<std::mutex> guard(lock);
+        if (made.size() >= 64) made.clear();
+        made.emplace(key, out);
+        return out;
+    }
+
+    static void OnError(HPDF_STATUS code, HPDF_STATUS detail, void* data) {
+        auto* self = static_cast<Impl*>(data);
+        if (self->code == HPDF_OK) self->code = code;
+        if (self->error.isEmpty())
+            self->error = QStringLiteral("erro %1/%2 da biblioteca PDF")
+                              .arg(code, 4, 16, QLatin1Char('0'))
+                              .arg(detail);
+    }
+
+    void Check() {
+        if (!error.isEmpty()) {
+            const QString e = error;
+            error.clear();
+            code = HPDF_OK;
+            throw EReportError(QStringLiteral("Não foi possível gerar o PDF: ") + e);
+        }
+    }
+
+    // Loaded when first used: a face costs its table of widths.
+    HPDF_Font Face(int i) {
+        static const char* const names[4] = {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique",
+                                             "Helvetica-BoldOblique"};
+        if (!faces[i]) faces[i] = HPDF_GetFont(pdf, names[i], "WinAnsiEncoding");
+        return faces[i];
+    }
+    HPDF_Font Face(const QFont& f) { return Face((f.bold() ? 1 : 0) + (f.italic() ? 2 : 0)); }
+
+    HPDF_Font UnicodeFace(bool bold) {
+        const int i = bold ? 1 : 0;
+        if (!unicodeTried[i]) {
+            unicodeTried[i] = true;
+            if (!unicodeTried[1 - i]) HPDF_UseUTFEncodings(pdf);
+            for (const char* path : kUnicodeFaces[i]) {
+                if (!QFile::exists(QString::fromLatin1(path))) continue;
+                const char* name = HPDF_LoadTTFontFromFile(pdf, path, HPDF_TRUE);
+                if (name) unicode[i] = HPDF_GetFont(pdf, name, "UTF-8");
+                // A face that cannot be read leaves the text in WinAnsi.
+                error.clear();
+                code = HPDF_OK;
+                if (unicode[i]) break;
+            }
+        }
+        return unicode[i];
+    }
+
+    HPDF_Image Image(const QImage& picture) {
+        const auto it = images.find(picture.cacheKey());
+        if (it != images.end()) return it->second;
+        const bool gray = picture.isGrayscale();
+        const QImage img =
+            picture.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+        const int rowBytes = img.width() * (gray ? 1 : 3);
+        std::string raw;
+        raw.resize(size_t(rowBytes) * img.height());
+        for (int y = 0; y < img.height(); ++y)
+            std::memcpy(raw.data() + size_t(y) * rowBytes, img.constScanLine(y), rowBytes);
+        HPDF_Image image = HPDF_LoadRawImageFromMem(
+            pdf, reinterpret_cast<const HPDF_BYTE*>(raw.data()), img.width(), img.height(),
+            gray ? HPDF_CS_DEVICE_GRAY : HPDF_CS_DEVICE_RGB, 8);
+        if (image) {
+            const std::string deflated = PackedPicture(picture.cacheKey(), raw);
+            if (!deflated.empty()) Pack(image, &deflated);
+        }
+        images.emplace(picture.cacheKey(), image);
+        return image;
+    }
+};
+
+namespace {
+
+// Drawing one page's items on a libharu page, in points with the origin at the page's top.
+class TPainter {
+public:
+    TPainter(TQRPdfDocument::Impl& doc, HPDF_Page page, qreal pageHeight)
+        : doc_(doc), page_(page), height_(pageHeight) {}
+
+    // A new content stream starts from the page's initial state.
+    void Reset() {
+        fill_ = QColor(Qt::black);
+        stroke_ = QColor(Qt::black);
+        lineWidth_ = 1;
+        inText_ = false;
+        font_ = nullptr;
+        fontSize_ = 0;
+    }
+
+    void Item(const TQRPrintedItem& item) {
+        const QRectF r(R(item.Rect.x() * kPt), R(item.Rect.y() * kPt), R(item.Rect.width() * kPt),
+                       R(item.Rect.height() * kPt));
+        if (!item.Transparent) {
+            EndText();
+            Fill(item.Color);
+            HPDF_Page_Rectangle(page_, r.x(), Y(r.bottom()), r.width(), r.height());
+            HPDF_Page_Fill(page_);
+        }
+        switch (item.kind) {
+            case TQRPrintedItem::Kind::Text:
+                Text(item, r);
+                break;
+            case TQRPrintedItem::Kind::Image:
+                Image(item, r);
+                break;
+            case TQRPrintedItem::Kind::Shape:
+                Shape(item, r);
+                break;
+        }
+        if (item.Frame.Any()) {
+            EndText();
+            Stroke(item.Frame.Color, std::max<qreal>(item.Frame.Width, 0.5) * kPt);
+            auto line = [&](QPointF a, QPointF b) {
+                HPDF_Page_MoveTo(page_, a.x(), Y(a.y()));
+                HPDF_Page_LineTo(page_, b.x(), Y(b.y()));
+            };
+            if (item.Frame.DrawTop) line(r.topLeft(), r.topRight());
+            if (item.Frame.DrawBottom) line(r.bottomLeft(), r.bottomRight());
+            if (item.Frame.DrawLeft) line(r.topLeft(), r.bottomLeft());
+            if (item.Frame.DrawRight) line(r.topRight(), r.bottomRight());
+            HPDF_Page_Stroke(page_);
+        }
+    }
+
+    void EndText() {
+        if (!inText_) return;
+        HPDF_Page_EndText(page_);
+        inText_ = false;
+    }
+
+private:
+    qreal Y(qreal y) const { return height_ - y; }
+
+    void Fill(const QColor& c) {
+        if (c == fill_) return;
+        fill_ = c;
+        HPDF_Page_SetRGBFill(page_, c.redF(), c.greenF(), c.blueF());
+    }
+
+    void Stroke(const QColor& c, qreal width) {
+        if (c != stroke_) {
+            stroke_ = c;
+            HPDF_Page_SetRGBStroke(page_, c.redF(), c.greenF(), c.blueF());
+        }
+        if (width != lineWidth_) {
+            lineWidth_ = width;
+            HPDF_Page_SetLineWidth(page_, width);
+        }
+    }
+
+    struct TLine {
+        std::string bytes;
+        qreal width;  // points
+    };
+
+    // The lines a text prints: its own lines, and for a wrapped text the words that fit the
+    // width on each.
+    void Lines(const QString& text, HPDF_Font font, bool unicode, qreal size, bool wrap,
+               qreal width, std::vector<TLine>& out) {
+        auto measure = [&](QStringView s, TLine& line) {
+            if (unicode) {
+                line.bytes = s.toUtf8().toStdString();
+            } else {
+                ToWinAnsi(s, line.bytes);
+            }
+            const HPDF_TextWidth w =
+                HPDF_Font_TextWidth(font, reinterpret_cast<const HPDF_BYTE*>(line.bytes.data()),
+                                    HPDF_UINT(line.bytes.size()));
+            line.width = w.width * size / 1000.0;
+        };
+        for (QStringView para : QStringView(text).split(u'\n')) {
+            if (!para.isEmpty() && para.back() == u'\r') para.chop(1);
+            TLine line;
+            measure(para, line);
+            if (!wrap || line.width <= width) {
+                out.push_back(std::move(line));
+                continue;
+            }
+            // Greedy: as many words as fit; a word wider than the line stands alone.
+            qsizetype start = 0;
+            while (start < para.size()) {
+                qsizetype end = start, best = -1;
+                TLine fit;
+                while (end < para.size()) {
+                    qsizetype next = para.indexOf(u' ', end + 1);
+                    if (next < 0) next = para.size();
+                    TLine candidate;
+                    measure(para.mid(start, next - start), candidate);
+                    if (candidate.width > width && best >= 0) break;
+                    best = next;
+                    fit = std::move(candidate);
+                    end = next;
+                    if (fit.width > width) break;
+                }
+                out.push_back(std::move(fit));
+                start = best;
+                while (start < para.size() && para[start] == u' ') ++start;
+            }
+        }
+    }
+
+    void Text(const TQRPrintedItem& item, const QRectF& r) {
+        if (item.Text.isEmpty()) return;
+        qreal size = item.Font.pointSizeF();
+        if (size <= 0) size = item.Font.pixelSize() * kPt;
+        HPDF_Font font = doc_.Face(item.Font);
+        std::string& probe = doc_.buffer;
+        bool unicode = false;
+        if (!ToWinAnsi(item.Text, probe)) {
+            if (HPDF_Font u = doc_.UnicodeFace(item.Font.bold())) {
+                font = u;
+                unicode = true;
+            }
+        }
+        lines_.clear();
+        Lines(item.Text, font, unicode, size, item.WordWrap, r.width(), lines_);
+        qreal widest = 0;
+        for (const TLine& l : lines_) widest = std::max(widest, l.width);
+        const qreal lineHeight = size * kLineSpacing;
+        // As on screen: clipped to the component, a single line keeping its font's height.
+        QRectF box = r;
+        if (!item.WordWrap) box.setHeight(std::max(box.height(), size * (kAscent + 0.212)));
+        const bool clip = widest > r.width() + 0.01 ||
+                          (item.WordWrap && lines_.size() * lineHeight > box.height());
+        if (clip) {
+            EndText();
+            HPDF_Page_GSave(page_);
+            HPDF_Page_Rectangle(page_, box.x(), Y(box.bottom()), box.width(), box.height());
+            HPDF_Page_Clip(page_);
+            HPDF_Page_EndPath(page_);
+        }
+        Fill(item.FontColor);
+        if (!inText_) {
+            HPDF_Page_BeginText(page_);
+            inText_ = true;
+        }
+        if (font != font_ || size != fontSize_) {
+            HPDF_Page_SetFontAndSize(page_, font, size);
+            font_ = font;
+            fontSize_ = size;
+        }
+        qreal baseline = r.y() + size * kAscent;
+        for (const TLine& l : lines_) {
+            qreal x = r.x();
+            if (item.Alignment == TAlignment::taRightJustify)
+                x = r.right() - l.width;
+            else if (item.Alignment == TAlignment::taCenter)
+                x = r.x() + (r.width() - l.width) / 2;
+            if (!l.bytes.empty()) HPDF_Page_TextOut(page_, R(x), R(Y(baseline)), l.bytes.c_str());
+            baseline += lineHeight;
+        }
+        if (clip) {
+            EndText();
+            HPDF_Page_GRestore(page_);
+            // GRestore brings back the state before the clip.
+            fill_ = QColor();
+            font_ = nullptr;
+        }
+    }
+
+    void Image(const TQRPrintedItem& item, const QRectF& r) {
+        if (item.Picture.isNull()) return;
+        EndText();
+        const QRectF target = PictureRect(r, item, kPt, kPt);
+        const bool clip = !r.contains(target);
+        if (clip) {
+            HPDF_Page_GSave(page_);
+            HPDF_Page_Rectangle(page_, r.x(), Y(r.bottom()), r.width(), r.height());
+            HPDF_Page_Clip(page_);
+            HPDF_Page_EndPath(page_);
+        }
+        if (item.Modules) {
+            // One rectangle per run of modules, in module units: short integers on the page.
+            const std::vector<TModuleRun> runs = ModuleRuns(item.Picture);
+            const qreal mw = target.width() / item.Picture.width();
+            const qreal mh = target.height() / item.Picture.height();
+            if (!clip) HPDF_Page_GSave(page_);
+            HPDF_Page_Concat(page_, R(mw * 1000) / 1000, 0, 0, -R(mh * 1000) / 1000, R(target.x()),
+                             R(Y(target.y())));
+            HPDF_Page_SetRGBFill(page_, 0, 0, 0);
+            for (const TModuleRun& m : runs)
+                HPDF_Page_Rectangle(page_, m.x0, m.y0, m.x1 - m.x0, m.y1 - m.y0);
+            if (!runs.empty()) HPDF_Page_Fill(page_);
+            if (!clip) HPDF_Page_GRestore(page_);
+            fill_ = QColor();
+        } else {
+            HPDF_Page_DrawImage(page_, doc_.Image(item.Picture), target.x(), Y(target.bottom()),
+                                target.width(), target.height());
+        }
+        if (clip) {
+            HPDF_Page_GRestore(page_);
+            fill_ = QColor();
+            stroke_ = QColor();
+            lineWidth_ = -1;
+        }
+    }
+
+    void Shape(const TQRPrintedItem& item, const QRectF& r) {
+        if (item.PenWidth <= 0) return;
+        EndText();
+        Stroke(item.PenColor, std::max<qreal>(item.PenWidth, 0.5) * kPt);
+        const bool brush = item.BrushColor != Qt::transparent;
+        if (brush) Fill(item.BrushColor);
+        switch (item.Shape) {
+            case TShapeType::qrsHorLine:
+                HPDF_Page_MoveTo(page_, r.left(), Y(r.center().y()));
+                HPDF_Page_LineTo(page_, r.right(), Y(r.center().y()));
+                HPDF_Page_Stroke(page_);
+                return;
+            case TShapeType::qrsVertLine:
+                HPDF_Page_MoveTo(page_, r.center().x(), Y(r.top()));
+                HPDF_Page_LineTo(page_, r.center().x(), Y(r.bottom()));
+                HPDF_Page_Stroke(page_);
+                return;
+            case TShapeType::qrsRectangle:
+                HPDF_Page_Rectangle(page_, r.x(), Y(r.bottom()), r.width(), r.height());
+                break;
+            case TShapeType::qrsCircle:
+                HPDF_Page_Ellipse(page_, r.center().x(), Y(r.center().y()), r.width() / 2,
+                                  r.height() / 2);
+                break;
+        }
+        if (brush)
+            HPDF_Page_FillStroke(page_);
+        else
+            HPDF_Page_Stroke(page_);
+    }
+
+    TQRPdfDocument::Impl& doc_;
+    HPDF_Page page_;
+    qreal height_;
+    QColor fill_ = Qt::black, stroke_ = Qt::black;
+    qreal lineWidth_ = 1;
+    bool inText_ = false;
+    HPDF_Font font_ = nullptr;
+    qreal fontSize_ = 0;
+    std::vector<TLine> lines_;
+};
+
+// Whether an item paints something that hides what lies under it (a background, a picture):
+// only then does the order matter between it and an item it overlaps.
+bool Opaque(const TQRPrintedItem& item) {
+    if (!item.Transparent) return true;
+    return item.kind == TQRPrintedItem::Kind::Image && !item.Picture.isNull() && !item.Modules;
+}
+
+bool Draws(const TQRPrintedItem& item) {
+    if (!item.Transparent || item.Frame.Any()) return true;
+    switch (item.kind) {
+        case TQRPrintedItem::Kind::Text:
+            return !item.Text.isEmpty();
+        case TQRPrintedItem::Kind::Image:
+            return !item.Picture.isNull();
+        case TQRPrintedItem::Kind::Shape:
+            return item.PenWidth > 0;
+    }
+    return true;
+}
+
+}  // namespace
+
+TQRPdfDocument::TQRPdfDocument(const QString& title) : d(std::make_unique<Impl>()) {
+    d->pdf = HPDF_New(&Impl::OnError, d.get());
+    if (!d->pdf) throw EReportError(QStringLiteral("Não foi possível gerar o PDF: sem memória"));
+    HPDF_SetCompressionMode(d->pdf, HPDF_COMP_ALL);
+    HPDF_SetInfoAttr(d->pdf, HPDF_INFO_CREATOR, "ORVEX");
+    if (!title.isEmpty()) {
+        std::string t;
+        if (ToWinAnsi(title, t)) HPDF_SetInfoAttr(d->pdf, HPDF_INFO_TITLE, t.c_str());
+    }
+    d->Check();
+}
+
+TQRPdfDocument::~TQRPdfDocument() {
+    if (d->pdf) HPDF_Free(d->pdf);
+}
+
+int TQRPdfDocument::PageCount() const { return d->pages; }
+
+void TQRPdfDocument::AddPages(TQuickRep& report) {
+    if (!report.Prepared()) report.Prepare();
+    for (int n = 1; n <= report.PageCount(); ++n) AddPage(report.PreparedPage(n));
+}
+
+void TQRPdfDocument::AddPage(const TQRPreparedPage& p) {
+    HPDF_Page page = HPDF_AddPage(d->pdf);
+    d->Check();
+    // Whole points, as paper sizes are given in PDF (A4 is 595 x 842).
+    const qreal w = std::round(p.Size.width() * kPt), h = std::round(p.Size.height() * kPt);
+    HPDF_Page_SetWidth(page, w);
+    HPDF_Page_SetHeight(page, h);
+    // The base faces take the same names on every page, so that shared content finds them.
+    HPDF_Page_GetLocalFontName(page, d->Face(0));
+    HPDF_Page_GetLocalFontName(page, d->Face(1));
+    HPDF_Dict first = static_cast<HPDF_PageAttr>(page->attr)->contents;
+
+    // What prints as its layout has it, in the base faces, and that no item drawn before it
+    // covers, is drawn first, from content shared by the pages that print the same.
+    const size_t n = p.Items.size();
+    std::vector<char> common(n, 0);
+    std::vector<const QRectF*> covering;
+    std::string key;
+    for (size_t i = 0; i < n; ++i) {
+        const TQRPrintedItem& item = p.Items[i];
+        if (!Draws(item)) continue;
+        bool shared =
+            item.Template && item.kind != TQRPrintedItem::Kind::Image && !item.Font.italic();
+        if (shared)
+            for (const QRectF* c : covering)
+                if (c->intersects(item.Rect)) {
+                    shared = false;
+                    break;
+                }
+        if (shared && item.kind == TQRPrintedItem::Kind::Text) {
+            std::string& probe = d->buffer;
+            shared = ToWinAnsi(item.Text, probe);
+        }
+        if (shared) {
+            common[i] = 1;
+            const qreal geo[4] = {item.Rect.x(), item.Rect.y(), item.Rect.width(),
+                                  item.Rect.height()};
+            key.append(reinterpret_cast<const char*>(&item.Template), sizeof(item.Template));
+            key.append(reinterpret_cast<const char*>(geo), sizeof(geo));
+        } else if (Opaque(item)) {
+            covering.push_back(&item.Rect);
+        }
+    }
+
+    TPainter painter(*d, page, h);
+    if (!key.empty()) {
+        const auto it = d->shared.find(key);
+        if (it != d->shared.end()) {
+            HPDF_Page_Insert_Shared_Content_Stream(page, it->second);
+        } else {
+            HPDF_Dict stream = nullptr;
+            HPDF_Page_New_Content_Stream(page, &stream);
+            HPDF_Page_GSave(page);
+            for (size_t i = 0; i < n; ++i)
+                if (common[i]) painter.Item(p.Items[i]);
+            painter.EndText();
+            HPDF_Page_GRestore(page);
+            HPDF_Page_New_Content_Stream(page, nullptr);
+            d->Pack(stream);
+            d->shared.emplace(std::move(key), stream);
+            painter.Reset();
+        }
+        // The page's first stream stays empty (the streams after it took its filter when
+        // they were made).
+        d->Pack(first);
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (!common[i] && Draws(p.Items[i])) painter.Item(p.Items[i]);
+    painter.EndText();
+    auto* attr = static_cast<HPDF_PageAttr>(page->attr);
+    d->Pack(attr->contents);
+    attr->stream = attr->contents->stream;
+    // The procedure sets are a hint no reader has needed since PDF 1.4; each page's list of
+    // them would cost a kilobyte of the document's memory.
+    if (auto* resources =
+            static_cast<HPDF_Dict>(HPDF_Dict_GetItem(page, "Resources", HPDF_OCLASS_DICT)))
+        HPDF_Dict_RemoveElement(resources, "ProcSet");
+    ++d->pages;
+    d->Check();
+}
+
+void TQRPdfDocument::Save(const QString& fileName) {
+    // Written beside the target and renamed over it once complete, straight from the document
+    // (no copy of the file in memory).
+    const QFileInfo target(fileName);
+    QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                        QStringLiteral(".XXXXXX"));
+    if (!file.open())
+        throw EReportError(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2")
+                               .arg(fileName, file.errorString()));
+    file.close();
+    const QByteArray temp = QFile::encodeName(file.fileName());
+    HPDF_SaveToFile(d->pdf, temp.constData());
+    if (!d->error.isEmpty()) {
+        const QString e = d->error;
+        d->error.clear();
+        d->code = HPDF_OK;
+        throw EReportError(
+            QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, e));
+    }
+    // A file replaced keeps its permissions; a new one gets the usual ones.
+    const QFileDevice::Permissions usual = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    file.setPermissions(target.exists() ? QFile::permissions(fileName) : usual);
+    if (::rename(temp.constData(), QFile::encodeName(fileName).constData()) != 0)
+        throw EReportError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
+                               .arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
+    file.setAutoRemove(false);
+}
+
+}  // namespace orvex::report
