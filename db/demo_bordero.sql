@@ -85,13 +85,13 @@ INSERT INTO orvex_fin.bordero (sequencial_bordero, codigo_banco, codigo_factorin
                                tarifa_titulo, tac, sequencial_conta_corrente,
                                outras_taxas_produto, numero_bordero_banco)
 VALUES (nextval('orvex_fin.sq_bordero'), 237, NULL, 2, 1, 0, '2024-06-03', 0,
-        8700.00, 96.31, 16.00, 0, 0, NULL, 8587.69, 1, 2.50, 10.00, 1, 0, 'BRD-2024-0311'),  -- 1
+        8700.00, 287.51, 16.00, 0, 0, NULL, 8396.49, 1, 2.50, 10.00, 1, 0, 'BRD-2024-0311'),  -- 1
        (nextval('orvex_fin.sq_bordero'), NULL, 10, 2, 1, 1.50, '2024-06-10', 3.20,
         4200.00, 120.00, 0, 0, 0, NULL, 4075.30, NULL, NULL, NULL, NULL, NULL, NULL),        -- 2
        (nextval('orvex_fin.sq_bordero'), 341, NULL, 1, 1, 5.00, '2024-06-12', 0,
-        0, 0, 15.00, 0, 0, NULL, 0, 3, 3.00, 15.00, 2, 5.00, NULL),                          -- 3
+        0, 0, 20.00, 0, 0, NULL, 0, 3, 3.00, 15.00, 2, 5.00, NULL),                          -- 3
        (nextval('orvex_fin.sq_bordero'), 237, NULL, 2, 2, 0, '2024-06-05', 0,
-        6150.00, 78.40, 13.60, 0, 0, NULL, 6058.00, 4, 2.80, 8.00, 4, 0, 'CWB-0042'),        -- 4
+        6150.00, 210.34, 13.60, 0, 0, NULL, 5926.06, 4, 2.80, 8.00, 4, 0, 'CWB-0042'),        -- 4
        (nextval('orvex_fin.sq_bordero'), NULL, 11, 3, 2, 2.00, '2024-06-14', 0,
         0, 0, 0, 0, 25.00, 'Taxa de cadastro da factoring', 0, NULL, NULL, NULL, NULL, NULL,
         NULL);                                                                               -- 5
@@ -130,3 +130,43 @@ VALUES (1, 1, 1, NULL), (2, 1, 1, NULL),
 INSERT INTO orvex_fin.instrucao_titulo (sequencial_titulo_receber, codigo_instrucao_cobranca,
                                         sequencial_remessa, sequencial_bordero)
 VALUES (11, 6, 4, 4);
+
+-- Company 1 releases credit: its bank bordereaux keep their own account as the release
+-- account, as saving them writes it.
+UPDATE orvex_fin.bordero
+   SET codigo_banco_movimento = codigo_banco,
+       conta_corrente_movimento = sequencial_conta_corrente
+ WHERE codigo_empresa = 1 AND codigo_banco IS NOT NULL;
+
+-- Bordereau 6, the newest of company 1: three titles discounted at Bradesco on 20/06/2024 with
+-- their interest, and its net credit released into the bordereau's own account.
+INSERT INTO orvex_fin.remessa (numero_remessa, data, codigo_banco, codigo_empresa)
+VALUES (18, '2024-06-17 08:30:00', 237, 1);  -- 5
+INSERT INTO orvex_fin.bordero (sequencial_bordero, codigo_banco, codigo_carteira, codigo_empresa,
+                               taxa, data, custo_registro, valor_bruto, valor_juros,
+                               valor_tarifa, recompra, outras_taxas, valor_liquido,
+                               id_produto_financeiro, tarifa_titulo, tac,
+                               sequencial_conta_corrente, outras_taxas_produto,
+                               numero_bordero_banco, codigo_banco_movimento,
+                               conta_corrente_movimento, codigo_historico,
+                               data_liberacao_movimento)
+VALUES (nextval('orvex_fin.sq_bordero'), 237, 2, 1, 0, '2024-06-20', 0, 10025.40, 297.60, 18.50, 0,
+        0, 9709.30, 1, 2.50, 10.00, 1, 0, 'BRD-2024-0347', 237, 1, 100, '2024-06-21');  -- 6
+INSERT INTO orvex_fin.titulo_receber (numero_titulo, codigo_especie, codigo_cliente, valor,
+                                      codigo_empresa, codigo_empresa_local, data_emissao,
+                                      data_vencimento, valor_liquido, sequencial_bordero,
+                                      situacao_aprovacao)
+VALUES ('10300-1', 'DM', 1001, 4800.00, 1, 1, '2024-06-10', '2024-07-25', 4703.28, 6, 'A'),  -- 15
+       ('10300-2', 'DM', 1001, 3250.00, 1, 1, '2024-06-10', '2024-08-26', 3134.54, 6, 'A'),  -- 16
+       ('10312-1', 'DM', 1002, 1975.40, 1, 1, '2024-06-12', '2024-09-10', 1889.98, 6, 'A');  -- 17
+INSERT INTO orvex_fin.instrucao_titulo (sequencial_titulo_receber, codigo_instrucao_cobranca,
+                                        sequencial_remessa, sequencial_bordero)
+VALUES (15, 1, 5, NULL), (16, 1, 5, NULL), (17, 1, 5, NULL);
+INSERT INTO orvex_fin.movimento_bancario (codigo_empresa, sequencial_conta_corrente,
+                                          codigo_historico, data, valor, tipo, situacao,
+                                          documento)
+VALUES (1, 1, 100, '2024-06-21', 9709.30, 'C', 'A', 'BORDERO 6');
+UPDATE orvex_fin.bordero
+   SET sequencial_movimento_bancario = currval('orvex_fin.sq_movimento_bancario'),
+       usuario_liberacao = 'ORVEX_DEMO', data_liberacao_usuario = '2024-06-21 10:32:00'
+ WHERE sequencial_bordero = 6;

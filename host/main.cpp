@@ -4,7 +4,7 @@
 //
 //   orvex_host --module <liborvex_receivables.so> [--conninfo <libpq string>]
 //              [--language N] [--company N]
-//              [--bordero [--screenshot <png> [--screenshot-detalhe <png>]]]
+//              [--bordero [--screenshot <png> [--screenshot-detalhe <png> [--screenshot-aba <tab>]]]]
 //              [--remessa <batch id> --output <file>]
 //              [--retorno <return id> --arquivo <file> [--screenshot <png>]]
 //   orvex_host --boleto <title file> --pdf <file> [--png <file> [--dpi N]]
@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -42,11 +43,13 @@ void Erro(const QString& msg) {
 
 // Saves the first modal window the module opens (not a message box) and closes it. With a
 // second file it first opens the current row of that window ("&Altera") and saves the edit
-// window too.
+// window too, on the tab named (object name) when one is.
 class TFotografo : public QObject {
 public:
-    TFotografo(QString arquivo, QString arquivoDetalhe)
-        : arquivo_(std::move(arquivo)), arquivoDetalhe_(std::move(arquivoDetalhe)) {
+    TFotografo(QString arquivo, QString arquivoDetalhe, QString aba)
+        : arquivo_(std::move(arquivo)),
+          arquivoDetalhe_(std::move(arquivoDetalhe)),
+          aba_(std::move(aba)) {
         connect(&timer_, &QTimer::timeout, this, [this] { Verifica(); });
         timer_.start(50);
     }
@@ -82,12 +85,16 @@ private:
         }
         if (w == lista_) return;
         timer_.stop();
+        auto* abas = w->findChild<QTabWidget*>();
+        auto* aba = aba_.isEmpty() ? nullptr : w->findChild<QWidget*>(aba_);
+        if (abas && aba && abas->indexOf(aba) >= 0) abas->setCurrentWidget(aba);
         salvou = Salva(w, arquivoDetalhe_);
         w->close();
         QTimer::singleShot(0, lista_.data(), &QWidget::close);
     }
     QString arquivo_;
     QString arquivoDetalhe_;
+    QString aba_;
     QPointer<QWidget> lista_;
     QTimer timer_;
 };
@@ -114,6 +121,7 @@ struct TPedido {
     QString arquivo;
     QString foto;
     QString fotoDetalhe;
+    QString fotoAba;
     bool querFoto = false;
 };
 
@@ -137,6 +145,10 @@ void DefineOpcoes(QCommandLineParser& p) {
          QStringLiteral("Com --screenshot: abre também o registro atual e grava a janela de "
                         "edição em PNG."),
          QStringLiteral("png")},
+        {QStringLiteral("screenshot-aba"),
+         QStringLiteral("Com --screenshot-detalhe: a aba (nome do objeto) mostrada na janela de "
+                        "edição."),
+         QStringLiteral("aba")},
         {QStringLiteral("remessa"), QStringLiteral("Gera a remessa de custódia do lote."),
          QStringLiteral("id")},
         {QStringLiteral("output"), QStringLiteral("Arquivo da remessa."), QStringLiteral("file")},
@@ -196,6 +208,7 @@ bool LePedido(const QCommandLineParser& p, TPedido& pedido) {
     pedido.querFoto = p.isSet(QStringLiteral("screenshot"));
     pedido.foto = p.value(QStringLiteral("screenshot"));
     pedido.fotoDetalhe = p.value(QStringLiteral("screenshot-detalhe"));
+    pedido.fotoAba = p.value(QStringLiteral("screenshot-aba"));
     return true;
 }
 
@@ -262,7 +275,8 @@ void GeraRemessa(TModulo& modulo, orvex::db::TDatabase& banco, const TPedido& pe
 // The bordereau window, saved to PNG when asked. Returns the run's exit code.
 int AbreBordero(TModulo& modulo, const TPedido& pedido) {
     std::unique_ptr<TFotografo> foto;
-    if (pedido.querFoto) foto = std::make_unique<TFotografo>(pedido.foto, pedido.fotoDetalhe);
+    if (pedido.querFoto)
+        foto = std::make_unique<TFotografo>(pedido.foto, pedido.fotoDetalhe, pedido.fotoAba);
     modulo.ex_bordero(nullptr, 1);
     if (foto && !foto->salvou) {
         Erro(foto->erro.isEmpty() ? QStringLiteral("nenhuma janela foi aberta") : foto->erro);

@@ -1,5 +1,8 @@
 #include "receivables/U_Bordero.h"
 
+#include <QHeaderView>
+#include <algorithm>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "platform/core/abort.h"
@@ -48,11 +51,28 @@ QString TextoDataHora(const QDateTime& d) {
 
 }  // namespace
 
+int LarguraColuna(const QTableView* grade, const QString& titulo, const QString& amostra,
+                  bool duasLinhas) {
+    const QHeaderView* h = grade->horizontalHeader();
+    const QFontMetrics fh(h->font());
+    int cabecalho = fh.horizontalAdvance(titulo);
+    if (duasLinhas) {
+        // The split into two lines whose longer line is the shortest.
+        const QStringList palavras = titulo.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (qsizetype i = 1; i < palavras.size(); ++i)
+            cabecalho = std::min(
+                cabecalho, std::max(fh.horizontalAdvance(palavras.mid(0, i).join(QLatin1Char(' '))),
+                                    fh.horizontalAdvance(palavras.mid(i).join(QLatin1Char(' ')))));
+    }
+    const int margem = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 4;
+    const int celula = QFontMetrics(grade->font()).horizontalAdvance(amostra) + 10;
+    return std::max(cabecalho + margem, celula);
+}
+
 TF_Bordero::TF_Bordero(QWidget* parent)
     : orvex::framework::TF_EntryGrid2(parent), ui_(std::make_unique<Ui::TF_Bordero>()) {
     setObjectName(QStringLiteral("F_Bordero"));
     SetCaption(QStringLiteral("Borderô"));
-    resize(860, 420);
     auto* corpo = new QWidget(ClientArea);
     ui_->setupUi(corpo);
     auto* l = new QVBoxLayout(ClientArea);
@@ -66,14 +86,31 @@ TF_Bordero::TF_Bordero(QWidget* parent)
 
     auto* g = grdBorderoDBTableView1;
     g->SetDataSource(DS_Bordero);
-    g->AddColumn(QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("Empresa"), 58);
-    g->AddColumn(QStringLiteral("SEQUENCIAL_BORDERO"), QStringLiteral("Borderô"), 58);
-    g->AddColumn(QStringLiteral("DATA"), QStringLiteral("Data"), 80);
-    g->AddColumn(QStringLiteral("TIPO_ENTIDADE"), QStringLiteral("Tipo Entidade"), 90);
-    g->AddColumn(QStringLiteral("NEGOCIADO"), QStringLiteral("Entidade Financeira"), 200);
-    g->AddColumn(QStringLiteral("PRODUTO_FINANCEIRO"), QStringLiteral("Produto Financeiro"), 200);
-    g->AddColumn(QStringLiteral("NUMERO_BORDERO_BANCO"), QStringLiteral("Número Borderô Banco"),
-                 140);
+    // Each column as wide as its header and a usual value; the window as wide as the columns.
+    struct Coluna {
+        const char* campo;
+        const char* titulo;
+        const char* amostra;
+    };
+    const Coluna colunas[] = {
+        {"CODIGO_EMPRESA", "Empresa", "999"},
+        {"SEQUENCIAL_BORDERO", "Borderô", "999999"},
+        {"DATA", "Data", "00/00/0000"},
+        {"TIPO_ENTIDADE", "Tipo Entidade", "FACTORING"},
+        {"NEGOCIADO", "Entidade Financeira", "999999 - Fomento Mercantil Paulista Ltda"},
+        {"PRODUTO_FINANCEIRO", "Produto Financeiro", "9301 - Desconto Duplicata Origem Bradesco"},
+        {"NUMERO_BORDERO_BANCO", "Número Borderô Banco", "BRD-2024-0000"},
+    };
+    int largura = 0;
+    for (const Coluna& c : colunas) {
+        const int w = LarguraColuna(g->Site(), QString::fromUtf8(c.titulo),
+                                    QString::fromUtf8(c.amostra));
+        g->AddColumn(QString::fromLatin1(c.campo), QString::fromUtf8(c.titulo), w);
+        largura += w;
+    }
+    resize(largura + 2 * g->Site()->frameWidth() +
+               g->Site()->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16,
+           440);
     g->SetReadOnly(true);
     g->OnDblClick = [this] { grdBorderoDBTableView1DblClick(); };
     B_Print->setEnabled(true);

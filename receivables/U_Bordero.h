@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
+#include <QTableView>
 #include <memory>
 
 #include "framework/C_EntryGrid2.h"
@@ -85,6 +86,11 @@ private:
     bool ContaDoBanco(const QVariant& conta, const QVariant& banco, const QVariant& empresa);
     std::unique_ptr<Ui::TF_Bordero> ui_;
 };
+
+// The width a grid column needs to show its header (on two lines at most when duasLinhas) and
+// a usual value of it, in the grid's fonts.
+int LarguraColuna(const QTableView* grade, const QString& titulo, const QString& amostra,
+                  bool duasLinhas = false);
 
 // The bordereau window last created by ex_bordero (null once it is freed).
 extern QPointer<TF_Bordero> F_Bordero;

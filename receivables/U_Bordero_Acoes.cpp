@@ -17,6 +17,7 @@
 #include "platform/ui/menus.h"
 #include "receivables/U_Bordero.h"
 #include "receivables/U_Bordero_Calculo.h"
+#include "receivables/U_Bordero_Dados.h"
 #include "receivables/U_Bordero_Detalhe.h"
 #include "suite/U_Globais.h"
 #include "suite/U_ORVEX.h"
@@ -168,12 +169,35 @@ void TAcoesBordero::GravaBordero() {
     EmEdicao();
 }
 
+void TAcoesBordero::NovaAbertura() {
+    borderoCalculado_ = -1;
+    tarifaCalculada_.reset();
+    jurosCalculado_.reset();
+    jurosTitulos_.clear();
+    avisoMostrado_.clear();
+}
+
 void TAcoesBordero::ReabreTitulos() {
     TQuery* t = Titulos();
     t->Close();
     t->ParamByName(QStringLiteral("BORDERO"))
         .SetAsFloat(Bordero()->FieldByName(QStringLiteral("SEQUENCIAL_BORDERO")).AsFloat());
+    t->DisableControls();
+    AoSair liga{[t] { t->EnableControls(); }};
     t->Open();
+    if (jurosTitulos_.isEmpty() || t->IsEmpty()) return;
+    const bool pendente = t->UpdatesPending();
+    const orvex::db::TField& chave = t->FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"));
+    for (t->First(); !t->Eof(); t->Next()) {
+        const auto juros = jurosTitulos_.constFind(chave.AsInteger());
+        if (juros == jurosTitulos_.constEnd()) continue;
+        t->Edit();
+        t->FieldByName(QStringLiteral("VALOR_JUROS")).SetAsFloat(*juros);
+        t->FieldByName(QStringLiteral("JUROS")).SetAsFloat(*juros);
+        t->Post();
+    }
+    if (!pendente && t->CachedUpdates()) t->CommitUpdates();
+    t->First();
 }
 
 void TAcoesBordero::Recusa(const ERecusaTitulo& e) {
@@ -229,6 +253,7 @@ void TAcoesBordero::b_adicionaClick() {
     }
     const TBorderoTitulos bordero = BorderoAtual();
     const int opcao = w_->rgpOpcaoItens->checkedId();
+    bool pix = false;
     try {
         if (opcao == 0) {
             if (!w_->Owner()->verificaRemessa(bordero.Sequencial, 0)) return;
@@ -244,10 +269,9 @@ void TAcoesBordero::b_adicionaClick() {
             w_->edtTitulo->clear();
         } else if (opcao == 1) {
             w_->Result2 = QVariant();
-            const bool pix = VinculaRemessa(Banco(), bordero, w_->edtRemessa->text());
+            pix = VinculaRemessa(Banco(), bordero, w_->edtRemessa->text());
             ReabreTitulos();
             w_->edtRemessa->clear();
-            if (pix) Erro(kRemessaPix, TMsgDlgType::mtInformation);
         } else {
             VinculaInstrucao(Banco(), bordero, w_->edtInstrucao->text());
         }
@@ -260,6 +284,8 @@ void TAcoesBordero::b_adicionaClick() {
     w_->AtualizaEstadoCampos();
     EmEdicao();
     GravaBordero();
+    // Told once the grid shows the titles that went in, with their interest.
+    if (pix) Erro(kRemessaPix, TMsgDlgType::mtInformation);
 }
 
 void TAcoesBordero::RemoveTitulosSelecionados() {
@@ -329,72 +355,97 @@ void TAcoesBordero::MarcaTitulos(int valor) {
 // Totals
 
 void TAcoesBordero::Atualiza_Total() {
+    if (!Bordero()->Active()) return;
+    // A focus move while its warning is shown recomputes nothing.
+    if (calculando_) return;
+    calculando_ = true;
+    AoSair fim{[this] { calculando_ = false; }};
+    const TEntradaCalculo entrada = LeCalculo();
+    const TResultadoCalculo r = CalculaTotais(entrada, ArquivoFormula);
+    AvisaCalculo(entrada, r);
+    AplicaCalculo(r);
+}
+
+TEntradaCalculo TAcoesBordero::LeCalculo() {
     TQuery* b = Bordero();
-    if (!b->Active()) return;
     const double sequencial = b->FieldByName(QStringLiteral("SEQUENCIAL_BORDERO")).AsFloat();
     if (sequencial != borderoCalculado_) {
         borderoCalculado_ = sequencial;
         tarifaCalculada_.reset();
         jurosCalculado_.reset();
+        jurosTitulos_.clear();
     }
-    TBorderoCalculo bordero = BorderoDaLinha(*b);
-    bordero.TarifaCalculada = tarifaCalculada_;
-    bordero.JurosCalculado = jurosCalculado_;
+    TEntradaCalculo e;
+    e.Bordero = BorderoDaLinha(*b);
+    e.Bordero.TarifaCalculada = tarifaCalculada_;
+    e.Bordero.JurosCalculado = jurosCalculado_;
 
     TQuery* t = Titulos();
-    std::vector<TTituloCalculo> titulos;
     if (t->Active()) {
         const auto marca = t->GetBookmark();
-        for (t->First(); !t->Eof(); t->Next()) titulos.push_back(TituloDaLinha(*t));
+        for (t->First(); !t->Eof(); t->Next()) e.Titulos.push_back(TituloDaLinha(*t));
         if (t->BookmarkValid(marca)) t->GotoBookmark(marca);
     }
     // The titles query read the index on the stored date; a date changed in the window counts
     // with the index value of the new date.
-    const QVariant data = b->FieldByName(QStringLiteral("DATA")).Value();
-    if (!titulos.empty() && !data.isNull() &&
-        t->FieldByName(QStringLiteral("DATA_BORDERO")).AsDate() != data.toDate()) {
+    e.Data = b->FieldByName(QStringLiteral("DATA")).Value();
+    if (!e.Titulos.empty() && !e.Data.isNull() &&
+        t->FieldByName(QStringLiteral("DATA_BORDERO")).AsDate() != e.Data.toDate()) {
         TQuery indice;
         indice.SetDatabase(&Banco());
-        indice.SetSQLText(QStringLiteral(
-            "SELECT ORVEX_FIN.VALOR_INDICE(PR.PRODUTO_FINANCEIRO_COD_INDICE, CAST(:DATA AS DATE)) VALOR_CDI\n"
-            "  FROM ORVEX_FIN.PARAMETROS PR WHERE PR.CODIGO_EMPRESA = :CODIGO_EMPRESA"));
-        indice.ParamByName(QStringLiteral("DATA")).SetAsDate(data.toDate());
+        indice.SetSQLText(sql::IndiceDaData());
+        indice.ParamByName(QStringLiteral("DATA")).SetAsDate(e.Data.toDate());
         indice.ParamByName(QStringLiteral("CODIGO_EMPRESA"))
             .SetAsFloat(b->FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
         indice.Open();
-        const QVariant cdi = indice.IsEmpty() ? QVariant() : indice.FieldByName(QStringLiteral("VALOR_CDI")).Value();
-        for (TTituloCalculo& titulo : titulos) {
+        const QVariant cdi =
+            indice.IsEmpty() ? QVariant() : indice.FieldByName(QStringLiteral("VALOR_CDI")).Value();
+        for (TTituloCalculo& titulo : e.Titulos) {
             titulo.ValorCdi = cdi.isNull() ? 0 : cdi.toDouble();
-            titulo.DataIndice = orvex::db::VarToStr(data);
+            titulo.DataIndice = orvex::db::VarToStr(e.Data);
             if (cdi.isNull())
                 titulo.Colunas.remove(QStringLiteral("VALOR_CDI"));
             else
                 titulo.Colunas.insert(QStringLiteral("VALOR_CDI"), cdi);
         }
     }
-    QStringList variaveis;
-    std::optional<TProdutoCalculo> produto = ProdutoDaLinha(*w_->Q_ProdutoFinanceiro);
-    if (produto) {
+    e.Produto = ProdutoDaLinha(*w_->Q_ProdutoFinanceiro);
+    if (e.Produto) {
         TQuery campos;
         campos.SetDatabase(&Banco());
-        campos.SetSQLText(QStringLiteral(
-            "SELECT * FROM ORVEX_FIN.V_VARIAVEIS_CALCULO_CUSTO WHERE OPERACAO = 'DD'"));
+        campos.SetSQL(sql::CamposFormula());
         campos.Open();
-        variaveis = VariaveisDaConsulta(campos);
+        e.Variaveis = VariaveisDaConsulta(campos);
     }
-    const TResultadoCalculo r = CalculaTotais(bordero, produto, variaveis, titulos, ArquivoFormula);
+    return e;
+}
+
+void TAcoesBordero::AvisaCalculo(const TEntradaCalculo& entrada, const TResultadoCalculo& r) {
+    // The same inputs as the computation last warned about: the user was told already.
+    const QString assinatura = AssinaturaCalculo(entrada);
+    const bool avisado = assinatura == avisoMostrado_;
     if (!r.Completo) {
-        Erro(r.Erro, r.FormulaInvalida ? TMsgDlgType::mtWarning : TMsgDlgType::mtError);
+        if (!avisado) {
+            avisoMostrado_ = assinatura;
+            Erro(r.Erro, r.FormulaInvalida ? TMsgDlgType::mtWarning : TMsgDlgType::mtError);
+        }
         orvex::Abort();
     }
     if (!r.AvisoIndice.isEmpty() && !w_->vMensagem) {
         w_->vMensagem = true;
-        Erro(r.AvisoIndice, TMsgDlgType::mtWarning);
+        if (!avisado) {
+            avisoMostrado_ = assinatura;
+            Erro(r.AvisoIndice, TMsgDlgType::mtWarning);
+        }
     }
+}
 
+void TAcoesBordero::AplicaCalculo(const TResultadoCalculo& r) {
+    TQuery* b = Bordero();
     // The total the titles tab shows.
     w_->Q_Total->Close();
-    w_->Q_Total->ParamByName(QStringLiteral("BORDERO")).SetAsFloat(sequencial);
+    w_->Q_Total->ParamByName(QStringLiteral("BORDERO"))
+        .SetAsFloat(b->FieldByName(QStringLiteral("SEQUENCIAL_BORDERO")).AsFloat());
     w_->Q_Total->Open();
 
     EmEdicao();
@@ -411,25 +462,26 @@ void TAcoesBordero::Atualiza_Total() {
     jurosCalculado_ = r.JurosCalculado;
 
     // Each open title's interest lives in the titles query's cache only.
-    if (t->Active() && !r.JurosTitulos.empty()) {
-        const auto marca = t->GetBookmark();
-        t->DisableControls();
-        AoSair liga{[t] { t->EnableControls(); }};
-        const bool pendente = t->UpdatesPending();
-        // The results come in the rows' order: one walk over the rows.
-        auto j = r.JurosTitulos.begin();
-        const orvex::db::TField& chave = t->FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"));
-        for (t->First(); !t->Eof() && j != r.JurosTitulos.end(); t->Next()) {
-            if (chave.AsInteger() != j->Chave) continue;
-            t->Edit();
-            t->FieldByName(QStringLiteral("VALOR_JUROS")).SetAsFloat(Valor(j->Juros));
-            t->FieldByName(QStringLiteral("JUROS")).SetAsFloat(Valor(j->Juros));
-            t->Post();
-            ++j;
-        }
-        if (!pendente && t->CachedUpdates()) t->CommitUpdates();
-        if (t->BookmarkValid(marca)) t->GotoBookmark(marca);
+    TQuery* t = Titulos();
+    if (!t->Active() || r.JurosTitulos.empty()) return;
+    const auto marca = t->GetBookmark();
+    t->DisableControls();
+    AoSair liga{[t] { t->EnableControls(); }};
+    const bool pendente = t->UpdatesPending();
+    // The results come in the rows' order: one walk over the rows.
+    auto j = r.JurosTitulos.begin();
+    const orvex::db::TField& chave = t->FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"));
+    for (t->First(); !t->Eof() && j != r.JurosTitulos.end(); t->Next()) {
+        if (chave.AsInteger() != j->Chave) continue;
+        jurosTitulos_.insert(j->Chave, Valor(j->Juros));
+        t->Edit();
+        t->FieldByName(QStringLiteral("VALOR_JUROS")).SetAsFloat(Valor(j->Juros));
+        t->FieldByName(QStringLiteral("JUROS")).SetAsFloat(Valor(j->Juros));
+        t->Post();
+        ++j;
     }
+    if (!pendente && t->CachedUpdates()) t->CommitUpdates();
+    if (t->BookmarkValid(marca)) t->GotoBookmark(marca);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // removing and marking titles) and the credit release button. Attached to a window once; it
 // reaches the window's public controls and the list window's datasets.
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <optional>
@@ -12,6 +13,7 @@
 
 class QLineEdit;
 
+#include "receivables/U_Bordero_Calculo.h"
 #include "receivables/U_Bordero_Liberacao.h"
 #include "receivables/U_Bordero_Titulos.h"
 
@@ -49,8 +51,14 @@ public:
     void MarcaTitulos(int valor);
 
     // Recomputes the bordereau's gross, fees, interest and net from its titles, on the side:
-    // an invalid formula shows its message and changes nothing.
+    // an invalid formula shows its message and changes nothing. A warning is shown once per
+    // recomputation: the same inputs again (a focus move that changed nothing) warn no more.
     void Atualiza_Total();
+    // A new opening of the window: nothing computed or warned yet.
+    void NovaAbertura();
+    // Reopens the titles query with the bordereau's key; the titles keep the interest last
+    // computed for them, so that the grid never shows a zero in between.
+    void ReabreTitulos();
     // The trace workbook of the last title computed (empty: none written).
     QString ArquivoFormula;
 
@@ -69,17 +77,26 @@ private:
     // Posts, applies and commits the bordereau row, then back to edit state.
     void GravaBordero();
     void EmEdicao();
-    void ReabreTitulos();
     // The refusal's message, then the silent abort.
     [[noreturn]] void Recusa(const ERecusaTitulo& e);
     void RemoveTitulosSelecionados();
     void Libera();
     void Desfaz();
+    // Atualiza_Total in three steps: what the rows hold, the warnings of the computation (once
+    // per recomputation; a failed one aborts), and the results written back.
+    TEntradaCalculo LeCalculo();
+    void AvisaCalculo(const TEntradaCalculo& entrada, const TResultadoCalculo& r);
+    void AplicaCalculo(const TResultadoCalculo& r);
 
     QPointer<TF_Bordero_Detalhe> w_;
     // What the last computation put in VALOR_TARIFA and VALOR_JUROS, per bordereau.
     double borderoCalculado_ = -1;
     std::optional<orvex::Currency> tarifaCalculada_, jurosCalculado_;
+    // Each title's interest as last computed, by key.
+    QHash<qint64, double> jurosTitulos_;
+    // The inputs of the computation whose warning was last shown.
+    QString avisoMostrado_;
+    bool calculando_ = false;
 };
 
 }  // namespace orvex::receivables

@@ -199,6 +199,29 @@ QStringList VariaveisDaConsulta(orvex::db::TDataSet& campos) {
     return nomes;
 }
 
+QString AssinaturaCalculo(const TEntradaCalculo& e) {
+    QStringList p;
+    p << orvex::db::VarToStr(e.Data);
+    const TBorderoCalculo& b = e.Bordero;
+    for (const Currency& v : {b.TarifaTitulo, b.Tac, b.OutrasTaxasProduto, b.OutrasTarifas,
+                              b.CustoRegistro, b.Taxa, b.Recompra, b.OutrasTaxas})
+        p << QString::fromStdString(v.ToString(4));
+    if (e.Produto)
+        p << e.Produto->Formula << e.Produto->FormulaValida << e.Produto->IdRotinaCalculo
+          << e.Produto->NomeRotina;
+    p << e.Variaveis.join(QLatin1Char(','));
+    for (const TTituloCalculo& t : e.Titulos)
+        p << QString::number(t.Chave) + QLatin1Char(':') +
+                 QString::fromStdString(t.Valor.ToString(2)) + QLatin1Char(':') +
+                 t.DataBaixa.toString(Qt::ISODate) + QLatin1Char(':') +
+                 QString::number(t.ValorCdi, 'g', 17) + QLatin1Char(':') + t.Formula;
+    return p.join(QLatin1Char('|'));
+}
+
+TResultadoCalculo CalculaTotais(const TEntradaCalculo& e, const QString& arquivoFormula) {
+    return CalculaTotais(e.Bordero, e.Produto, e.Variaveis, e.Titulos, arquivoFormula);
+}
+
 TResultadoCalculo CalculaTotais(const TBorderoCalculo& bordero,
                                 const std::optional<TProdutoCalculo>& produto,
                                 const QStringList& variaveis,

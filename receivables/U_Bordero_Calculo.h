@@ -88,6 +88,19 @@ struct TResultadoCalculo {
     QString FalhaArquivo;
 };
 
+// Everything a computation reads: the bordereau row, the product in force, the cost variables,
+// the titles and the bordereau's date.
+struct TEntradaCalculo {
+    TBorderoCalculo Bordero;
+    std::optional<TProdutoCalculo> Produto;
+    QStringList Variaveis;
+    std::vector<TTituloCalculo> Titulos;
+    QVariant Data;
+};
+
+// The inputs as one text: two computations with the same text give the same result.
+QString AssinaturaCalculo(const TEntradaCalculo& entrada);
+
 // Atualiza_Total over the given titles. produto is the product in force (none when there is
 // none); variaveis are the cost variables' names in order (Q_CamposFormula); the workbook of
 // the last title computed is written to arquivoFormula when it is not empty.
@@ -96,6 +109,7 @@ TResultadoCalculo CalculaTotais(const TBorderoCalculo& bordero,
                                 const QStringList& variaveis,
                                 const std::vector<TTituloCalculo>& titulos,
                                 const QString& arquivoFormula = {});
+TResultadoCalculo CalculaTotais(const TEntradaCalculo& entrada, const QString& arquivoFormula = {});
 
 // QTDE x TARIFA_TITULO + TAC + OUTRAS_TAXAS_PRODUTO + OUTRAS_TARIFAS.
 orvex::Currency CalculaTarifa(int qtde, const TBorderoCalculo& bordero);

@@ -26,41 +26,6 @@ namespace {
 QString Numero(double v) { return QString::number(v, 'f', 0); }
 }  // namespace
 
-QStringList Bordero() {
-    return {
-        QStringLiteral("SELECT /*PRG# 3470*/ V.*,"),
-        QStringLiteral("       0::numeric VALOR_TAXA_BANCO,"),
-        QStringLiteral("       CASE WHEN PF.ID_PRODUTO_FINANCEIRO IS NULL THEN ''"),
-        QStringLiteral("            ELSE PF.ID_PRODUTO_FINANCEIRO || ' - ' || PF.DESCRICAO"),
-        QStringLiteral("       END PRODUTO_FINANCEIRO,"),
-        QStringLiteral("       0 qtd_titulos,"),
-        QStringLiteral("       R.FORMULA, PF.INICIO_VIGENCIA, PF.FLOAT_DIAS, PF.PERCENTUAL_CDI,"),
-        QStringLiteral(
-            "       PF.SPREAD, PF.TARIFA, PF.TAC TAC_1, PF.TAXA TAXA_1, PF.OUTRAS_TARIFAS,"),
-        QStringLiteral("       0::numeric VALOR_BRUTO_ZERO, 0::numeric VALOR_LIQUIDO_ZERO,"),
-        QStringLiteral("       0::numeric VALOR_JUROS_ZERO, 0::numeric VALOR_TARIFA_ZERO,"),
-        QStringLiteral("       HB.DESCRICAO DESCRICAO_HISTORICO,"),
-        QStringLiteral("       CC.CONTA CONTA_CONTABIL_MOVIMENTO,"),
-        QStringLiteral("       CC.DESCRICAO DESCRICAO_CONTABIL_MOVIMENTO,"),
-        QStringLiteral("       OB.DESCRICAO DESC_OBJETO_CUSTO"),
-        QStringLiteral("  FROM ORVEX_FIN.V_BORDERO V"),
-        QStringLiteral("  LEFT JOIN ORVEX_FIN.PRODUTO_FINANCEIRO PF"),
-        QStringLiteral("    ON PF.ID_PRODUTO_FINANCEIRO = V.ID_PRODUTO_FINANCEIRO"),
-        QStringLiteral(
-            "  LEFT JOIN ORVEX_FIN.ROTINA_CALCULO R ON R.ID_ROTINA_CALCULO = PF.ID_ROTINA_CALCULO"),
-        QStringLiteral("  LEFT JOIN ORVEX_FIN.HISTORICO_BANCARIO HB"),
-        QStringLiteral("    ON HB.CODIGO_HISTORICO_BANCARIO = V.CODIGO_HISTORICO"),
-        QStringLiteral("  LEFT JOIN ORVEX_FIS.CONTA_CONTABIL CC"),
-        QStringLiteral("    ON CC.CODIGO_CONTA_CONTABIL = V.CODIGO_CONTA_CONTABIL"),
-        QStringLiteral("  LEFT JOIN ORVEX_GER.OBJETO_CUSTO OB ON OB.CODIGO_OBJETO_CUSTO = "
-                       "V.CODIGO_OBJETO_CUSTO"),
-        QStringLiteral(" WHERE (V.CODIGO_EMPRESA = :EMPRESA OR :EMPRESA = 0)"),
-        QStringLiteral("/* Clausula WHERE */"),
-        QStringLiteral("/* Clausula ORDER BY */"),
-        QStringLiteral(" ORDER BY V.DATA DESC, V.SEQUENCIAL_BORDERO DESC"),
-    };
-}
-
 namespace {
 const char* const kColunas[] = {
     "SEQUENCIAL_BORDERO",
@@ -98,6 +63,68 @@ const char* const kColunas[] = {
     "DATA_LIBERACAO_USUARIO",
 };
 
+// An account's text as the window writes it when the number is typed: the agency code, then
+// the account's name.
+QString TextoConta(const char* conta, const char* agencia, const char* nome) {
+    return QStringLiteral("       CASE WHEN %1.SEQUENCIAL_CONTA_CORRENTE IS NULL THEN V.%3\n"
+                          "            ELSE 'Agênca:' || %2.CODIGO_AGENCIA || ' ' || V.%3 END %3,")
+        .arg(QLatin1String(conta), QLatin1String(agencia), QLatin1String(nome));
+}
+}  // namespace
+
+QStringList Bordero() {
+    // The view's columns one by one: the account texts are shown as the window writes them.
+    QStringList colunas;
+    for (const char* c : kColunas) colunas << QStringLiteral("V.") + QLatin1String(c);
+    return {
+        QStringLiteral("SELECT /*PRG# 3470*/ ") + colunas.join(QStringLiteral(", ")) +
+            QLatin1Char(','),
+        QStringLiteral("       V.NUMERO_CONTA, V.NUMERO_CONTA_MOVIMENTO,"),
+        TextoConta("CA", "AC", "NOME_CONTA"),
+        TextoConta("CM", "AM", "NOME_CONTA_MOVIMENTO"),
+        QStringLiteral("       V.TIPO_ENTIDADE, V.NEGOCIADO,"),
+        QStringLiteral("       0::numeric VALOR_TAXA_BANCO,"),
+        QStringLiteral("       CASE WHEN PF.ID_PRODUTO_FINANCEIRO IS NULL THEN ''"),
+        QStringLiteral("            ELSE PF.ID_PRODUTO_FINANCEIRO || ' - ' || PF.DESCRICAO"),
+        QStringLiteral("       END PRODUTO_FINANCEIRO,"),
+        // The titles' count as the titles query will give it, so that opening a bordereau
+        // does not count as a change of the row.
+        QStringLiteral("       (SELECT COUNT(*) FROM ORVEX_FIN.V_TITULO_RECEBER TQ"),
+        QStringLiteral("         WHERE TQ.SEQUENCIAL_BORDERO = V.SEQUENCIAL_BORDERO) qtd_titulos,"),
+        QStringLiteral("       R.FORMULA, PF.INICIO_VIGENCIA, PF.FLOAT_DIAS, PF.PERCENTUAL_CDI,"),
+        QStringLiteral(
+            "       PF.SPREAD, PF.TARIFA, PF.TAC TAC_1, PF.TAXA TAXA_1, PF.OUTRAS_TARIFAS,"),
+        QStringLiteral("       0::numeric VALOR_BRUTO_ZERO, 0::numeric VALOR_LIQUIDO_ZERO,"),
+        QStringLiteral("       0::numeric VALOR_JUROS_ZERO, 0::numeric VALOR_TARIFA_ZERO,"),
+        QStringLiteral("       HB.DESCRICAO DESCRICAO_HISTORICO,"),
+        QStringLiteral("       CC.CONTA CONTA_CONTABIL_MOVIMENTO,"),
+        QStringLiteral("       CC.DESCRICAO DESCRICAO_CONTABIL_MOVIMENTO,"),
+        QStringLiteral("       OB.DESCRICAO DESC_OBJETO_CUSTO"),
+        QStringLiteral("  FROM ORVEX_FIN.V_BORDERO V"),
+        QStringLiteral("  LEFT JOIN ORVEX_FIN.PRODUTO_FINANCEIRO PF"),
+        QStringLiteral("    ON PF.ID_PRODUTO_FINANCEIRO = V.ID_PRODUTO_FINANCEIRO"),
+        QStringLiteral(
+            "  LEFT JOIN ORVEX_FIN.ROTINA_CALCULO R ON R.ID_ROTINA_CALCULO = PF.ID_ROTINA_CALCULO"),
+        QStringLiteral("  LEFT JOIN ORVEX_FIN.HISTORICO_BANCARIO HB"),
+        QStringLiteral("    ON HB.CODIGO_HISTORICO_BANCARIO = V.CODIGO_HISTORICO"),
+        QStringLiteral("  LEFT JOIN ORVEX_FIS.CONTA_CONTABIL CC"),
+        QStringLiteral("    ON CC.CODIGO_CONTA_CONTABIL = V.CODIGO_CONTA_CONTABIL"),
+        QStringLiteral("  LEFT JOIN ORVEX_GER.OBJETO_CUSTO OB ON OB.CODIGO_OBJETO_CUSTO = "
+                       "V.CODIGO_OBJETO_CUSTO"),
+        QStringLiteral("  LEFT JOIN ORVEX_FIN.CONTA_CORRENTE CA"),
+        QStringLiteral("    ON CA.SEQUENCIAL_CONTA_CORRENTE = V.SEQUENCIAL_CONTA_CORRENTE"),
+        QStringLiteral("  LEFT JOIN ORVEX_FIN.AGENCIA AC ON AC.SEQUENCIAL_AGENCIA = CA.SEQUENCIAL_AGENCIA"),
+        QStringLiteral("  LEFT JOIN ORVEX_FIN.CONTA_CORRENTE CM"),
+        QStringLiteral("    ON CM.SEQUENCIAL_CONTA_CORRENTE = V.CONTA_CORRENTE_MOVIMENTO"),
+        QStringLiteral("  LEFT JOIN ORVEX_FIN.AGENCIA AM ON AM.SEQUENCIAL_AGENCIA = CM.SEQUENCIAL_AGENCIA"),
+        QStringLiteral(" WHERE (V.CODIGO_EMPRESA = :EMPRESA OR :EMPRESA = 0)"),
+        QStringLiteral("/* Clausula WHERE */"),
+        QStringLiteral("/* Clausula ORDER BY */"),
+        QStringLiteral(" ORDER BY V.DATA DESC, V.SEQUENCIAL_BORDERO DESC"),
+    };
+}
+
+namespace {
 // The value written for a column: a null rate or registration cost is stored as 0.
 QString Valor(const QString& c) {
     if (c == QLatin1String("TAXA") || c == QLatin1String("CUSTO_REGISTRO"))
@@ -320,6 +347,48 @@ QStringList ProdutoFinanceiro() {
     };
 }
 
+QString IndiceDaData() {
+    return QStringLiteral(
+        "SELECT ORVEX_FIN.VALOR_INDICE(PR.PRODUTO_FINANCEIRO_COD_INDICE, CAST(:DATA AS DATE)) "
+        "VALOR_CDI\n"
+        "  FROM ORVEX_FIN.PARAMETROS PR WHERE PR.CODIGO_EMPRESA = :CODIGO_EMPRESA");
+}
+
+QStringList CamposFormula() {
+    return {QStringLiteral("SELECT * FROM ORVEX_FIN.V_VARIAVEIS_CALCULO_CUSTO WHERE OPERACAO = 'DD'")};
+}
+
+QString ValidaConta() {
+    return QStringLiteral(
+        "SELECT /*PRG #4086*/ c.codigo_conta_contabil,\n"
+        "       pkg_conta_contabil.possui_filhos(c.codigo_conta_contabil) possui_filhos\n"
+        "  FROM ORVEX_FIS.CONTA_CONTABIL c\n"
+        " WHERE c.conta = :numero_conta\n"
+        "   AND (c.codigo_empresa = :codigo_empresa\n"
+        "        OR c.codigo_empresa IN (SELECT f.codigo_empresa FROM orvex_fis.filial f\n"
+        "                                 WHERE f.codigo_empresa_filial = :codigo_empresa))");
+}
+
+QString LiberacaoGravada() {
+    return QStringLiteral(
+        "SELECT sequencial_movimento_bancario, usuario_liberacao,\n"
+        "       data_liberacao_usuario\n"
+        "  FROM orvex_fin.bordero WHERE sequencial_bordero = :BORDERO");
+}
+
+QString MovimentoConciliado() {
+    return QStringLiteral(
+        "SELECT 1 FROM ORVEX_FIN.MOVIMENTO_BANCARIO\n"
+        " WHERE SEQUENCIAL_MOVIMENTO_BANCARIO = :p_sequencial_movimento_bancario\n"
+        "   AND SITUACAO = 'C'");
+}
+
+QString GeraMovimento() { return QStringLiteral("ORVEX_FIN.PKG_BORDERO.GERA_MOVIMENTO_BANCARIO"); }
+
+QString DesfazMovimento() {
+    return QStringLiteral("SELECT pkg_bordero.desfaz_movimento_bancario(:BORDERO)");
+}
+
 QStringList Total() {
     return {QStringLiteral("SELECT /*PRG# 3470*/ SUM(VALOR) VALOR_TOTAL ,"),
             QStringLiteral("COUNT(1) QTDE"), QStringLiteral("FROM ORVEX_FIN.V_TITULO_RECEBER"),
@@ -398,6 +467,246 @@ QString ContasDoNumero() {
         " WHERE C.NUMERO_CONTA = :NUMERO_CONTA\n"
         "   AND A.CODIGO_BANCO::text = :CODIGO_BANCO\n"
         "   AND C.CODIGO_EMPRESA = :CODIGO_EMPRESA");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The titles of a bordereau: tying and untying them, and their lookups.
+
+namespace {
+// What every tie requires of the title TR, whatever the way it was picked.
+const char* const kTituloLivre =
+    "   AND TR.SEQUENCIAL_BORDERO IS NULL\n"
+    "   AND TR.DATA_BAIXA IS NULL\n"
+    "   AND COALESCE(TR.SITUACAO_APROVACAO, 'A') = 'A'\n"
+    "   AND TR.QR_CODE_ID_LOCATION IS NULL\n"
+    "   AND TR.CODIGO_EMPRESA_LOCAL = :CODIGO_EMPRESA\n";
+
+// In "Banco" mode a title goes by number only when a remittance of the company sent it to the
+// bank with collection instruction 1, for no bordereau.
+const char* const kEnviadoAoBanco =
+    "   AND EXISTS (SELECT 1 FROM ORVEX_FIN.INSTRUCAO_TITULO I\n"
+    "                 JOIN ORVEX_FIN.INSTRUCAO_COBRANCA IC\n"
+    "                   ON IC.CODIGO_INSTRUCAO_COBRANCA = I.CODIGO_INSTRUCAO_COBRANCA\n"
+    "                 JOIN ORVEX_FIN.REMESSA R ON R.SEQUENCIAL_REMESSA = I.SEQUENCIAL_REMESSA\n"
+    "                WHERE I.SEQUENCIAL_TITULO_RECEBER = TR.SEQUENCIAL_TITULO_RECEBER\n"
+    "                  AND I.CODIGO_INSTRUCAO_COBRANCA = 1\n"
+    "                  AND I.SEQUENCIAL_BORDERO IS NULL\n"
+    "                  AND R.CODIGO_EMPRESA = :CODIGO_EMPRESA)\n";
+
+// The remittance rows I (of remittance R) whose titles may go in a bordereau.
+const char* const kInstrucaoElegivel =
+    "   AND I.SEQUENCIAL_BORDERO IS NULL\n"
+    "   AND (I.CODIGO_INSTRUCAO_COBRANCA = 1\n"
+    "        OR EXISTS (SELECT 1 FROM ORVEX_FIN.INSTRUCAO_BANCO IB\n"
+    "                    WHERE IB.CODIGO_INSTRUCAO_COBRANCA = I.CODIGO_INSTRUCAO_COBRANCA\n"
+    "                      AND IB.CODIGO_INSTRUCAO = 1))\n";
+
+QString TitulosDaRemessa(const char* condicaoTitulo) {
+    return QStringLiteral(
+               "  FROM ORVEX_FIN.TITULO_RECEBER TR\n"
+               " WHERE TR.SEQUENCIAL_TITULO_RECEBER IN (\n"
+               "       SELECT I.SEQUENCIAL_TITULO_RECEBER\n"
+               "         FROM ORVEX_FIN.INSTRUCAO_TITULO I\n"
+               "         JOIN ORVEX_FIN.INSTRUCAO_COBRANCA IC\n"
+               "           ON IC.CODIGO_INSTRUCAO_COBRANCA = I.CODIGO_INSTRUCAO_COBRANCA\n"
+               "         JOIN ORVEX_FIN.REMESSA R ON R.SEQUENCIAL_REMESSA = I.SEQUENCIAL_REMESSA\n"
+               "        WHERE I.SEQUENCIAL_REMESSA = :SEQUENCIAL_REMESSA\n") +
+           QLatin1String(kInstrucaoElegivel) +
+           QStringLiteral("          AND (:CODIGO_BANCO = 0 OR R.CODIGO_BANCO = :CODIGO_BANCO))\n"
+                          "   AND TR.SEQUENCIAL_BORDERO IS NULL\n"
+                          "   AND TR.DATA_BAIXA IS NULL\n"
+                          "   AND COALESCE(TR.SITUACAO_APROVACAO, 'A') = 'A'\n"
+                          "   AND TR.CODIGO_EMPRESA_LOCAL = :CODIGO_EMPRESA\n") +
+           QLatin1String(condicaoTitulo);
+}
+}  // namespace
+
+QString TitulosDoNumero(bool banco) {
+    QString s;
+    if (!banco) {
+        s = QStringLiteral(
+            "SELECT /*PRG# 3470*/ TR.SEQUENCIAL_TITULO_RECEBER,\n"
+            "       COALESCE(TR.SITUACAO_APROVACAO, 'A') SITUACAO_APROVACAO,\n"
+            "       TR.QR_CODE_ID_LOCATION, COUNT(*) OVER () CONTADOR\n"
+            "  FROM Orvex_Fin.Titulo_Receber TR\n"
+            " WHERE TR.DATA_BAIXA IS NULL\n"
+            "   AND TR.NUMERO_TITULO = :numero\n"
+            "   AND TR.CODIGO_EMPRESA_LOCAL = :codigo_empresa\n"
+            "   AND TR.SEQUENCIAL_BORDERO IS NULL\n"
+            " ORDER BY TR.SEQUENCIAL_TITULO_RECEBER");
+    } else {
+        s = QStringLiteral(
+            "SELECT /*PRG# 3470*/ TR.SEQUENCIAL_TITULO_RECEBER,\n"
+            "       COALESCE(TR.SITUACAO_APROVACAO, 'A') SITUACAO_APROVACAO,\n"
+            "       MAX(COALESCE(TR.QR_CODE_ID_LOCATION, 0)) QR_CODE_ID_LOCATION,\n"
+            "       COUNT(*) OVER () CONTADOR\n"
+            "  FROM ORVEX_FIN.TITULO_RECEBER TR\n"
+            " WHERE TR.NUMERO_TITULO = :numero\n"
+            "   AND COALESCE(TR.SITUACAO_APROVACAO, 'A') = 'A'\n"
+            "   AND TR.CODIGO_EMPRESA_LOCAL = :codigo_empresa\n"
+            "   AND TR.SEQUENCIAL_BORDERO IS NULL\n"
+            "   AND TR.DATA_BAIXA IS NULL\n") +
+            QString(QLatin1String(kEnviadoAoBanco)) +
+            QStringLiteral(
+                " GROUP BY TR.SEQUENCIAL_TITULO_RECEBER, COALESCE(TR.SITUACAO_APROVACAO, 'A')\n"
+                " ORDER BY TR.SEQUENCIAL_TITULO_RECEBER");
+    }
+    return s;
+}
+
+QString ColunaDoTitulo(const QString& expressao) {
+    return QStringLiteral("SELECT ") + expressao +
+           QStringLiteral(" VALOR FROM ORVEX_FIN.TITULO_RECEBER\n"
+                          " WHERE SEQUENCIAL_TITULO_RECEBER = :CHAVE");
+}
+
+QString PesquisaTitulo(double empresa, bool banco) {
+    const QString codigo = Numero(empresa);
+    if (!banco)
+        return QStringLiteral(
+                   "SELECT /*PRG# 3470*/\n"
+                   "       SUBSTR(ORVEX_FIN.DESCRICAO_TITULO_RECEBER(TR.SEQUENCIAL_TITULO_RECEBER), 1, 40) \"Cliente\",\n"
+                   "       TR.NUMERO_TITULO \"Número\", TR.SEQUENCIAL_TITULO_RECEBER \"Chave\",\n"
+                   "       TR.DATA_VENCIMENTO \"Vencimento\",\n"
+                   "       TO_CHAR(TR.VALOR, 'FM999G999G999D90') \"Valor Título\"\n"
+                   "  FROM ORVEX_FIN.Titulo_Receber TR\n"
+                   " WHERE TR.codigo_empresa_local = ") +
+               codigo +
+               QStringLiteral("\n   AND COALESCE(TR.situacao_aprovacao, 'A') = 'A'\n"
+                              "   AND TR.sequencial_bordero IS NULL\n"
+                              "   AND TR.data_baixa IS NULL");
+    return QStringLiteral(
+               "SELECT /*PRG# 3470*/\n"
+               "       SUBSTR(ORVEX_FIN.DESCRICAO_TITULO_RECEBER(TR.SEQUENCIAL_TITULO_RECEBER), 1, 40) \"Cliente\",\n"
+               "       TR.NUMERO_TITULO \"Número\", TR.SEQUENCIAL_TITULO_RECEBER \"Chave\",\n"
+               "       TR.DATA_VENCIMENTO \"Vencimento\",\n"
+               "       TO_CHAR(TR.VALOR, 'FM999G999G999D90') \"Valor Título\",\n"
+               "       TR.QR_CODE_ID_LOCATION \"Bolecode\"\n"
+               "  FROM ORVEX_FIN.TITULO_RECEBER TR\n"
+               "  JOIN ORVEX_FIN.INSTRUCAO_TITULO I\n"
+               "    ON I.SEQUENCIAL_TITULO_RECEBER = TR.SEQUENCIAL_TITULO_RECEBER\n"
+               "  JOIN ORVEX_FIN.INSTRUCAO_COBRANCA IC\n"
+               "    ON IC.CODIGO_INSTRUCAO_COBRANCA = I.CODIGO_INSTRUCAO_COBRANCA\n"
+               "  JOIN ORVEX_FIN.REMESSA R ON R.SEQUENCIAL_REMESSA = I.SEQUENCIAL_REMESSA\n"
+               " WHERE I.CODIGO_INSTRUCAO_COBRANCA = 1\n"
+               "   AND I.SEQUENCIAL_BORDERO IS NULL\n"
+               "   AND R.CODIGO_EMPRESA = ") +
+           codigo +
+           QStringLiteral("\n   AND COALESCE(TR.SITUACAO_APROVACAO, 'A') = 'A'\n"
+                          "   AND TR.CODIGO_EMPRESA_LOCAL = ") +
+           codigo +
+           QStringLiteral("\n   AND TR.SEQUENCIAL_BORDERO IS NULL\n"
+                          "   AND TR.DATA_BAIXA IS NULL\n"
+                          " GROUP BY TR.SEQUENCIAL_TITULO_RECEBER, TR.NUMERO_TITULO,\n"
+                          "          TR.DATA_VENCIMENTO, TR.VALOR, TR.QR_CODE_ID_LOCATION");
+}
+
+QString PesquisaTitulosDoNumero(double empresa, const QString& numero) {
+    return QStringLiteral(
+               "SELECT /*PRG# 3470*/\n"
+               "       SUBSTR(ORVEX_FIN.DESCRICAO_TITULO_RECEBER(TR.SEQUENCIAL_TITULO_RECEBER), 1, 40) \"Descrição\",\n"
+               "       TR.NUMERO_TITULO \"Número\", TR.SEQUENCIAL_TITULO_RECEBER \"Chave\",\n"
+               "       TR.DATA_VENCIMENTO \"Vencimento\"\n"
+               "  FROM ORVEX_FIN.Titulo_Receber TR\n"
+               " WHERE TR.CODIGO_EMPRESA_LOCAL = ") +
+           Numero(empresa) +
+           QStringLiteral("\n   AND COALESCE(TR.SITUACAO_APROVACAO, 'A') = 'A'\n"
+                          "   AND TR.NUMERO_TITULO = ") +
+           Literal(numero) +
+           QStringLiteral("\n   AND TR.SEQUENCIAL_BORDERO IS NULL\n"
+                          "   AND TR.DATA_BAIXA IS NULL");
+}
+
+QString PesquisaRemessa(double empresa, double banco) {
+    QString s = QStringLiteral(
+        "SELECT /*PRG# 3470*/ R.SEQUENCIAL_REMESSA \"Sequencial Remessa\",\n"
+        "       R.NUMERO_REMESSA \"Número Remessa\", R.DATA \"Data Remessa\",\n"
+        "       COUNT(DISTINCT TR.SEQUENCIAL_TITULO_RECEBER) \"Títulos\"\n"
+        "  FROM ORVEX_FIN.REMESSA R\n"
+        "  JOIN ORVEX_FIN.INSTRUCAO_TITULO I ON I.SEQUENCIAL_REMESSA = R.SEQUENCIAL_REMESSA\n"
+        "  JOIN ORVEX_FIN.INSTRUCAO_COBRANCA IC\n"
+        "    ON IC.CODIGO_INSTRUCAO_COBRANCA = I.CODIGO_INSTRUCAO_COBRANCA\n"
+        "  JOIN ORVEX_FIN.TITULO_RECEBER TR\n"
+        "    ON TR.SEQUENCIAL_TITULO_RECEBER = I.SEQUENCIAL_TITULO_RECEBER\n"
+        " WHERE TR.DATA_BAIXA IS NULL\n"
+        "   AND TR.SEQUENCIAL_BORDERO IS NULL\n"
+        "   AND COALESCE(TR.SITUACAO_APROVACAO, 'A') = 'A'\n"
+        "   AND TR.CODIGO_EMPRESA_LOCAL = ");
+    s += Numero(empresa) + QLatin1Char('\n') + QLatin1String(kInstrucaoElegivel);
+    if (banco != 0) s += QStringLiteral("   AND R.CODIGO_BANCO = ") + Numero(banco) + QLatin1Char('\n');
+    return s + QStringLiteral(
+                   " GROUP BY R.SEQUENCIAL_REMESSA, R.NUMERO_REMESSA, R.DATA\n"
+                   " ORDER BY R.DATA DESC, R.SEQUENCIAL_REMESSA, R.NUMERO_REMESSA");
+}
+
+QString PesquisaInstrucao() {
+    return QStringLiteral(
+        "SELECT CODIGO_INSTRUCAO_COBRANCA \"Cod. Instrução\", DESCRICAO \"Descrição\"\n"
+        "  FROM ORVEX_FIN.INSTRUCAO_COBRANCA\n"
+        " ORDER BY CODIGO_INSTRUCAO_COBRANCA");
+}
+
+QString DireitoAlterar() {
+    return QStringLiteral("SELECT COALESCE(pkg_orvex.get_NO_UPDATE(), 0) NO_UPDATE");
+}
+
+QString VinculaTitulo(bool banco) {
+    QString s = QStringLiteral(
+                    "UPDATE /*PRG# 3470*/ ORVEX_FIN.TITULO_RECEBER TR\n"
+                    "   SET SEQUENCIAL_BORDERO = :SEQUENCIAL_BORDERO\n"
+                    " WHERE TR.SEQUENCIAL_TITULO_RECEBER = :SEQUENCIAL_TITULO_RECEBER\n") +
+                QLatin1String(kTituloLivre);
+    if (banco) s += QLatin1String(kEnviadoAoBanco);
+    return s;
+}
+
+QString RemessaExiste() {
+    return QStringLiteral("SELECT SEQUENCIAL_REMESSA FROM ORVEX_FIN.REMESSA\n"
+                          " WHERE SEQUENCIAL_REMESSA = :SEQUENCIAL_REMESSA");
+}
+
+QString RemessaComPix() {
+    return QStringLiteral("SELECT 1\n") +
+           TitulosDaRemessa("   AND TR.QR_CODE_ID_LOCATION IS NOT NULL\n") +
+           QStringLiteral(" LIMIT 1");
+}
+
+QString VinculaRemessa() {
+    return QStringLiteral("UPDATE /*PRG# 3470*/ ORVEX_FIN.TITULO_RECEBER T\n"
+                          "   SET SEQUENCIAL_BORDERO = :SEQUENCIAL_BORDERO\n"
+                          " WHERE T.SEQUENCIAL_TITULO_RECEBER IN (\n"
+                          "SELECT TR.SEQUENCIAL_TITULO_RECEBER\n") +
+           TitulosDaRemessa("   AND TR.QR_CODE_ID_LOCATION IS NULL\n") +
+           QStringLiteral(")\n   AND T.SEQUENCIAL_BORDERO IS NULL");
+}
+
+QString VinculaInstrucao() {
+    QString s = QStringLiteral(
+                    "UPDATE /*PRG# 3470*/ ORVEX_FIN.TITULO_RECEBER TR\n"
+                    "   SET SEQUENCIAL_BORDERO = :SEQUENCIAL_BORDERO\n"
+                    " WHERE TR.SEQUENCIAL_TITULO_RECEBER IN (\n"
+                    "       SELECT I.SEQUENCIAL_TITULO_RECEBER\n"
+                    "         FROM ORVEX_FIN.INSTRUCAO_TITULO I\n"
+                    "         JOIN ORVEX_FIN.INSTRUCAO_COBRANCA IC\n"
+                    "           ON IC.CODIGO_INSTRUCAO_COBRANCA = I.CODIGO_INSTRUCAO_COBRANCA\n"
+                    "         LEFT JOIN ORVEX_FIN.REMESSA R ON R.SEQUENCIAL_REMESSA = I.SEQUENCIAL_REMESSA\n"
+                    "        WHERE I.CODIGO_INSTRUCAO_COBRANCA = :CODIGO_INSTRUCAO_COBRANCA\n"
+                    "          AND I.SEQUENCIAL_BORDERO IS NULL\n"
+                    "          AND (:CODIGO_BANCO = 0 OR R.CODIGO_BANCO = :CODIGO_BANCO))\n") +
+                QLatin1String(kTituloLivre);
+    return s;
+}
+
+QString DescricaoInstrucao() {
+    return QStringLiteral("SELECT DESCRICAO FROM ORVEX_FIN.INSTRUCAO_COBRANCA\n"
+                          " WHERE CODIGO_INSTRUCAO_COBRANCA = :CODIGO");
+}
+
+QString DesvinculaTitulo() {
+    return QStringLiteral("UPDATE ORVEX_FIN.TITULO_RECEBER\n"
+                          "   SET SEQUENCIAL_BORDERO = NULL\n"
+                          " WHERE SEQUENCIAL_TITULO_RECEBER = :SEQUENCIAL_TITULO_RECEBER\n"
+                          "   AND SEQUENCIAL_BORDERO = :SEQUENCIAL_BORDERO");
 }
 
 }  // namespace sql

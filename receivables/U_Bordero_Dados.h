@@ -1,5 +1,6 @@
 #pragma once
-// The SQL of the bordereau windows and the messages both windows show. Every value reaches
+// The SQL of the bordereau windows, all of it (the list, the edit window, the totals, the
+// titles and the credit release), and the messages both windows show. Every value reaches
 // the server as a bound parameter; the lookup texts that the dialogs run as given carry only
 // numbers taken from the row and text literals made by Literal().
 
@@ -40,6 +41,32 @@ QStringList ParametroFinanceiro();
 QStringList Conta();
 QStringList ProdutoFinanceiro();
 QStringList Total();
+QString IndiceDaData();
+QStringList CamposFormula();
+
+// The credit release.
+QString ValidaConta();
+QString LiberacaoGravada();
+QString MovimentoConciliado();
+QString DesfazMovimento();
+QString GeraMovimento();  // the stored procedure's name
+
+// The titles of a bordereau. The lookups write the company and bank codes as numbers and a
+// typed title number as a literal; everything else is bound.
+QString TitulosDoNumero(bool banco);
+QString ColunaDoTitulo(const QString& expressao);
+QString PesquisaTitulo(double empresa, bool banco);
+QString PesquisaTitulosDoNumero(double empresa, const QString& numero);
+QString PesquisaRemessa(double empresa, double banco);
+QString PesquisaInstrucao();
+QString DireitoAlterar();
+QString VinculaTitulo(bool banco);
+QString RemessaExiste();
+QString RemessaComPix();
+QString VinculaRemessa();
+QString VinculaInstrucao();
+QString DescricaoInstrucao();
+QString DesvinculaTitulo();
 QString PesquisaEmpresa();
 QString PesquisaCarteira();
 QString PesquisaBanco();

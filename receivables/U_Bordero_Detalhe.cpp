@@ -1,7 +1,10 @@
 #include "receivables/U_Bordero_Detalhe.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "framework/C_PesquisaGlobal.h"
 #include "framework/C_PesquisaGlobal5.h"
@@ -65,8 +68,19 @@ TF_Bordero_Detalhe::TF_Bordero_Detalhe(TF_Bordero* owner)
     auto* l = new QVBoxLayout(ClientArea);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(corpo);
-    resize(900, 560);
 
+    MontaBarra();
+    PegaControles();
+    LigaDados();
+    MontaGradeTitulos();
+    LigaEventos();
+    Acoes = new TAcoesBordero(this);
+    PageControl1->setCurrentWidget(tbsTitulos);
+    AjustaTamanho();
+}
+
+// The release button in the base form's tool bar, before "&Sair".
+void TF_Bordero_Detalhe::MontaBarra() {
     B_Liberacao = new QToolButton(ToolBar1);
     B_Liberacao->setObjectName(QStringLiteral("B_Liberacao"));
     B_Liberacao->setText(QStringLiteral("&Liberação Crédito"));
@@ -78,7 +92,10 @@ TF_Bordero_Detalhe::TF_Bordero_Detalhe(TF_Bordero* owner)
     if (auto* lb = qobject_cast<QBoxLayout*>(ToolBar1->layout()))
         lb->insertWidget(lb->indexOf(B_Sair), B_Liberacao);
     B_Liberacao->hide();
+}
 
+// The form's controls under the names the code uses.
+void TF_Bordero_Detalhe::PegaControles() {
     auto& u = *ui_;
     txtBordero = u.txtBordero;
     edtEmpresa = u.edtEmpresa;
@@ -164,7 +181,11 @@ TF_Bordero_Detalhe::TF_Bordero_Detalhe(TF_Bordero* owner)
     edtInstrucao->hide();
     lblInstrucao->hide();
     b_instrucao->hide();
+}
 
+// The controls bound to the list window's bordereau row, and the window's own datasets.
+void TF_Bordero_Detalhe::LigaDados() {
+    auto& u = *ui_;
     // The bordereau row of the list window.
     orvex::db::TDataSource* ds = owner_->DS_Bordero;
     Liga(edtEmpresa, QStringLiteral("CODIGO_EMPRESA"), ds);
@@ -222,11 +243,18 @@ TF_Bordero_Detalhe::TF_Bordero_Detalhe(TF_Bordero* owner)
     DS_Total->SetDataSet(Q_Total);
     DBText1->SetDataSource(DS_Total);
     DBText1->SetDataField(QStringLiteral("VALOR_TOTAL"));
+}
 
-    MontaGradeTitulos();
-    LigaEventos();
-    Acoes = new TAcoesBordero(this);
-    PageControl1->setCurrentWidget(tbsTitulos);
+void TF_Bordero_Detalhe::AjustaTamanho() {
+    // The window opens wide enough for every column of the titles grid.
+    int grade = 0;
+    for (int i = 0; i < grdTitulosDBBandedTableView1->ColumnCount(); ++i)
+        if (grdTitulosDBBandedTableView1->Columns(i)->Visible())
+            grade += grdTitulosDBBandedTableView1->Columns(i)->Width();
+    const QTableView* site = grdTitulosDBBandedTableView1->Site();
+    resize(grade + 2 * site->frameWidth() +
+               site->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 30,
+           600);
 }
 
 TF_Bordero_Detalhe::~TF_Bordero_Detalhe() = default;
@@ -236,46 +264,58 @@ void TF_Bordero_Detalhe::MontaGradeTitulos() {
     g->SetDataSource(owner_->DS_Titulo_Receber);
     const int titulo = g->AddBand(QStringLiteral("Título"));
     const int retorno = g->AddBand(QStringLiteral("Retorno Carteira Cobrança"));
+    // Each column as wide as its header, on two lines, and a usual value.
     struct Coluna {
         const char* campo;
         const char* titulo;
-        int largura;
+        const char* amostra;
     };
     const Coluna colunas[] = {
-        {"SELECAO", "Sel.", 34},
-        {"NUMERO_REMESSA", "Remessa Registro", 70},
-        {"CODIGO_ESPECIE", "Esp.", 36},
-        {"NUMERO_TITULO", "Título", 80},
-        {"SEQUENCIAL_TITULO_RECEBER", "Chave", 60},
-        {"CODIGO_CLIENTE", "Cliente", 60},
-        {"DESCRICAO_TITULO", "Sacado", 180},
-        {"CODIGO_EMPENHO", "Empenho", 80},
-        {"VALOR", "Valor", 90},
-        {"CODIGO_EMPRESA", "Emp.", 40},
-        {"DATA_REMESSA", "Data Remessa", 80},
-        {"DATA_VENCIMENTO", "Vencimento", 80},
-        {"ANTECIPACAO_DIAS_UTEIS", "Dias Antecipação", 70},
-        {"VALOR_JUROS", "Juros", 80},
-        {"VALOR_LIQUIDO", "Valor Líquido", 90},
+        {"SELECAO", "Sel.", ""},
+        {"NUMERO_REMESSA", "Remessa Registro", "99999"},
+        {"CODIGO_ESPECIE", "Esp.", "DM"},
+        {"NUMERO_TITULO", "Título", "999999-9"},
+        {"SEQUENCIAL_TITULO_RECEBER", "Chave", "999999"},
+        {"CODIGO_CLIENTE", "Cliente", "999999"},
+        {"DESCRICAO_TITULO", "Sacado", "Mercado Bom Preço Ltda"},
+        {"CODIGO_EMPENHO", "Conta Contábil", "1.1.01.02"},
+        {"VALOR", "Valor", "999.999,99"},
+        {"CODIGO_EMPRESA", "Emp.", "999"},
+        {"DATA_REMESSA", "Data Remessa", "00/00/0000"},
+        {"DATA_VENCIMENTO", "Vencimento", "00/00/0000"},
+        {"ANTECIPACAO_DIAS_UTEIS", "Dias Antecipação", "999"},
+        {"VALOR_JUROS", "Juros", "99.999,99"},
+        {"VALOR_LIQUIDO", "Valor Líquido", "999.999,99"},
     };
+    QHeaderView* cabecalho = g->Site()->horizontalHeader();
+    cabecalho->setTextElideMode(Qt::ElideNone);
+    cabecalho->setMinimumHeight(2 * QFontMetrics(cabecalho->font()).lineSpacing() + 8);
+    const Qt::Alignment quebra =
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::Alignment::fromInt(Qt::TextWordWrap);
     for (const Coluna& c : colunas) {
-        orvex::ui::TColumn* col =
-            g->AddColumn(QString::fromLatin1(c.campo), QString::fromUtf8(c.titulo), c.largura);
+        const QString texto = QString::fromUtf8(c.titulo);
+        orvex::ui::TColumn* col = g->AddColumn(
+            QString::fromLatin1(c.campo), texto == u"Conta Contábil" ? QStringLiteral("Empenho") : texto,
+            LarguraColuna(g->Site(), texto, QString::fromUtf8(c.amostra), true));
         col->setObjectName(QStringLiteral("grdTitulosDBBandedTableView1") +
                            QString::fromLatin1(c.campo));
         col->SetBand(titulo);
         col->SetReadOnly(true);
+        col->SetTitleAlignment(quebra);
     }
     orvex::ui::TColumn* selecao = g->ColumnByFieldName(QStringLiteral("SELECAO"));
     selecao->SetCheckBox(true, QStringLiteral("1"), QStringLiteral("0"));
     selecao->SetReadOnly(false);
-    for (const auto& [campo, texto] : {std::pair{"USUARIO_RETORNO_CARTEIRA", "Usuário"},
-                                       std::pair{"DATA_RETORNO_CARTEIRA", "Data"},
-                                       std::pair{"RETORNADO_CARTEIRA_COBRANCA", "Retornado"}}) {
-        orvex::ui::TColumn* col =
-            g->AddColumn(QString::fromLatin1(campo), QString::fromUtf8(texto), 80);
+    for (const auto& [campo, texto, amostra] :
+         {std::tuple{"USUARIO_RETORNO_CARTEIRA", "Usuário", "ORVEX_DEMO"},
+          std::tuple{"DATA_RETORNO_CARTEIRA", "Data", "00/00/0000 00:00"},
+          std::tuple{"RETORNADO_CARTEIRA_COBRANCA", "Retornado", ""}}) {
+        orvex::ui::TColumn* col = g->AddColumn(
+            QString::fromLatin1(campo), QString::fromUtf8(texto),
+            LarguraColuna(g->Site(), QString::fromUtf8(texto), QString::fromUtf8(amostra), true));
         col->SetBand(retorno);
         col->SetReadOnly(true);
+        col->SetTitleAlignment(quebra);
     }
     g->ColumnByFieldName(QStringLiteral("RETORNADO_CARTEIRA_COBRANCA"))->SetVisible(false);
     // A title returned to the collection portfolio is drawn in red.
@@ -316,6 +356,9 @@ void TF_Bordero_Detalhe::LigaEventos() {
     saida(edtContaCorrente, &TF_Bordero_Detalhe::edtContaCorrenteExit);
     saida(edtContaMovimento, &TF_Bordero_Detalhe::edtContaMovimentoExit);
     saida(NumEditProdutoFinanceiro, &TF_Bordero_Detalhe::NumEditProdutoFinanceiroExit);
+    // Both dates: run once the date is written, and only when the user leaves the edit.
+    for (orvex::ui::TDBDateEdit* d : {DBDateEdit1, edtDataLiberacao})
+        d->OnExit = [this](QObject*) { DBDateEdit1Exit(); };
     // The charges: the totals follow them; "Outras Taxas" also decides the justification.
     for (orvex::ui::TDBEdit* e : std::initializer_list<orvex::ui::TDBEdit*>{
              static_cast<orvex::ui::TDBEdit*>(edtTaxaFac), edtCustoFac, edtValorBruto, edtJuros,
@@ -332,6 +375,17 @@ void TF_Bordero_Detalhe::LigaEventos() {
         if (edtJustificativa->isEnabled()) edtJustificativa->setFocus();
     };
 
+    // A control is left when the focus moves to another control of the window, not when a
+    // dialog or another window takes it for a while: the focus comes back to the same control.
+    for (orvex::ui::TDBEdit* e : findChildren<orvex::ui::TDBEdit*>()) {
+        if (!e->OnExit) continue;
+        e->installEventFilter(this);
+        e->OnExit = [this, h = e->OnExit](QObject* Sender) {
+            if (std::exchange(saidaDaJanela_, false)) return;
+            h(Sender);
+        };
+    }
+
     connect(edtBanco, &QLineEdit::textEdited, this, [this] { PesquisarConta = true; });
     connect(edtBancoMovimento, &QLineEdit::textEdited, this,
             [this] { PesquisarContaMovimento = true; });
@@ -344,12 +398,11 @@ void TF_Bordero_Detalhe::LigaEventos() {
     connect(PageControl1, &QTabWidget::currentChanged, this,
             [this] { RunGuarded(this, [this] { PageControl1Change(); }); });
 
-    // Enter of the account edits, the date exits and F3 go through the window's filter.
+    // Enter of the account edits and F3 go through the window's filter.
     for (QWidget* w : std::initializer_list<QWidget*>{
              static_cast<QWidget*>(edtEmpresa), edtCarteiraFac, edtBanco, DBEdit7,
              edtBancoMovimento, edtHistorico, edtContaCorrente, edtContaMovimento,
-             NumEditProdutoFinanceiro, static_cast<QWidget*>(DBDateEdit1), edtDataLiberacao,
-             edtTitulo, edtRemessa, edtInstrucao})
+             NumEditProdutoFinanceiro, edtTitulo, edtRemessa, edtInstrucao})
         w->installEventFilter(this);
 }
 
@@ -380,14 +433,14 @@ bool TF_Bordero_Detalhe::eventFilter(QObject* watched, QEvent* e) {
             }
     }
     if (e->type() == QEvent::FocusIn) {
+        saidaDaJanela_ = false;
         if (watched == edtContaCorrente) RunGuarded(this, [this] { edtContaCorrenteEnter(); });
         if (watched == edtContaMovimento) RunGuarded(this, [this] { edtContaMovimentoEnter(); });
     }
-    if (e->type() == QEvent::FocusOut && (watched == DBDateEdit1 || watched == edtDataLiberacao)) {
-        auto* d = static_cast<orvex::ui::TDBDateEdit*>(watched);
-        // The date reaches its field first, as the exit of any data-aware edit.
-        if (d->DataLink()->Modified() && !d->DataLink()->UpdateRecordGuarded()) return false;
-        RunGuarded(this, [this] { DBDateEdit1Exit(); });
+    if (e->type() == QEvent::FocusOut) {
+        const Qt::FocusReason motivo = static_cast<QFocusEvent*>(e)->reason();
+        saidaDaJanela_ =
+            motivo == Qt::ActiveWindowFocusReason || motivo == Qt::PopupFocusReason;
     }
     return TF_DetailGrid2::eventFilter(watched, e);
 }
@@ -621,6 +674,9 @@ void TF_Bordero_Detalhe::AtualizaEstadoCampos() {
 // Show and "&Novo"
 
 void TF_Bordero_Detalhe::FormShow() {
+    // The product, its routine and the routine's validity are read afresh for this opening.
+    Q_ProdutoFinanceiro->Close();
+    if (Acoes) Acoes->NovaAbertura();
     FirstTabField = edtEmpresa;
     TF_DetailGrid2::FormShow();
     vMensagem = false;

@@ -212,8 +212,13 @@ private:
     void Q_ParametroFinanceiroBeforeOpen(orvex::db::TDataSet* DataSet);
     void PageControl1Change();
     void VisibilidadeLiberacao();
+    // The constructor's wiring, in this order.
+    void MontaBarra();
+    void PegaControles();
+    void LigaDados();
     void MontaGradeTitulos();
     void LigaEventos();
+    void AjustaTamanho();
 
     // The list's bordereau row and titles.
     orvex::db::TQuery* Bordero() const;
@@ -228,6 +233,8 @@ private:
 
     TF_Bordero* owner_;
     std::unique_ptr<Ui::TF_Bordero_Detalhe> ui_;
+    // The last focus loss was a dialog or another window taking the focus, not an exit.
+    bool saidaDaJanela_ = false;
 };
 
 }  // namespace orvex::receivables

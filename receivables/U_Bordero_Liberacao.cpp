@@ -47,17 +47,6 @@ std::unique_ptr<TQuery> Consulta(TDatabase& db, const QString& sql) {
     return q;
 }
 
-QString ValidaConta() {
-    return QStringLiteral(
-        "SELECT /*PRG #4086*/ c.codigo_conta_contabil,\n"
-        "       pkg_conta_contabil.possui_filhos(c.codigo_conta_contabil) possui_filhos\n"
-        "  FROM ORVEX_FIS.CONTA_CONTABIL c\n"
-        " WHERE c.conta = :numero_conta\n"
-        "   AND (c.codigo_empresa = :codigo_empresa\n"
-        "        OR c.codigo_empresa IN (SELECT f.codigo_empresa FROM orvex_fis.filial f\n"
-        "                                 WHERE f.codigo_empresa_filial = :codigo_empresa))");
-}
-
 TRecusaLiberacao Recusa(const QString& mensagem, TEditLiberacao edit,
                         TMsgDlgType tipo = TMsgDlgType::mtError) {
     TRecusaLiberacao r;
@@ -90,10 +79,7 @@ void SincronizaLinha(TDataSet& bordero, F&& atribui) {
 }
 
 void LeLiberacaoGravada(TDatabase& db, TDataSet& bordero) {
-    auto q = Consulta(db, QStringLiteral(
-                              "SELECT sequencial_movimento_bancario, usuario_liberacao,\n"
-                              "       data_liberacao_usuario\n"
-                              "  FROM orvex_fin.bordero WHERE sequencial_bordero = :BORDERO"));
+    auto q = Consulta(db, sql::LiberacaoGravada());
     q->ParamByName(QStringLiteral("BORDERO"))
         .SetAsFloat(bordero.FieldByName(QStringLiteral("SEQUENCIAL_BORDERO")).AsFloat());
     q->Open();
@@ -140,7 +126,7 @@ std::optional<TRecusaLiberacao> VerificaLiberacao(TDatabase& db, TDataSet& borde
     }
     // 2. The accounting account of the gross value is of the last level.
     if (!contaContabil.IsNull()) {
-        auto q = Consulta(db, ValidaConta());
+        auto q = Consulta(db, sql::ValidaConta());
         q->ParamByName(QStringLiteral("numero_conta")).SetAsString(contaContabil.AsString());
         q->ParamByName(QStringLiteral("codigo_empresa")).SetDataType(TFieldType::ftFloat);
         q->ParamByName(QStringLiteral("codigo_empresa")).SetValue(campo("CODIGO_EMPRESA").Value());
@@ -198,7 +184,7 @@ double LiberaCredito(TDatabase& db, TDataSet& bordero) {
     };
     orvex::db::TStoredProc sp;
     sp.SetDatabase(&db);
-    sp.SetStoredProcName(QStringLiteral("ORVEX_FIN.PKG_BORDERO.GERA_MOVIMENTO_BANCARIO"));
+    sp.SetStoredProcName(sql::GeraMovimento());
     sp.ParamByName(QStringLiteral("P_SEQUENCIAL_BORDERO")).SetAsFloat(campo("SEQUENCIAL_BORDERO").AsFloat());
     sp.ParamByName(QStringLiteral("P_CODIGO_EMPRESA")).SetAsFloat(campo("CODIGO_EMPRESA").AsFloat());
     for (const char* c : {"CONTA_CORRENTE_MOVIMENTO", "CODIGO_HISTORICO"}) {
@@ -222,10 +208,7 @@ double LiberaCredito(TDatabase& db, TDataSet& bordero) {
 
 bool MovimentoConciliado(TDatabase& db, const QVariant& sequencialMovimento) {
     if (sequencialMovimento.isNull()) return false;
-    auto q = Consulta(db, QStringLiteral(
-                              "SELECT 1 FROM ORVEX_FIN.MOVIMENTO_BANCARIO\n"
-                              " WHERE SEQUENCIAL_MOVIMENTO_BANCARIO = :p_sequencial_movimento_bancario\n"
-                              "   AND SITUACAO = 'C'"));
+    auto q = Consulta(db, sql::MovimentoConciliado());
     q->ParamByName(QStringLiteral("p_sequencial_movimento_bancario"))
         .SetAsInteger(sequencialMovimento.toLongLong());
     q->Open();
@@ -233,7 +216,7 @@ bool MovimentoConciliado(TDatabase& db, const QVariant& sequencialMovimento) {
 }
 
 void DesfazLiberacao(TDatabase& db, TDataSet& bordero) {
-    auto q = Consulta(db, QStringLiteral("SELECT pkg_bordero.desfaz_movimento_bancario(:BORDERO)"));
+    auto q = Consulta(db, sql::DesfazMovimento());
     q->ParamByName(QStringLiteral("BORDERO"))
         .SetAsFloat(bordero.FieldByName(QStringLiteral("SEQUENCIAL_BORDERO")).AsFloat());
     q->Open();

@@ -32,6 +32,7 @@ extern const QString kRemessaInexistente;
 extern const QString kRemessaPix;
 extern const QString kOperacaoCancelada;
 extern const QString kInstrucaoNaoEncontrada;
+extern const QString kInstrucaoSemTitulos;
 extern const QString kSemDireitoAlterar;
 
 class ERecusaTitulo : public std::runtime_error {
@@ -76,11 +77,13 @@ double TituloDoNumero(orvex::db::TDatabase& db, const TBorderoTitulos& bordero,
 void VinculaTitulo(orvex::db::TDatabase& db, const TBorderoTitulos& bordero, double chave);
 
 // Ties the remittance's eligible titles without PIX; true when titles with PIX were left out
-// (the window shows kRemessaPix). The text is the remittance key as typed.
+// (the window shows kRemessaPix). The text is the remittance key as typed. A remittance that
+// ties nothing and leaves no PIX title out is refused as one that does not exist.
 bool VinculaRemessa(orvex::db::TDatabase& db, const TBorderoTitulos& bordero,
                     const QString& remessa);
 
-// Ties the titles with the collection instruction (the code as typed). Returns how many.
+// Ties the titles with the collection instruction (the code as typed). Returns how many; none
+// is refused with kInstrucaoSemTitulos.
 int VinculaInstrucao(orvex::db::TDatabase& db, const TBorderoTitulos& bordero,
                      const QString& instrucao);
 

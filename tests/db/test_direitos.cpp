@@ -80,7 +80,8 @@ std::string Desfaz(int bordero) {
 
 // Three logins besides the cluster's owner: one of company 1 with every right, one of company
 // 1 that only looks, one of company 2 with every right. Bordereau 1 (company 1, Bradesco,
-// net 8587.69) and bordereau 4 (company 2, Bradesco, net 6058.00) carry their release data.
+// net 8396.49) and bordereau 4 (company 2, Bradesco, net 5926.06) carry their release data;
+// the demo's released bordereau 6 is undone first, so that the movements are the tests' own.
 class Direitos : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -98,6 +99,10 @@ protected:
         Admin("UPDATE orvex_fin.bordero SET codigo_banco_movimento = 237, "
               "conta_corrente_movimento = 4, codigo_historico = 100, "
               "data_liberacao_movimento = '2024-06-05' WHERE sequencial_bordero = 4");
+        Admin("UPDATE orvex_fin.bordero SET sequencial_movimento_bancario = NULL, "
+              "usuario_liberacao = NULL, data_liberacao_usuario = NULL "
+              "WHERE sequencial_bordero = 6");
+        Admin("DELETE FROM orvex_fin.movimento_bancario");
         admin_ = std::make_unique<Sessao>(db_->connect());
     }
     void TearDown() override {
@@ -188,7 +193,7 @@ TEST_F(Direitos, TheReleaseTakesItsValuesFromTheStoredBordereauNotFromItsArgumen
                                 "sequencial_conta_corrente, codigo_historico, data, valor, "
                                 "documento, codigo_conta_contabil, codigo_objeto_custo) "
                                 "FROM orvex_fin.movimento_bancario"),
-                  "1|1|100|2024-06-04|8587.69|BORDERO 1");
+                  "1|1|100|2024-06-04|8396.49|BORDERO 1");
         EXPECT_EQ(admin_->Valor("SELECT sequencial_movimento_bancario || '|' || "
                                 "usuario_liberacao FROM orvex_fin.bordero "
                                 "WHERE sequencial_bordero = 1"),

@@ -34,6 +34,11 @@ protected:
     PGconn* Conecta() override {
         tdb_->execute("INSERT INTO orvex_fin.bordero (sequencial_bordero, codigo_empresa, data, "
                       "codigo_factoring, codigo_carteira) VALUES (90, 3, '2024-06-20', 10, 1)");
+        // The demo's released bordereau 6 undone: the movements counted are the test's own.
+        tdb_->execute("UPDATE orvex_fin.bordero SET sequencial_movimento_bancario = NULL, "
+                      "usuario_liberacao = NULL, data_liberacao_usuario = NULL "
+                      "WHERE sequencial_bordero = 6");
+        tdb_->execute("DELETE FROM orvex_fin.movimento_bancario");
         login_ = std::make_unique<ScopedTestLogin>(*tdb_, "janela", std::vector<int>{1, 2});
         tdb_->execute("INSERT INTO orvex.permissao_programa (usuario, programa, no_insert, "
                       "no_update, no_delete) VALUES ('" + login_->name() + "', '*', 0, 0, 1), ('" +
@@ -66,12 +71,12 @@ TEST_F(BorderoComoLogin, TheWalkOfABordereauFromTheListToTheReleaseAndItsUndo) {
         empresas << lista->DBLookupComboBox1->itemText(i);
     EXPECT_EQ(empresas, (QStringList{"( 01) Orvex Demonstração Ltda",
                                      "( 02) Comercial Exemplo S.A.", "<Todas>"}));
-    EXPECT_EQ(Bordereaux(), (QStringList{"3", "2", "1"}));
+    EXPECT_EQ(Bordereaux(), (QStringList{"6", "3", "2", "1"}));
     const int todas = lista->DBLookupComboBox1->findData(QVariant(0.0));
     ASSERT_GE(todas, 0);
     lista->DBLookupComboBox1->setCurrentIndex(todas);
     emit lista->DBLookupComboBox1->activated(todas);
-    EXPECT_EQ(Bordereaux(), (QStringList{"5", "3", "2", "4", "1"}));  // not company 3's 90
+    EXPECT_EQ(Bordereaux(), (QStringList{"6", "5", "3", "2", "4", "1"}));  // not company 3's 90
     lista->DBLookupComboBox1->setCurrentIndex(0);
     emit lista->DBLookupComboBox1->activated(0);
 

@@ -222,14 +222,30 @@ TEST_F(Host, OpensTheBorderoWindowAndSavesItsPicture) {
     ASSERT_EQ(s.rc, 0) << s.erro.toStdString();
     QImage img(png);
     ASSERT_FALSE(img.isNull());
-    EXPECT_EQ(img.size(), QSize(860, 420));
+    // As wide as the list's columns.
+    EXPECT_GE(img.width(), 860);
+    EXPECT_GE(img.height(), 420);
 
-    // With the edit window of the list's current row.
+    // With the edit window of the list's current row on its titles tab, as scripts/run saves
+    // it: nothing is asked and nothing is written on the way out.
+    auto bordereaux = [this] {
+        PGconn* c = tdb_->connect();
+        PGresult* r = PQexec(c, "SELECT string_agg(row_to_json(b)::text, ',' ORDER BY 1) "
+                                "FROM orvex_fin.bordero b");
+        const std::string v = PQgetvalue(r, 0, 0);
+        PQclear(r);
+        PQfinish(c);
+        return v;
+    };
+    const std::string antes = bordereaux();
     const QString detalhe = dir_.filePath("bordero_detalhe.png");
-    s = Roda({"--screenshot", png, "--screenshot-detalhe", detalhe});
+    s = Roda({"--screenshot", png, "--screenshot-detalhe", detalhe, "--screenshot-aba",
+              "tbsTitulos"});
     ASSERT_EQ(s.rc, 0) << s.erro.toStdString();
     EXPECT_FALSE(QImage(detalhe).isNull());
     EXPECT_GT(QImage(detalhe).width(), 860);
+    EXPECT_FALSE(s.erro.contains("Dados alterados")) << s.erro.toStdString();
+    EXPECT_EQ(bordereaux(), antes);
 }
 
 TEST_F(Host, RefusesWhatCannotBeWrittenAndLeavesNoFile) {

@@ -41,7 +41,7 @@ TEST_F(BorderoTest, TheListShowsThePermittedCompaniesAndTheirBordereauxNewestFir
                            "( 03) Indústria Sem Logotipo Ltda", "<Todas>"}));
     // The session's company is selected and its bordereaux listed, newest first.
     EXPECT_EQ(lista->DBLookupComboBox1->currentText(), "( 01) Orvex Demonstração Ltda");
-    EXPECT_EQ(Linhas(lista->Q_Bordero, "SEQUENCIAL_BORDERO"), (QStringList{"3", "2", "1"}));
+    EXPECT_EQ(Linhas(lista->Q_Bordero, "SEQUENCIAL_BORDERO"), (QStringList{"6", "3", "2", "1"}));
     QStringList titulos;
     for (int i = 0; i < lista->grdBorderoDBTableView1->ColumnCount(); ++i)
         titulos << lista->grdBorderoDBTableView1->Columns(i)->Caption();
@@ -49,13 +49,13 @@ TEST_F(BorderoTest, TheListShowsThePermittedCompaniesAndTheirBordereauxNewestFir
               (QStringList{"Empresa", "Borderô", "Data", "Tipo Entidade", "Entidade Financeira",
                            "Produto Financeiro", "Número Borderô Banco"}));
     EXPECT_EQ(
-        lista->grdBorderoDBTableView1->DisplayText(2, lista->grdBorderoDBTableView1->Columns(5)),
+        lista->grdBorderoDBTableView1->DisplayText(3, lista->grdBorderoDBTableView1->Columns(5)),
         "1 - Desconto de duplicatas Bradesco");
     EXPECT_TRUE(lista->grdBorderoDBTableView1->ReadOnly());
 
     EscolheEmpresa(lista, 0);
     EXPECT_EQ(Linhas(lista->Q_Bordero, "SEQUENCIAL_BORDERO"),
-              (QStringList{"5", "3", "2", "4", "1"}));
+              (QStringList{"6", "5", "3", "2", "4", "1"}));
     EscolheEmpresa(lista, 2);
     EXPECT_EQ(Linhas(lista->Q_Bordero, "SEQUENCIAL_BORDERO"), (QStringList{"5", "4"}));
     EXPECT_EQ(Linhas(lista->Q_Bordero, "TIPO_ENTIDADE"), (QStringList{"FACTORING", "BANCO"}));
@@ -88,7 +88,7 @@ TEST_F(BorderoTest, ANewBankBordereauIsTypedSavedReopenedAndDeleted) {
         EXPECT_EQ(d->PageControl1->tabText(2), "Liberação Crédito");
         EXPECT_TRUE(d->RadioButton2->isChecked());
         chave = Campo("SEQUENCIAL_BORDERO").AsFloat();
-        EXPECT_GT(chave, 5);
+        EXPECT_GT(chave, 6);
         EXPECT_EQ(Campo("CODIGO_EMPRESA").AsInteger(), 1);
         for (const char* c :
              {"TAXA", "CUSTO_REGISTRO", "VALOR_JUROS", "VALOR_TARIFA", "RECOMPRA", "OUTRAS_TAXAS"})

@@ -28,6 +28,9 @@ protected:
     void SetUp() override {
         BorderoTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
+        // The demo's released bordereau is undone first: these tests count the movements
+        // they make.
+        Raw("SELECT pkg_bordero.desfaz_movimento_bancario(6)");
         orvex::module::ex_bordero(nullptr, 0);
         lista = F_Bordero.data();
         ASSERT_TRUE(lista);

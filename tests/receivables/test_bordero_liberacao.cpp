@@ -32,6 +32,9 @@ protected:
     void SetUp() override {
         DataBaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
+        // The demo's released bordereau is undone first: these tests count the movements
+        // they make.
+        Raw("SELECT pkg_bordero.desfaz_movimento_bancario(6)");
         // The known answer: gross 5000.00 less registration 5.00, interest 70.50, fees 18.50
         // and other charges 10.00.
         TBorderoCalculo b;

@@ -156,12 +156,15 @@ TEST_F(Titulos, ByRemittanceTheEligibleTitlesGoTogetherAndThePixOnesAreLeftOut) 
     EXPECT_EQ(BorderoDe(5), "1");
     EXPECT_EQ(BorderoDe(6), "1");
     EXPECT_EQ(BorderoDe(7), "-");  // PIX
-    // Remittance 3 went to Itaú: not for a Bradesco bordereau.
-    EXPECT_FALSE(VinculaRemessa(*db_, kBanco, QStringLiteral("3")));
+    // Remittance 3 went to Itaú: not for a Bradesco bordereau, and tying nothing it is
+    // refused as the user cannot tell it from a typo.
+    EXPECT_EQ(Recusa([&] { VinculaRemessa(*db_, kBanco, QStringLiteral("3")); }),
+              kRemessaInexistente);
     EXPECT_EQ(BorderoDe(10), "-");
     // Remittance 4 holds company 2's titles: not for company 1's bordereau.
     const std::string antes = Vinculos();
-    VinculaRemessa(*db_, kFactoring, QStringLiteral("4"));
+    EXPECT_EQ(Recusa([&] { VinculaRemessa(*db_, kFactoring, QStringLiteral("4")); }),
+              kRemessaInexistente);
     EXPECT_EQ(Vinculos(), antes);
     EXPECT_EQ(Recusa([&] { VinculaRemessa(*db_, kBanco, QStringLiteral("999")); }),
               kRemessaInexistente);
@@ -174,11 +177,15 @@ TEST_F(Titulos, ByInstructionOnlyTheCompanysTitlesAndInBankModeItsBanks) {
     // Bradesco bordereau: titles 5 and 6 (remittance 2 at Bradesco); not 10 (sent to Itaú),
     // not 7 (PIX), not 13 (company 2).
     EXPECT_EQ(VinculaInstrucao(*db_, kBanco, QStringLiteral("1")), 2);
-    EXPECT_EQ(Vinculos(), "1:1 2:1 3:2 4:2 5:1 6:1 7:- 8:- 9:- 10:- 11:4 12:4 13:- 14:-");
+    EXPECT_EQ(Vinculos(), "1:1 2:1 3:2 4:2 5:1 6:1 7:- 8:- 9:- 10:- 11:4 12:4 13:- 14:- 15:6 16:6 17:6");
     // Factoring bordereau of company 1: whatever the bank.
     EXPECT_EQ(VinculaInstrucao(*db_, kFactoring, QStringLiteral(" 1 ")), 1);
     EXPECT_EQ(BorderoDe(10), "2");
-    EXPECT_EQ(VinculaInstrucao(*db_, kFactoring, QStringLiteral("77")), 0);
+    EXPECT_EQ(Recusa([&] { VinculaInstrucao(*db_, kFactoring, QStringLiteral("77")); }),
+              kInstrucaoSemTitulos);
+    // Nothing left with instruction 1 for the factoring bordereau.
+    EXPECT_EQ(Recusa([&] { VinculaInstrucao(*db_, kFactoring, QStringLiteral("1")); }),
+              kInstrucaoSemTitulos);
     EXPECT_EQ(DescricaoInstrucao(*db_, QStringLiteral(" 2")), QStringLiteral("Pedido de baixa"));
     EXPECT_EQ(DescricaoInstrucao(*db_, QStringLiteral("77")), QString());
 }
