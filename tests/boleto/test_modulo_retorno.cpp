@@ -57,6 +57,7 @@ constexpr int kTitulos = 20000;
 TEST(ModuloAjudantes, ReadALargeReturnAndEndWithLibExitOrUnloading) {
     QTemporaryDir pasta;
     const QByteArray caminho = pasta.filePath("RETORNO.RET").toUtf8();
+    std::thread([] {}).join();  // a sanitizer's own thread, if any, starts with the first one
     const int antes = Threads();
     for (int vez = 0; vez < 2; ++vez) {
         SCOPED_TRACE(vez);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 #include "platform/core/ajudantes.h"
@@ -46,6 +47,7 @@ TEST(Ajudantes, DoEveryStretchOnce) {
 }
 
 TEST(Ajudantes, AreJoinedWhenStoppedAndStartAgainWhenNeeded) {
+    std::thread([] {}).join();  // a sanitizer's own thread, if any, starts with the first one
     PararAjudantes();
     const int antes = Threads();
     ASSERT_TRUE(CadaUmaVez(50000, 100));
