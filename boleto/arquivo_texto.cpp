@@ -19,52 +19,18 @@
 #include <emmintrin.h>
 #endif
 
-#include "boleto/ajudantes.h"
+#include "platform/core/ajudantes.h"
 #include "boleto/erros.h"
 #include "platform/core/arquivo.h"
+#include "platform/core/cp1252.h"
 
 namespace boleto::arquivo {
 
+using orvex::AlargarCp1252;
+using orvex::QuantosAjudantes;
+using orvex::TEquipe;
+
 namespace {
-
-// Windows-1252 from 0x80 to 0x9F; the five bytes the code page leaves undefined keep their
-// own value, as Windows does.
-constexpr char16_t kCp1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-// Windows-1252 bytes as UTF-16 units, sixteen at a time: outside 0x80-0x9F the code page is
-// Latin-1, each byte its own unit.
-void Alargar(const char* b, qsizetype n, char16_t* u) {
-    const auto unidade = [](char c) {
-        const auto x = static_cast<unsigned char>(c);
-        return x >= 0x80 && x < 0xA0 ? kCp1252[x - 0x80] : char16_t(x);
-    };
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i altos3 = _mm_set1_epi8(char(0xE0));
-    const __m128i c1 = _mm_set1_epi8(char(0x80));
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, altos3), c1)) != 0) {
-            for (qsizetype j = i; j < i + 16; ++j) u[j] = unidade(b[j]);
-            continue;
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(u + i), _mm_unpacklo_epi8(v, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(u + i + 8), _mm_unpackhi_epi8(v, zero));
-    }
-#endif
-    for (; i < n; ++i) u[i] = unidade(b[i]);
-}
-
-QString Cp1252(QByteArrayView bytes) {
-    QString out(bytes.size(), Qt::Uninitialized);
-    if (!bytes.isEmpty())
-        Alargar(bytes.data(), bytes.size(), reinterpret_cast<char16_t*>(out.data()));
-    return out;
-}
 
 QString ErroSistema(int erro) { return QString::fromLocal8Bit(std::strerror(erro)); }
 
@@ -207,7 +173,7 @@ QString DecodificarRetorno(const QByteArray& ABytes, const QString& ANomeArquivo
                                      {ANomeArquivo, QString::fromLatin1(m.nome)}));
         return texto;
     }
-    return Cp1252(ABytes);
+    return orvex::DeCp1252(ABytes);
 }
 
 QStringList DividirLinhas(const QString& ATexto) {
@@ -288,7 +254,7 @@ public:
     QStringList Concluir() {
         if (fModo == TModo::Indefinido) Decidir();
         if (fModo == TModo::Marca) return DividirLinhas(DecodificarRetorno(fInicio, fNomeArquivo));
-        if (!fResto.isEmpty()) Linha(Cp1252(fResto));
+        if (!fResto.isEmpty()) Linha(orvex::DeCp1252(fResto));
         fResto.clear();
         Parar();
         if (fErro) std::rethrow_exception(fErro);
@@ -362,7 +328,7 @@ private:
             if (!fResto.isEmpty()) {
                 // Only the first line of a piece can have begun in the last one.
                 fResto.append(dados + inicio, i - inicio);
-                Linha(Cp1252(fResto));
+                Linha(orvex::DeCp1252(fResto));
                 fResto.clear();
             } else {
                 trechos.push_back({inicio, i - inicio});
@@ -411,7 +377,7 @@ private:
             QString::DataPointer& compartilhado = bloco.data_ptr();
             for (; de < ate; ++de) {
                 const TTrecho& t = trechos[de];
-                Alargar(ADados + t.Inicio, t.Tamanho, destino);
+                AlargarCp1252(ADados + t.Inicio, t.Tamanho, destino);
                 destino[t.Tamanho] = u'\0';
                 compartilhado.ref();
                 APedaco.Linhas.append(

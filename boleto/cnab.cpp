@@ -12,7 +12,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "boleto/ajudantes.h"
 #include "boleto/rotinas.h"
 
 namespace boleto::cnab {
@@ -229,41 +228,6 @@ QString CodigoInscricao400(TTipoInscricao ATipo) {
     }
 }
 
-namespace {
-
-// Titles a helper writes at a time.
-constexpr int kTitulosPorParte = 1024;
-
-}  // namespace
-
-void EscreverDetalhes(QStringList& ALista, int AInicio, int AQuantidade, int ALinhasPorTitulo,
-                      const std::function<void(int, QString*)>& AEscrever) {
-    ALista.resize(AInicio + qsizetype(AQuantidade) * ALinhasPorTitulo);
-    QString* const destino = ALista.data() + AInicio;
-    // After a failed title, no title past it is started.
-    std::atomic<int> falhou{std::numeric_limits<int>::max()};
-    std::mutex trava;
-    std::exception_ptr erro;
-    EmPartes(AQuantidade, kTitulosPorParte, [&](int de, int ate) {
-        for (int i = de; i < ate && i < falhou.load(); ++i) {
-            try {
-                AEscrever(i, destino + qsizetype(i) * ALinhasPorTitulo);
-            } catch (...) {
-                const std::lock_guard t(trava);
-                if (i < falhou.load()) {
-                    falhou = i;
-                    erro = std::current_exception();
-                }
-                return;
-            }
-        }
-    });
-    if (erro) {
-        ALista.resize(AInicio + qsizetype(falhou.load()) * ALinhasPorTitulo);
-        std::rethrow_exception(erro);
-    }
-}
-
 bool GerarRemessa400(TblCobranca& ACobranca, QStringList& Remessa, const QString& ACodigo,
                      const QString& ANome,
                      const std::function<QString(TblCobranca&, const TblTitulo&)>& ACabecalho,
@@ -309,39 +273,12 @@ TTipoInscricao TipoInscricaoRetorno(QStringView ACodigo) {
                                             : tiOutro;
 }
 
-namespace {
-
-// A field as last read at its positions.
-struct TCampoRecente {
-    int Inicio = 0;
-    int Fim = 0;
-    QString Valor;
-};
-
-// While a return is read: its dates, one per distinct day (making a local date-time asks the
-// time zone every time, and a file holds few distinct days), and the last text read at each
-// field's positions, which the next lines mostly repeat (the beneficiary's agency, account and
-// registration, the portfolio, blank fields): they share one text instead of a copy each.
-struct TCacheDatas {
-    int Leituras = 0;
-    QHash<qint64, QDateTime> Dias;
-    std::array<TCampoRecente, 64> Campos;
-};
-thread_local TCacheDatas tCacheDatas;
-
-}  // namespace
-
 QString TLinha::Campo(int AInicio, int AFim) const {
     const int tamanho = AFim - AInicio + 1;
     // Only a part strictly inside the line: out of range, or the whole line, mid differs.
-    if (tCacheDatas.Leituras == 0 || AInicio < 1 || tamanho < 1 || AFim > fTexto.size() ||
-        tamanho == fTexto.size())
+    if (AInicio < 1 || tamanho < 1 || AFim > fTexto.size() || tamanho == fTexto.size())
         return fTexto.mid(AInicio - 1, tamanho);
-    const QStringView texto = QStringView(fTexto).sliced(AInicio - 1, tamanho);
-    TCampoRecente& recente = tCacheDatas.Campos[std::size_t(AInicio * 7 + AFim) % 64];
-    if (recente.Inicio != AInicio || recente.Fim != AFim || recente.Valor != texto)
-        recente = {AInicio, AFim, texto.toString()};
-    return recente.Valor;
+    return CampoRecente(QStringView(fTexto).sliced(AInicio - 1, tamanho), AInicio, AFim);
 }
 
 QString TLinha::Aparado(int AInicio, int AFim) const { return Trim(Campo(AInicio, AFim)); }
@@ -384,13 +321,6 @@ qint64 ValorDigitos(QStringView texto) {
     return v;
 }
 
-// Without leading and trailing blanks and control characters, as Trim.
-QStringView Aparar(QStringView texto) {
-    while (!texto.isEmpty() && texto.front().unicode() <= 0x20) texto = texto.sliced(1);
-    while (!texto.isEmpty() && texto.back().unicode() <= 0x20) texto.chop(1);
-    return texto;
-}
-
 }  // namespace
 
 QStringView TLinha::Vista(int AInicio, int AFim) const {
@@ -398,11 +328,11 @@ QStringView TLinha::Vista(int AInicio, int AFim) const {
 }
 
 bool TLinha::EmBranco(int AInicio, int AFim) const {
-    return Aparar(Vista(AInicio, AFim)).isEmpty();
+    return Trim(Vista(AInicio, AFim)).isEmpty();
 }
 
 int TLinha::Inteiro(int AInicio, int AFim, const char* ANome, bool AAparar) const {
-    const QStringView texto = AAparar ? Aparar(Vista(AInicio, AFim)) : Vista(AInicio, AFim);
+    const QStringView texto = AAparar ? Trim(Vista(AInicio, AFim)) : Vista(AInicio, AFim);
     const qint64 v = ValorDigitos(texto);
     if (v < 0 || v > INT32_MAX)
         FalhaCampo(AInicio, AFim, ANome,
@@ -411,34 +341,13 @@ int TLinha::Inteiro(int AInicio, int AFim, const char* ANome, bool AAparar) cons
 }
 
 Currency TLinha::Valor(int AInicio, int AFim, const char* ANome, bool AAparar) const {
-    const QStringView texto = AAparar ? Aparar(Vista(AInicio, AFim)) : Vista(AInicio, AFim);
+    const QStringView texto = AAparar ? Trim(Vista(AInicio, AFim)) : Vista(AInicio, AFim);
     const qint64 v = ValorDigitos(texto);
     if (v < 0 || v > INT64_MAX / 100)
         FalhaCampo(
             AInicio, AFim, ANome,
             Formatar(QStringLiteral("'%s' is not a valid floating point value"), texto.toString()));
     return Currency::FromCents(v);
-}
-
-namespace {
-
-QDateTime Meianoite(const QDate& data) {
-    if (tCacheDatas.Leituras == 0) return QDateTime(data, QTime(0, 0));
-    auto it = tCacheDatas.Dias.constFind(data.toJulianDay());
-    if (it == tCacheDatas.Dias.constEnd())
-        it = tCacheDatas.Dias.insert(data.toJulianDay(), QDateTime(data, QTime(0, 0)));
-    return *it;
-}
-
-}  // namespace
-
-TDatasRetorno::TDatasRetorno() { ++tCacheDatas.Leituras; }
-
-TDatasRetorno::~TDatasRetorno() {
-    if (--tCacheDatas.Leituras == 0) {
-        tCacheDatas.Dias.clear();
-        tCacheDatas.Campos = {};
-    }
 }
 
 QDateTime TLinha::Data(int AInicio, int AFim, const char* ANome, bool AAno4) const {
@@ -489,113 +398,8 @@ void LerValores400(const TLinha& ALinha, TblTitulo& ATitulo) {
     ATitulo.SetValorOutrosCreditos(ALinha.Valor(280, 292, "outros créditos", true));
 }
 
-namespace {
-
-// Titles are made here and filled by the helpers a stretch at a time: the helpers start on the
-// first stretch while the next ones are made. Fewer details than two stretches are read on this
-// thread alone.
-constexpr int kDetalhesPorParte = 1024;
-
-// A stretch of the details: its titles and how many of them were filled before its first
-// error, if any.
-struct TParteLeitura {
-    int Inicio = 0;
-    std::vector<std::unique_ptr<TblTitulo>> Titulos;
-    std::size_t Lidos = 0;
-    std::exception_ptr Erro;
-};
-
-// The stretches as they are made and the helpers that fill them in their order.
-class TLeituraParalela : private TEquipe {
-public:
-    TLeituraParalela(int AQuantidade, const std::function<TLeitorDetalhe()>& AFazerLeitor)
-        : fFazerLeitor(AFazerLeitor) {
-        const int partes = (AQuantidade + kDetalhesPorParte - 1) / kDetalhesPorParte;
-        fPartes.resize(std::size_t(partes));
-        for (int p = 0; p < partes; ++p) {
-            fPartes[std::size_t(p)].Inicio = p * kDetalhesPorParte;
-            const int fim = std::min(AQuantidade, (p + 1) * kDetalhesPorParte);
-            fPartes[std::size_t(p)].Titulos.resize(
-                std::size_t(fim - fPartes[std::size_t(p)].Inicio));
-        }
-    }
-    TLeituraParalela(const TLeituraParalela&) = delete;
-    TLeituraParalela& operator=(const TLeituraParalela&) = delete;
-    ~TLeituraParalela() { Parar(); }
-
-    // Makes the titles stretch by stretch, each handed to the helpers as soon as it is made,
-    // and waits for them; the stretches after a failed one are neither made nor read.
-    std::vector<TParteLeitura>& Ler() {
-        Iniciar(std::min(int(fPartes.size()), QuantosAjudantes() - 1), [this] { Ajudar(); });
-        for (std::size_t p = 0; p < fPartes.size() && int(p) <= fErroEm.load(); ++p) {
-            for (auto& t : fPartes[p].Titulos) t = std::make_unique<TblTitulo>();
-            {
-                const std::lock_guard trava(fTrava);
-                fProntas = int(p) + 1;
-            }
-            fSinal.notify_one();
-        }
-        Parar();
-        return fPartes;
-    }
-
-private:
-    void Ajudar() {
-        const TDatasRetorno datas;
-        TLeitorDetalhe ler;
-        for (;;) {
-            int p = 0;
-            {
-                std::unique_lock trava(fTrava);
-                fSinal.wait(trava, [this] { return fProxima < fProntas || fFim; });
-                if (fProxima >= fProntas) return;
-                p = fProxima++;
-            }
-            if (p > fErroEm.load()) continue;
-            TParteLeitura& parte = fPartes[std::size_t(p)];
-            try {
-                if (!ler) ler = fFazerLeitor();
-                for (; parte.Lidos < parte.Titulos.size(); ++parte.Lidos)
-                    ler(parte.Inicio + int(parte.Lidos), *parte.Titulos[parte.Lidos]);
-            } catch (...) {
-                parte.Erro = std::current_exception();
-                int antes = fErroEm.load();
-                while (p < antes && !fErroEm.compare_exchange_weak(antes, p)) {
-                }
-            }
-        }
-    }
-
-    const std::function<TLeitorDetalhe()>& fFazerLeitor;
-    std::vector<TParteLeitura> fPartes;
-    int fProntas = 0;
-    int fProxima = 0;
-    std::atomic<int> fErroEm{std::numeric_limits<int>::max()};
-};
-
-}  // namespace
-
 QString CopiaPropria(const QString& ATexto) {
     return ATexto.isNull() ? QString() : QString(ATexto.constData(), ATexto.size());
-}
-
-void LerDetalhes(TblTituloList& ATitulos, int AQuantidade,
-                 const std::function<TLeitorDetalhe()>& AFazerLeitor) {
-    if (AQuantidade < 2 * kDetalhesPorParte) {
-        const TLeitorDetalhe ler = AFazerLeitor();
-        for (int k = 0; k < AQuantidade; ++k) {
-            auto titulo = std::make_unique<TblTitulo>();
-            ler(k, *titulo);
-            ATitulos.Insert(ATitulos.Count(), std::move(titulo));
-        }
-        return;
-    }
-    TLeituraParalela leitura(AQuantidade, AFazerLeitor);
-    for (TParteLeitura& parte : leitura.Ler()) {
-        for (std::size_t k = 0; k < parte.Lidos; ++k)
-            ATitulos.Insert(ATitulos.Count(), std::move(parte.Titulos[k]));
-        if (parte.Erro) std::rethrow_exception(parte.Erro);
-    }
 }
 
 bool LerRetorno400(TblCobranca& ACobranca, const QStringList& Retorno, const TRetorno400& ABanco,

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <type_traits>
 
+#include "boleto/cnab_trechos.h"
 #include "boleto/cobranca.h"
 #include "boleto/erros.h"
 #include "platform/core/currency.h"
@@ -124,15 +125,6 @@ QString CodigoBancoTitulo(const TblTitulo& ATitulo);
 // The registration code of a CNAB 400 record: "01" person, "02" company, "03" other.
 QString CodigoInscricao400(TTipoInscricao ATipo);
 
-// Writes the records of AQuantidade titles into ALista from AInicio on, ALinhasPorTitulo each:
-// AEscrever(i, destino) puts title i's records at destino[0] to destino[ALinhasPorTitulo - 1].
-// A large remittance is written on the helpers, a stretch of titles each, every record in the
-// place a writing in order gives it; AEscrever reads only its own title and constant data.
-// When a title fails, the list is left with the records of the titles before it, and that
-// title's error is raised.
-void EscreverDetalhes(QStringList& ALista, int AInicio, int AQuantidade, int ALinhasPorTitulo,
-                      const std::function<void(int, QString*)>& AEscrever);
-
 // A CNAB 400 remittance: the header built from the collection and its first title, one detail
 // per title in list order with sequence numbers from 2 (a title of another bank is refused
 // with "Titulo não pertence ao banco %s - %s"), and the trailer.
@@ -196,31 +188,6 @@ private:
     const QString& fTexto;
     int fNumero;
 };
-
-// While one lives, the dates that TLinha reads on this thread are made once per distinct day,
-// and a field that repeats the last text read at its positions shares that text. Each return
-// reader holds one for the time it reads.
-class TDatasRetorno {
-public:
-    TDatasRetorno();
-    ~TDatasRetorno();
-    TDatasRetorno(const TDatasRetorno&) = delete;
-    TDatasRetorno& operator=(const TDatasRetorno&) = delete;
-};
-
-// Reads the k-th detail of a return into a new title.
-using TLeitorDetalhe = std::function<void(int, TblTitulo&)>;
-
-// Appends to ATitulos a title for each of the AQuantidade details of a return, in their order.
-// A large return is read on several threads, each taking a stretch of the details with a
-// TDatasRetorno and a reader of its own, made there by AFazerLeitor: a reader holds its own
-// copies of what it gives every title (one text in all titles would have its count of copies
-// kept at one spot of memory, which the cores would take from one another at every title), and
-// reads only its lines. The titles are made on the calling thread, which they then belong to.
-// The list ends as a reading in order leaves it: when a detail fails, it holds the titles of
-// the details before it, and that detail's error is raised.
-void LerDetalhes(TblTituloList& ATitulos, int AQuantidade,
-                 const std::function<TLeitorDetalhe()>& AFazerLeitor);
 
 // A copy of the text with characters of its own.
 QString CopiaPropria(const QString& ATexto);

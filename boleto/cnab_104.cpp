@@ -102,17 +102,11 @@ TTipoOcorrencia OcorrenciaRetorno240(int ACodigo) {
 
 // The account's check digit: modulo 11 (base 9) of the agency (5) and the account (12).
 QString DigitoAgenciaConta(const TblContaBancaria& AConta) {
-    // A remittance repeats one account on every title: the last digit made is kept.
-    thread_local QString agencia, conta, digito;
-    if (!digito.isNull() && AConta.CodigoAgencia() == agencia && AConta.NumeroConta() == conta)
-        return digito;
-    QString novo = Modulo11(FormatarCampo(AConta.CodigoAgencia(), 5, false, QLatin1Char('0')) +
-                                FormatarCampo(AConta.NumeroConta(), 12, false, QLatin1Char('0')),
-                            9, false);
-    agencia = AConta.CodigoAgencia();
-    conta = AConta.NumeroConta();
-    digito = novo;
-    return novo;
+    return UltimoValor(0, AConta.CodigoAgencia(), AConta.NumeroConta(), [&] {
+        return Modulo11(FormatarCampo(AConta.CodigoAgencia(), 5, false, QLatin1Char('0')) +
+                            FormatarCampo(AConta.NumeroConta(), 12, false, QLatin1Char('0')),
+                        9, false);
+    });
 }
 
 TTipoInscricao TipoInscricao240(QChar ACodigo) {

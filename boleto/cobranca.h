@@ -1,4 +1,10 @@
 #pragma once
+// The boleto library (boleto/): what the layer keeps. It sits on platform (core, registry, ui,
+// report) and pix/, and includes nothing of suite/, framework/, receivables/ or module/; it
+// knows no database. Bank files are written whole or not at all and read to their last line or
+// refused naming the line; a bank's rules stay in its class under bancos/. Work in parallel
+// goes through cnab_trechos.h and platform/core's helpers only, never inside a layout.
+//
 // The boleto model: a receivable title with its parties, address, account and bank, and the
 // collection of titles of a remittance or return file. Everything a boleto, a barcode or a
 // bank file needs is read from these objects; bank-specific rules live in the bank classes

@@ -3,7 +3,7 @@
 
 #include <QFileInfo>
 
-#include "boleto/ajudantes.h"
+#include "platform/core/ajudantes.h"
 #include "boleto/arquivo_texto.h"
 #include "boleto/boleto_init.h"
 #include "boleto/cnab.h"
@@ -38,7 +38,7 @@ bool TblCobranca::GerarRemessa() {
     if (gerou) arquivo::GravarRemessa(NomeArquivo(), remessa);
     // The records, as many as two per title, are freed on the helpers too.
     QString* const linhas = remessa.data();
-    EmPartes(int(remessa.size()), 4096, [linhas](int de, int ate) {
+    orvex::EmPartes(int(remessa.size()), 4096, [linhas](int de, int ate) {
         for (int i = de; i < ate; ++i) linhas[i] = QString();
     });
     return gerou;

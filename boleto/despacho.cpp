@@ -1,12 +1,13 @@
 #include "boleto/despacho.h"
 
-#include <cstdint>
-#include <iterator>
-#include <vector>
-
 #include "boleto/boleto_init.h"
 #include "boleto/erros.h"
 #include "boleto/rotinas.h"
+#include "platform/core/ajudantes.h"
+
+#include <cstdint>
+#include <iterator>
+#include <vector>
 
 namespace boleto {
 
@@ -63,7 +64,8 @@ int Posicao(const QString& codigo, const QString& metodo) {
 TMetodoBanco LocalizarMetodoBanco(const QString& ACodigo, const QString& AMetodo,
                                   const QString& AMensagemClasse, const QString& AMensagemMetodo,
                                   const QString& ACodigoMensagem) {
-    thread_local std::vector<TAchado> achados;
+    // Each thread keeps its own finds: no lock per title.
+    std::vector<TAchado>& achados = orvex::PorThread<std::vector<TAchado>>();
     const int posicao = Posicao(ACodigo, AMetodo);
     TMetodoBanco m;
     if (posicao >= 0 && std::size_t(posicao) < achados.size()) {

@@ -121,13 +121,6 @@ QString Modulo11Safra(QStringView ADigitos, int ABase, bool AResto) {
     return NumeroPequeno(11 - r);
 }
 
-QString Trim(const QString& ATexto) {
-    qsizetype inicio = 0, fim = ATexto.size();
-    while (inicio < fim && ATexto[inicio].unicode() <= 0x20) ++inicio;
-    while (fim > inicio && ATexto[fim - 1].unicode() <= 0x20) --fim;
-    return ATexto.mid(inicio, fim - inicio);
-}
-
 namespace {
 
 constexpr bool LetraAscii(char16_t u) { return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z'); }
@@ -257,8 +250,9 @@ void EscreverCampo(QChar* ADestino, QStringView ATexto, int ALargura, bool AEsqu
     const QChar* texto = ATexto.constData();
     qsizetype inicio = 0, fim = ATexto.size();
     if (!simples) {
-        while (inicio < fim && texto[inicio].unicode() <= 0x20) ++inicio;
-        while (fim > inicio && texto[fim - 1].unicode() <= 0x20) --fim;
+        const QStringView aparado = Trim(QStringView(ATexto));
+        inicio = aparado.data() - texto;
+        fim = inicio + aparado.size();
     }
     const qsizetype n = fim - inicio;
     const qsizetype copiados = n < largura ? n : largura;

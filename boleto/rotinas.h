@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "platform/core/texto.h"
+
 namespace boleto {
 
 // Days since 07/10/1997, or since 22/02/2025 plus 1000 from that date on; decimal text, not
@@ -64,7 +66,7 @@ QString LimparZerosEsquerda(const QString& ATexto);
 QStringView LimparZerosEsquerda(QStringView ATexto);
 
 // Removes leading and trailing blanks and control characters (code points up to U+0020).
-QString Trim(const QString& ATexto);
+using orvex::Trim;
 
 // The decimal value of a digit character; EConvertError for any other character.
 int ValorDigito(QChar ACaractere);

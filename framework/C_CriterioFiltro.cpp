@@ -258,185 +258,205 @@ TTipo PrimeiroTipo(const std::vector<Expr>& a) {
 
 [[noreturn]] void Recusa(const QString& motivo) { throw ECriterioInvalido(motivo); }
 
+// Text functions: case, trimming, lengths, parts, positions and pads.
+void FuncoesTexto(std::map<QString, Funcao>& m) {
+    auto texto = [&m](const char* nome, int min, int max) {
+        m[nome] = {min, max, [nome = QString::fromLatin1(nome)](const std::vector<Expr>& a) {
+                       return Chamada(nome, a, TTipo::Texto, ComoTexto);
+                   }};
+    };
+    texto("UPPER", 1, 1);
+    texto("LOWER", 1, 1);
+    texto("INITCAP", 1, 1);
+    texto("TRIM", 1, 1);
+    texto("LTRIM", 1, 2);
+    texto("RTRIM", 1, 2);
+    texto("CONCAT", 1, -1);
+    m["LENGTH"] = {1, 1, [](const std::vector<Expr>& a) {
+                       return Chamada("LENGTH", a, TTipo::Numero, ComoTexto);
+                   }};
+    m["REPLACE"] = {2, 3, [](const std::vector<Expr>& a) {
+                        // Oracle's two-argument form removes the text.
+                        Expr r = Chamada("REPLACE", a, TTipo::Texto, ComoTexto);
+                        if (a.size() == 2) r.sql.insert(r.sql.size() - 1, ", ''");
+                        return r;
+                    }};
+    m["SUBSTR"] = {2, 3, [](const std::vector<Expr>& a) {
+                       // Oracle counts a position of 0 as 1 and a negative one from the end.
+                       const QString s = ComoTexto(a[0]);
+                       QString p;
+                       if (a[1].literal.typeId() == QMetaType::LongLong &&
+                           a[1].literal.toLongLong() > 0)
+                           p = a[1].sql;
+                       else
+                           p = "CASE WHEN " + ComoInteiro(a[1]) + " > 0 THEN " +
+                               ComoInteiro(a[1]) + " WHEN " + ComoInteiro(a[1]) +
+                               " = 0 THEN 1 ELSE LENGTH(" + s + ") + " + ComoInteiro(a[1]) +
+                               " + 1 END";
+                       QString sql = "SUBSTR(" + s + ", " + p;
+                       if (a.size() == 3) sql += ", " + ComoInteiro(a[2]);
+                       return Expr{sql + ")", false, true, TTipo::Texto, {}};
+                   }};
+    m["INSTR"] = {2, 3, [](const std::vector<Expr>& a) {
+                      const QString s = ComoTexto(a[0]);
+                      const QString sub = ComoTexto(a[1]);
+                      if (a.size() == 2)
+                          return Expr{"STRPOS(" + s + ", " + sub + ")", false, true,
+                                      TTipo::Numero, {}};
+                      const QString p = ComoInteiro(a[2]);
+                      const QString achado =
+                          "STRPOS(SUBSTR(" + s + ", " + p + "), " + sub + ")";
+                      return Expr{"CASE WHEN " + achado + " = 0 THEN 0 ELSE " + achado +
+                                      " + " + p + " - 1 END",
+                                  false, true, TTipo::Numero, {}};
+                  }};
+    auto pad = [](const char* nome) {
+        return Funcao{2, 3, [nome = QString::fromLatin1(nome)](const std::vector<Expr>& a) {
+                          if (a[1].literal.isValid() &&
+                              a[1].literal.toDouble() > kMaxTextoFuncao)
+                              Recusa(QStringLiteral("%1 pode montar no máximo %2 caracteres.")
+                                         .arg(nome)
+                                         .arg(kMaxTextoFuncao));
+                          QString sql = nome + "(" + ComoTexto(a[0]) + ", LEAST(" +
+                                        ComoInteiro(a[1]) + ", " +
+                                        QString::number(kMaxTextoFuncao) + ")";
+                          if (a.size() == 3) sql += ", " + ComoTexto(a[2]);
+                          return Expr{sql + ")", false, true, TTipo::Texto, {}};
+                      }};
+    };
+    m["LPAD"] = pad("LPAD");
+    m["RPAD"] = pad("RPAD");
+}
+
+// Functions over nulls and choices: the first non-null, NVL2, DECODE, the greatest and least.
+void FuncoesNulos(std::map<QString, Funcao>& m) {
+    auto mesmo = [](const char* nome) {
+        return [nome = QString::fromLatin1(nome)](const std::vector<Expr>& a) {
+            return Chamada(nome, a, PrimeiroTipo(a));
+        };
+    };
+    m["COALESCE"] = {1, -1, mesmo("COALESCE")};
+    m["NVL"] = {2, 2, mesmo("COALESCE")};
+    m["NULLIF"] = {2, 2, mesmo("NULLIF")};
+    m["GREATEST"] = {1, -1, mesmo("GREATEST")};
+    m["LEAST"] = {1, -1, mesmo("LEAST")};
+    m["NVL2"] = {3, 3, [](const std::vector<Expr>& a) {
+                     return Expr{"CASE WHEN " + Operando(a[0]) + " IS NOT NULL THEN " +
+                                     a[1].sql + " ELSE " + a[2].sql + " END",
+                                 false, true, PrimeiroTipo({a[1], a[2]}), {}};
+                 }};
+    m["DECODE"] = {3, -1, [](const std::vector<Expr>& a) {
+                       // Oracle's DECODE takes two nulls as equal.
+                       QString sql = "CASE";
+                       size_t i = 1;
+                       std::vector<Expr> resultados;
+                       for (; i + 1 < a.size(); i += 2) {
+                           sql += " WHEN " + Operando(a[0]) + " IS NOT DISTINCT FROM " +
+                                  Operando(a[i]) + " THEN " + a[i + 1].sql;
+                           resultados.push_back(a[i + 1]);
+                       }
+                       if (i < a.size()) {
+                           sql += " ELSE " + a[i].sql;
+                           resultados.push_back(a[i]);
+                       }
+                       return Expr{sql + " END", false, true, PrimeiroTipo(resultados), {}};
+                   }};
+}
+
+// Conversions between text, dates and numbers.
+void FuncoesConversao(std::map<QString, Funcao>& m) {
+    m["TO_DATE"] = {1, 2, [](const std::vector<Expr>& a) {
+                        const QString s = ComoTexto(a[0]);
+                        if (a.size() == 1)
+                            return Expr{"TO_DATE(" + s + ", 'DD/MM/YYYY')", false, true,
+                                        TTipo::Data, {}};
+                        // Oracle's date keeps the time; PostgreSQL's TO_DATE drops it.
+                        if (a[1].literal.isValid() && !TemHora(a[1].literal.toString()))
+                            return Expr{"TO_DATE(" + s + ", " + a[1].sql + ")", false, true,
+                                        TTipo::Data, {}};
+                        return Expr{"CAST(TO_TIMESTAMP(" + s + ", " + a[1].sql +
+                                        ") AS timestamp(0))",
+                                    false, true, TTipo::Data, {}};
+                    }};
+    m["TO_CHAR"] = {1, 2, [](const std::vector<Expr>& a) {
+                        if (a.size() == 1) {
+                            if (a[0].tipo == TTipo::Indefinido)
+                                return Expr{"CAST(" + a[0].sql + " AS text)", false, true,
+                                            TTipo::Texto, {}};
+                            return Expr{ComoTexto(a[0]), false, true, TTipo::Texto, {}};
+                        }
+                        const QString v = a[0].tipo == TTipo::Texto
+                                              ? "CAST(" + a[0].sql + " AS numeric)"
+                                              : a[0].sql;
+                        return Expr{"TO_CHAR(" + v + ", " + a[1].sql + ")", false, true,
+                                    TTipo::Texto, {}};
+                    }};
+    m["TO_NUMBER"] = {1, 2, [](const std::vector<Expr>& a) {
+                          if (a.size() == 1)
+                              return Expr{"CAST(" + ComoTexto(a[0]) + " AS numeric)", false,
+                                          true, TTipo::Numero, {}};
+                          return Chamada("TO_NUMBER", a, TTipo::Numero, ComoTexto);
+                      }};
+}
+
+// Rounding and the arithmetic of numbers and dates.
+void FuncoesNumeroData(std::map<QString, Funcao>& m) {
+    m["TRUNC"] = {1, 2, [](const std::vector<Expr>& a) {
+                      if (a[0].tipo == TTipo::Data) {
+                          if (a.size() == 1)
+                              return Expr{"CAST(" + a[0].sql + " AS date)", false, true,
+                                          TTipo::Data, {}};
+                          const QString unidade =
+                              a[1].literal.isValid() ? UnidadeTrunc(a[1].literal.toString())
+                                                     : QString();
+                          if (unidade.isEmpty())
+                              Recusa(QStringLiteral(
+                                  "TRUNC de uma data aceita um formato escrito entre "
+                                  "apóstrofos, como 'MM' ou 'YYYY'."));
+                          return Expr{"CAST(DATE_TRUNC('" + unidade + "', " + a[0].sql +
+                                          ") AS timestamp(0))",
+                                      false, true, TTipo::Data, {}};
+                      }
+                      QString sql = "TRUNC(" + ComoNumero(a[0]);
+                      if (a.size() == 2) sql += ", " + ComoInteiro(a[1]);
+                      return Expr{sql + ")", false, true, TTipo::Numero, {}};
+                  }};
+    m["ROUND"] = {1, 2, [](const std::vector<Expr>& a) {
+                      QString sql = "ROUND(" + ComoNumero(a[0]);
+                      if (a.size() == 2) sql += ", " + ComoInteiro(a[1]);
+                      return Expr{sql + ")", false, true, TTipo::Numero, {}};
+                  }};
+    auto numero = [](const char* nome) {
+        return [nome = QString::fromLatin1(nome)](const std::vector<Expr>& a) {
+            return Chamada(nome, a, TTipo::Numero);
+        };
+    };
+    m["ABS"] = {1, 1, numero("ABS")};
+    m["SIGN"] = {1, 1, numero("SIGN")};
+    m["FLOOR"] = {1, 1, numero("FLOOR")};
+    m["CEIL"] = {1, 1, numero("CEIL")};
+    m["MOD"] = {2, 2, numero("MOD")};
+    m["ADD_MONTHS"] = {2, 2, [](const std::vector<Expr>& a) {
+                           return Expr{"CAST(" + Operando(a[0]) + " + " + ComoInteiro(a[1]) +
+                                           " * INTERVAL '1 month' AS timestamp(0))",
+                                       false, true, TTipo::Data, {}};
+                       }};
+    m["LAST_DAY"] = {1, 1, [](const std::vector<Expr>& a) {
+                         return Expr{"CAST(DATE_TRUNC('month', " + a[0].sql +
+                                         ") + INTERVAL '1 month' - INTERVAL '1 day' AS date)",
+                                     false, true, TTipo::Data, {}};
+                     }};
+}
+
 // The functions a condition may use, as the user writes them (Oracle's), and how each is
 // written for the server. None has side effects; the pads are capped.
 const std::map<QString, Funcao>& Funcoes() {
     static const std::map<QString, Funcao> f = [] {
         std::map<QString, Funcao> m;
-        auto texto = [&m](const char* nome, int min, int max) {
-            m[nome] = {min, max, [nome = QString::fromLatin1(nome)](const std::vector<Expr>& a) {
-                           return Chamada(nome, a, TTipo::Texto, ComoTexto);
-                       }};
-        };
-        texto("UPPER", 1, 1);
-        texto("LOWER", 1, 1);
-        texto("INITCAP", 1, 1);
-        texto("TRIM", 1, 1);
-        texto("LTRIM", 1, 2);
-        texto("RTRIM", 1, 2);
-        texto("CONCAT", 1, -1);
-        m["LENGTH"] = {1, 1, [](const std::vector<Expr>& a) {
-                           return Chamada("LENGTH", a, TTipo::Numero, ComoTexto);
-                       }};
-        m["REPLACE"] = {2, 3, [](const std::vector<Expr>& a) {
-                            // Oracle's two-argument form removes the text.
-                            Expr r = Chamada("REPLACE", a, TTipo::Texto, ComoTexto);
-                            if (a.size() == 2) r.sql.insert(r.sql.size() - 1, ", ''");
-                            return r;
-                        }};
-        m["SUBSTR"] = {2, 3, [](const std::vector<Expr>& a) {
-                           // Oracle counts a position of 0 as 1 and a negative one from the end.
-                           const QString s = ComoTexto(a[0]);
-                           QString p;
-                           if (a[1].literal.typeId() == QMetaType::LongLong &&
-                               a[1].literal.toLongLong() > 0)
-                               p = a[1].sql;
-                           else
-                               p = "CASE WHEN " + ComoInteiro(a[1]) + " > 0 THEN " +
-                                   ComoInteiro(a[1]) + " WHEN " + ComoInteiro(a[1]) +
-                                   " = 0 THEN 1 ELSE LENGTH(" + s + ") + " + ComoInteiro(a[1]) +
-                                   " + 1 END";
-                           QString sql = "SUBSTR(" + s + ", " + p;
-                           if (a.size() == 3) sql += ", " + ComoInteiro(a[2]);
-                           return Expr{sql + ")", false, true, TTipo::Texto, {}};
-                       }};
-        m["INSTR"] = {2, 3, [](const std::vector<Expr>& a) {
-                          const QString s = ComoTexto(a[0]);
-                          const QString sub = ComoTexto(a[1]);
-                          if (a.size() == 2)
-                              return Expr{"STRPOS(" + s + ", " + sub + ")", false, true,
-                                          TTipo::Numero, {}};
-                          const QString p = ComoInteiro(a[2]);
-                          const QString achado =
-                              "STRPOS(SUBSTR(" + s + ", " + p + "), " + sub + ")";
-                          return Expr{"CASE WHEN " + achado + " = 0 THEN 0 ELSE " + achado +
-                                          " + " + p + " - 1 END",
-                                      false, true, TTipo::Numero, {}};
-                      }};
-        auto pad = [](const char* nome) {
-            return Funcao{2, 3, [nome = QString::fromLatin1(nome)](const std::vector<Expr>& a) {
-                              if (a[1].literal.isValid() &&
-                                  a[1].literal.toDouble() > kMaxTextoFuncao)
-                                  Recusa(QStringLiteral("%1 pode montar no máximo %2 caracteres.")
-                                             .arg(nome)
-                                             .arg(kMaxTextoFuncao));
-                              QString sql = nome + "(" + ComoTexto(a[0]) + ", LEAST(" +
-                                            ComoInteiro(a[1]) + ", " +
-                                            QString::number(kMaxTextoFuncao) + ")";
-                              if (a.size() == 3) sql += ", " + ComoTexto(a[2]);
-                              return Expr{sql + ")", false, true, TTipo::Texto, {}};
-                          }};
-        };
-        m["LPAD"] = pad("LPAD");
-        m["RPAD"] = pad("RPAD");
-        auto mesmo = [](const char* nome) {
-            return [nome = QString::fromLatin1(nome)](const std::vector<Expr>& a) {
-                return Chamada(nome, a, PrimeiroTipo(a));
-            };
-        };
-        m["COALESCE"] = {1, -1, mesmo("COALESCE")};
-        m["NVL"] = {2, 2, mesmo("COALESCE")};
-        m["NULLIF"] = {2, 2, mesmo("NULLIF")};
-        m["GREATEST"] = {1, -1, mesmo("GREATEST")};
-        m["LEAST"] = {1, -1, mesmo("LEAST")};
-        m["NVL2"] = {3, 3, [](const std::vector<Expr>& a) {
-                         return Expr{"CASE WHEN " + Operando(a[0]) + " IS NOT NULL THEN " +
-                                         a[1].sql + " ELSE " + a[2].sql + " END",
-                                     false, true, PrimeiroTipo({a[1], a[2]}), {}};
-                     }};
-        m["DECODE"] = {3, -1, [](const std::vector<Expr>& a) {
-                           // Oracle's DECODE takes two nulls as equal.
-                           QString sql = "CASE";
-                           size_t i = 1;
-                           std::vector<Expr> resultados;
-                           for (; i + 1 < a.size(); i += 2) {
-                               sql += " WHEN " + Operando(a[0]) + " IS NOT DISTINCT FROM " +
-                                      Operando(a[i]) + " THEN " + a[i + 1].sql;
-                               resultados.push_back(a[i + 1]);
-                           }
-                           if (i < a.size()) {
-                               sql += " ELSE " + a[i].sql;
-                               resultados.push_back(a[i]);
-                           }
-                           return Expr{sql + " END", false, true, PrimeiroTipo(resultados), {}};
-                       }};
-        m["TO_DATE"] = {1, 2, [](const std::vector<Expr>& a) {
-                            const QString s = ComoTexto(a[0]);
-                            if (a.size() == 1)
-                                return Expr{"TO_DATE(" + s + ", 'DD/MM/YYYY')", false, true,
-                                            TTipo::Data, {}};
-                            // Oracle's date keeps the time; PostgreSQL's TO_DATE drops it.
-                            if (a[1].literal.isValid() && !TemHora(a[1].literal.toString()))
-                                return Expr{"TO_DATE(" + s + ", " + a[1].sql + ")", false, true,
-                                            TTipo::Data, {}};
-                            return Expr{"CAST(TO_TIMESTAMP(" + s + ", " + a[1].sql +
-                                            ") AS timestamp(0))",
-                                        false, true, TTipo::Data, {}};
-                        }};
-        m["TO_CHAR"] = {1, 2, [](const std::vector<Expr>& a) {
-                            if (a.size() == 1) {
-                                if (a[0].tipo == TTipo::Indefinido)
-                                    return Expr{"CAST(" + a[0].sql + " AS text)", false, true,
-                                                TTipo::Texto, {}};
-                                return Expr{ComoTexto(a[0]), false, true, TTipo::Texto, {}};
-                            }
-                            const QString v = a[0].tipo == TTipo::Texto
-                                                  ? "CAST(" + a[0].sql + " AS numeric)"
-                                                  : a[0].sql;
-                            return Expr{"TO_CHAR(" + v + ", " + a[1].sql + ")", false, true,
-                                        TTipo::Texto, {}};
-                        }};
-        m["TO_NUMBER"] = {1, 2, [](const std::vector<Expr>& a) {
-                              if (a.size() == 1)
-                                  return Expr{"CAST(" + ComoTexto(a[0]) + " AS numeric)", false,
-                                              true, TTipo::Numero, {}};
-                              return Chamada("TO_NUMBER", a, TTipo::Numero, ComoTexto);
-                          }};
-        m["TRUNC"] = {1, 2, [](const std::vector<Expr>& a) {
-                          if (a[0].tipo == TTipo::Data) {
-                              if (a.size() == 1)
-                                  return Expr{"CAST(" + a[0].sql + " AS date)", false, true,
-                                              TTipo::Data, {}};
-                              const QString unidade =
-                                  a[1].literal.isValid() ? UnidadeTrunc(a[1].literal.toString())
-                                                         : QString();
-                              if (unidade.isEmpty())
-                                  Recusa(QStringLiteral(
-                                      "TRUNC de uma data aceita um formato escrito entre "
-                                      "apóstrofos, como 'MM' ou 'YYYY'."));
-                              return Expr{"CAST(DATE_TRUNC('" + unidade + "', " + a[0].sql +
-                                              ") AS timestamp(0))",
-                                          false, true, TTipo::Data, {}};
-                          }
-                          QString sql = "TRUNC(" + ComoNumero(a[0]);
-                          if (a.size() == 2) sql += ", " + ComoInteiro(a[1]);
-                          return Expr{sql + ")", false, true, TTipo::Numero, {}};
-                      }};
-        m["ROUND"] = {1, 2, [](const std::vector<Expr>& a) {
-                          QString sql = "ROUND(" + ComoNumero(a[0]);
-                          if (a.size() == 2) sql += ", " + ComoInteiro(a[1]);
-                          return Expr{sql + ")", false, true, TTipo::Numero, {}};
-                      }};
-        auto numero = [](const char* nome) {
-            return [nome = QString::fromLatin1(nome)](const std::vector<Expr>& a) {
-                return Chamada(nome, a, TTipo::Numero);
-            };
-        };
-        m["ABS"] = {1, 1, numero("ABS")};
-        m["SIGN"] = {1, 1, numero("SIGN")};
-        m["FLOOR"] = {1, 1, numero("FLOOR")};
-        m["CEIL"] = {1, 1, numero("CEIL")};
-        m["MOD"] = {2, 2, numero("MOD")};
-        m["ADD_MONTHS"] = {2, 2, [](const std::vector<Expr>& a) {
-                               return Expr{"CAST(" + Operando(a[0]) + " + " + ComoInteiro(a[1]) +
-                                               " * INTERVAL '1 month' AS timestamp(0))",
-                                           false, true, TTipo::Data, {}};
-                           }};
-        m["LAST_DAY"] = {1, 1, [](const std::vector<Expr>& a) {
-                             return Expr{"CAST(DATE_TRUNC('month', " + a[0].sql +
-                                             ") + INTERVAL '1 month' - INTERVAL '1 day' AS date)",
-                                         false, true, TTipo::Data, {}};
-                         }};
+        FuncoesTexto(m);
+        FuncoesNulos(m);
+        FuncoesConversao(m);
+        FuncoesNumeroData(m);
         return m;
     }();
     return f;

@@ -106,16 +106,26 @@ void DesfazRetorno(TF_RetornoCustodiaCheque& form, orvex::db::TDatabase& banco) 
         if (q->Active()) q->CancelUpdates();
 }
 
-}  // namespace
+// What the command line asks of the module, checked.
+struct TPedido {
+    QString modulo;
+    QString conninfo;
+    QString idioma;
+    QString empresa;
+    bool remessa = false;
+    double lote = 0;
+    QString saida;
+    bool retorno = false;
+    double idRetorno = 0;
+    QString textoRetorno;
+    QString arquivo;
+    QString foto;
+    QString fotoDetalhe;
+    QString fotoAba;
+    bool querFoto = false;
+};
 
-int main(int argc, char** argv) {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
-        !std::getenv("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("orvex_host"));
-
-    QCommandLineParser p;
+void DefineOpcoes(QCommandLineParser& p) {
     p.setApplicationDescription(QStringLiteral("Host de teste do módulo de contas a receber"));
     p.addHelpOption();
     p.addOptions({
@@ -156,6 +166,191 @@ int main(int argc, char** argv) {
         {QStringLiteral("dpi"), QStringLiteral("Resolução da imagem PNG."), QStringLiteral("n"),
          QStringLiteral("150")},
     });
+}
+
+// The request for the module; false (the error written) when something it needs is missing.
+bool LePedido(const QCommandLineParser& p, TPedido& pedido) {
+    if (!p.isSet(QStringLiteral("module"))) {
+        Erro(QStringLiteral("informe o módulo com --module <arquivo .so>"));
+        return false;
+    }
+    pedido.modulo = p.value(QStringLiteral("module"));
+    pedido.remessa = p.isSet(QStringLiteral("remessa"));
+    if (pedido.remessa && !p.isSet(QStringLiteral("output"))) {
+        Erro(QStringLiteral("--remessa precisa de --output <arquivo>"));
+        return false;
+    }
+    bool okLote = false;
+    pedido.lote = p.value(QStringLiteral("remessa")).toDouble(&okLote);
+    if (pedido.remessa && !okLote) {
+        Erro(QStringLiteral("o lote de --remessa deve ser um número"));
+        return false;
+    }
+    pedido.retorno = p.isSet(QStringLiteral("retorno"));
+    if (pedido.retorno && !p.isSet(QStringLiteral("arquivo"))) {
+        Erro(QStringLiteral("--retorno precisa de --arquivo <arquivo>"));
+        return false;
+    }
+    bool okRetorno = false;
+    pedido.textoRetorno = p.value(QStringLiteral("retorno"));
+    pedido.idRetorno = pedido.textoRetorno.toDouble(&okRetorno);
+    if (pedido.retorno && !okRetorno) {
+        Erro(QStringLiteral("o retorno de --retorno deve ser um número"));
+        return false;
+    }
+    pedido.conninfo = p.value(QStringLiteral("conninfo"));
+    if (pedido.conninfo.isEmpty())
+        pedido.conninfo = QString::fromLocal8Bit(qgetenv("ORVEX_CONNINFO"));
+    pedido.idioma = p.value(QStringLiteral("language"));
+    pedido.empresa = p.value(QStringLiteral("company"));
+    pedido.saida = p.value(QStringLiteral("output"));
+    pedido.arquivo = p.value(QStringLiteral("arquivo"));
+    pedido.querFoto = p.isSet(QStringLiteral("screenshot"));
+    pedido.foto = p.value(QStringLiteral("screenshot"));
+    pedido.fotoDetalhe = p.value(QStringLiteral("screenshot-detalhe"));
+    pedido.fotoAba = p.value(QStringLiteral("screenshot-aba"));
+    return true;
+}
+
+// The host's own window, as the suite shows it: the user imports and saves. Without a screen
+// the host does the clicks itself. Returns the run's exit code.
+int ImportaRetorno(TModulo& modulo, orvex::db::TDatabase& banco, const TPedido& pedido,
+                   const int& errosMostrados) {
+    TF_RetornoCustodiaCheque form;
+    form.AfterConstruction();
+    form.AbreRetorno(&banco, pedido.idRetorno);
+    // An import refused with the module's own message ends in a silent abort: the run fails
+    // all the same.
+    bool importou = false;
+    form.Importador = [&modulo, &importou](TF_RetornoCustodiaCheque* f) {
+        importou = false;
+        modulo.ex_retorno_custodia_cheque_bradesco(f);
+        importou = true;
+    };
+    form.Q_CustodiaChequeRetorno->Edit();
+    form.Q_CustodiaChequeRetorno->FieldByName(QStringLiteral("NOME_ARQUIVO"))
+        .SetAsString(pedido.arquivo);
+    bool gravou = false;
+    std::unique_ptr<orvex::ui::TScopedModalHandler> usuario;
+    if (orvex::ui::NobodyAnswersModalForms()) {
+        const QString foto = pedido.foto;
+        // The screenshot's name is copied: the handler runs after this block.
+        usuario = std::make_unique<orvex::ui::TScopedModalHandler>(
+            [&, foto](orvex::ui::TForm& f) {
+                if (auto* e = dynamic_cast<orvex::module::TF_Erro*>(&f)) {
+                    // What the error dialog shows, where the run is read.
+                    std::fprintf(stderr, "[%s] %s\n", e->Caption().toLocal8Bit().constData(),
+                                 e->Memo1->toPlainText().toLocal8Bit().constData());
+                    e->SpeedButton1->click();
+                    return;
+                }
+                if (&f != &form) return;
+                const int antes = errosMostrados;
+                form.B_Importa->click();
+                if (!foto.isEmpty()) form.grab().save(foto, "PNG");
+                if (importou && errosMostrados == antes) form.B_Grava->click();
+                gravou = importou && errosMostrados == antes;
+                if (!gravou) DesfazRetorno(form, banco);
+                if (form.isVisible()) form.B_Sair->click();
+            });
+    }
+    form.ShowModal();
+    if (!usuario)
+        gravou = importou && !form.Q_CustodiaChequeRetornoItem->UpdatesPending() &&
+                 errosMostrados == 0;
+    if (banco.InTransaction()) DesfazRetorno(form, banco);
+    if (gravou)
+        std::printf("Retorno %s gravado com %d itens\n", qPrintable(pedido.textoRetorno),
+                    form.Q_CustodiaChequeRetornoItem->RecordCount());
+    return gravou ? 0 : 1;
+}
+
+void GeraRemessa(TModulo& modulo, orvex::db::TDatabase& banco, const TPedido& pedido) {
+    TF_RemessaCustodiaCheque form;
+    form.AbreRemessa(&banco, pedido.lote, pedido.saida);
+    orvex::host::IRemessaCustodiaCheque* variavel = &form;
+    modulo.ex_remessa_custodia_cheque_bradesco(&variavel);
+}
+
+// The bordereau window, saved to PNG when asked. Returns the run's exit code.
+int AbreBordero(TModulo& modulo, const TPedido& pedido) {
+    std::unique_ptr<TFotografo> foto;
+    if (pedido.querFoto)
+        foto = std::make_unique<TFotografo>(pedido.foto, pedido.fotoDetalhe, pedido.fotoAba);
+    modulo.ex_bordero(nullptr, 1);
+    if (foto && !foto->salvou) {
+        Erro(foto->erro.isEmpty() ? QStringLiteral("nenhuma janela foi aberta") : foto->erro);
+        return 1;
+    }
+    return 0;
+}
+
+// Loads the module on the host's connection, runs what was asked and calls LibExit. Returns
+// the run's exit code.
+int ExecutaModulo(PGconn* conexao, const TPedido& pedido) {
+    int rc = 0;
+    int errosMostrados = 0;
+    // The host's own database for its windows (not the module's "Data_Base").
+    orvex::db::TDatabase banco;
+    banco.SetDatabaseName(QStringLiteral("Host_Base"));
+    banco.SetHandle(conexao);
+
+    // The host's errors reach the same error dialog as the module's: the user reads the
+    // suite's text, the raw message waits in the copy menu.
+    orvex::db::TDatabase dataBase;
+    dataBase.SetDatabaseName(QStringLiteral("Data_Base"));
+    dataBase.SetHandle(conexao);
+    orvex::ui::TApplication aplicacao;
+    auto* erro = aplicacao.CreateForm<orvex::module::TF_Erro>();
+    // Every error shown fails the run.
+    aplicacao.OnException = [erro, &errosMostrados](QObject* s, const std::exception& e) {
+        ++errosMostrados;
+        erro->Translate(s, e);
+    };
+
+    TModulo modulo(pedido.modulo);
+    struct Finaliza {
+        TModulo& m;
+        ~Finaliza() {
+            try {
+                m.LibExit();
+            } catch (const std::exception& e) {
+                Erro(QString::fromUtf8(e.what()));
+            }
+        }
+    } finaliza{modulo};
+    try {
+        modulo.DBSync(nullptr, conexao, nullptr);
+        if (pedido.retorno)
+            rc = ImportaRetorno(modulo, banco, pedido, errosMostrados);
+        else if (pedido.remessa)
+            GeraRemessa(modulo, banco, pedido);
+        else
+            rc = AbreBordero(modulo, pedido);
+    } catch (const orvex::EAbort&) {
+        rc = 1;
+    } catch (const std::exception& e) {
+        // Read while the module that raised it is still loaded; the error dialog shows it
+        // (and, without a screen, writes what it shows to stderr).
+        aplicacao.HandleException(nullptr, e);
+        rc = 1;
+    }
+    banco.SetHandle(nullptr);
+    dataBase.SetHandle(nullptr);
+    return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+        !std::getenv("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("orvex_host"));
+
+    QCommandLineParser p;
+    DefineOpcoes(p);
     p.process(app);
     if (p.isSet(QStringLiteral("boleto"))) {
         if (!p.isSet(QStringLiteral("pdf")) && !p.isSet(QStringLiteral("png"))) {
@@ -166,34 +361,8 @@ int main(int argc, char** argv) {
                              p.value(QStringLiteral("png")),
                              std::max(1, p.value(QStringLiteral("dpi")).toInt()));
     }
-    if (!p.isSet(QStringLiteral("module"))) {
-        Erro(QStringLiteral("informe o módulo com --module <arquivo .so>"));
-        return 2;
-    }
-    const bool remessa = p.isSet(QStringLiteral("remessa"));
-    if (remessa && !p.isSet(QStringLiteral("output"))) {
-        Erro(QStringLiteral("--remessa precisa de --output <arquivo>"));
-        return 2;
-    }
-    bool okLote = false;
-    const double lote = p.value(QStringLiteral("remessa")).toDouble(&okLote);
-    if (remessa && !okLote) {
-        Erro(QStringLiteral("o lote de --remessa deve ser um número"));
-        return 2;
-    }
-    const bool retorno = p.isSet(QStringLiteral("retorno"));
-    if (retorno && !p.isSet(QStringLiteral("arquivo"))) {
-        Erro(QStringLiteral("--retorno precisa de --arquivo <arquivo>"));
-        return 2;
-    }
-    bool okRetorno = false;
-    const double idRetorno = p.value(QStringLiteral("retorno")).toDouble(&okRetorno);
-    if (retorno && !okRetorno) {
-        Erro(QStringLiteral("o retorno de --retorno deve ser um número"));
-        return 2;
-    }
-    QString conninfo = p.value(QStringLiteral("conninfo"));
-    if (conninfo.isEmpty()) conninfo = QString::fromLocal8Bit(qgetenv("ORVEX_CONNINFO"));
+    TPedido pedido;
+    if (!LePedido(p, pedido)) return 2;
 
     struct Conexao {
         PGconn* c = nullptr;
@@ -201,133 +370,17 @@ int main(int argc, char** argv) {
             if (c) PQfinish(c);
         }
     } conexao;
-    int rc = 0;
-    int errosMostrados = 0;
     try {
-        conexao.c = Conecta(conninfo);
+        conexao.c = Conecta(pedido.conninfo);
         bool okEmpresa = false;
-        const int empresa = p.value(QStringLiteral("company")).toInt(&okEmpresa);
+        const int empresa = pedido.empresa.toInt(&okEmpresa);
         IniciaSessao(conexao.c, okEmpresa ? empresa : 1);
-        GravaParametrosSessao(conexao.c, p.value(QStringLiteral("language")),
-                              p.value(QStringLiteral("company")));
-
-        // The host's own database for its windows (not the module's "Data_Base").
-        orvex::db::TDatabase banco;
-        banco.SetDatabaseName(QStringLiteral("Host_Base"));
-        banco.SetHandle(conexao.c);
-
-        // The host's errors reach the same error dialog as the module's: the user reads the
-        // suite's text, the raw message waits in the copy menu.
-        orvex::db::TDatabase dataBase;
-        dataBase.SetDatabaseName(QStringLiteral("Data_Base"));
-        dataBase.SetHandle(conexao.c);
-        orvex::ui::TApplication aplicacao;
-        auto* erro = aplicacao.CreateForm<orvex::module::TF_Erro>();
-        // Every error shown fails the run.
-        aplicacao.OnException = [erro, &errosMostrados](QObject* s, const std::exception& e) {
-            ++errosMostrados;
-            erro->Translate(s, e);
-        };
-
-        TModulo modulo(p.value(QStringLiteral("module")));
-        struct Finaliza {
-            TModulo& m;
-            ~Finaliza() {
-                try {
-                    m.LibExit();
-                } catch (const std::exception& e) {
-                    Erro(QString::fromUtf8(e.what()));
-                }
-            }
-        } finaliza{modulo};
-        try {
-            modulo.DBSync(nullptr, conexao.c, nullptr);
-            if (retorno) {
-                // The host's own window, as the suite shows it: the user imports and saves.
-                // Without a screen the host does the clicks itself.
-                TF_RetornoCustodiaCheque form;
-                form.AfterConstruction();
-                form.AbreRetorno(&banco, idRetorno);
-                // An import refused with the module's own message ends in a silent abort: the
-                // run fails all the same.
-                bool importou = false;
-                form.Importador = [&modulo, &importou](TF_RetornoCustodiaCheque* f) {
-                    importou = false;
-                    modulo.ex_retorno_custodia_cheque_bradesco(f);
-                    importou = true;
-                };
-                form.Q_CustodiaChequeRetorno->Edit();
-                form.Q_CustodiaChequeRetorno->FieldByName(QStringLiteral("NOME_ARQUIVO"))
-                    .SetAsString(p.value(QStringLiteral("arquivo")));
-                bool gravou = false;
-                std::unique_ptr<orvex::ui::TScopedModalHandler> usuario;
-                if (orvex::ui::NobodyAnswersModalForms()) {
-                    const QString foto = p.value(QStringLiteral("screenshot"));
-                    // The screenshot's name is copied: the handler runs after this block.
-                    usuario = std::make_unique<orvex::ui::TScopedModalHandler>(
-                        [&, foto](orvex::ui::TForm& f) {
-                            if (auto* e = dynamic_cast<orvex::module::TF_Erro*>(&f)) {
-                                // What the error dialog shows, where the run is read.
-                                std::fprintf(stderr, "[%s] %s\n",
-                                             e->Caption().toLocal8Bit().constData(),
-                                             e->Memo1->toPlainText().toLocal8Bit().constData());
-                                e->SpeedButton1->click();
-                                return;
-                            }
-                            if (&f != &form) return;
-                            const int antes = errosMostrados;
-                            form.B_Importa->click();
-                            if (!foto.isEmpty()) form.grab().save(foto, "PNG");
-                            if (importou && errosMostrados == antes) form.B_Grava->click();
-                            gravou = importou && errosMostrados == antes;
-                            if (!gravou) DesfazRetorno(form, banco);
-                            if (form.isVisible()) form.B_Sair->click();
-                        });
-                }
-                form.ShowModal();
-                if (!usuario)
-                    gravou = importou && !form.Q_CustodiaChequeRetornoItem->UpdatesPending() &&
-                             errosMostrados == 0;
-                if (banco.InTransaction()) DesfazRetorno(form, banco);
-                if (gravou)
-                    std::printf("Retorno %s gravado com %d itens\n",
-                                qPrintable(p.value(QStringLiteral("retorno"))),
-                                form.Q_CustodiaChequeRetornoItem->RecordCount());
-                if (!gravou) rc = 1;
-            } else if (remessa) {
-                TF_RemessaCustodiaCheque form;
-                form.AbreRemessa(&banco, lote, p.value(QStringLiteral("output")));
-                orvex::host::IRemessaCustodiaCheque* variavel = &form;
-                modulo.ex_remessa_custodia_cheque_bradesco(&variavel);
-            } else {
-                std::unique_ptr<TFotografo> foto;
-                if (p.isSet(QStringLiteral("screenshot")))
-                    foto =
-                        std::make_unique<TFotografo>(p.value(QStringLiteral("screenshot")),
-                                                     p.value(QStringLiteral("screenshot-detalhe")),
-                                                     p.value(QStringLiteral("screenshot-aba")));
-                modulo.ex_bordero(nullptr, 1);
-                if (foto && !foto->salvou) {
-                    Erro(foto->erro.isEmpty() ? QStringLiteral("nenhuma janela foi aberta")
-                                              : foto->erro);
-                    rc = 1;
-                }
-            }
-        } catch (const orvex::EAbort&) {
-            rc = 1;
-        } catch (const std::exception& e) {
-            // Read while the module that raised it is still loaded; the error dialog shows it
-            // (and, without a screen, writes what it shows to stderr).
-            aplicacao.HandleException(nullptr, e);
-            rc = 1;
-        }
-        banco.SetHandle(nullptr);
-        dataBase.SetHandle(nullptr);
+        GravaParametrosSessao(conexao.c, pedido.idioma, pedido.empresa);
+        return ExecutaModulo(conexao.c, pedido);
     } catch (const orvex::EAbort&) {
-        rc = 1;
+        return 1;
     } catch (const std::exception& e) {
         Erro(QString::fromUtf8(e.what()));
-        rc = 1;
+        return 1;
     }
-    return rc;
 }

@@ -9,6 +9,7 @@
 #include "framework/C_PesquisaGlobal5.h"
 #include "framework/C_PesquisaGlobal5Report.h"
 #include "module/U_Erro.h"
+#include "platform/core/ajudantes.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
@@ -192,6 +193,8 @@ void LibExit() {
     orvex::ui::FreeAndNil(F_Erro);
     orvex::ui::FreeAndNil(DataModule_Library);
     orvex::ui::dxFinalize();
+    // No thread of the module's outlives it.
+    orvex::PararAjudantes();
     estado = TEstado::finalizado;
 }
 

@@ -1,4 +1,10 @@
 #pragma once
+// The PIX client (pix/): what the layer keeps. It sits on platform/http (one exchange per call,
+// under http.h's rules) and platform/core, and includes nothing of the windows or of boleto/;
+// endpoints, credentials and certificates are the caller's, never written in code or logged;
+// a failure is raised as one of the exceptions of pix_excecoes.h, never returned as a value
+// that passes for success.
+//
 // The service-provider ("PSP") base: one request pipeline (authentication, URL, headers,
 // transport, redirects, decompression, events, errors) that a bank's provider completes with
 // its addresses and its token request. TPSPCertificate adds the client credentials and the

@@ -1,4 +1,9 @@
 #pragma once
+// The receivables windows (receivables/): what the layer keeps. The bordereau and cheque-custody
+// windows sit on framework/, suite/ and platform, and include nothing of module/ or host/; what
+// they read of the host's forms comes through suite/host_custodia.h. SQL goes through the
+// dataset layer, values always as bound parameters; logic returns refusals, windows show them.
+//
 // The bordereau list window. It owns the two datasets the bordereau feature works on: the
 // bordereaux (Q_Bordero) and the titles of one bordereau (Q_Titulo_Receber); its edit window
 // binds their data sources. Every post of a bordereau, whoever posts it, passes the checks of

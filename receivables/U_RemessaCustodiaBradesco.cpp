@@ -14,7 +14,7 @@
 #include "platform/core/arquivo.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
-#include "receivables/Cp1252.h"
+#include "platform/core/cp1252.h"
 #include "suite/Rotinas.h"
 #include "suite/host_custodia.h"
 

@@ -82,6 +82,13 @@ private:
 // "31/01/2024 10:20:30", "True"): compare a field's new and old values through it.
 QString VarToStr(const QVariant& v);
 
+// The value as a number, as TField::AsFloat reads it (NULL reads 0).
+double VarToFloat(const QVariant& v);
+
+// A number in a display format ("#,##0.00", sections split by ';'), as a float field with
+// that DisplayFormat shows it.
+QString FormatFloat(const QString& format, double v);
+
 enum class TFieldType {
     ftUnknown,
     ftString,

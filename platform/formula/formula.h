@@ -26,6 +26,11 @@
 //
 // SaveToFile writes a real .xlsx (libxlsxwriter) with the cells, the formulas with the values
 // last computed and the defined names, so that a spreadsheet opens it showing the values.
+//
+// What the layer keeps: it knows no database, window or network; it reads no file and writes
+// only the workbook SaveToFile is asked for; a formula reaches only the cells of its own
+// workbook and runs nothing outside the formula language. It includes only Qt and
+// libxlsxwriter; its callers hand it the values and read back the results.
 
 #include <QString>
 #include <QtGlobal>

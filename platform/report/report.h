@@ -7,6 +7,11 @@
 //
 // A layout file (JSON, see LoadLayout) describes a report form; a report class loads its
 // layout once and its code changes components found by name.
+//
+// What the layer keeps: a report shows what its code and its datasets give it; output goes only
+// where the caller names it (a printer, a PDF, page images); barcodes and QR codes are drawn as
+// vector shapes, never as a stretched bitmap. It includes platform/db (data texts read fields)
+// and platform/ui (display formats), nothing above them.
 
 #include <QColor>
 #include <QDateTime>

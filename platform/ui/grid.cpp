@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/db/db_internal.h"
+#include "platform/db/db.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 
@@ -846,7 +846,7 @@ QVariant TcxGridDBTableView::SummaryValue(const TColumn* column) const {
     for (int row = 0; row < RowCount(); ++row) {
         const QVariant v = Value(row, column);
         if (v.isNull()) continue;
-        const double d = orvex::db::detail::VariantToFloat(v);
+        const double d = orvex::db::VarToFloat(v);
         if (count == 0) mn = mx = d;
         mn = std::min(mn, d);
         mx = std::max(mx, d);
@@ -873,7 +873,7 @@ QVariant TcxGridDBTableView::SummaryValue(const TColumn* column) const {
 QString TcxGridDBTableView::FooterText(const TColumn* column) const {
     const QVariant v = SummaryValue(column);
     if (v.isNull()) return {};
-    return orvex::db::detail::FormatFloatDisplay(column->SummaryFormat(), v.toDouble());
+    return orvex::db::FormatFloat(column->SummaryFormat(), v.toDouble());
 }
 
 void TcxGridDBTableView::SortBy(TColumn* column, Qt::SortOrder order) {

@@ -13,6 +13,7 @@ function(orvex_generate_contracts out_var)
     set(G_INCLUDE_PREFIX services)
   endif()
   set(generator ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gen_contracts.py)
+  file(GLOB generator_package CONFIGURE_DEPENDS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/contracts/*.py)
   set(dir ${G_OUT}/${G_INCLUDE_PREFIX})
   set(outputs ${dir}/contract_types.h ${dir}/services_units.cpp)
   foreach(f IN LISTS G_FILES)
@@ -25,7 +26,7 @@ function(orvex_generate_contracts out_var)
     COMMAND Python3::Interpreter ${generator}
             --root ${G_ROOT} --out ${G_OUT} --units ${G_UNITS}
             --cpp-namespace ${G_CPP_NAMESPACE} --include-prefix ${G_INCLUDE_PREFIX} ${G_FILES}
-    DEPENDS ${generator} ${G_UNITS} ${G_FILES}
+    DEPENDS ${generator} ${generator_package} ${G_UNITS} ${G_FILES}
     COMMENT "Generating the contracts of ${G_CPP_NAMESPACE}"
     VERBATIM)
   set(${out_var} ${outputs} PARENT_SCOPE)

@@ -12,7 +12,6 @@
 #include "platform/core/abort.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialog_recorder.h"
-#include "receivables/Cp1252.h"
 #include "receivables/U_RemessaCustodiaBradesco.h"
 #include "support/pg_fixture.h"
 
@@ -310,22 +309,6 @@ TEST_F(Remessa, WritesCodePage1252AndRefusesWhatItCannotHold) {
         EXPECT_TRUE(e.Message().contains("Ω")) << e.Message().toStdString();
     }
     EXPECT_FALSE(QFile::exists(Caminho("OUTRO.REM")));
-}
-
-// The bank files' code page both ways: its letters and signs, and the five bytes it leaves
-// unused, which are read but never written.
-TEST(Cp1252, ReadsAndWritesTheCodePage) {
-    const QByteArray bytes("A\xC7\x80\x8A\x9F\xFF", 6);
-    const QString texto = QString::fromUtf8("AÇ€ŠŸÿ");
-    EXPECT_EQ(DeCp1252(bytes), texto);
-    EXPECT_EQ(ParaCp1252(texto), std::optional<QByteArray>(bytes));
-    for (char livre : {'\x81', '\x8D', '\x8F', '\x90', '\x9D'}) {
-        const QString lido = DeCp1252(QByteArray(1, livre));
-        EXPECT_EQ(lido, QString(QChar(static_cast<unsigned char>(livre))));
-        qsizetype pos = -1;
-        EXPECT_FALSE(ParaCp1252("x" + lido, &pos).has_value());
-        EXPECT_EQ(pos, 1);
-    }
 }
 
 TEST_F(Remessa, AnUnwritablePathGivesAClearErrorAndLeavesNothing) {

@@ -1,37 +1,61 @@
-#include "boleto/ajudantes.h"
+#include "platform/core/ajudantes.h"
+
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
 #include <deque>
 #include <thread>
+#include <vector>
 
-namespace boleto {
+namespace orvex {
 
 namespace {
 
-// Threads that wait for runs and are never ended: an idle one costs nothing, and each keeps
-// the memory the allocator gave it.
+// Threads that wait for runs, started when the first run is handed out: an idle one costs
+// nothing, and each keeps the memory the allocator gave it. Stopping ends those running (they
+// finish what is queued first) and the next run starts new ones.
 class TPool {
 public:
-    explicit TPool(int AThreads) {
-        for (int i = 0; i < AThreads; ++i) std::thread([this] { Rodar(); }).detach();
-    }
+    explicit TPool(int AThreads) : fQuantos(AThreads) {}
+    ~TPool() { Parar(); }
 
     void Executar(std::function<void()> ATarefa) {
         {
             const std::lock_guard trava(fTrava);
+            if (fThreads.empty()) Iniciar();
             fFila.push_back(std::move(ATarefa));
         }
         fSinal.notify_one();
     }
 
+    void Parar() {
+        std::vector<std::thread> threads;
+        {
+            const std::lock_guard trava(fTrava);
+            // Those of this generation end once the queue is empty; a run handed out from
+            // now on starts threads of the next one.
+            ++fGeracao;
+            threads.swap(fThreads);
+        }
+        fSinal.notify_all();
+        for (std::thread& t : threads) t.join();
+    }
+
 private:
-    void Rodar() {
+    // Under fTrava.
+    void Iniciar() {
+        for (int i = 0; i < fQuantos; ++i)
+            fThreads.emplace_back([this, geracao = fGeracao] { Rodar(geracao); });
+    }
+
+    void Rodar(unsigned AGeracao) {
         for (;;) {
             std::function<void()> tarefa;
             {
                 std::unique_lock trava(fTrava);
-                fSinal.wait(trava, [this] { return !fFila.empty(); });
+                fSinal.wait(trava, [&] { return !fFila.empty() || AGeracao != fGeracao; });
+                if (fFila.empty()) return;
                 tarefa = std::move(fFila.front());
                 fFila.pop_front();
             }
@@ -39,20 +63,29 @@ private:
         }
     }
 
+    const int fQuantos;
     std::mutex fTrava;
     std::condition_variable fSinal;
     std::deque<std::function<void()>> fFila;
+    std::vector<std::thread> fThreads;
+    unsigned fGeracao = 0;
 };
 
 TPool& Pool() {
-    // Never freed: its threads wait on it until the process ends.
-    static TPool* pool = new TPool(QuantosAjudantes());
-    return *pool;
+    // Destroyed, its threads joined, when the process ends or the library holding it is
+    // unloaded. A forked child has none of the parent's threads: they are stopped before the
+    // fork, and each side starts new ones when it needs them.
+    static TPool pool(QuantosAjudantes());
+    static const int antesDoFork = pthread_atfork([] { Pool().Parar(); }, nullptr, nullptr);
+    (void)antesDoFork;
+    return pool;
 }
 
 }  // namespace
 
 int QuantosAjudantes() { return int(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)); }
+
+void PararAjudantes() { Pool().Parar(); }
 
 TAjudantes::TAjudantes(int AQuantos, std::function<void()> ATarefa,
                        const std::function<void()>& AParar)
@@ -121,4 +154,4 @@ void EmPartes(int AQuantidade, int APorParte, const std::function<void(int, int)
     trabalhar();
 }
 
-}  // namespace boleto
+}  // namespace orvex

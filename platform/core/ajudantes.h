@@ -1,16 +1,31 @@
 #pragma once
-// Helper threads for the bank files' work in parallel. They are kept between files: each keeps
-// the memory it was given, which the next file reuses instead of new pages.
+// Helper threads for work in parallel (the bank files' lines and titles). They are kept between
+// uses: each keeps the memory it was given, which the next file reuses instead of new pages.
+// They have one owner here: started when first needed, stopped and joined by PararAjudantes
+// (the module's LibExit), before the process forks (the child starts its own when it needs
+// them) and when the library is unloaded or the process ends.
 
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 
-namespace boleto {
+namespace orvex {
 
 // How many helpers a task of many parts may use at once.
 int QuantosAjudantes();
+
+// The helpers finish what was handed to them, end and are joined; the next use starts them
+// again. Not to be called from a helper's run.
+void PararAjudantes();
+
+// This thread's own T, made at its first use and destroyed when the thread ends: a cache that
+// each helper keeps without a lock.
+template <class T>
+T& PorThread() {
+    thread_local T valor;
+    return valor;
+}
 
 // AFazer(de, ate) for each stretch of APorParte of [0, AQuantidade), on the helpers and this
 // thread, each stretch once, in no set order; returns when all are done. Fewer than two
@@ -66,4 +81,4 @@ private:
     std::unique_ptr<TAjudantes> fAjudantes;
 };
 
-}  // namespace boleto
+}  // namespace orvex

@@ -1,0 +1,4 @@
+"""Where the generated code goes: its C++ namespace and the include prefix of its headers."""
+
+CPPNS = "services"
+PREFIX = "services"
