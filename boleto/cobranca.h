@@ -373,6 +373,13 @@ public:
     BL_PROPRIEDADE_INICIAL(TImprimeComprovanteEntrega, ImprimeComprovanteEntrega, aNao)
     BL_PROPRIEDADE_INICIAL(TImprimeFichaRegistro, ImprimeFichaRegistro, tNao)
     BL_PROPRIEDADE_INICIAL(TEspecieDocumento, EspecieDocumento, edRecibo)
+
+private:
+    // ChaveASBACE holds a text: beside the due date, so that the barcode of another bank clears
+    // it without reading the rarer data of every title.
+    bool fTemChaveASBACE = false;
+
+public:
     BL_PROPRIEDADE_EXTRA(TDateTime, DataProcessamento)
     BL_PROPRIEDADE_EXTRA(TDateTime, DataDocumento)
     BL_PROPRIEDADE(TDateTime, DataVencimento)
@@ -408,7 +415,15 @@ public:
     // Julian-date text of the unregistered boletos of bank 399, filled by the caller.
     BL_PROPRIEDADE_EXTRA(QString, DataJuliana)
     // Set by CodigoBarra: the free field for bank 021, else empty.
-    BL_PROPRIEDADE_EXTRA(QString, ChaveASBACE)
+    const QString& ChaveASBACE() const { return fExtras.Ler().ChaveASBACE; }
+    void SetChaveASBACE(const QString& AValor) {
+        fExtras.Obter().ChaveASBACE = AValor;
+        fTemChaveASBACE = !AValor.isEmpty();
+    }
+    void SetChaveASBACE(QString&& AValor) {
+        fTemChaveASBACE = !AValor.isEmpty();
+        fExtras.Obter().ChaveASBACE = std::move(AValor);
+    }
     BL_PROPRIEDADE_INICIAL(int, GeraObsevacaoPadraoVariaveis, 0)
 
     TEmissaoQrCode& EmissaoQrCode() { return fEmissaoQrCode.Obter(); }

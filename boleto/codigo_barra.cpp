@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <algorithm>
+#include <array>
 
 #include "boleto/cobranca.h"
 #include "boleto/despacho.h"
@@ -21,32 +22,43 @@ void ExigirDigitos(const QString& texto) {
 
 QString DataTexto(const QDateTime& data) { return data.toString(QStringLiteral("dd/MM/yyyy")); }
 
+// The texts the bank rules make a free field of, read together at the start: a pass over many
+// titles would otherwise wait on memory once for every text.
+void LerTextosAdiante(const TblTitulo& t) {
+    const TblContaBancaria& conta = t.Cedente().ContaBancaria();
+    const QString* const textos[] = {&conta.Banco().Codigo(),
+                                     &conta.CodigoAgencia(),
+                                     &conta.NumeroConta(),
+                                     &conta.DigitoConta(),
+                                     &t.Cedente().CodigoCedente(),
+                                     &t.Cedente().DigitoCodigoCedente(),
+                                     &t.Carteira(),
+                                     &t.NossoNumero()};
+    char16_t x = 0;
+    for (const QString* texto : textos)
+        if (!texto->isEmpty()) x ^= *reinterpret_cast<const volatile char16_t*>(texto->constData());
+    (void)x;
+}
+
 }  // namespace
 
 namespace {
 
-// The modulo-10 digit of digits already checked (weights 2, 1, 2 ... from the right).
-char16_t DigitoModulo10(const char16_t* digitos, int n) {
-    int soma = 0;
-    int peso = 2;
-    for (int i = n - 1; i >= 0; --i) {
-        const int produto = (digitos[i] - u'0') * peso;
-        soma += produto > 9 ? produto - 9 : produto;  // the sum of its two digits
-        peso = 3 - peso;
-    }
-    const int digito = 10 - soma % 10;
-    return char16_t(u'0' + (digito == 10 ? 0 : digito));
-}
+// The digit sums of the doubled digits 0 to 9 (7 doubled is 14, which adds 5).
+constexpr char16_t kDobro[10] = {0, 2, 4, 6, 8, 1, 3, 5, 7, 9};
 
-// A field of the typed line: ten digits (nine and their digit, or ten and their digit less
-// the last) written as five, a point and the rest.
+// A field of the typed line from n digits already checked (nine, or ten): the digits and their
+// modulo-10 digit (weights 2, 1, 2 ... from the right), written as five, a point and the rest.
 char16_t* CampoLinha(char16_t* out, const char16_t* digitos, int n) {
-    char16_t campo[11];
-    std::copy_n(digitos, n, campo);
-    campo[n] = DigitoModulo10(campo, n);
-    out = std::copy_n(campo, 5, out);
-    *out++ = u'.';
-    return std::copy_n(campo + 5, n + 1 - 5, out);
+    int soma = 0;
+    int i = n - 1;
+    for (; i >= 1; i -= 2) soma += kDobro[digitos[i] - u'0'] + (digitos[i - 1] - u'0');
+    if (i == 0) soma += kDobro[digitos[0] - u'0'];
+    std::copy_n(digitos, 5, out);
+    out[5] = u'.';
+    std::copy_n(digitos + 5, n - 5, out + 6);
+    out[n + 1] = char16_t(u'0' + (10 - soma % 10) % 10);
+    return out + n + 2;
 }
 
 }  // namespace
@@ -58,11 +70,10 @@ QString TblCobCodBar::LinhaDigitavel() const {
             Formatar(QStringLiteral("O código de barras deve ter 44 dígitos: %s"), fCodigo));
     const char16_t* c = reinterpret_cast<const char16_t*>(fCodigo.utf16());
     // Positions as counted from 1: C(i) is c[i - 1].
-    char16_t linha[54];
-    char16_t campo1[9];
-    std::copy_n(c, 4, campo1);
-    std::copy_n(c + 19, 5, campo1 + 4);
-    char16_t* p = CampoLinha(linha, campo1, 9);
+    QString linha(54, Qt::Uninitialized);
+    char16_t* const inicio = reinterpret_cast<char16_t*>(linha.data());
+    const char16_t campo1[9] = {c[0], c[1], c[2], c[3], c[19], c[20], c[21], c[22], c[23]};
+    char16_t* p = CampoLinha(inicio, campo1, 9);
     *p++ = u' ';
     p = CampoLinha(p, c + 24, 10);
     *p++ = u' ';
@@ -70,8 +81,8 @@ QString TblCobCodBar::LinhaDigitavel() const {
     *p++ = u' ';
     *p++ = c[4];
     *p++ = u' ';
-    p = std::copy_n(c + 5, 14, p);
-    return QString(reinterpret_cast<const QChar*>(linha), p - linha);
+    std::copy_n(c + 5, 14, p);
+    return linha;
 }
 
 QString TblCobCodBar::GerarPadraoBarras() const {
@@ -129,8 +140,8 @@ QImage TblCobCodBar::Imagem() const {
 // ---------------------------------------------------------------------------------------------
 
 std::unique_ptr<TblCobCodBar> TblTitulo::CodigoBarra() {
-    auto resultado = std::make_unique<TblCobCodBar>();
-    const QString conta = Cedente().ContaBancaria().Banco().Codigo();
+    LerTextosAdiante(*this);
+    const QString& conta = Cedente().ContaBancaria().Banco().Codigo();
     const QString banco = CodigoBancoClasse(conta);
     const qint64 valorFator = FatorVencimento(DataVencimento());
     const qint64 centavos = ValorDocumento().RoundToCents();
@@ -140,9 +151,13 @@ std::unique_ptr<TblCobCodBar> TblTitulo::CodigoBarra() {
         QStringLiteral("Os boletos para o banco %s não estão disponíveis"),
         QStringLiteral(
             "A geração de código de barras para títulos do banco %s não está disponível"),
-        conta == QLatin1String("229") ? QStringLiteral("237") : banco);
+        conta == u"229" ? QStringLiteral("237") : banco);
     const QString campoLivre = m.Chamar<TSigCampoLivre>(*this);
-    SetChaveASBACE(banco == QLatin1String("021") ? campoLivre : QString());
+    // Other banks leave it empty: an empty key is not written where there is none yet.
+    if (banco == u"021")
+        SetChaveASBACE(campoLivre);
+    else if (fTemChaveASBACE)
+        SetChaveASBACE(QString());
 
     // Each part must keep its width, or every later position of the code would shift.
     if (!DataVencimento().isValid())
@@ -168,37 +183,41 @@ std::unique_ptr<TblCobCodBar> TblTitulo::CodigoBarra() {
                      {banco, QString::number(campoLivre.size())}));
 
     // Bank, currency, factor, amount and free field, then the general digit after the fourth.
-    char16_t codigo[44];
-    char16_t* p = codigo;
-    const auto texto = [&p](const QString& t) {
-        p = std::copy_n(reinterpret_cast<const char16_t*>(t.utf16()), t.size(), p);
-    };
-    const auto numero = [&p](qint64 valor, int largura) {
-        for (int i = largura - 1; i >= 0; --i, valor /= 10) p[i] = char16_t(u'0' + valor % 10);
-        p += largura;
-    };
-    texto(banco);
-    *p++ = u'9';
-    p++;  // the general digit
-    numero(valorFator, 4);
-    numero(centavos, 10);
-    texto(campoLivre);
-    // Every character a digit; the conversion error names the first one that is not.
-    int soma = 0;
-    int peso = 2;
-    for (int i = 43; i >= 0; --i) {
-        if (i == 4) continue;
-        const char16_t u = codigo[i];
-        if (u < u'0' || u > u'9') {
-            for (int k = 0; k < 44; ++k)
-                if (k != 4) ValorDigito(QChar(codigo[k]));
+    QString codigo(44, Qt::Uninitialized);
+    char16_t* const c = reinterpret_cast<char16_t*>(codigo.data());
+    std::copy_n(banco.utf16(), 3, c);
+    c[3] = u'9';
+    c[4] = u'0';  // the general digit, weighing nothing in its own sum
+    qint64 v = valorFator;
+    for (int i = 8; i >= 5; --i, v /= 10) c[i] = char16_t(u'0' + v % 10);
+    v = centavos;
+    for (int i = 18; i >= 9; --i, v /= 10) c[i] = char16_t(u'0' + v % 10);
+    std::copy_n(campoLivre.utf16(), 25, c + 19);
+    // Weights 2 to 9 from the right over the 43 other digits.
+    static constexpr auto kPesos = [] {
+        std::array<char16_t, 44> p{};
+        for (int i = 43, peso = 2; i >= 0; --i) {
+            if (i == 4) continue;
+            p[std::size_t(i)] = char16_t(peso);
+            peso = peso == 9 ? 2 : peso + 1;
         }
-        soma += (u - u'0') * peso;
-        peso = peso == 9 ? 2 : peso + 1;
+        return p;
+    }();
+    int soma = 0;
+    bool digitos = true;
+    for (int i = 0; i < 44; ++i) {
+        const unsigned d = unsigned(c[i]) - u'0';
+        digitos &= d <= 9;
+        soma += int(d) * kPesos[std::size_t(i)];
     }
+    // Every character a digit; the conversion error names the first one that is not.
+    if (!digitos)
+        for (int k = 0; k < 44; ++k)
+            if (k != 4) ValorDigito(QChar(c[k]));
     const int digito = 11 - soma % 11;
-    codigo[4] = digito > 9 ? u'1' : char16_t(u'0' + digito);
-    resultado->SetCodigo(QString(reinterpret_cast<const QChar*>(codigo), 44));
+    c[4] = digito > 9 ? u'1' : char16_t(u'0' + digito);
+    auto resultado = std::make_unique<TblCobCodBar>();
+    resultado->SetCodigo(std::move(codigo));
     return resultado;
 }
 

@@ -16,6 +16,7 @@ public:
 
     const QString& Codigo() const { return fCodigo; }
     void SetCodigo(const QString& AValor) { fCodigo = AValor; }
+    void SetCodigo(QString&& AValor) { fCodigo = std::move(AValor); }
 
     // The typed line, five fields joined by blanks (54 characters). Raises when Codigo is not
     // 44 digits.

@@ -1,13 +1,13 @@
 #include "boleto/despacho.h"
 
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
 #include "boleto/boleto_init.h"
 #include "boleto/erros.h"
 #include "boleto/rotinas.h"
 #include "platform/core/ajudantes.h"
-
-#include <cstdint>
-#include <iterator>
-#include <vector>
 
 namespace boleto {
 
@@ -32,12 +32,17 @@ struct TAchado {
     std::uint64_t Geracao = 0;
     const orvex::registry::TClass* Classe = nullptr;
     const orvex::registry::TPublishedMethod* Metodo = nullptr;
+    // The instance this thread calls the class's methods on (bank classes keep no state).
+    std::shared_ptr<orvex::TPersistent> Instancia;
 };
 
 // The published methods that are looked up per title.
-constexpr const char16_t* kMetodos[] = {u"GetNomeBanco",   u"CalcularDigitoNossoNumero",
-                                        u"GetCampoLivreCodigoBarra", u"FormatarBoleto",
-                                        u"GerarRemessa",   u"LerRetorno"};
+constexpr QStringView kMetodos[] = {u"GetNomeBanco",
+                                    u"CalcularDigitoNossoNumero",
+                                    u"GetCampoLivreCodigoBarra",
+                                    u"FormatarBoleto",
+                                    u"GerarRemessa",
+                                    u"LerRetorno"};
 constexpr int kQuantosMetodos = int(std::size(kMetodos));
 
 // The slot of a three-digit code and a method above, or -1.
@@ -50,7 +55,7 @@ int Posicao(const QString& codigo, const QString& metodo) {
         numero = numero * 10 + (u - u'0');
     }
     for (int i = 0; i < kQuantosMetodos; ++i)
-        if (metodo == QStringView(kMetodos[i])) return numero * kQuantosMetodos + i;
+        if (metodo == kMetodos[i]) return numero * kQuantosMetodos + i;
     return -1;
 }
 
@@ -67,7 +72,7 @@ TMetodoBanco LocalizarMetodoBanco(const QString& ACodigo, const QString& AMetodo
         const TAchado& a = achados[std::size_t(posicao)];
         if (a.Classe && a.Geracao == orvex::registry::Generation()) {
             m.Metodo = a.Metodo;
-            m.Instancia = a.Classe->Create();
+            m.Compartilhada = a.Instancia.get();
             return m;
         }
     }
@@ -78,11 +83,18 @@ TMetodoBanco LocalizarMetodoBanco(const QString& ACodigo, const QString& AMetodo
     if (!classe) throw Exception(Formatar(AMensagemClasse, ACodigoMensagem));
     m.Metodo = classe->MethodAddress(AMetodo);
     if (!m.Metodo) throw Exception(Formatar(AMensagemMetodo, ACodigoMensagem));
+    m.Instancia = classe->Create();
     if (posicao >= 0) {
         if (achados.empty()) achados.resize(1000 * kQuantosMetodos);
-        achados[std::size_t(posicao)] = {geracao, classe, m.Metodo};
+        // One instance per class and thread, whichever of its methods was looked up.
+        std::shared_ptr<orvex::TPersistent> instancia;
+        for (int i = posicao - posicao % kQuantosMetodos, k = 0; k < kQuantosMetodos; ++i, ++k)
+            if (achados[std::size_t(i)].Classe == classe &&
+                achados[std::size_t(i)].Geracao == geracao)
+                instancia = achados[std::size_t(i)].Instancia;
+        if (!instancia) instancia = classe->Create();
+        achados[std::size_t(posicao)] = {geracao, classe, m.Metodo, std::move(instancia)};
     }
-    m.Instancia = classe->Create();
     return m;
 }
 

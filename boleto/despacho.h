@@ -37,15 +37,18 @@ QString NomeClasseBanco(const QString& ACodigo);
 // The registered class of that bank, or nullptr.
 const orvex::registry::TClass* ClasseBanco(const QString& ACodigo);
 
-// An instance of a bank class and one of its published methods, ready to be called; the
-// instance is freed with this object.
+// An instance of a bank class and one of its published methods, ready to be called; an
+// instance of its own is freed with this object. Bank classes keep no state, so a lookup may
+// hand out one instance the calling thread keeps (Compartilhada) instead of a new one.
 struct TMetodoBanco {
     std::unique_ptr<orvex::TPersistent> Instancia;
     const orvex::registry::TPublishedMethod* Metodo = nullptr;
+    orvex::TPersistent* Compartilhada = nullptr;
 
     template <class Sig, class... P>
     auto Chamar(P&&... AArgumentos) const {
-        return Metodo->Invoke<Sig>(*Instancia, std::forward<P>(AArgumentos)...);
+        return Metodo->Invoke<Sig>(Compartilhada ? *Compartilhada : *Instancia,
+                                   std::forward<P>(AArgumentos)...);
     }
 };
 

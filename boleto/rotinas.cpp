@@ -27,6 +27,12 @@ const QString& NumeroPequeno(int n) {
     return kTextos[n];
 }
 
+// The value of a digit, the conversion error raised only off the usual path.
+inline int Digito(QChar ACaractere) {
+    const unsigned d = unsigned(ACaractere.unicode()) - u'0';
+    return d <= 9 ? int(d) : ValorDigito(ACaractere);
+}
+
 // Whole days from `base` (a midnight) to `data`, the difference truncated toward zero.
 qint64 DiasDesde(const QDate& base, const QDateTime& data) {
     qint64 dias = base.daysTo(data.date());
@@ -50,11 +56,13 @@ QString CalcularFatorVencimento(const QDateTime& AData) {
     return QString::number(FatorVencimento(AData));
 }
 
-QString Modulo10(const QString& ADigitos) {
+QString Modulo10(const QString& ADigitos) { return Modulo10(QStringView(ADigitos)); }
+
+QString Modulo10(QStringView ADigitos) {
     int soma = 0;
     int peso = 2;
     for (qsizetype i = ADigitos.size() - 1; i >= 0; --i) {
-        const int produto = ValorDigito(ADigitos[i]) * peso;
+        const int produto = Digito(ADigitos[i]) * peso;
         soma += produto / 10 + produto % 10;
         peso = peso == 2 ? 1 : 2;
     }
@@ -64,7 +72,7 @@ QString Modulo10(const QString& ADigitos) {
 
 namespace {
 
-int RestoModulo11(const QString& digitos, int base) {
+int RestoModulo11(QStringView digitos, int base) {
     if (base < 2) base = 2;
     int soma = 0;
     int peso = 2;
@@ -78,6 +86,10 @@ int RestoModulo11(const QString& digitos, int base) {
 }  // namespace
 
 QString Modulo11(const QString& ADigitos, int ABase, bool AResto) {
+    return Modulo11(QStringView(ADigitos), ABase, AResto);
+}
+
+QString Modulo11(QStringView ADigitos, int ABase, bool AResto) {
     const int r = RestoModulo11(ADigitos, ABase);
     if (AResto) return NumeroPequeno(r);
     const int digito = 11 - r;
@@ -92,12 +104,16 @@ QString Modulo10Pesos1973(const QString& ADigitos) {
     for (qsizetype i = 0; i < ADigitos.size(); ++i) {
         // Past the 21st position the 1-9-7-3 cycle goes on.
         const int peso = i < 21 ? kPesos[i] - '0' : kPesos[1 + (i - 1) % 4] - '0';
-        soma += ValorDigito(ADigitos[i]) * peso;
+        soma += Digito(ADigitos[i]) * peso;
     }
     return NumeroPequeno(soma % 10);
 }
 
 QString Modulo11Safra(const QString& ADigitos, int ABase, bool AResto) {
+    return Modulo11Safra(QStringView(ADigitos), ABase, AResto);
+}
+
+QString Modulo11Safra(QStringView ADigitos, int ABase, bool AResto) {
     const int r = RestoModulo11(ADigitos, ABase);
     if (AResto) return NumeroPequeno(r);
     if (r == 0) return NumeroPequeno(1);
@@ -169,7 +185,7 @@ QChar Dobrar(QChar ch) {
 namespace {
 
 // Digits and capitals only: such a text (the usual field) comes through unchanged.
-bool Simples(const QString& texto) {
+bool Simples(QStringView texto) {
     for (QChar ch : texto)
         if (!DigitoAscii(ch.unicode()) && !(ch.unicode() >= u'A' && ch.unicode() <= u'Z'))
             return false;
@@ -204,7 +220,7 @@ QChar CaractereCampo(QChar ch) {
 
 }  // namespace
 
-void EscreverCampo(QChar* ADestino, const QString& ATexto, int ALargura, bool AEsquerda,
+void EscreverCampo(QChar* ADestino, QStringView ATexto, int ALargura, bool AEsquerda,
                    QChar APreenchimento) {
     if (ALargura < 1) return;
     const qsizetype largura = ALargura;
@@ -212,7 +228,7 @@ void EscreverCampo(QChar* ADestino, const QString& ATexto, int ALargura, bool AE
     // The usual field, digits and capitals that fit, is copied and checked in one pass.
     if (ATexto.size() <= largura) {
         const qsizetype n = ATexto.size();
-        const char16_t* u = reinterpret_cast<const char16_t*>(ATexto.constData());
+        const char16_t* u = ATexto.utf16();
         QChar* campo = AEsquerda ? ADestino : ADestino + (largura - n);
         bool simples = true;
         for (qsizetype i = 0; i < n; ++i) {
@@ -344,12 +360,18 @@ QString FormatarMascara(const QString& AMascara, const QString& ATexto) {
     return out + depois;
 }
 
-QString LimparZerosEsquerda(const QString& ATexto) {
+QStringView LimparZerosEsquerda(QStringView ATexto) {
     for (qsizetype i = 0; i < ATexto.size(); ++i) {
         const char16_t u = ATexto[i].unicode();
         if (u == u'-' || (u >= u'1' && u <= u'9')) return ATexto.mid(i);
     }
-    return QString();
+    return {};
+}
+
+QString LimparZerosEsquerda(const QString& ATexto) {
+    const QStringView resto = LimparZerosEsquerda(QStringView(ATexto));
+    if (resto.isEmpty()) return QString();
+    return resto.size() == ATexto.size() ? ATexto : resto.toString();
 }
 
 }  // namespace boleto

@@ -21,10 +21,12 @@ qint64 FatorVencimento(const QDateTime& AData);
 
 // Weights 2, 1, 2, 1 ... from the right, digits of the products added; 10 - sum mod 10 (10 is 0).
 QString Modulo10(const QString& ADigitos);
+QString Modulo10(QStringView ADigitos);
 
 // Weights 2 .. ABase from the right; with AResto the remainder mod 11 ("0" to "10"),
 // without it 11 - remainder, a result above 9 being 0.
 QString Modulo11(const QString& ADigitos, int ABase = 9, bool AResto = false);
+QString Modulo11(QStringView ADigitos, int ABase = 9, bool AResto = false);
 
 // Modulo11 with base 9 and no remainder flag.
 QString Modulo11Base9(const QString& ADigitos);
@@ -34,6 +36,7 @@ QString Modulo10Pesos1973(const QString& ADigitos);
 
 // As Modulo11, except that without the flag a remainder of 0 gives "1" and of 1 gives "0".
 QString Modulo11Safra(const QString& ADigitos, int ABase = 9, bool AResto = false);
+QString Modulo11Safra(QStringView ADigitos, int ABase = 9, bool AResto = false);
 
 // Exactly ALargura characters: upper case, trimmed, accents folded and characters outside the
 // bank-file set blanked (the length never changes), then cut or filled on the left
@@ -48,7 +51,7 @@ void AcrescentarCampo(QString& ADestino, const QString& ATexto, int ALargura, bo
 
 // Writes FormatarCampo(ATexto, ALargura, AEsquerda, APreenchimento) into the ALargura characters
 // from ADestino on (nothing for a width below 1).
-void EscreverCampo(QChar* ADestino, const QString& ATexto, int ALargura, bool AEsquerda,
+void EscreverCampo(QChar* ADestino, QStringView ATexto, int ALargura, bool AEsquerda,
                    QChar APreenchimento);
 
 // Lays the text into an edit mask ("!000\.000\.000\-00;0; "): each placeholder takes the next
@@ -60,6 +63,7 @@ QString FormatarMascara(const QString& AMascara, const QString& ATexto);
 
 // The text from its first hyphen or digit 1 to 9 on; empty when there is none.
 QString LimparZerosEsquerda(const QString& ATexto);
+QStringView LimparZerosEsquerda(QStringView ATexto);
 
 // Removes leading and trailing blanks and control characters (code points up to U+0020).
 using orvex::Trim;

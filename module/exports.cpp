@@ -12,12 +12,23 @@
 #include "boleto/boleto_init.h"
 #endif
 #ifdef ORVEX_COM_SERVICOS
+#include "platform/soap/registry.h"
 #include "services/services_init.h"
 #endif
 
 #define ORVEX_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
+
+#ifdef ORVEX_COM_SERVICOS
+// The contracts register with the SOAP run time when it is first used: nothing in the module's
+// windows calls a service, and their thousands of registrations would double the load.
+bool servicosRegistrados = false;
+void RegistraServicos() {
+    services::InicializaUnidades();
+    servicosRegistrados = true;
+}
+#endif
 
 // Load: the libraries' units first, then the module's start-up block. Nothing may escape into
 // the loader; the exports report a module that did not start.
@@ -27,7 +38,7 @@ __attribute__((constructor)) void CarregaModulo() {
         boleto::InicializaUnidades();
 #endif
 #ifdef ORVEX_COM_SERVICOS
-        services::InicializaUnidades();
+        soap::RegisterOnFirstUse(RegistraServicos);
 #endif
         orvex::module::InicializaModulo();
     } catch (const std::exception& e) {
@@ -40,7 +51,7 @@ __attribute__((destructor)) void DescarregaModulo() {
     try {
         orvex::module::FinalizaModulo();
 #ifdef ORVEX_COM_SERVICOS
-        services::FinalizaUnidades();
+        if (servicosRegistrados) services::FinalizaUnidades();
 #endif
     } catch (...) {
     }

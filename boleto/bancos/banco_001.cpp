@@ -15,7 +15,7 @@ public:
 
     QString GetCampoLivreCodigoBarra(TblTitulo& ATitulo) {
         const TDados d(ATitulo);
-        if (d.V.size() == 7) return "000000" + Z(d.N, 17) + Z(d.K, 2);
+        if (d.V.size() == 7) return u"000000" + Z(d.N, 17) + Z(d.K, 2);
         return Z(d.N, 11) + Z(d.A, 4) + Z(d.B, 8) + Z(d.K, 2);
     }
 

@@ -16,8 +16,12 @@ public:
 
     QString GetCampoLivreCodigoBarra(TblTitulo& ATitulo) {
         const TDados d(ATitulo);
-        const QString base = Z(d.N, 8) + Z(QString(d.C + d.c).left(11), 11) + "4" + "021";
-        return base + DuploDigitoAsbace(base);
+        const TNaPilha base(Z(d.N, 8) + Z(TNaPilha(d.C + d.c).Vista().left(11), 11) + u"4" +
+                            u"021");
+        // The base and its two ASBACE digits.
+        int primeiro = PrimeiroDigitoAsbace(base.Vista());
+        const int segundo = SegundoDigitoAsbace(base.Vista(), primeiro);
+        return base.Vista() + QChar(u'0' + primeiro) + QChar(u'0' + segundo);
     }
 
     void FormatarBoleto(TblTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
@@ -32,7 +36,7 @@ public:
 
 private:
     // Digits from the right times 2, 1, 2, 1 ..., a product above 9 less 9; 10 - sum mod 10.
-    static int PrimeiroDigitoAsbace(const QString& ABase) {
+    static int PrimeiroDigitoAsbace(QStringView ABase) {
         int soma = 0, peso = 2;
         for (qsizetype i = ABase.size() - 1; i >= 0; --i) {
             int produto = ValorDigito(ABase[i]) * peso;
@@ -45,19 +49,14 @@ private:
 
     // Modulo 11 (weights 2 to 7) of the base and the first digit; a remainder of 1 moves the
     // first digit on by one and tries again.
-    static int SegundoDigitoAsbace(const QString& ABase, int& APrimeiro) {
+    static int SegundoDigitoAsbace(QStringView ABase, int& APrimeiro) {
         for (;;) {
-            const int r = Modulo11(ABase + QString::number(APrimeiro), 7, true).toInt();
+            const int r =
+                Modulo11(TNaPilha(ABase + QChar(u'0' + APrimeiro)).Vista(), 7, true).toInt();
             if (r == 0) return 0;
             if (r > 1) return 11 - r;
             APrimeiro = (APrimeiro + 1) % 10;
         }
-    }
-
-    static QString DuploDigitoAsbace(const QString& ABase) {
-        int primeiro = PrimeiroDigitoAsbace(ABase);
-        const int segundo = SegundoDigitoAsbace(ABase, primeiro);
-        return QString::number(primeiro) + QString::number(segundo);
     }
 };
 

@@ -16,8 +16,8 @@ public:
     QString GetCampoLivreCodigoBarra(TblTitulo& ATitulo) {
         const TDados d(ATitulo);
         const QString D = CalcularDigitoNossoNumero(ATitulo);
-        if (d.N.size() > 7) return "9" + Z(d.B, 7) + Z(d.N, 12) + D + "0" + Z(d.K, 3);
-        return "9" + Z(d.B, 7) + "00000" + Z(d.N, 7) + D + "0" + Z(d.K, 3);
+        if (d.N.size() > 7) return u"9" + Z(d.B, 7) + Z(d.N, 12) + D + u"0" + Z(d.K, 3);
+        return u"9" + Z(d.B, 7) + u"00000" + Z(d.N, 7) + D + u"0" + Z(d.K, 3);
     }
 
     void FormatarBoleto(TblTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,

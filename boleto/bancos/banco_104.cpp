@@ -17,11 +17,14 @@ public:
 
     QString GetCampoLivreCodigoBarra(TblTitulo& ATitulo) {
         const TDados d(ATitulo);
-        const QString n17 = Z(d.N, 17);
-        const QString q = d.Cedente.Cedente7posicoes() ? Z(d.B, 7) : Z(d.B, 6) + Z(d.b, 1);
-        const QString campo =
-            q + n17.mid(2, 3) + n17.mid(0, 1) + n17.mid(5, 3) + n17.mid(1, 1) + n17.mid(8, 9);
-        return campo + M11_9(campo);
+        const TNaPilha n17(Z(d.N, 17));
+        const QStringView n = n17.Vista();
+        const auto campo = [&](const auto& q) -> QString {
+            const TNaPilha c(q + n.mid(2, 3) + n.mid(0, 1) + n.mid(5, 3) + n.mid(1, 1) +
+                             n.mid(8, 9));
+            return c.Vista() + M11_9(c.Vista());
+        };
+        return d.Cedente.Cedente7posicoes() ? campo(Z(d.B, 7)) : campo(Z(d.B, 6) + Z(d.b, 1));
     }
 
     void FormatarBoleto(TblTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,

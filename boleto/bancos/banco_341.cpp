@@ -17,7 +17,7 @@ public:
     QString GetCampoLivreCodigoBarra(TblTitulo& ATitulo) {
         const TDados d(ATitulo);
         return Z(d.K, 3) + Z(d.N, 8) + CalcularDigitoNossoNumero(ATitulo) + Z(d.A, 4) + Z(d.C, 5) +
-               M10(Z(d.A, 4) + Z(d.C, 5)) + "000";
+               M10(Z(d.A, 4) + Z(d.C, 5)) + u"000";
     }
 
     void FormatarBoleto(TblTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,

@@ -15,10 +15,10 @@ public:
 
     QString GetCampoLivreCodigoBarra(TblTitulo& ATitulo) {
         const TDados d(ATitulo);
-        const QString campo = (ATitulo.CobrancaRegistrada() == 1 ? "1" : "3") + Z(d.K, 1) +
-                              Z(d.N + CalcularDigitoNossoNumero(ATitulo), 9) + Z(d.A, 4) +
-                              Z(d.Conta.PostoAgencia(), 2) + X(d) + "10";
-        return campo + M11_9(campo);
+        const TNaPilha campo(QChar(ATitulo.CobrancaRegistrada() == 1 ? u'1' : u'3') + Z(d.K, 1) +
+                             Z(TNaPilha(d.N + CalcularDigitoNossoNumero(ATitulo)).Vista(), 9) +
+                             Z(d.A, 4) + Z(d.Conta.PostoAgencia(), 2) + X(d) + u"10");
+        return campo.Vista() + M11_9(campo.Vista());
     }
 
     void FormatarBoleto(TblTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
@@ -34,9 +34,8 @@ public:
 
 private:
     // The beneficiary code to 5 places, or the account when the code is zero.
-    static QString X(const TDados& d) {
-        const QString b5 = Z(d.B, 5);
-        return b5 == "00000" ? Z(d.C, 5) : b5;
+    static TCampo X(const TDados& d) {
+        return TNaPilha(Z(d.B, 5)).Vista() == u"00000" ? Z(d.C, 5) : Z(d.B, 5);
     }
 };
 

@@ -14,9 +14,9 @@ public:
 
     QString GetCampoLivreCodigoBarra(TblTitulo& ATitulo) {
         const TDados d(ATitulo);
-        return Z(d.K, 1) + Z(d.A, 4) + Z(d.K, 2) + Z(LimparZerosEsquerda(d.B), 6) + Z(d.b, 1) +
-               Z(d.N, 7) + Z(CalcularDigitoNossoNumero(ATitulo), 1) +
-               FormatarCampo(ATitulo.Parcela(), 3, true, QLatin1Char('0'));
+        return Z(d.K, 1) + Z(d.A, 4) + Z(d.K, 2) + Z(LimparZerosEsquerda(QStringView(d.B)), 6) +
+               Z(d.b, 1) + Z(d.N, 7) + Z(CalcularDigitoNossoNumero(ATitulo), 1) +
+               EsqZ(ATitulo.Parcela(), 3);
     }
 
     void FormatarBoleto(TblTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
@@ -36,12 +36,12 @@ private:
     // for a remainder of 0 or 1.
     static QString CalcularDigitoSicoob(const TDados& d) {
         static const int kPesos[4] = {3, 1, 9, 7};
-        const QString digitos = Z(d.A, 4) + Z(d.B, 9) + Z(d.b, 1) + Z(d.N, 7);
+        const TNaPilha digitos(Z(d.A, 4) + Z(d.B, 9) + Z(d.b, 1) + Z(d.N, 7));
         int soma = 0;
-        for (qsizetype i = 0; i < digitos.size(); ++i)
-            soma += ValorDigito(digitos[i]) * kPesos[i % 4];
+        for (qsizetype i = 0; i < digitos.Vista().size(); ++i)
+            soma += ValorDigito(digitos.Vista()[i]) * kPesos[i % 4];
         const int r = soma % 11;
-        return QString::number(r <= 1 ? 0 : 11 - r);
+        return TextoDigito(r <= 1 ? 0 : 11 - r);
     }
 };
 

@@ -20,13 +20,25 @@ TDados::TDados(const TblTitulo& ATitulo)
       N(ATitulo.NossoNumero()),
       U(Conta.UsoBanco()) {}
 
-QString B7Mais(const QString& B) { return Z(B, B.size() > 7 ? int(B.size()) : 7); }
+QString TCampo::Formatado() const {
+    if (Origem) return FormatarCampo(*Origem, Largura, Esquerda, QChar(Preenchimento));
+    QString s(Tamanho(), Qt::Uninitialized);
+    EscreverCampo(s.data(), Texto, Largura, Esquerda, QChar(Preenchimento));
+    return s;
+}
 
-QString RegraP(const QString& ATexto) {
+const QString& TextoDigito(int ADigito) {
+    static const QString kDigitos[10] = {
+        QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+        QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"),
+        QStringLiteral("8"), QStringLiteral("9")};
+    return kDigitos[ADigito];
+}
+
+QString RegraP(QStringView ATexto) {
     const int r = Modulo11(ATexto, 7, true).toInt();
     if (r == 1) return QStringLiteral("P");
-    if (r == 0) return QStringLiteral("0");
-    return QString::number(11 - r);
+    return TextoDigito(r == 0 ? 0 : 11 - r);
 }
 
 QString DigitoAgenciaCarteira(const TDados& d) { return M10(Z(d.A, 4) + Z(d.K, 3) + Z(d.N, 10)); }
@@ -38,7 +50,7 @@ QString CampoLivreAgenciaCarteira(const TDados& d) {
 QString DigitoCarteiraP(const TDados& d) { return RegraP(Z(d.K, 2) + Z(d.N, 11)); }
 
 QString CampoLivreCarteiraConta(const TDados& d) {
-    return Z(d.A, 4) + Z(d.K, 2) + Z(d.N, 11) + Z(d.C, 7) + "0";
+    return Z(d.A, 4) + Z(d.K, 2) + Z(d.N, 11) + Z(d.C, 7) + u"0";
 }
 
 QString DigitoSafraCorrespondente(const TDados& d) { return Modulo11Safra(Z(d.N, 8), 9, false); }
@@ -55,11 +67,11 @@ QString DigitoCorrespondente(const TDados& d) {
 QString CampoLivreCorrespondente(const TDados& d) {
     const QString correspondente = Trim(d.Conta.BancoCorrespondente());
     if (correspondente == QLatin1String("229") || correspondente == QLatin1String("707"))
-        return Z(d.A, 4) + Z(d.K, 2) + Z(d.N, 11) + Z(d.B, 7) + "0";
+        return Z(d.A, 4) + Z(d.K, 2) + Z(d.N, 11) + Z(d.B, 7) + u"0";
     if (correspondente == QLatin1String("422"))
         return Z(d.A, 4) + Z(d.K, 2) + AnoCorrente2() + Z(d.N, 8) + DigitoSafraCorrespondente(d) +
-               Z(d.C, 7) + "0";
-    return Z(d.A, 4) + Z(d.K, 2) + Z(d.N, 11) + Z(d.C, 7) + "0";
+               Z(d.C, 7) + u"0";
+    return Z(d.A, 4) + Z(d.K, 2) + Z(d.N, 11) + Z(d.C, 7) + u"0";
 }
 
 QString DigitoNossoNumeroAgenciaConta(const TDados& d) {

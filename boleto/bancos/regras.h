@@ -4,10 +4,12 @@
 //   B beneficiary code, b its digit, V agreement code (the beneficiary);
 //   K portfolio, N title number (the title); U the account's bank's-use field;
 //   Z(x, n) x right-justified to n places with "0"; Br(x, n) the same with blanks;
-//   Esq(x, n) left-justified with blanks.
+//   Esq(x, n) left-justified with blanks, EsqZ(x, n) with "0".
 
 #include <QString>
+#include <QStringBuilder>
 #include <QStringList>
+#include <QStringView>
 #include <algorithm>
 #include <cstddef>
 
@@ -27,23 +29,121 @@ struct TDados {
     const QString &A, &a, &C, &c, &B, &b, &V, &K, &N, &U;
 };
 
-inline QString Z(const QString& x, int n) { return FormatarCampo(x, n, false, QLatin1Char('0')); }
-inline QString Br(const QString& x, int n) { return FormatarCampo(x, n, false, QLatin1Char(' ')); }
-inline QString Esq(const QString& x, int n) { return FormatarCampo(x, n, true, QLatin1Char(' ')); }
+// A field as FormatarCampo makes it, not yet written anywhere. Joined with other texts (the
+// bank files join with QStringBuilder) it is written straight into the joined text; it becomes
+// a string of its own only where one is asked for. It refers to the text it formats, so it is
+// used within the expression that makes it.
+struct TCampo {
+    QStringView Texto;
+    const QString* Origem;  // the text itself, when it is a string: a field equal to it shares it
+    int Largura;
+    bool Esquerda;
+    char16_t Preenchimento;
+
+    qsizetype Tamanho() const { return Largura < 1 ? 0 : Largura; }
+    void Escrever(QChar*& AOut) const {
+        // The usual field, digits that fit right-justified, without the general routine.
+        const qsizetype n = Texto.size();
+        if (!Esquerda && n <= Largura) {
+            const char16_t* t = Texto.utf16();
+            bool digitos = true;
+            for (qsizetype i = 0; i < n; ++i) digitos &= char16_t(t[i] - u'0') < 10;
+            if (digitos) {
+                char16_t* out = reinterpret_cast<char16_t*>(AOut);
+                std::fill_n(out, Largura - n, Preenchimento);
+                std::copy_n(t, n, out + (Largura - n));
+                AOut += Largura;
+                return;
+            }
+        }
+        EscreverCampo(AOut, Texto, Largura, Esquerda, QChar(Preenchimento));
+        AOut += Tamanho();
+    }
+    QString Formatado() const;
+    operator QString() const { return Formatado(); }
+};
+
+}  // namespace boleto::bancos
+
+template <>
+struct QConcatenable<boleto::bancos::TCampo> {
+    using type = boleto::bancos::TCampo;
+    using ConvertTo = QString;
+    enum { ExactSize = true };
+    static qsizetype size(const type& c) { return c.Tamanho(); }
+    static void appendTo(const type& c, QChar*& out) { c.Escrever(out); }
+};
+
+namespace boleto::bancos {
+
+inline TCampo Z(const QString& x, int n) { return {x, &x, n, false, u'0'}; }
+inline TCampo Z(QStringView x, int n) { return {x, nullptr, n, false, u'0'}; }
+inline TCampo Br(const QString& x, int n) { return {x, &x, n, false, u' '}; }
+inline TCampo Esq(const QString& x, int n) { return {x, &x, n, true, u' '}; }
+inline TCampo EsqZ(const QString& x, int n) { return {x, &x, n, true, u'0'}; }
 
 // B formatted to 7 places, or to its own length when it is longer.
-QString B7Mais(const QString& B);
+inline TCampo B7Mais(const QString& B) { return Z(B, B.size() > 7 ? int(B.size()) : 7); }
 
 // The first n characters of x, formatted to n places.
-inline QString Primeiros(const QString& x, int n) { return Z(x.left(n), n); }
+inline TCampo Primeiros(const QString& x, int n) { return Z(QStringView(x).left(n), n); }
+
+// A joined text (the input of a check digit) put together on the stack rather than in a new
+// string; a long one, which no rule makes, still goes to a string.
+class TNaPilha {
+public:
+    template <class T>
+    explicit TNaPilha(const T& x) {
+        using C = QConcatenable<T>;
+        if (C::size(x) <= kMaximo) {
+            QChar* out = reinterpret_cast<QChar*>(fTexto);
+            C::appendTo(x, out);
+            fVista = QStringView(fTexto, out - reinterpret_cast<QChar*>(fTexto));
+        } else {
+            fLongo = x;
+            fVista = fLongo;
+        }
+    }
+    TNaPilha(const TNaPilha&) = delete;
+    QStringView Vista() const { return fVista; }
+
+private:
+    static constexpr qsizetype kMaximo = 64;
+    char16_t fTexto[kMaximo];
+    QString fLongo;
+    QStringView fVista;
+};
 
 inline QString M10(const QString& x) { return Modulo10(x); }
 inline QString M11_9(const QString& x) { return Modulo11(x, 9, false); }
 inline QString M11_7(const QString& x) { return Modulo11(x, 7, false); }
+inline QString M10(QStringView x) { return Modulo10(x); }
+inline QString M11_9(QStringView x) { return Modulo11(x, 9, false); }
+inline QString M11_7(QStringView x) { return Modulo11(x, 7, false); }
+template <class T>
+QString M10(const T& x) {
+    return Modulo10(TNaPilha(x).Vista());
+}
+template <class T>
+QString M11_9(const T& x) {
+    return Modulo11(TNaPilha(x).Vista(), 9, false);
+}
+template <class T>
+QString M11_7(const T& x) {
+    return Modulo11(TNaPilha(x).Vista(), 7, false);
+}
+
+// The text of a digit 0 to 9, shared rather than made anew.
+const QString& TextoDigito(int ADigito);
 
 // r = remainder mod 11 of the text weighted 2 to 7 from the right: 1 gives "P", 0 gives "0",
 // any other r gives 11 - r.
-QString RegraP(const QString& ATexto);
+QString RegraP(QStringView ATexto);
+inline QString RegraP(const QString& ATexto) { return RegraP(QStringView(ATexto)); }
+template <class T>
+QString RegraP(const T& ATexto) {
+    return RegraP(TNaPilha(ATexto).Vista());
+}
 
 // Banks 212, 224, 246, 594, 604, 637, 643 and 707: the digit M10[A(4) + K(3) + N(10)] and the
 // free field A(4) + K(3) + V(7) + N(10) + that digit.
@@ -129,6 +229,8 @@ public:
 // Publishes the four methods every bank class has.
 template <class C>
 orvex::registry::TClassRegistration<C> RegistrarBanco(const QString& ACodigo) {
+    static_assert(sizeof(C) == sizeof(orvex::TPersistent),
+                  "a bank class keeps no state: the lookups share one instance per thread");
     return orvex::registry::RegisterClass<C>(QStringLiteral("TblBanco") + ACodigo)
         .Publish("GetNomeBanco", &C::GetNomeBanco)
         .Publish("CalcularDigitoNossoNumero", &C::CalcularDigitoNossoNumero)

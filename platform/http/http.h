@@ -2,12 +2,17 @@
 // One HTTP exchange on libcurl, run to its end on the calling thread.
 //
 // What every call keeps, whoever makes it (the SOAP proxies, the PIX client):
+// - the calling thread waits in the transfer and runs no event loop meanwhile: a call made
+//   from the window's thread delivers none of the window's timers, posted events, paints or
+//   input until it returns (its time-out bounds the wait), so no handler of the window runs in
+//   the middle of a call. A loopback stand-in that answers a call runs on a thread of its own;
 // - a connection of its own, closed afterwards, and the request sent once: no connection is
 //   reused and nothing is retried, since the peer may already have acted on a request whose
 //   answer never came;
 // - the peer's certificate chain and host name verified (the CA bundle is a setting);
 // - a finite time-out over the whole call, the reply read included (0 means the default);
-// - a cap on the reply, and on what a compressed reply inflates to;
+// - a cap on the reply, on its header lines (one, and all together) and on what a compressed
+//   reply inflates to;
 // - redirects are never followed here: the caller decides with TRedirecionamento.
 // Failures come back in THttpResposta (never as exceptions) so that each caller reports them
 // in its own terms.

@@ -4,9 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QThread>
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -20,7 +18,10 @@ namespace http {
 
 namespace {
 
+// A header line, and all the header lines of an answer: curl's own limits (100 kB and 300 kB)
+// would end the call as if the peer had closed, or as if memory had run out.
 constexpr curl_off_t kMaxCabecalho = 64 * 1024;
+constexpr qint64 kMaxCabecalhos = 256 * 1024;
 
 void IniciarCurl() {
     static std::once_flag once;
@@ -33,9 +34,6 @@ struct TEasyFree {
 struct TListaFree {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
-struct TMultiFree {
-    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
-};
 
 // What the callbacks gather of one exchange.
 struct TColeta {
@@ -46,6 +44,7 @@ struct TColeta {
     QString Invalida;  // set by the header check
     bool Recebeu = false;
     bool FimCabecalho = false;   // the blank line after the final answer's headers came
+    qint64 BytesCabecalhos = 0;  // of every answer so far, interim ones included
     quint64 BytesRecebidos = 0;  // by the socket, read when it closes
     const TCertificadoCarregado* Certificado = nullptr;
 };
@@ -64,6 +63,17 @@ size_t AoReceber(char* dados, size_t, size_t n, void* u) {
 size_t AoReceberHeader(char* dados, size_t, size_t n, void* u) {
     auto* c = static_cast<TColeta*>(u);
     c->Recebeu = true;
+    c->BytesCabecalhos += qint64(n);
+    if (qint64(n) > kMaxCabecalho) {
+        c->Invalida = QStringLiteral("linha de cabeçalho longa demais (mais de %1 kB)")
+                          .arg(kMaxCabecalho / 1024);
+        return 0;
+    }
+    if (c->BytesCabecalhos > kMaxCabecalhos) {
+        c->Invalida = QStringLiteral("cabeçalhos da resposta grandes demais (mais de %1 kB)")
+                          .arg(kMaxCabecalhos / 1024);
+        return 0;
+    }
     const QByteArray linha = QByteArray(dados, qsizetype(n)).trimmed();
     THttpResposta& r = *c->Resposta;
     if (linha.startsWith("HTTP/")) {  // a new answer: an interim one is forgotten
@@ -126,29 +136,6 @@ CURLcode AoPrepararTls(CURL*, void* ctx, void* u) {
     return CURLE_OK;
 }
 
-// Runs the transfer. On the Qt application's thread the event loop keeps running meanwhile
-// (a window stays painted, a loopback stand-in on this thread is served).
-CURLcode Rodar(CURL* easy) {
-    QCoreApplication* app = QCoreApplication::instance();
-    const bool qt = app && QThread::currentThread() == app->thread();
-    if (!qt) return curl_easy_perform(easy);
-    std::unique_ptr<CURLM, TMultiFree> multi(curl_multi_init());
-    curl_multi_add_handle(multi.get(), easy);
-    int ativos = 1;
-    while (ativos) {
-        if (curl_multi_perform(multi.get(), &ativos) != CURLM_OK) break;
-        if (!ativos) break;
-        curl_multi_poll(multi.get(), nullptr, 0, 2, nullptr);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    CURLcode rc = CURLE_OK;
-    int restantes = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi.get(), &restantes))
-        if (msg->msg == CURLMSG_DONE) rc = msg->data.result;
-    curl_multi_remove_handle(multi.get(), easy);
-    return rc;
-}
-
 THttpResposta Falhou(TFalha falha, const QString& erro) {
     THttpResposta r;
     r.Falha = falha;
@@ -183,8 +170,10 @@ QByteArray THttpResposta::Header(const QByteArray& nome) const {
     return {};
 }
 
-THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
-    IniciarCurl();
+namespace {
+
+// What the caller gave is refused before anything reaches the wire.
+std::optional<THttpResposta> Validar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
     const QString esquema = req.Url.scheme().toLower();
     if (!req.Url.isValid() || req.Url.host().isEmpty() ||
         (esquema != QLatin1String("http") && esquema != QLatin1String("https")))
@@ -199,27 +188,12 @@ THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
     for (const auto& h : req.Headers)
         if (quebra(h.first) || quebra(h.second) || h.first.isEmpty() || h.first.contains(':'))
             return Falhou(TFalha::Parametro, QStringLiteral("cabeçalho inválido"));
+    return std::nullopt;
+}
 
-    std::optional<TCertificadoCarregado> certificado;
-    if (!opcoes.CertificadoCliente.Vazio() && esquema == QLatin1String("https")) {
-        try {
-            certificado.emplace(opcoes.CertificadoCliente);
-        } catch (const std::exception& e) {
-            return Falhou(TFalha::Parametro, QString::fromUtf8(e.what()));
-        }
-    }
-
-    std::unique_ptr<CURL, TEasyFree> easy(curl_easy_init());
-    if (!easy) return Falhou(TFalha::Outra, QStringLiteral("sem recursos para a chamada"));
-    CURL* e = easy.get();
-    THttpResposta resposta;
-    TColeta coleta;
-    coleta.Maximo = opcoes.RespostaMaxima;
-    coleta.Resposta = &resposta;
-    coleta.Certificado = certificado ? &*certificado : nullptr;
-    char erro[CURL_ERROR_SIZE] = {};
-
-    const QByteArray url = req.Url.toEncoded();
+// One fresh connection, verified TLS, one time-out for the whole call, our own callbacks.
+void ConfigurarTransferencia(CURL* e, const QByteArray& url, const THttpOpcoes& opcoes,
+                             TColeta& coleta, char* erro) {
     curl_easy_setopt(e, CURLOPT_URL, url.constData());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -237,7 +211,7 @@ THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
         opcoes.ConnectTimeoutMs > 0 ? std::min<long>(opcoes.ConnectTimeoutMs, timeout) : timeout);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    const QByteArray caBundle = QFile::encodeName(opcoes.CABundle);
+    const QByteArray caBundle = QFile::encodeName(opcoes.CABundle);  // curl keeps a copy
     if (!caBundle.isEmpty()) curl_easy_setopt(e, CURLOPT_CAINFO, caBundle.constData());
     curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, AoPrepararTls);
     curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &coleta);
@@ -249,25 +223,32 @@ THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &coleta);
     curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, AoFecharSocket);
     curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, &coleta);
+}
 
+// The caller's proxy or none: never one from the environment. curl keeps copies of the texts.
+void ConfigurarProxy(CURL* e, const THttpOpcoes& opcoes) {
     const QByteArray proxyHost = opcoes.Proxy.Host.trimmed().toUtf8();
+    if (proxyHost.isEmpty()) {
+        curl_easy_setopt(e, CURLOPT_PROXY, "");
+        return;
+    }
+    curl_easy_setopt(e, CURLOPT_PROXY, proxyHost.constData());
+    curl_easy_setopt(e, CURLOPT_NOPROXY, "");  // every host through it, whatever the environment
+    bool ok = false;
+    const long porta = opcoes.Proxy.Port.trimmed().toLong(&ok);
+    if (ok && porta > 0) curl_easy_setopt(e, CURLOPT_PROXYPORT, porta);
     const QByteArray proxyUser = opcoes.Proxy.User.toUtf8();
     const QByteArray proxyPass = opcoes.Proxy.Pass.toUtf8();
-    if (!proxyHost.isEmpty()) {
-        curl_easy_setopt(e, CURLOPT_PROXY, proxyHost.constData());
-        curl_easy_setopt(e, CURLOPT_NOPROXY,
-                         "");  // every host through it, whatever the environment
-        bool ok = false;
-        const long porta = opcoes.Proxy.Port.trimmed().toLong(&ok);
-        if (ok && porta > 0) curl_easy_setopt(e, CURLOPT_PROXYPORT, porta);
-        if (!proxyUser.isEmpty()) {
-            curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, proxyUser.constData());
-            curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, proxyPass.constData());
-        }
-    } else {
-        curl_easy_setopt(e, CURLOPT_PROXY, "");  // no proxy from the environment either
+    if (!proxyUser.isEmpty()) {
+        curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, proxyUser.constData());
+        curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, proxyPass.constData());
     }
+}
 
+// The method, the body (which curl does not copy: it lives in the request) and the header
+// lines, whose list the caller keeps until the transfer ends.
+void ConfigurarMetodo(CURL* e, const THttpRequisicao& req,
+                      std::unique_ptr<curl_slist, TListaFree>& headers) {
     const QByteArray metodo = req.Metodo.toUpper();
     const bool comCorpo =
         !req.Corpo.isEmpty() || metodo == "POST" || metodo == "PUT" || metodo == "PATCH";
@@ -281,7 +262,6 @@ THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
         curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, metodo.constData());
     }
 
-    std::unique_ptr<curl_slist, TListaFree> headers;
     const auto adicionar = [&](const QByteArray& linha) {
         curl_slist* nova = curl_slist_append(headers.get(), linha.constData());
         if (nova) {
@@ -298,52 +278,53 @@ THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
     if (comCorpo && !temContentType) adicionar("Content-Type:");
     adicionar("Expect:");  // the body goes at once, no 100-continue pause
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+}
 
-    const CURLcode rc = Rodar(e);
-    if (rc == CURLE_OK && !coleta.FimCabecalho) {
-        // The peer closed inside the headers: curl takes that as an answer, we do not.
-        curl_off_t tamanho = 0;
-        curl_easy_getinfo(e, CURLINFO_HEADER_SIZE, &tamanho);
-        // What came past the complete lines is the unfinished header.
-        const bool longo = qint64(coleta.BytesRecebidos) - qint64(tamanho) > kMaxCabecalho;
-        return Falhou(longo ? TFalha::Invalida : TFalha::Incompleta,
-                      longo ? QStringLiteral("cabeçalho longo demais")
-                            : QStringLiteral("resposta incompleta"));
+// A compressed body is inflated under the same limit as the reply itself.
+void Descomprimir(THttpResposta& resposta, const THttpOpcoes& opcoes) {
+    const QByteArray codificacao = resposta.Header("Content-Encoding").toLower();
+    if (!codificacao.contains("gzip") && !codificacao.contains("compress") &&
+        !codificacao.contains("deflate"))
+        return;
+    QByteArray inflado;
+    switch (Inflar(resposta.Corpo, opcoes.RespostaMaxima, inflado)) {
+        case TInflar::NaoComprimido:
+            break;
+        case TInflar::Ok:
+            resposta.Corpo = std::move(inflado);
+            resposta.Descomprimido = true;
+            break;
+        case TInflar::Excedeu:
+            resposta.Falha = TFalha::Grande;
+            resposta.Erro = QStringLiteral("resposta descomprimida maior que o limite");
+            resposta.Corpo.clear();
+            break;
+        case TInflar::Corrompido:
+            resposta.Falha = TFalha::Invalida;
+            resposta.Erro = QStringLiteral("conteúdo comprimido inválido");
+            resposta.Corpo.clear();
+            break;
     }
-    if (rc == CURLE_OK) {
-        long status = 0;
-        curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
-        resposta.Status = int(status);
-        if (opcoes.Descomprimir) {
-            const QByteArray codificacao = resposta.Header("Content-Encoding").toLower();
-            if (codificacao.contains("gzip") || codificacao.contains("compress") ||
-                codificacao.contains("deflate")) {
-                QByteArray inflado;
-                switch (Inflar(resposta.Corpo, opcoes.RespostaMaxima, inflado)) {
-                    case TInflar::NaoComprimido:
-                        break;
-                    case TInflar::Ok:
-                        resposta.Corpo = std::move(inflado);
-                        resposta.Descomprimido = true;
-                        break;
-                    case TInflar::Excedeu:
-                        resposta.Falha = TFalha::Grande;
-                        resposta.Erro = QStringLiteral("resposta descomprimida maior que o limite");
-                        resposta.Corpo.clear();
-                        break;
-                    case TInflar::Corrompido:
-                        resposta.Falha = TFalha::Invalida;
-                        resposta.Erro = QStringLiteral("conteúdo comprimido inválido");
-                        resposta.Corpo.clear();
-                        break;
-                }
-            }
-        }
-        return resposta;
-    }
+}
 
+const QString& LinhaLongaDemais() {
+    static const QString texto =
+        QStringLiteral("linha de cabeçalho longa demais (mais de %1 kB)").arg(kMaxCabecalho / 1024);
+    return texto;
+}
+
+// What came past the complete header lines is an unfinished one: too long a line is refused
+// for what it is, whether curl gave up on it or the peer closed inside it.
+bool LinhaLonga(CURL* e, const TColeta& coleta) {
+    curl_off_t tamanho = 0;
+    curl_easy_getinfo(e, CURLINFO_HEADER_SIZE, &tamanho);
+    return !coleta.FimCabecalho && qint64(coleta.BytesRecebidos) - qint64(tamanho) > kMaxCabecalho;
+}
+
+// A transfer that did not end well, told as the kind of failure the callers act on.
+THttpResposta ClassificarFalha(CURL* e, CURLcode rc, const char* erro, const TColeta& coleta,
+                               int status) {
     const QString texto = QString::fromUtf8(erro[0] ? erro : curl_easy_strerror(rc));
-    const int status = resposta.Status;
     THttpResposta falha;
     falha.Status = 0;
     falha.Erro = texto;
@@ -353,6 +334,13 @@ THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
     } else if (!coleta.Invalida.isEmpty()) {
         falha.Falha = TFalha::Invalida;
         falha.Erro = coleta.Invalida;
+    } else if (LinhaLonga(e, coleta)) {
+        falha.Falha = TFalha::Invalida;
+        falha.Erro = LinhaLongaDemais();
+    } else if (rc == CURLE_RECV_ERROR &&
+               texto.startsWith(QLatin1String("Too large response headers"))) {
+        falha.Falha = TFalha::Invalida;
+        falha.Erro = QStringLiteral("cabeçalhos da resposta grandes demais");
     } else if (rc == CURLE_OPERATION_TIMEDOUT) {
         falha.Falha = TFalha::TempoEsgotado;
     } else if (rc == CURLE_COULDNT_CONNECT) {
@@ -373,6 +361,53 @@ THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
         falha.Falha = TFalha::Outra;
     }
     return falha;
+}
+
+}  // namespace
+
+THttpResposta Executar(const THttpRequisicao& req, const THttpOpcoes& opcoes) {
+    IniciarCurl();
+    if (auto recusa = Validar(req, opcoes)) return std::move(*recusa);
+
+    std::optional<TCertificadoCarregado> certificado;
+    if (!opcoes.CertificadoCliente.Vazio() &&
+        req.Url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
+        try {
+            certificado.emplace(opcoes.CertificadoCliente);
+        } catch (const std::exception& e) {
+            return Falhou(TFalha::Parametro, QString::fromUtf8(e.what()));
+        }
+    }
+
+    std::unique_ptr<CURL, TEasyFree> easy(curl_easy_init());
+    if (!easy) return Falhou(TFalha::Outra, QStringLiteral("sem recursos para a chamada"));
+    CURL* e = easy.get();
+    THttpResposta resposta;
+    TColeta coleta;
+    coleta.Maximo = opcoes.RespostaMaxima;
+    coleta.Resposta = &resposta;
+    coleta.Certificado = certificado ? &*certificado : nullptr;
+    char erro[CURL_ERROR_SIZE] = {};
+
+    const QByteArray url = req.Url.toEncoded();
+    ConfigurarTransferencia(e, url, opcoes, coleta, erro);
+    ConfigurarProxy(e, opcoes);
+    std::unique_ptr<curl_slist, TListaFree> headers;
+    ConfigurarMetodo(e, req, headers);
+
+    // On the calling thread, with no event loop meanwhile (see http.h).
+    const CURLcode rc = curl_easy_perform(e);
+    if (rc != CURLE_OK) return ClassificarFalha(e, rc, erro, coleta, resposta.Status);
+    if (!coleta.FimCabecalho) {
+        // The peer closed inside the headers: curl takes that as an answer, we do not.
+        if (LinhaLonga(e, coleta)) return Falhou(TFalha::Invalida, LinhaLongaDemais());
+        return Falhou(TFalha::Incompleta, QStringLiteral("resposta incompleta"));
+    }
+    long status = 0;
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    resposta.Status = int(status);
+    if (opcoes.Descomprimir) Descomprimir(resposta, opcoes);
+    return resposta;
 }
 
 }  // namespace http

@@ -148,4 +148,9 @@ private:
 TInvokableClassRegistry& InvRegistry();
 TRemotableTypeRegistry& RemClassRegistry();
 
+// A registration left by a unit that loads for the first use of the registries: the pending
+// ones run, in the order given, before either registry is first handed out, so every lookup
+// finds them as if they had run at load. Loading stays short when no contract is ever called.
+void RegisterOnFirstUse(void (*registration)());
+
 }  // namespace soap

@@ -133,8 +133,25 @@ void PreExamina(const Char* p, qsizetype n) {
     }
 }
 
+// Element names and namespaces repeat from element to element: the first few dozen distinct
+// ones are made once and shared by the nodes.
+class TNomes {
+public:
+    QString Obter(QStringView texto) {
+        for (const QString& s : FNomes)
+            if (s == texto) return s;
+        QString novo = texto.toString();
+        if (FNomes.size() < 64) FNomes.push_back(novo);
+        return novo;
+    }
+
+private:
+    std::vector<QString> FNomes;
+};
+
 TXmlNode Parse(QXmlStreamReader& r, int maxDepth) {
     r.setNamespaceProcessing(true);
+    TNomes nomes;
     TXmlNode root;
     bool haveRoot = false;
     std::vector<TXmlNode*> stack;
@@ -157,8 +174,8 @@ TXmlNode Parse(QXmlStreamReader& r, int maxDepth) {
                 } else {
                     node = &stack.back()->Children.emplace_back();
                 }
-                node->Ns = r.namespaceUri().toString();
-                node->Name = r.name().toString();
+                node->Ns = nomes.Obter(r.namespaceUri());
+                node->Name = nomes.Obter(r.name());
                 node->Line = r.lineNumber();
                 TScope scope;
                 for (const auto& d : r.namespaceDeclarations())
@@ -329,13 +346,23 @@ QString TXmlWriter::Declarations() const {
 
 void TXmlWriter::Escape(const QString& text, bool attribute) {
     const qsizetype n = text.size();
+    const char16_t* u = reinterpret_cast<const char16_t*>(text.utf16());
+    // Printable ASCII that needs no reference is copied a run at a time.
+    qsizetype corrida = 0;
+    const auto copiar = [&](qsizetype ate) {
+        if (ate > corrida) FOut.append(text.constData() + corrida, ate - corrida);
+    };
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
+        const char16_t c = u[i];
+        if (c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"') continue;
+        copiar(i);
+        corrida = i + 1;
         char32_t cp = c;
         if (QChar::isHighSurrogate(c)) {
             if (i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
                 cp = QChar::surrogateToUcs4(c, text[i + 1].unicode());
                 ++i;
+                corrida = i + 1;
             } else {
                 cp = 0xFFFF;  // a lone surrogate: not representable
             }
@@ -388,6 +415,7 @@ void TXmlWriter::Escape(const QString& text, bool attribute) {
             FOut += QChar(static_cast<char16_t>(cp));
         }
     }
+    copiar(n);
 }
 
 }  // namespace soap

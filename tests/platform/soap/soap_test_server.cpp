@@ -8,40 +8,82 @@
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QXmlStreamReader>
 #include <algorithm>
 
 namespace soaptest {
 
-TSoapTestServer::TSoapTestServer() : FServer(std::make_unique<QTcpServer>()) { Listen(); }
+// The listening socket and its connections, all made and used on the server's thread.
+class TSoapTestServer::TWorker : public QObject {
+public:
+    explicit TWorker(TSoapTestServer& owner) : FOwner(owner) {}
+
+    // On the server's thread.
+    void Listen(const QSslCertificate* cert, const QSslKey* key) {
+        if (cert) {
+            auto* server = new QSslServer(this);
+            QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+            conf.setLocalCertificate(*cert);
+            conf.setPrivateKey(*key);
+            conf.setPeerVerifyMode(QSslSocket::VerifyNone);
+            server->setSslConfiguration(conf);
+            FServer = server;
+        } else {
+            FServer = new QTcpServer(this);
+        }
+        connect(FServer, &QTcpServer::pendingConnectionAvailable, this, [this] { OnConnection(); });
+        FServer->listen(QHostAddress::LocalHost, 0);
+    }
+    quint16 Port() const { return FServer->serverPort(); }
+
+private:
+    void OnConnection();
+    void OnData(QTcpSocket* socket);
+
+    TSoapTestServer& FOwner;
+    QTcpServer* FServer = nullptr;
+    QMap<QTcpSocket*, QByteArray> FBuffers;
+};
+
+TSoapTestServer::TSoapTestServer() { Start(nullptr, nullptr); }
 
 TSoapTestServer::TSoapTestServer(const QSslCertificate& cert, const QSslKey& key) : FTls(true) {
-    auto server = std::make_unique<QSslServer>();
-    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-    conf.setLocalCertificate(cert);
-    conf.setPrivateKey(key);
-    conf.setPeerVerifyMode(QSslSocket::VerifyNone);
-    server->setSslConfiguration(conf);
-    FServer = std::move(server);
-    Listen();
+    Start(&cert, &key);
 }
 
-void TSoapTestServer::Listen() {
-    connect(FServer.get(), &QTcpServer::pendingConnectionAvailable, this,
-            [this] { OnConnection(); });
-    FServer->listen(QHostAddress::LocalHost, 0);
+void TSoapTestServer::Start(const QSslCertificate* cert, const QSslKey* key) {
+    FThread = std::make_unique<QThread>();
+    FWorker = new TWorker(*this);
+    FWorker->moveToThread(FThread.get());
+    FThread->start();
+    QMetaObject::invokeMethod(
+        FWorker,
+        [&] {
+            FWorker->Listen(cert, key);
+            FPort = FWorker->Port();
+        },
+        Qt::BlockingQueuedConnection);
 }
 
-TSoapTestServer::~TSoapTestServer() { FServer->close(); }
+TSoapTestServer::~TSoapTestServer() {
+    QMetaObject::invokeMethod(
+        FWorker, [this] { delete FWorker; }, Qt::BlockingQueuedConnection);
+    FThread->quit();
+    FThread->wait();
+}
 
 QString TSoapTestServer::Url(const QString& path) const {
     return QStringLiteral("%1://127.0.0.1:%2%3")
         .arg(FTls ? QStringLiteral("https") : QStringLiteral("http"))
-        .arg(FServer->serverPort())
+        .arg(FPort)
         .arg(path);
 }
 
-void TSoapTestServer::Enqueue(TCannedReply reply) { FReplies.push_back(std::move(reply)); }
+void TSoapTestServer::Enqueue(TCannedReply reply) {
+    std::lock_guard lock(FMutex);
+    FReplies.push_back(std::move(reply));
+}
 
 void TSoapTestServer::Reply(const QByteArray& body, int status, const QByteArray& contentType) {
     TCannedReply r;
@@ -66,7 +108,32 @@ void TSoapTestServer::Enqueue(TCannedReply::TMode mode, int times) {
     }
 }
 
-void TSoapTestServer::OnConnection() {
+std::vector<TRecordedRequest> TSoapTestServer::Requests() const {
+    std::lock_guard lock(FMutex);
+    return FRequests;
+}
+
+TRecordedRequest TSoapTestServer::Last() const {
+    std::lock_guard lock(FMutex);
+    return FRequests.empty() ? TRecordedRequest{} : FRequests.back();
+}
+
+TCannedReply TSoapTestServer::Next(TRecordedRequest request) {
+    std::lock_guard lock(FMutex);
+    FRequests.push_back(std::move(request));
+    TCannedReply reply;
+    if (!FReplies.empty()) {
+        reply = std::move(FReplies.front());
+        FReplies.pop_front();
+    } else {
+        reply.Status = 500;
+        reply.ContentType = "text/plain";
+        reply.Body = "no canned reply";
+    }
+    return reply;
+}
+
+void TSoapTestServer::TWorker::OnConnection() {
     while (QTcpSocket* socket = FServer->nextPendingConnection()) {
         socket->setParent(this);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnData(socket); });
@@ -77,7 +144,7 @@ void TSoapTestServer::OnConnection() {
     }
 }
 
-void TSoapTestServer::OnData(QTcpSocket* socket) {
+void TSoapTestServer::TWorker::OnData(QTcpSocket* socket) {
     QByteArray& buffer = FBuffers[socket];
     buffer += socket->readAll();
     const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
@@ -97,17 +164,8 @@ void TSoapTestServer::OnData(QTcpSocket* socket) {
     if (buffer.size() < headerEnd + 4 + length) return;
     req.Body = buffer.mid(headerEnd + 4, length);
     buffer.clear();
-    FRequests.push_back(req);
 
-    TCannedReply reply;
-    if (!FReplies.empty()) {
-        reply = std::move(FReplies.front());
-        FReplies.pop_front();
-    } else {
-        reply.Status = 500;
-        reply.ContentType = "text/plain";
-        reply.Body = "no canned reply";
-    }
+    const TCannedReply reply = FOwner.Next(std::move(req));
     if (reply.Mode == TCannedReply::Silent) return;
     if (reply.Mode == TCannedReply::Close) {
         socket->abort();
@@ -215,8 +273,8 @@ std::string RequestIn(const QByteArray& ns, const QByteArray& inner) {
 }
 
 QByteArray ReplyIn(const QByteArray& ns, const QByteArray& op, const QByteArray& result) {
-    return Envelope("<t:" + op + "Response " + ns + "><t:" + op + "Result>" + result + "</t:" +
-                    op + "Result></t:" + op + "Response>");
+    return Envelope("<t:" + op + "Response " + ns + "><t:" + op + "Result>" + result + "</t:" + op +
+                    "Result></t:" + op + "Response>");
 }
 
 QString ClosedUrl() {

@@ -1,6 +1,7 @@
 #pragma once
 // A loopback stand-in for SOAP services: records each HTTP request and answers it with the next
-// canned reply. Runs on the test's thread; the client's local event loop serves it.
+// canned reply. It serves from a thread of its own: a call blocks the thread that makes it, so
+// a stand-in on the caller's thread would never be served.
 
 #include <QByteArray>
 #include <QMap>
@@ -12,12 +13,13 @@
 #include <deque>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/soap/soap_errors.h"
 
-class QTcpSocket;
+class QThread;
 
 namespace soaptest {
 
@@ -38,12 +40,14 @@ struct TCannedReply {
     QByteArray Bytes{};
 };
 
-class TSoapTestServer : public QObject {
+class TSoapTestServer {
 public:
     TSoapTestServer();
     // An https stand-in presenting this certificate.
     TSoapTestServer(const QSslCertificate& cert, const QSslKey& key);
-    ~TSoapTestServer() override;
+    ~TSoapTestServer();
+    TSoapTestServer(const TSoapTestServer&) = delete;
+    TSoapTestServer& operator=(const TSoapTestServer&) = delete;
 
     QString Url(const QString& path = QStringLiteral("/soap")) const;
     void Enqueue(TCannedReply reply);
@@ -52,20 +56,23 @@ public:
     // Answers the next request with these bytes (Raw, or RawOpen when the connection stays open).
     void ReplyRaw(const QByteArray& bytes, bool keepOpen = false);
     void Enqueue(TCannedReply::TMode mode, int times = 1);
-    const std::vector<TRecordedRequest>& Requests() const { return FRequests; }
-    const TRecordedRequest& Last() const { return FRequests.back(); }
+    // Copies: the server's thread may record more meanwhile.
+    std::vector<TRecordedRequest> Requests() const;
+    TRecordedRequest Last() const;
 
 private:
-    void OnConnection();
-    void OnData(QTcpSocket* socket);
+    class TWorker;
+    void Start(const QSslCertificate* cert, const QSslKey* key);
+    // The request recorded and the reply to give it.
+    TCannedReply Next(TRecordedRequest request);
 
-    void Listen();
-
-    std::unique_ptr<QTcpServer> FServer;
+    std::unique_ptr<QThread> FThread;
+    TWorker* FWorker = nullptr;  // lives on FThread
+    quint16 FPort = 0;
     bool FTls = false;
+    mutable std::mutex FMutex;
     std::deque<TCannedReply> FReplies;
     std::vector<TRecordedRequest> FRequests;
-    QMap<QTcpSocket*, QByteArray> FBuffers;
 };
 
 // A namespace-aware canonical text of a document: one line per element with its namespace URI,

@@ -356,4 +356,22 @@ TEST(UnitRegistration, RunsOncePerLoadInUnitOrder) {
     EXPECT_GT(rem.Stats().Classes, again.Classes);
 }
 
+int gLeft = 0;
+void LeftRegistration() {
+    ++gLeft;
+    (void)soap::InvRegistry();  // a registration reaches the registries itself
+}
+
+TEST(UnitRegistration, ARegistrationLeftForFirstUseRunsBeforeTheRegistriesAreHandedOut) {
+    gLeft = 0;
+    soap::RegisterOnFirstUse(LeftRegistration);
+    soap::RegisterOnFirstUse(LeftRegistration);
+    EXPECT_EQ(gLeft, 0);
+    (void)soap::RemClassRegistry();
+    EXPECT_EQ(gLeft, 2);
+    (void)soap::InvRegistry();
+    (void)soap::RemClassRegistry();
+    EXPECT_EQ(gLeft, 2);
+}
+
 }  // namespace
