@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -125,20 +126,37 @@ class TPoolTitulos {
 public:
     void* Alocar() {
         std::lock_guard trava(fTrava);
+        ++fVivos;
         if (fLivre) {
             TLivre* bloco = fLivre;
             fLivre = bloco->Proximo;
             return bloco;
         }
-        if (fProximo == fFim) NovaPlaca();
+        if (fProximo == fFim) {
+            try {
+                NovaPlaca();
+            } catch (...) {
+                --fVivos;
+                throw;
+            }
+        }
         void* bloco = fProximo;
         fProximo += kTamanho;
         return bloco;
     }
 
-    void Liberar(void* ABloco) noexcept {
+    // True when the pool is to be deleted: closed and its last title freed.
+    bool Liberar(void* ABloco) noexcept {
         std::lock_guard trava(fTrava);
         fLivre = ::new (ABloco) TLivre{fLivre};
+        return --fVivos == 0 && fFechado;
+    }
+
+    // The library is being unloaded: the slabs go once no title lives in them.
+    bool Fechar() noexcept {
+        std::lock_guard trava(fTrava);
+        fFechado = true;
+        return fVivos == 0;
     }
 
 private:
@@ -164,16 +182,39 @@ private:
     }
 
     std::mutex fTrava;
+    std::size_t fVivos = 0;
+    bool fFechado = false;
     TLivre* fLivre = nullptr;
     std::byte* fProximo = nullptr;
     std::byte* fFim = nullptr;
     std::vector<std::unique_ptr<std::byte, TDesmapear>> fPlacas;
 };
 
+// Titles may outlive static objects: the pool is deleted by the last of its owner (at unload or
+// the end of the process) and its titles, whichever goes last.
+std::atomic<TPoolTitulos*> gPool{nullptr};
+std::mutex gTravaPool;
+
 TPoolTitulos& Pool() {
-    static auto* pool = new TPoolTitulos;  // never freed: titles may outlive static objects
+    TPoolTitulos* pool = gPool.load(std::memory_order_acquire);
+    if (pool) return *pool;
+    const std::lock_guard trava(gTravaPool);
+    pool = gPool.load(std::memory_order_relaxed);
+    if (!pool) gPool.store(pool = new TPoolTitulos, std::memory_order_release);
     return *pool;
 }
+
+void Apagar(TPoolTitulos* APool) {
+    gPool.store(nullptr, std::memory_order_release);
+    delete APool;
+}
+
+struct TDonoPool {
+    ~TDonoPool() {
+        if (TPoolTitulos* pool = gPool.load(std::memory_order_acquire); pool && pool->Fechar())
+            Apagar(pool);
+    }
+} gDonoPool;
 
 }  // namespace
 
@@ -184,8 +225,10 @@ void* TblTitulo::operator new(std::size_t ATamanho) {
 
 void TblTitulo::operator delete(void* ATitulo, std::size_t ATamanho) noexcept {
     if (!ATitulo) return;
-    if (ATamanho == sizeof(TblTitulo))
-        Pool().Liberar(ATitulo);
+    if (ATamanho == sizeof(TblTitulo)) {
+        TPoolTitulos& pool = Pool();
+        if (pool.Liberar(ATitulo)) Apagar(&pool);
+    }
     else
         ::operator delete(ATitulo);
 }
