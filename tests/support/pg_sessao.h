@@ -16,8 +16,8 @@ public:
     TSessao(const TSessao&) = delete;
     TSessao& operator=(const TSessao&) = delete;
 
-    // The first column of the first row (without rows, the count of rows the statement
-    // touched; "" for statements that count none); the server's error raises.
+    // The first column of the first row ("" when null; without rows, the count of rows the
+    // statement touched, "" for statements that count none); the server's error raises.
     std::string Valor(const std::string& sql) {
         PGresult* r = PQexec(c_, sql.c_str());
         const auto st = PQresultStatus(r);
@@ -27,8 +27,7 @@ public:
             PQclear(r);
             throw std::runtime_error(e);
         }
-        std::string v = PQntuples(r) > 0 && !PQgetisnull(r, 0, 0) ? PQgetvalue(r, 0, 0)
-                                                                    : PQcmdTuples(r);
+        std::string v = PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : PQcmdTuples(r);
         PQclear(r);
         return v;
     }
