@@ -54,7 +54,8 @@ public:
 
     T* operator->() {
         if (T* f = get()) return f;
-        throw std::logic_error("Diálogo global do módulo indisponível (módulo não iniciado ou já finalizado).");
+        throw std::logic_error(
+            "Diálogo global do módulo indisponível (módulo não iniciado ou já finalizado).");
     }
     T& operator*() { return *operator->(); }
     operator T*() { return get(); }

@@ -18,7 +18,8 @@ TBibliotecaTardia::~TBibliotecaTardia() {
     void* h = handle_.exchange(nullptr);
     if (!h) return;
     // A call after this opens the library again instead of jumping into an unmapped one.
-    for (unsigned i = 0; i < quantos_; ++i) __atomic_store_n(&enderecos_[i], nullptr, __ATOMIC_RELEASE);
+    for (unsigned i = 0; i < quantos_; ++i)
+        __atomic_store_n(&enderecos_[i], nullptr, __ATOMIC_RELEASE);
     dlclose(h);
 }
 

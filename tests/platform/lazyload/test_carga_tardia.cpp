@@ -32,8 +32,8 @@ struct Usuario {
 };
 
 constexpr double kMuitos = 1 + 2 * 0.5 + 3 * 3 + 4 * 0.25 + 5 * 5 + 6 * 1.5 + 7 * 7 + 8 * 2.5 +
-                           9 * 9 + 10 * 3.5 + 11 * 11 + 12 * 4.5 + 13 * 5.5 + 14 * 6.5 +
-                           15 * 7.5 + 16 * 17;
+                           9 * 9 + 10 * 3.5 + 11 * 11 + 12 * 4.5 + 13 * 5.5 + 14 * 6.5 + 15 * 7.5 +
+                           16 * 17;
 
 TEST(CargaTardia, OpensTheLibraryAtTheFirstCallAndPassesEveryArgument) {
     Usuario u;
