@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <cstring>
 
 #include "boleto/boleto_form.h"
 #include "boleto/boleto_preencher.h"
@@ -52,8 +53,41 @@ void SalvarPDF(TBoleto& AForm, const QString& ACaminho) {
     QFile::setPermissions(ACaminho, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+// Black where a pixel's grey is below the middle: Qt's threshold conversion to one bit. Qt
+// sets one bit at a time, the most of a page image's time; here eight white pixels (most of a
+// page) make a byte at once.
 QImage Monocromatica(const QImage& AImagem) {
-    return AImagem.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::ThresholdDither);
+    if (AImagem.format() != QImage::Format_RGB32 && AImagem.format() != QImage::Format_ARGB32)
+        return AImagem.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::ThresholdDither);
+    const int w = AImagem.width(), h = AImagem.height();
+    QImage mono(w, h, QImage::Format_Mono);
+    if (mono.isNull()) return mono;
+    mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    mono.setDotsPerMeterX(AImagem.dotsPerMeterX());
+    mono.setDotsPerMeterY(AImagem.dotsPerMeterY());
+    mono.setOffset(AImagem.offset());
+    // qGray(p) < 128, without the division.
+    auto escuro = [](QRgb p) -> uint {
+        return qRed(p) * 11 + qGreen(p) * 16 + qBlue(p) * 5 < 128 * 32;
+    };
+    for (int y = 0; y < h; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(AImagem.constScanLine(y));
+        uchar* out = mono.scanLine(y);
+        int x = 0;
+        for (; x + 8 <= w; x += 8) {
+            const QRgb* p = in + x;
+            if ((p[0] & p[1] & p[2] & p[3] & p[4] & p[5] & p[6] & p[7] & 0xFFFFFF) == 0xFFFFFF) {
+                out[x >> 3] = 0;
+                continue;
+            }
+            uint b = 0;
+            for (int i = 0; i < 8; ++i) b = (b << 1) | escuro(p[i]);
+            out[x >> 3] = uchar(b);
+        }
+        std::memset(out + (x >> 3), 0, size_t(mono.bytesPerLine() - (x >> 3)));
+        for (int i = 0; x < w; ++x, ++i) out[x >> 3] |= uchar(escuro(in[x]) << (7 - i));
+    }
+    return mono;
 }
 
 }  // namespace

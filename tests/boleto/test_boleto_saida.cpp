@@ -319,6 +319,14 @@ TEST(BoletoSaida, ImagensDaPaginaEDaFichaDeCompensacao) {
     EXPECT_TRUE(Codigos(dir.filePath("pagina.png")).contains(codigo));
     EXPECT_TRUE(Codigos(dir.filePath("pagina.png")).contains("QR-Code:" + kBrCode));
     EXPECT_TRUE(Codigos(dir.filePath("ficha.png")).contains(codigo));
+
+    // Pixel for pixel what Qt's own threshold conversion makes of the page in colour, its last
+    // pixels too (794 is no multiple of eight).
+    auto form = CriarBoletoPreenchido(*t, true);
+    const QImage cor = form->PageImage(1, orvex::report::kUnitsPerInch);
+    const QImage qt = cor.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::ThresholdDither);
+    EXPECT_EQ(pagina, qt);
+    EXPECT_EQ(pagina.dotsPerMeterX(), cor.dotsPerMeterX());
 }
 
 TEST(BoletoSaida, ImagemDaVarianteUsaOFormularioGeral) {
