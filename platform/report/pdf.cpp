@@ -22,12 +22,14 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -386,21 +388,53 @@ struct TQRPdfDocument::Impl {
     }
 
     // Pictures compressed once per process, whatever the document: the logos of every boleto.
-    static std::string PackedPicture(qint64 key, const std::string& raw) {
+    struct TPicture {
+        std::string bytes;  // deflated rows of 8-bit grey or RGB
+        int width = 0, height = 0;
+        bool gray = false;
+    };
+    static std::shared_ptr<const TPicture> PackedPicture(const QImage& picture) {
         static std::mutex lock;
-        static std::map<qint64, std::string> made;
+        static std::map<qint64, std::shared_ptr<const TPicture>> made;
+        const qint64 key = picture.cacheKey();
         {
             std::lock_guard<std::mutex> guard(lock);
             const auto it = made.find(key);
             if (it != made.end()) return it->second;
         }
-        std::string out;
-        if (!Deflate(raw, out)) return {};
-        out.shrink_to_fit();
+        auto out = std::make_shared<TPicture>();
+        out->gray = picture.isGrayscale();
+        const QImage img = picture.convertToFormat(out->gray ? QImage::Format_Grayscale8
+                                                             : QImage::Format_RGB888);
+        out->width = img.width();
+        out->height = img.height();
+        const int rowBytes = img.width() * (out->gray ? 1 : 3);
+        std::string raw;
+        raw.resize(size_t(rowBytes) * img.height());
+        for (int y = 0; y < img.height(); ++y)
+            std::memcpy(raw.data() + size_t(y) * rowBytes, img.constScanLine(y), rowBytes);
+        if (raw.empty() || !Deflate(raw, out->bytes)) return nullptr;
+        out->bytes.shrink_to_fit();
         std::lock_guard<std::mutex> guard(lock);
         if (made.size() >= 64) made.clear();
         made.emplace(key, out);
         return out;
+    }
+
+    // What a page prints as its layout has it, compressed once per process: the layouts'
+    // components live as long as the process, and their content is the same in every document
+    // (the base faces take the same names on every page).
+    static std::string PackedShared(const std::string& key, const std::string* made = nullptr) {
+        static std::mutex lock;
+        static std::unordered_map<std::string, std::string> kept;
+        std::lock_guard<std::mutex> guard(lock);
+        if (made) {
+            if (kept.size() >= 64) kept.clear();
+            kept.emplace(key, *made);
+            return *made;
+        }
+        const auto it = kept.find(key);
+        return it == kept.end() ? std::string() : it->second;
     }
 
     static void OnError(HPDF_STATUS code, HPDF_STATUS detail, void* data) {
@@ -448,23 +482,25 @@ struct TQRPdfDocument::Impl {
         return unicode[i];
     }
 
+    // The picture's image object, made from its compressed rows (libharu would take them whole
+    // and copy them once more).
     HPDF_Image Image(const QImage& picture) {
         const auto it = images.find(picture.cacheKey());
         if (it != images.end()) return it->second;
-        const bool gray = picture.isGrayscale();
-        const QImage img =
-            picture.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
-        const int rowBytes = img.width() * (gray ? 1 : 3);
-        std::string raw;
-        raw.resize(size_t(rowBytes) * img.height());
-        for (int y = 0; y < img.height(); ++y)
-            std::memcpy(raw.data() + size_t(y) * rowBytes, img.constScanLine(y), rowBytes);
-        HPDF_Image image = HPDF_LoadRawImageFromMem(
-            pdf, reinterpret_cast<const HPDF_BYTE*>(raw.data()), img.width(), img.height(),
-            gray ? HPDF_CS_DEVICE_GRAY : HPDF_CS_DEVICE_RGB, 8);
-        if (image) {
-            const std::string deflated = PackedPicture(picture.cacheKey(), raw);
-            if (!deflated.empty()) Pack(image, packed_, &deflated);
+        HPDF_Image image = nullptr;
+        if (const auto packed = PackedPicture(picture)) {
+            image = HPDF_DictStream_New(pdf->mmgr, pdf->xref);
+            if (image) {
+                image->header.obj_class |= HPDF_OSUBCLASS_XOBJECT;
+                HPDF_STATUS ret = HPDF_Dict_AddName(image, "Type", "XObject");
+                ret += HPDF_Dict_AddName(image, "Subtype", "Image");
+                ret += HPDF_Dict_AddName(image, "ColorSpace",
+                                         packed->gray ? "DeviceGray" : "DeviceRGB");
+                ret += HPDF_Dict_AddNumber(image, "Width", packed->width);
+                ret += HPDF_Dict_AddNumber(image, "Height", packed->height);
+                ret += HPDF_Dict_AddNumber(image, "BitsPerComponent", 8);
+                if (ret == HPDF_OK) Pack(image, packed_, &packed->bytes);
+            }
         }
         images.emplace(picture.cacheKey(), image);
         return image;
@@ -680,9 +716,37 @@ private:
             HPDF_Page_Concat(page_, R(mw * 1000) / 1000, 0, 0, -R(mh * 1000) / 1000, R(target.x()),
                              R(Y(target.y())));
             HPDF_Page_SetRGBFill(page_, 0, 0, 0);
-            for (const TModuleRun& m : runs)
-                HPDF_Page_Rectangle(page_, m.x0, m.y0, m.x1 - m.x0, m.y1 - m.y0);
-            if (!runs.empty()) HPDF_Page_Fill(page_);
+            if (!runs.empty()) {
+                // The first through libharu, which so knows a path is open; the others straight
+                // into the content, as libharu writes them (it clears half a kilobyte per
+                // operator, a thousand times for a QR code).
+                const TModuleRun& first = runs.front();
+                HPDF_Page_Rectangle(page_, first.x0, first.y0, first.x1 - first.x0,
+                                    first.y1 - first.y0);
+                std::string& out = rects_;
+                out.clear();
+                char number[16];
+                auto put = [&](int v) {
+                    const auto r = std::to_chars(number, number + sizeof number, v);
+                    out.append(number, r.ptr);
+                };
+                for (size_t i = 1; i < runs.size(); ++i) {
+                    const TModuleRun& m = runs[i];
+                    put(m.x0);
+                    out += ' ';
+                    put(m.y0);
+                    out += ' ';
+                    put(m.x1 - m.x0);
+                    out += ' ';
+                    put(m.y1 - m.y0);
+                    out += " re\012";
+                }
+                auto* attr = static_cast<HPDF_PageAttr>(page_->attr);
+                if (!out.empty())
+                    HPDF_Stream_Write(attr->stream, reinterpret_cast<const HPDF_BYTE*>(out.data()),
+                                      HPDF_UINT(out.size()));
+                HPDF_Page_Fill(page_);
+            }
             if (!clip) HPDF_Page_GRestore(page_);
             fill_ = QColor();
         } else {
@@ -737,6 +801,7 @@ private:
     HPDF_Font font_ = nullptr;
     qreal fontSize_ = 0;
     std::vector<TLine> lines_;
+    std::string rects_;
 };
 
 // Whether an item paints something that hides what lies under it (a background, a picture):
@@ -834,13 +899,22 @@ void TQRPdfDocument::AddPage(const TQRPreparedPage& p) {
         } else {
             HPDF_Dict stream = nullptr;
             HPDF_Page_New_Content_Stream(page, &stream);
-            HPDF_Page_GSave(page);
-            for (size_t i = 0; i < n; ++i)
-                if (common[i]) painter.Item(p.Items[i]);
-            painter.EndText();
-            HPDF_Page_GRestore(page);
+            const std::string made = Impl::PackedShared(key);
+            if (made.empty()) {
+                HPDF_Page_GSave(page);
+                for (size_t i = 0; i < n; ++i)
+                    if (common[i]) painter.Item(p.Items[i]);
+                painter.EndText();
+                HPDF_Page_GRestore(page);
+            }
             HPDF_Page_New_Content_Stream(page, nullptr);
-            d->Pack(stream, d->packed_);
+            if (made.empty()) {
+                const size_t before = d->packed_.size();
+                d->Pack(stream, d->packed_);
+                if (d->packed_.size() > before) Impl::PackedShared(key, &d->packed_.back().bytes);
+            } else {
+                d->Pack(stream, d->packed_, &made);
+            }
             d->shared.emplace(std::move(key), stream);
             painter.Reset();
         }
