@@ -89,8 +89,8 @@ QImage Monocromatica(const QImage& AImagem) {
     if (mono.isNull()) return mono;
     mono.setDotsPerMeterY(AImagem.dotsPerMeterY());
     for (int y = 0; y < AImagem.height(); ++y)
-        LinhaMonocromatica(reinterpret_cast<const QRgb*>(AImagem.constScanLine(y)),
-                           AImagem.width(), mono.scanLine(y), mono.bytesPerLine());
+        LinhaMonocromatica(reinterpret_cast<const QRgb*>(AImagem.constScanLine(y)), AImagem.width(),
+                           mono.scanLine(y), mono.bytesPerLine());
     return mono;
 }
 

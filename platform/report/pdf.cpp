@@ -12,18 +12,21 @@
 // and the document is saved here, from the spool and libharu's remaining objects, with its own
 // cross-reference table. A document of a thousand boletos so keeps a few bytes per page.
 
+#include <fcntl.h>
 #include <hpdf.h>
 #include <hpdf_doc.h>
 #include <hpdf_pages.h>
 #include <hpdf_streams.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -101,6 +104,18 @@ struct TSink {
         return HPDF_OK;
     }
 };
+
+// An unnamed file in the temporary folder, readable by this process only (the pages hold the
+// payers' data), gone when closed.
+std::FILE* SpoolFile() {
+    const QByteArray dir = QFile::encodeName(QDir::tempPath());
+    const int fd = ::open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        if (std::FILE* f = ::fdopen(fd, "w+b")) return f;
+        ::close(fd);
+    }
+    return std::tmpfile();
+}
 
 HPDF_UINT ObjectId(const void* obj) {
     return static_cast<const HPDF_Obj_Header*>(obj)->obj_id & 0x00FFFFFF;
@@ -213,8 +228,7 @@ struct TQRPdfDocument::Impl {
 
     // The stream of `dict` replaced by `bytes`, compressed unless `deflated` says they are.
     // Left to libharu when anything fails.
-    void Pack(HPDF_Dict dict, std::deque<TPacked>& store,
-              const std::string* deflated = nullptr) {
+    void Pack(HPDF_Dict dict, std::deque<TPacked>& store, const std::string* deflated = nullptr) {
         HPDF_Stream stream = dict->stream;
         TPacked& p = store.emplace_back();
         if (deflated) {
@@ -263,17 +277,18 @@ struct TQRPdfDocument::Impl {
         HPDF_Array kids = attr->parent ? static_cast<HPDF_Array>(HPDF_Dict_GetItem(
                                              attr->parent, "Kids", HPDF_OCLASS_ARRAY))
                                        : nullptr;
-        auto* kid = kids && kids->list->count
-                        ? static_cast<HPDF_Proxy>(
-                              HPDF_List_ItemAt(kids->list, kids->list->count - 1))
-                        : nullptr;
+        auto* kid =
+            kids && kids->list->count
+                ? static_cast<HPDF_Proxy>(HPDF_List_ItemAt(kids->list, kids->list->count - 1))
+                : nullptr;
         if (!kid || kid->header.obj_class != HPDF_OCLASS_PROXY || kid->obj != page ||
             std::find(objects.begin(), objects.end(), nullptr) != objects.end())
             throw EReportError(QStringLiteral("Não foi possível gerar o PDF: página incompleta"));
 
         if (!spoolWriter_) {
             spoolWriter_ = HPDF_CallbackWriter_New(pdf->mmgr, &TSink::Write, &spool_);
-            if (!spoolWriter_) throw EReportError(QStringLiteral("Não foi possível gerar o PDF: sem memória"));
+            if (!spoolWriter_)
+                throw EReportError(QStringLiteral("Não foi possível gerar o PDF: sem memória"));
         }
         HPDF_List entries = pdf->xref->entries;
         if (spooled_.size() < entries->count) spooled_.resize(entries->count + 256, -1);
@@ -303,7 +318,7 @@ struct TQRPdfDocument::Impl {
         pagePacked_.clear();
 
         if (spool_.bytes.size() > kSpoolInMemory) {
-            if (!spool_.file) spool_.file = std::tmpfile();
+            if (!spool_.file) spool_.file = SpoolFile();
             if (!spool_.file) spool_.failed = true;
             spool_.Move();
         }
@@ -360,7 +375,8 @@ struct TQRPdfDocument::Impl {
         HPDF_Stream_Free(writer);
         if (status != HPDF_OK) {
             if (!error.isEmpty()) throw EReportError(error);
-            throw EReportError(QStringLiteral("erro %1 da biblioteca PDF").arg(status, 4, 16, QLatin1Char('0')));
+            throw EReportError(
+                QStringLiteral("erro %1 da biblioteca PDF").arg(status, 4, 16, QLatin1Char('0')));
         }
 
         const quint64 xref = out.Size();
@@ -374,7 +390,8 @@ struct TQRPdfDocument::Impl {
             out.bytes += line;
             if (out.bytes.size() > kSpoolInMemory) out.Move();
         }
-        std::snprintf(line, sizeof line, "trailer\012<<\012/Root %u 0 R\012", ObjectId(pdf->catalog));
+        std::snprintf(line, sizeof line, "trailer\012<<\012/Root %u 0 R\012",
+                      ObjectId(pdf->catalog));
         out.bytes += line;
         if (pdf->info) {
             std::snprintf(line, sizeof line, "/Info %u 0 R\012", ObjectId(pdf->info));
@@ -404,8 +421,8 @@ struct TQRPdfDocument::Impl {
         }
         auto out = std::make_shared<TPicture>();
         out->gray = picture.isGrayscale();
-        const QImage img = picture.convertToFormat(out->gray ? QImage::Format_Grayscale8
-                                                             : QImage::Format_RGB888);
+        const QImage img =
+            picture.convertToFormat(out->gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
         out->width = img.width();
         out->height = img.height();
         const int rowBytes = img.width() * (out->gray ? 1 : 3);
@@ -958,8 +975,7 @@ void TQRPdfDocument::Save(const QString& fileName) {
             std::fclose(out);
             throw;
         }
-        if (std::fclose(out) != 0)
-            throw EReportError(QString::fromLocal8Bit(std::strerror(errno)));
+        if (std::fclose(out) != 0) throw EReportError(QString::fromLocal8Bit(std::strerror(errno)));
     } catch (const EReportError& e) {
         d->error.clear();
         d->code = HPDF_OK;

@@ -199,9 +199,8 @@ TEST(BoletoSaida, PdfDeMuitasPaginasGuardaCadaUmaEmOrdem) {
         EXPECT_EQ(orvex::test::PaginasPdf(arquivo), paginas);
         for (int n : {1, paginas / 2, paginas}) {
             SCOPED_TRACE(n);
-            const QString texto = Executa(
-                "pdftotext", {"-layout", "-f", QString::number(n), "-l", QString::number(n),
-                              arquivo, "-"});
+            const QString texto = Executa("pdftotext", {"-layout", "-f", QString::number(n), "-l",
+                                                        QString::number(n), arquivo, "-"});
             EXPECT_TRUE(texto.contains(QStringLiteral("PAGADOR %1\n").arg(n)) ||
                         texto.contains(QStringLiteral("PAGADOR %1 ").arg(n)))
                 << texto.toStdString();

@@ -49,7 +49,8 @@ inline QStringList ErrosDeReferenciasCruzadas(const QString& pdf) {
     for (int i = 1; i < n; ++i) {
         const QByteArray e = d.mid(inicio + 20 * qsizetype(i), 20);
         const qsizetype em = e.left(10).toLongLong();
-        const QByteArray obj = QByteArray::number(i) + ' ' + QByteArray::number(e.mid(11, 5).toInt()) + " obj";
+        const QByteArray obj =
+            QByteArray::number(i) + ' ' + QByteArray::number(e.mid(11, 5).toInt()) + " obj";
         if (e.size() != 20 || e[17] != 'n' || !e.endsWith("\r\n") || d.mid(em, obj.size()) != obj)
             erros << QStringLiteral("objeto %1").arg(i);
     }
