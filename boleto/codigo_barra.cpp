@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 #include "boleto/cobranca.h"
 #include "boleto/despacho.h"
@@ -21,24 +23,6 @@ void ExigirDigitos(const QString& texto) {
 }
 
 QString DataTexto(const QDateTime& data) { return data.toString(QStringLiteral("dd/MM/yyyy")); }
-
-// The texts the bank rules make a free field of, read together at the start: a pass over many
-// titles would otherwise wait on memory once for every text.
-void LerTextosAdiante(const TblTitulo& t) {
-    const TblContaBancaria& conta = t.Cedente().ContaBancaria();
-    const QString* const textos[] = {&conta.Banco().Codigo(),
-                                     &conta.CodigoAgencia(),
-                                     &conta.NumeroConta(),
-                                     &conta.DigitoConta(),
-                                     &t.Cedente().CodigoCedente(),
-                                     &t.Cedente().DigitoCodigoCedente(),
-                                     &t.Carteira(),
-                                     &t.NossoNumero()};
-    char16_t x = 0;
-    for (const QString* texto : textos)
-        if (!texto->isEmpty()) x ^= *reinterpret_cast<const volatile char16_t*>(texto->constData());
-    (void)x;
-}
 
 }  // namespace
 
@@ -139,22 +123,100 @@ QImage TblCobCodBar::Imagem() const {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The fields the barcode reads, from the beneficiary's account to the title's own (they lie
+// together: see the layout of TblTitulo), and the texts among them; the bank rules read more
+// of the same stretch.
+struct TTrecho {
+    const char* Inicio;
+    const char* Fim;
+};
+
+// Asks for the lines of a stretch ahead of their use. Hints, which never fault: the stretch of
+// a neighbour in the pool may be free or not yet handed out.
+void PedirAdiante(const TTrecho& t, std::ptrdiff_t deslocamento) {
+    for (const char* p = t.Inicio; p < t.Fim; p += 64) __builtin_prefetch(p + deslocamento);
+}
+
+// Reads the title's texts together at the start: a pass over many titles would otherwise wait on
+// memory once for every text, one after another.
+void LerTextosAdiante(const TblTitulo& t) {
+    const TblContaBancaria& conta = t.Cedente().ContaBancaria();
+    const QString* const textos[] = {&conta.Banco().Codigo(),
+                                     &conta.CodigoAgencia(),
+                                     &conta.NumeroConta(),
+                                     &conta.DigitoConta(),
+                                     &t.Cedente().CodigoCedente(),
+                                     &t.Cedente().DigitoCodigoCedente(),
+                                     &t.Carteira(),
+                                     &t.NossoNumero()};
+    char16_t x = 0;
+    for (const QString* texto : textos)
+        if (!texto->isEmpty()) x ^= *reinterpret_cast<const volatile char16_t*>(texto->constData());
+    (void)x;
+}
+
+// The three-digit bank code as a number, or -1 for any other text.
+int NumeroBanco(const QString& codigo) {
+    if (codigo.size() != 3) return -1;
+    const char16_t* c = reinterpret_cast<const char16_t*>(codigo.utf16());
+    int n = 0;
+    for (int i = 0; i < 3; ++i) {
+        const unsigned d = unsigned(c[i]) - u'0';
+        if (d > 9) return -1;
+        n = n * 10 + int(d);
+    }
+    return n;
+}
+
+// The free-field rule of a bank as this thread last found it, kept while the registry stays as
+// it was: the lookup by name and its texts are then skipped for the next title of that bank.
+// The instance is the one the lookup keeps for this thread.
+struct TRegraCampoLivre {
+    int Banco = -1;
+    std::uint64_t Geracao = 0;
+    const orvex::registry::TPublishedMethod* Metodo = nullptr;
+    orvex::TPersistent* Instancia = nullptr;
+};
+constexpr int kRegrasGuardadas = 16;  // more than the banks a batch usually mixes
+thread_local TRegraCampoLivre tRegras[kRegrasGuardadas];
+
+}  // namespace
+
 std::unique_ptr<TblCobCodBar> TblTitulo::CodigoBarra() {
+    const TTrecho trecho{reinterpret_cast<const char*>(&fCedente.ContaBancaria()),
+                         reinterpret_cast<const char*>(&fExtras + 1)};
+    PedirAdiante(trecho, 0);
     LerTextosAdiante(*this);
+    // Titles made one after another lie one after another in the pool, and are mostly asked for
+    // in that order: the next one's stretch is asked for while this one is worked out.
+    PedirAdiante(trecho, std::ptrdiff_t(kBlocoTitulo));
+
     const QString& conta = Cedente().ContaBancaria().Banco().Codigo();
-    const QString banco = CodigoBancoClasse(conta);
+    const int numero = NumeroBanco(conta);
+    // A three-digit code is already the class's code (the usual case).
+    const QString banco = numero >= 0 ? conta : CodigoBancoClasse(conta);
     const qint64 valorFator = FatorVencimento(DataVencimento());
     const qint64 centavos = ValorDocumento().RoundToCents();
 
-    TMetodoBanco m = LocalizarMetodoBanco(
-        banco, QStringLiteral("GetCampoLivreCodigoBarra"),
-        QStringLiteral("Os boletos para o banco %s não estão disponíveis"),
-        QStringLiteral(
-            "A geração de código de barras para títulos do banco %s não está disponível"),
-        conta == u"229" ? QStringLiteral("237") : banco);
-    const QString campoLivre = m.Chamar<TSigCampoLivre>(*this);
+    QString campoLivre;
+    TRegraCampoLivre* regra = numero >= 0 ? &tRegras[numero % kRegrasGuardadas] : nullptr;
+    const std::uint64_t geracao = orvex::registry::Generation();
+    if (regra && regra->Banco == numero && regra->Geracao == geracao) {
+        campoLivre = regra->Metodo->Invoke<TSigCampoLivre>(*regra->Instancia, *this);
+    } else {
+        TMetodoBanco m = LocalizarMetodoBanco(
+            banco, QStringLiteral("GetCampoLivreCodigoBarra"),
+            QStringLiteral("Os boletos para o banco %s não estão disponíveis"),
+            QStringLiteral(
+                "A geração de código de barras para títulos do banco %s não está disponível"),
+            conta == u"229" ? QStringLiteral("237") : banco);
+        if (regra && m.Compartilhada) *regra = {numero, geracao, m.Metodo, m.Compartilhada};
+        campoLivre = m.Chamar<TSigCampoLivre>(*this);
+    }
     // Other banks leave it empty: an empty key is not written where there is none yet.
-    if (banco == u"021")
+    if (numero == 21 || (numero < 0 && banco == u"021"))
         SetChaveASBACE(campoLivre);
     else if (fTemChaveASBACE)
         SetChaveASBACE(QString());
