@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "boleto/cobranca.h"
 #include "boleto/despacho.h"
@@ -179,8 +180,13 @@ struct TRegraCampoLivre {
     const orvex::registry::TPublishedMethod* Metodo = nullptr;
     orvex::TPersistent* Instancia = nullptr;
 };
-constexpr int kRegrasGuardadas = 16;  // more than the banks a batch usually mixes
-thread_local TRegraCampoLivre tRegras[kRegrasGuardadas];
+
+// This thread's rules, one place for each three-digit code.
+TRegraCampoLivre& RegraGuardada(int banco) {
+    thread_local std::vector<TRegraCampoLivre> regras;
+    if (regras.empty()) regras.resize(1000);
+    return regras[std::size_t(banco)];
+}
 
 }  // namespace
 
@@ -195,13 +201,14 @@ std::unique_ptr<TblCobCodBar> TblTitulo::CodigoBarra() {
 
     const QString& conta = Cedente().ContaBancaria().Banco().Codigo();
     const int numero = NumeroBanco(conta);
-    // A three-digit code is already the class's code (the usual case).
-    const QString banco = numero >= 0 ? conta : CodigoBancoClasse(conta);
+    // A three-digit code is already the class's code (the usual case): no copy of it is made.
+    QString classe;
+    const QString& banco = numero >= 0 ? conta : (classe = CodigoBancoClasse(conta));
     const qint64 valorFator = FatorVencimento(DataVencimento());
     const qint64 centavos = ValorDocumento().RoundToCents();
 
     QString campoLivre;
-    TRegraCampoLivre* regra = numero >= 0 ? &tRegras[numero % kRegrasGuardadas] : nullptr;
+    TRegraCampoLivre* regra = numero >= 0 ? &RegraGuardada(numero) : nullptr;
     const std::uint64_t geracao = orvex::registry::Generation();
     if (regra && regra->Banco == numero && regra->Geracao == geracao) {
         campoLivre = regra->Metodo->Invoke<TSigCampoLivre>(*regra->Instancia, *this);
