@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "boleto/cobranca.h"
 #include "boleto/despacho.h"
 #include "boleto/erros.h"
@@ -29,6 +33,72 @@ QString DataTexto(const QDateTime& data) { return data.toString(QStringLiteral("
 
 namespace {
 
+// The 44 positions of a code read eight at a time: five loads, then a sixth of the last eight,
+// whose first four were read already.
+constexpr int kInicioLeitura[6] = {0, 8, 16, 24, 32, 36};
+
+// The weights 2 to 9 from the right over the 43 positions other than the general digit (the
+// fifth, weighing nothing), in the order of the six loads above.
+constexpr auto kPesosGeral = [] {
+    std::array<std::int16_t, 44> porPosicao{};
+    for (int i = 43, peso = 2; i >= 0; --i) {
+        if (i == 4) continue;
+        porPosicao[std::size_t(i)] = std::int16_t(peso);
+        peso = peso == 9 ? 2 : peso + 1;
+    }
+    std::array<std::int16_t, 48> p{};
+    for (int k = 0; k < 6; ++k)
+        for (int j = 0; j < 8; ++j) {
+            const int i = kInicioLeitura[k] + j;
+            // The overlap of the last load is counted once, in the fifth.
+            p[std::size_t(8 * k + j)] = k == 5 && j < 4 ? 0 : porPosicao[std::size_t(i)];
+        }
+    return p;
+}();
+
+// The 44 characters at c: whether they are all digits, and the sum of the digits times their
+// weights (meaningful only when they are).
+int SomaPonderada44(const char16_t* c, const std::array<std::int16_t, 48>& pesos, bool& digitos) {
+#ifdef __SSE2__
+    const __m128i zero = _mm_set1_epi16(std::int16_t(u'0'));
+    const __m128i nove = _mm_set1_epi16(9);
+    __m128i soma = _mm_setzero_si128();
+    __m128i fora = _mm_setzero_si128();
+    for (int k = 0; k < 6; ++k) {
+        const __m128i d = _mm_sub_epi16(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + kInicioLeitura[k])), zero);
+        fora = _mm_or_si128(fora, _mm_subs_epu16(d, nove));  // above 9, or below "0"
+        soma = _mm_add_epi32(soma, _mm_madd_epi16(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                                         pesos.data() + 8 * k))));
+    }
+    digitos = _mm_movemask_epi8(_mm_cmpeq_epi16(fora, _mm_setzero_si128())) == 0xFFFF;
+    soma = _mm_add_epi32(soma, _mm_shuffle_epi32(soma, 0x4E));
+    soma = _mm_add_epi32(soma, _mm_shuffle_epi32(soma, 0xB1));
+    return _mm_cvtsi128_si32(soma);
+#else
+    int soma = 0;
+    digitos = true;
+    for (int k = 0; k < 6; ++k)
+        for (int j = 0; j < 8; ++j) {
+            const unsigned d = unsigned(c[kInicioLeitura[k] + j]) - u'0';
+            digitos &= d <= 9;
+            soma += int(d) * pesos[std::size_t(8 * k + j)];
+        }
+    return soma;
+#endif
+}
+
+// n digits of v (below 10^10) right-justified at out: two halves of five, worked out side by
+// side.
+void EscreverNumero(char16_t* out, int n, qint64 v) {
+    std::uint32_t alto = std::uint32_t(v / 100000), baixo = std::uint32_t(v % 100000);
+    for (int i = n - 1, k = 0; i >= 0; --i, ++k) {
+        std::uint32_t& parte = k < 5 ? baixo : alto;
+        out[i] = char16_t(u'0' + parte % 10);
+        parte /= 10;
+    }
+}
+
 // The digit sums of the doubled digits 0 to 9 (7 doubled is 14, which adds 5).
 constexpr char16_t kDobro[10] = {0, 2, 4, 6, 8, 1, 3, 5, 7, 9};
 
@@ -49,7 +119,10 @@ char16_t* CampoLinha(char16_t* out, const char16_t* digitos, int n) {
 }  // namespace
 
 QString TblCobCodBar::LinhaDigitavel() const {
-    ExigirDigitos(fCodigo);
+    bool digitos = false;
+    if (fCodigo.size() == 44)
+        SomaPonderada44(reinterpret_cast<const char16_t*>(fCodigo.utf16()), kPesosGeral, digitos);
+    if (!digitos) ExigirDigitos(fCodigo);
     if (fCodigo.size() != 44)
         throw Exception(
             Formatar(QStringLiteral("O código de barras deve ter 44 dígitos: %s"), fCodigo));
@@ -257,28 +330,11 @@ std::unique_ptr<TblCobCodBar> TblTitulo::CodigoBarra() {
     std::copy_n(banco.utf16(), 3, c);
     c[3] = u'9';
     c[4] = u'0';  // the general digit, weighing nothing in its own sum
-    qint64 v = valorFator;
-    for (int i = 8; i >= 5; --i, v /= 10) c[i] = char16_t(u'0' + v % 10);
-    v = centavos;
-    for (int i = 18; i >= 9; --i, v /= 10) c[i] = char16_t(u'0' + v % 10);
+    EscreverNumero(c + 5, 4, valorFator);
+    EscreverNumero(c + 9, 10, centavos);
     std::copy_n(campoLivre.utf16(), 25, c + 19);
-    // Weights 2 to 9 from the right over the 43 other digits.
-    static constexpr auto kPesos = [] {
-        std::array<char16_t, 44> p{};
-        for (int i = 43, peso = 2; i >= 0; --i) {
-            if (i == 4) continue;
-            p[std::size_t(i)] = char16_t(peso);
-            peso = peso == 9 ? 2 : peso + 1;
-        }
-        return p;
-    }();
-    int soma = 0;
-    bool digitos = true;
-    for (int i = 0; i < 44; ++i) {
-        const unsigned d = unsigned(c[i]) - u'0';
-        digitos &= d <= 9;
-        soma += int(d) * kPesos[std::size_t(i)];
-    }
+    bool digitos = false;
+    const int soma = SomaPonderada44(c, kPesosGeral, digitos);
     // Every character a digit; the conversion error names the first one that is not.
     if (!digitos)
         for (int k = 0; k < 44; ++k)
