@@ -33,23 +33,24 @@ inline int Digito(QChar ACaractere) {
     return d <= 9 ? int(d) : ValorDigito(ACaractere);
 }
 
-// Whole days from `base` (a midnight) to `data`, the difference truncated toward zero.
-qint64 DiasDesde(const QDate& base, const QDateTime& data) {
-    qint64 dias = base.daysTo(data.date());
-    if (dias < 0 && data.time().msecsSinceStartOfDay() > 0) ++dias;
-    return dias;
-}
-
 }  // namespace
 
 qint64 FatorVencimento(const QDateTime& AData) {
     static const QDate kBase1997(1997, 10, 7);
     static const QDate kBase2025(2025, 2, 22);
-    const QDateTime data = AData.isValid() && AData.date().isValid()
-                               ? AData
-                               : QDateTime(QDate(1899, 12, 30), QTime(0, 0));
-    if (data.date() >= kBase2025) return DiasDesde(kBase2025, data) + 1000;
-    return DiasDesde(kBase1997, data);
+    // An invalid date counts as the zero date (30/12/1899 at midnight). The date and time are
+    // read once: each reading works the calendar out anew.
+    QDate dia = AData.isValid() ? AData.date() : QDate();
+    int ms = 0;
+    if (dia.isValid())
+        ms = AData.time().msecsSinceStartOfDay();
+    else
+        dia = QDate(1899, 12, 30);
+    const bool desde2025 = dia >= kBase2025;
+    // Whole days from the base (a midnight), the difference truncated toward zero.
+    qint64 dias = (desde2025 ? kBase2025 : kBase1997).daysTo(dia);
+    if (dias < 0 && ms > 0) ++dias;
+    return desde2025 ? dias + 1000 : dias;
 }
 
 QString CalcularFatorVencimento(const QDateTime& AData) {
