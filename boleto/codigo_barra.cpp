@@ -213,6 +213,18 @@ void PedirAdiante(const TTrecho& t, std::ptrdiff_t deslocamento) {
     for (const char* p = t.Inicio; p < t.Fim; p += 64) __builtin_prefetch(p + deslocamento);
 }
 
+// The step from the title this thread last worked out to t, when it looks like a walk over the
+// pool; else one block on.
+std::ptrdiff_t PassoAteOProximo(const TblTitulo* t) {
+    thread_local std::uintptr_t ultimo = 0;
+    const std::uintptr_t atual = reinterpret_cast<std::uintptr_t>(t);
+    const std::ptrdiff_t passo = std::ptrdiff_t(atual - ultimo);
+    ultimo = atual;
+    constexpr std::ptrdiff_t kMaximo = 64 * 1024;
+    return passo != 0 && passo > -kMaximo && passo < kMaximo ? passo
+                                                             : std::ptrdiff_t(kBlocoTitulo);
+}
+
 // Reads the title's texts together at the start: a pass over many titles would otherwise wait on
 // memory once for every text, one after another.
 void LerTextosAdiante(const TblTitulo& t) {
@@ -267,10 +279,12 @@ std::unique_ptr<TblCobCodBar> TblTitulo::CodigoBarra() {
     const TTrecho trecho{reinterpret_cast<const char*>(&fCedente.ContaBancaria()),
                          reinterpret_cast<const char*>(&fExtras + 1)};
     PedirAdiante(trecho, 0);
+    // Titles made one after another lie one after another in the pool (upward, or downward once
+    // it hands freed blocks back), and are mostly asked for in that order: the stretch of the
+    // next one, a step on from this one as this one was from the last, is asked for while this
+    // one is worked out.
+    PedirAdiante(trecho, PassoAteOProximo(this));
     LerTextosAdiante(*this);
-    // Titles made one after another lie one after another in the pool, and are mostly asked for
-    // in that order: the next one's stretch is asked for while this one is worked out.
-    PedirAdiante(trecho, std::ptrdiff_t(kBlocoTitulo));
 
     const QString& conta = Cedente().ContaBancaria().Banco().Codigo();
     const int numero = NumeroBanco(conta);
