@@ -9,9 +9,7 @@
 
 namespace boleto {
 
-int ValorDigito(QChar ACaractere) {
-    const char16_t u = ACaractere.unicode();
-    if (u >= u'0' && u <= u'9') return u - u'0';
+void ErroValorDigito(QChar ACaractere) {
     throw EConvertError(
         Formatar(QStringLiteral("'%s' is not a valid integer value"), QString(ACaractere)));
 }
@@ -71,8 +69,6 @@ QString Modulo10(QStringView ADigitos) {
     return NumeroPequeno(digito == 10 ? 0 : digito);
 }
 
-namespace {
-
 int RestoModulo11(QStringView digitos, int base) {
     if (base < 2) base = 2;
     int soma = 0;
@@ -83,8 +79,6 @@ int RestoModulo11(QStringView digitos, int base) {
     }
     return soma % 11;
 }
-
-}  // namespace
 
 QString Modulo11(const QString& ADigitos, int ABase, bool AResto) {
     return Modulo11(QStringView(ADigitos), ABase, AResto);
