@@ -29,10 +29,6 @@ void ExigirDigitos(const QString& texto) {
 
 QString DataTexto(const QDateTime& data) { return data.toString(QStringLiteral("dd/MM/yyyy")); }
 
-}  // namespace
-
-namespace {
-
 // The 44 positions of a code read eight at a time: five loads, then a sixth of the last eight,
 // whose first four were read already.
 constexpr int kInicioLeitura[6] = {0, 8, 16, 24, 32, 36};
@@ -68,8 +64,9 @@ int SomaPonderada44(const char16_t* c, const std::array<std::int16_t, 48>& pesos
         const __m128i d = _mm_sub_epi16(
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + kInicioLeitura[k])), zero);
         fora = _mm_or_si128(fora, _mm_subs_epu16(d, nove));  // above 9, or below "0"
-        soma = _mm_add_epi32(soma, _mm_madd_epi16(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                                                         pesos.data() + 8 * k))));
+        soma = _mm_add_epi32(
+            soma, _mm_madd_epi16(
+                      d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pesos.data() + 8 * k))));
     }
     digitos = _mm_movemask_epi8(_mm_cmpeq_epi16(fora, _mm_setzero_si128())) == 0xFFFF;
     soma = _mm_add_epi32(soma, _mm_shuffle_epi32(soma, 0x4E));
@@ -221,8 +218,7 @@ std::ptrdiff_t PassoAteOProximo(const TblTitulo* t) {
     const std::ptrdiff_t passo = std::ptrdiff_t(atual - ultimo);
     ultimo = atual;
     constexpr std::ptrdiff_t kMaximo = 64 * 1024;
-    return passo != 0 && passo > -kMaximo && passo < kMaximo ? passo
-                                                             : std::ptrdiff_t(kBlocoTitulo);
+    return passo != 0 && passo > -kMaximo && passo < kMaximo ? passo : std::ptrdiff_t(kBlocoTitulo);
 }
 
 // Reads the title's texts together at the start: a pass over many titles would otherwise wait on

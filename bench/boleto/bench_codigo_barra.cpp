@@ -89,8 +89,7 @@ TBeneficiario Beneficiario(const TPlano& p) {
 const std::vector<QDateTime>& DatasProntas() {
     static const std::vector<QDateTime> datas = [] {
         std::vector<QDateTime> d;
-        for (int dia = 0; dia < 407; ++dia)
-            d.emplace_back(kBase2025.addDays(dia), QTime(0, 0));
+        for (int dia = 0; dia < 407; ++dia) d.emplace_back(kBase2025.addDays(dia), QTime(0, 0));
         return d;
     }();
     return datas;
