@@ -367,6 +367,12 @@ public:
     BL_PROPRIEDADE(Currency, ValorDocumento)
     // Instalment number (bank 756).
     BL_PROPRIEDADE(QString, Parcela)
+
+private:
+    struct TExtras;
+    TParte<TExtras> fExtras;
+
+public:
     // 1 registered collection, 0 unregistered.
     BL_PROPRIEDADE_INICIAL(int, CobrancaRegistrada, 1)
     // Selects the last digit of the bank 336 free field.
@@ -376,8 +382,6 @@ private:
     // ChaveASBACE holds a text: here, so that the barcode of another bank clears it without
     // reading the rarer data of every title.
     bool fTemChaveASBACE = false;
-    struct TExtras;
-    TParte<TExtras> fExtras;
 
 public:
     BL_PROPRIEDADE_INICIAL(TTipoOcorrencia, TipoOcorrencia, toRemessaRegistrar)

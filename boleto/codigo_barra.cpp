@@ -273,7 +273,7 @@ TRegraCampoLivre& RegraGuardada(int banco) {
 
 std::unique_ptr<TblCobCodBar> TblTitulo::CodigoBarra() {
     const TTrecho trecho{reinterpret_cast<const char*>(&fCedente.ContaBancaria()),
-                         reinterpret_cast<const char*>(&fExtras + 1)};
+                         reinterpret_cast<const char*>(&fTemChaveASBACE + 1)};
     PedirAdiante(trecho, 0);
     // Titles made one after another lie one after another in the pool (upward, or downward once
     // it hands freed blocks back), and are mostly asked for in that order: the stretch of the
