@@ -165,7 +165,9 @@ private:
     struct TDesmapear {
         void operator()(std::byte* APlaca) const noexcept { ::munmap(APlaca, kPlaca); }
     };
-    static constexpr std::size_t kTamanho = kBlocoTitulo;
+    static constexpr std::size_t kTamanho =
+        (sizeof(TblTitulo) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+        alignof(std::max_align_t);
     static constexpr std::size_t kPlaca = std::size_t(8) << 20;
 
     void NovaPlaca() {

@@ -519,10 +519,6 @@ private:
 
 #undef BL_PROPRIEDADE_EXTRA
 
-// The size of the blocks the titles' pool hands out, one after another.
-inline constexpr std::size_t kBlocoTitulo = (sizeof(TblTitulo) + alignof(std::max_align_t) - 1) /
-                                            alignof(std::max_align_t) * alignof(std::max_align_t);
-
 // The titles of a collection; it owns every title it holds.
 class TblTituloList {
 public:

@@ -204,21 +204,9 @@ struct TTrecho {
     const char* Fim;
 };
 
-// Asks for the lines of a stretch ahead of their use. Hints, which never fault: the stretch of
-// a neighbour in the pool may be free or not yet handed out.
-void PedirAdiante(const TTrecho& t, std::ptrdiff_t deslocamento) {
-    for (const char* p = t.Inicio; p < t.Fim; p += 64) __builtin_prefetch(p + deslocamento);
-}
-
-// The step from the title this thread last worked out to t, when it looks like a walk over the
-// pool; else one block on.
-std::ptrdiff_t PassoAteOProximo(const TblTitulo* t) {
-    thread_local std::uintptr_t ultimo = 0;
-    const std::uintptr_t atual = reinterpret_cast<std::uintptr_t>(t);
-    const std::ptrdiff_t passo = std::ptrdiff_t(atual - ultimo);
-    ultimo = atual;
-    constexpr std::ptrdiff_t kMaximo = 64 * 1024;
-    return passo != 0 && passo > -kMaximo && passo < kMaximo ? passo : std::ptrdiff_t(kBlocoTitulo);
+// Asks for the lines of the stretch together, ahead of their use.
+void PedirAdiante(const TTrecho& t) {
+    for (const char* p = t.Inicio; p < t.Fim; p += 64) __builtin_prefetch(p);
 }
 
 // Reads the title's texts together at the start: a pass over many titles would otherwise wait on
@@ -262,11 +250,11 @@ struct TRegraCampoLivre {
     orvex::TPersistent* Instancia = nullptr;
 };
 
-// This thread's rules, one place for each three-digit code.
+// This thread's rules, one place for each three-digit code. Nothing to destroy at the thread's
+// end, so a thread that used them does not keep the library loaded.
 TRegraCampoLivre& RegraGuardada(int banco) {
-    thread_local std::vector<TRegraCampoLivre> regras;
-    if (regras.empty()) regras.resize(1000);
-    return regras[std::size_t(banco)];
+    thread_local TRegraCampoLivre regras[1000];
+    return regras[banco];
 }
 
 }  // namespace
@@ -274,12 +262,7 @@ TRegraCampoLivre& RegraGuardada(int banco) {
 std::unique_ptr<TblCobCodBar> TblTitulo::CodigoBarra() {
     const TTrecho trecho{reinterpret_cast<const char*>(&fCedente.ContaBancaria()),
                          reinterpret_cast<const char*>(&fTemChaveASBACE + 1)};
-    PedirAdiante(trecho, 0);
-    // Titles made one after another lie one after another in the pool (upward, or downward once
-    // it hands freed blocks back), and are mostly asked for in that order: the stretch of the
-    // next one, a step on from this one as this one was from the last, is asked for while this
-    // one is worked out.
-    PedirAdiante(trecho, PassoAteOProximo(this));
+    PedirAdiante(trecho);
     LerTextosAdiante(*this);
 
     const QString& conta = Cedente().ContaBancaria().Banco().Codigo();
