@@ -69,9 +69,9 @@ void TblContaBancaria::Assign(const TblContaBancaria& AContaBancaria) {
     SetDigitoAgencia(AContaBancaria.DigitoAgencia());
     SetNumeroConta(AContaBancaria.NumeroConta());
     SetDigitoConta(AContaBancaria.DigitoConta());
+    SetPostoAgencia(AContaBancaria.PostoAgencia());
     // Two accounts without the rarer data would copy empty over empty.
     if (!AContaBancaria.fExtras.Existe() && !fExtras.Existe()) return;
-    SetPostoAgencia(AContaBancaria.PostoAgencia());
     SetNomeCliente(AContaBancaria.NomeCliente());
     SetTipoConta(AContaBancaria.TipoConta());
     SetUsoBanco(AContaBancaria.UsoBanco());
@@ -97,10 +97,9 @@ void TblPessoa::Assign(const TblPessoa& APessoa) {
 
 void TblCedente::Assign(const TblCedente& ACedente) {
     TblPessoa::Assign(ACedente);
-    if (ACedente.fExtrasCedente.Existe() || fExtrasCedente.Existe()) {
-        SetCodigoConvenio(ACedente.CodigoConvenio());
+    SetCodigoConvenio(ACedente.CodigoConvenio());
+    if (ACedente.fExtrasCedente.Existe() || fExtrasCedente.Existe())
         SetLinhaDigitavelRecibPagador(ACedente.LinhaDigitavelRecibPagador());
-    }
     SetCodigoCedente(ACedente.CodigoCedente());
     SetDigitoCodigoCedente(ACedente.DigitoCodigoCedente());
     SetCedente7posicoes(ACedente.Cedente7posicoes());
@@ -262,6 +261,7 @@ void TblTitulo::Assign(const TblTitulo& ATitulo) {
     SetTipoIdentificadorBoleto(ATitulo.TipoIdentificadorBoleto());
     SetCobrancaRegistrada(ATitulo.CobrancaRegistrada());
     SetGeraObsevacaoPadraoVariaveis(ATitulo.GeraObsevacaoPadraoVariaveis());
+    SetParcela(ATitulo.Parcela());
     // The rarer data (not DataJuliana or ChaveASBACE), when either title has it.
     if (!ATitulo.fExtras.Existe() && !fExtras.Existe()) return;
     SetOcorrenciaOriginal(ATitulo.OcorrenciaOriginal());
@@ -276,7 +276,6 @@ void TblTitulo::Assign(const TblTitulo& ATitulo) {
     SetDataBaixa(ATitulo.DataBaixa());
     SetDescontoAbatimento(ATitulo.DescontoAbatimento());
     SetValorCobrado(ATitulo.ValorCobrado());
-    SetParcela(ATitulo.Parcela());
 }
 
 QString TblTitulo::CalcularDigitoNossoNumero() {

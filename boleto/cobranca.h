@@ -211,7 +211,6 @@ private:
 
 // What an account rarely carries: made on the first write of one of these properties.
 struct TContaBancariaExtras {
-    QString PostoAgencia;
     QString BancoCorrespondente;
     QString CodigoAgenciaCorrespondente;
     QString DigitoAgenciaCorrespondente;
@@ -247,7 +246,8 @@ public:
 
     BL_PROPRIEDADE(QString, CodigoAgencia)
     BL_PROPRIEDADE(QString, DigitoAgencia)
-    BL_PROPRIEDADE_EXTRA(QString, PostoAgencia)
+    // Read by the barcode of some banks: kept with the account, not among the rarer data.
+    BL_PROPRIEDADE(QString, PostoAgencia)
     BL_PROPRIEDADE(QString, NumeroConta)
     BL_PROPRIEDADE(QString, DigitoConta)
     BL_PROPRIEDADE_EXTRA(QString, BancoCorrespondente)
@@ -316,7 +316,7 @@ public:
     // IdentificacaoEmpresa or CodigoEmpresaBanco.
     void Assign(const TblCedente& ACedente);
 
-    BL_PROPRIEDADE_PARTE(QString, CodigoConvenio, fExtrasCedente)
+    BL_PROPRIEDADE(QString, CodigoConvenio)
     BL_PROPRIEDADE_PARTE(QString, IdentificacaoEmpresa, fExtrasCedente)
     BL_PROPRIEDADE_PARTE(QString, CodigoEmpresaBanco, fExtrasCedente)
     BL_PROPRIEDADE(QString, CodigoCedente)
@@ -327,7 +327,6 @@ public:
 
 private:
     struct TExtrasCedente {
-        QString CodigoConvenio;
         QString IdentificacaoEmpresa;
         QString CodigoEmpresaBanco;
         QString LinhaDigitavelRecibPagador;
@@ -352,37 +351,58 @@ public:
     // QRCodePix or TipoImpressaoBoleto.
     void Assign(const TblTitulo& ATitulo);
 
+private:
+    // What the barcode reads lies together, a few cache lines in a row: the beneficiary (its
+    // account and codes last in it), then the title's own fields that follow.
+    TblCedente fCedente;
+
+public:
+    TblCedente& Cedente() { return fCedente; }
+    const TblCedente& Cedente() const { return fCedente; }
+
+    // The title number at the bank, without its check digit.
+    BL_PROPRIEDADE(QString, NossoNumero)
+    BL_PROPRIEDADE(QString, Carteira)
+    BL_PROPRIEDADE(TDateTime, DataVencimento)
+    BL_PROPRIEDADE(Currency, ValorDocumento)
+    // Instalment number (bank 756).
+    BL_PROPRIEDADE(QString, Parcela)
+
+private:
+    struct TExtras;
+    TParte<TExtras> fExtras;
+
+public:
+    // 1 registered collection, 0 unregistered.
+    BL_PROPRIEDADE_INICIAL(int, CobrancaRegistrada, 1)
+    // Selects the last digit of the bank 336 free field.
+    BL_PROPRIEDADE_INICIAL(int, TipoImpressaoBoleto, 0)
+
+private:
+    // ChaveASBACE holds a text: here, so that the barcode of another bank clears it without
+    // reading the rarer data of every title.
+    bool fTemChaveASBACE = false;
+
+public:
     BL_PROPRIEDADE_INICIAL(TTipoOcorrencia, TipoOcorrencia, toRemessaRegistrar)
     BL_PROPRIEDADE_EXTRA(QString, OcorrenciaOriginal)
     BL_PROPRIEDADE(QString, MotivoRejeicaoComando)
     BL_PROPRIEDADE(QString, LocalPagamento)
 
-    TblCedente& Cedente() { return fCedente; }
-    const TblCedente& Cedente() const { return fCedente; }
     TblPessoa& Sacado() { return fSacado; }
     const TblPessoa& Sacado() const { return fSacado; }
     TblPessoa& SacadoAvalista() { return fSacadoAvalista.Obter(); }
     const TblPessoa& SacadoAvalista() const { return fSacadoAvalista.Ler(); }
 
     BL_PROPRIEDADE(QString, SeuNumero)
-    // The title number at the bank, without its check digit.
-    BL_PROPRIEDADE(QString, NossoNumero)
     BL_PROPRIEDADE_EXTRA(QString, NumeroDocumento)
-    BL_PROPRIEDADE(QString, Carteira)
     BL_PROPRIEDADE_INICIAL(TAceiteDocumento, AceiteDocumento, adNao)
     BL_PROPRIEDADE_INICIAL(TImprimeComprovanteEntrega, ImprimeComprovanteEntrega, aNao)
     BL_PROPRIEDADE_INICIAL(TImprimeFichaRegistro, ImprimeFichaRegistro, tNao)
     BL_PROPRIEDADE_INICIAL(TEspecieDocumento, EspecieDocumento, edRecibo)
 
-private:
-    // ChaveASBACE holds a text: beside the due date, so that the barcode of another bank clears
-    // it without reading the rarer data of every title.
-    bool fTemChaveASBACE = false;
-
-public:
     BL_PROPRIEDADE_EXTRA(TDateTime, DataProcessamento)
     BL_PROPRIEDADE_EXTRA(TDateTime, DataDocumento)
-    BL_PROPRIEDADE(TDateTime, DataVencimento)
     BL_PROPRIEDADE_EXTRA(TDateTime, DataOcorrencia)
     BL_PROPRIEDADE(TDateTime, DataCredito)
     BL_PROPRIEDADE_EXTRA(TDateTime, DataAbatimento)
@@ -390,7 +410,6 @@ public:
     BL_PROPRIEDADE_EXTRA(TDateTime, DataMoraJuros)
     BL_PROPRIEDADE_EXTRA(TDateTime, DataProtesto)
     BL_PROPRIEDADE_EXTRA(TDateTime, DataBaixa)
-    BL_PROPRIEDADE(Currency, ValorDocumento)
     BL_PROPRIEDADE(Currency, ValorDespesaCobranca)
     BL_PROPRIEDADE(Currency, ValorAbatimento)
     BL_PROPRIEDADE(Currency, ValorDesconto)
@@ -407,11 +426,7 @@ public:
     BL_PROPRIEDADE_INICIAL(TEmissaoBoleto, EmissaoBoleto, ebClienteEmite)
     BL_PROPRIEDADE_EXTRA(Currency, DescontoAbatimento)
     BL_PROPRIEDADE_EXTRA(Currency, ValorCobrado)
-    // Instalment number (bank 756).
-    BL_PROPRIEDADE_EXTRA(QString, Parcela)
     BL_PROPRIEDADE_INICIAL(int, TipoIdentificadorBoleto, 4)
-    // 1 registered collection, 0 unregistered.
-    BL_PROPRIEDADE_INICIAL(int, CobrancaRegistrada, 1)
     // Julian-date text of the unregistered boletos of bank 399, filled by the caller.
     BL_PROPRIEDADE_EXTRA(QString, DataJuliana)
     // Set by CodigoBarra: the free field for bank 021, else empty.
@@ -441,9 +456,6 @@ public:
     TQrCodePIX& GerarLocationPix();
     TQrCodePIX& ConsultarLocation();
     std::unique_ptr<TConsultaImediata> ConsultarCobrancaImediataTXId();
-
-    // Selects the last digit of the bank 336 free field.
-    BL_PROPRIEDADE_INICIAL(int, TipoImpressaoBoleto, 0)
 
     // A new barcode object holding the title's 44-digit barcode (sets ChaveASBACE). Raises
     // when the bank has no class or no barcode rule, and refuses a title whose barcode would
@@ -487,12 +499,9 @@ private:
         TDateTime DataBaixa;
         Currency DescontoAbatimento;
         Currency ValorCobrado;
-        QString Parcela;
         QString DataJuliana;
         QString ChaveASBACE;
     };
-    TParte<TExtras> fExtras;
-    TblCedente fCedente;
     TblPessoa fSacado;
 
     friend class TblTituloList;

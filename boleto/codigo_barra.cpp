@@ -4,6 +4,13 @@
 #include <QPainter>
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "boleto/cobranca.h"
 #include "boleto/despacho.h"
@@ -22,27 +29,72 @@ void ExigirDigitos(const QString& texto) {
 
 QString DataTexto(const QDateTime& data) { return data.toString(QStringLiteral("dd/MM/yyyy")); }
 
-// The texts the bank rules make a free field of, read together at the start: a pass over many
-// titles would otherwise wait on memory once for every text.
-void LerTextosAdiante(const TblTitulo& t) {
-    const TblContaBancaria& conta = t.Cedente().ContaBancaria();
-    const QString* const textos[] = {&conta.Banco().Codigo(),
-                                     &conta.CodigoAgencia(),
-                                     &conta.NumeroConta(),
-                                     &conta.DigitoConta(),
-                                     &t.Cedente().CodigoCedente(),
-                                     &t.Cedente().DigitoCodigoCedente(),
-                                     &t.Carteira(),
-                                     &t.NossoNumero()};
-    char16_t x = 0;
-    for (const QString* texto : textos)
-        if (!texto->isEmpty()) x ^= *reinterpret_cast<const volatile char16_t*>(texto->constData());
-    (void)x;
+// The 44 positions of a code read eight at a time: five loads, then a sixth of the last eight,
+// whose first four were read already.
+constexpr int kInicioLeitura[6] = {0, 8, 16, 24, 32, 36};
+
+// The weights 2 to 9 from the right over the 43 positions other than the general digit (the
+// fifth, weighing nothing), in the order of the six loads above.
+constexpr auto kPesosGeral = [] {
+    std::array<std::int16_t, 44> porPosicao{};
+    for (int i = 43, peso = 2; i >= 0; --i) {
+        if (i == 4) continue;
+        porPosicao[std::size_t(i)] = std::int16_t(peso);
+        peso = peso == 9 ? 2 : peso + 1;
+    }
+    std::array<std::int16_t, 48> p{};
+    for (int k = 0; k < 6; ++k)
+        for (int j = 0; j < 8; ++j) {
+            const int i = kInicioLeitura[k] + j;
+            // The overlap of the last load is counted once, in the fifth.
+            p[std::size_t(8 * k + j)] = k == 5 && j < 4 ? 0 : porPosicao[std::size_t(i)];
+        }
+    return p;
+}();
+
+// The 44 characters at c: whether they are all digits, and the sum of the digits times their
+// weights (meaningful only when they are).
+int SomaPonderada44(const char16_t* c, const std::array<std::int16_t, 48>& pesos, bool& digitos) {
+#ifdef __SSE2__
+    const __m128i zero = _mm_set1_epi16(std::int16_t(u'0'));
+    const __m128i nove = _mm_set1_epi16(9);
+    __m128i soma = _mm_setzero_si128();
+    __m128i fora = _mm_setzero_si128();
+    for (int k = 0; k < 6; ++k) {
+        const __m128i d = _mm_sub_epi16(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + kInicioLeitura[k])), zero);
+        fora = _mm_or_si128(fora, _mm_subs_epu16(d, nove));  // above 9, or below "0"
+        soma = _mm_add_epi32(
+            soma, _mm_madd_epi16(
+                      d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pesos.data() + 8 * k))));
+    }
+    digitos = _mm_movemask_epi8(_mm_cmpeq_epi16(fora, _mm_setzero_si128())) == 0xFFFF;
+    soma = _mm_add_epi32(soma, _mm_shuffle_epi32(soma, 0x4E));
+    soma = _mm_add_epi32(soma, _mm_shuffle_epi32(soma, 0xB1));
+    return _mm_cvtsi128_si32(soma);
+#else
+    int soma = 0;
+    digitos = true;
+    for (int k = 0; k < 6; ++k)
+        for (int j = 0; j < 8; ++j) {
+            const unsigned d = unsigned(c[kInicioLeitura[k] + j]) - u'0';
+            digitos &= d <= 9;
+            soma += int(d) * pesos[std::size_t(8 * k + j)];
+        }
+    return soma;
+#endif
 }
 
-}  // namespace
-
-namespace {
+// n digits of v (below 10^10) right-justified at out: two halves of five, worked out side by
+// side.
+void EscreverNumero(char16_t* out, int n, qint64 v) {
+    std::uint32_t alto = std::uint32_t(v / 100000), baixo = std::uint32_t(v % 100000);
+    for (int i = n - 1, k = 0; i >= 0; --i, ++k) {
+        std::uint32_t& parte = k < 5 ? baixo : alto;
+        out[i] = char16_t(u'0' + parte % 10);
+        parte /= 10;
+    }
+}
 
 // The digit sums of the doubled digits 0 to 9 (7 doubled is 14, which adds 5).
 constexpr char16_t kDobro[10] = {0, 2, 4, 6, 8, 1, 3, 5, 7, 9};
@@ -64,7 +116,10 @@ char16_t* CampoLinha(char16_t* out, const char16_t* digitos, int n) {
 }  // namespace
 
 QString TblCobCodBar::LinhaDigitavel() const {
-    ExigirDigitos(fCodigo);
+    bool digitos = false;
+    if (fCodigo.size() == 44)
+        SomaPonderada44(reinterpret_cast<const char16_t*>(fCodigo.utf16()), kPesosGeral, digitos);
+    if (!digitos) ExigirDigitos(fCodigo);
     if (fCodigo.size() != 44)
         throw Exception(
             Formatar(QStringLiteral("O código de barras deve ter 44 dígitos: %s"), fCodigo));
@@ -139,22 +194,102 @@ QImage TblCobCodBar::Imagem() const {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The fields the barcode reads, from the beneficiary's account to the title's own (they lie
+// together: see the layout of TblTitulo), and the texts among them; the bank rules read more
+// of the same stretch.
+struct TTrecho {
+    const char* Inicio;
+    const char* Fim;
+};
+
+// Asks for the lines of the stretch together, ahead of their use.
+void PedirAdiante(const TTrecho& t) {
+    for (const char* p = t.Inicio; p < t.Fim; p += 64) __builtin_prefetch(p);
+}
+
+// Reads the title's texts together at the start: a pass over many titles would otherwise wait on
+// memory once for every text, one after another.
+void LerTextosAdiante(const TblTitulo& t) {
+    const TblContaBancaria& conta = t.Cedente().ContaBancaria();
+    const QString* const textos[] = {&conta.Banco().Codigo(),
+                                     &conta.CodigoAgencia(),
+                                     &conta.NumeroConta(),
+                                     &conta.DigitoConta(),
+                                     &t.Cedente().CodigoCedente(),
+                                     &t.Cedente().DigitoCodigoCedente(),
+                                     &t.Carteira(),
+                                     &t.NossoNumero()};
+    char16_t x = 0;
+    for (const QString* texto : textos)
+        if (!texto->isEmpty()) x ^= *reinterpret_cast<const volatile char16_t*>(texto->constData());
+    (void)x;
+}
+
+// The three-digit bank code as a number, or -1 for any other text.
+int NumeroBanco(const QString& codigo) {
+    if (codigo.size() != 3) return -1;
+    const char16_t* c = reinterpret_cast<const char16_t*>(codigo.utf16());
+    int n = 0;
+    for (int i = 0; i < 3; ++i) {
+        const unsigned d = unsigned(c[i]) - u'0';
+        if (d > 9) return -1;
+        n = n * 10 + int(d);
+    }
+    return n;
+}
+
+// The free-field rule of a bank as this thread last found it, kept while the registry stays as
+// it was: the lookup by name and its texts are then skipped for the next title of that bank.
+// The instance is the one the lookup keeps for this thread.
+struct TRegraCampoLivre {
+    int Banco = -1;
+    std::uint64_t Geracao = 0;
+    const orvex::registry::TPublishedMethod* Metodo = nullptr;
+    orvex::TPersistent* Instancia = nullptr;
+};
+
+// This thread's rules, one place for each three-digit code. Nothing to destroy at the thread's
+// end, so a thread that used them does not keep the library loaded.
+TRegraCampoLivre& RegraGuardada(int banco) {
+    thread_local TRegraCampoLivre regras[1000];
+    return regras[banco];
+}
+
+}  // namespace
+
 std::unique_ptr<TblCobCodBar> TblTitulo::CodigoBarra() {
+    const TTrecho trecho{reinterpret_cast<const char*>(&fCedente.ContaBancaria()),
+                         reinterpret_cast<const char*>(&fTemChaveASBACE + 1)};
+    PedirAdiante(trecho);
     LerTextosAdiante(*this);
+
     const QString& conta = Cedente().ContaBancaria().Banco().Codigo();
-    const QString banco = CodigoBancoClasse(conta);
+    const int numero = NumeroBanco(conta);
+    // A three-digit code is already the class's code (the usual case): no copy of it is made.
+    QString classe;
+    const QString& banco = numero >= 0 ? conta : (classe = CodigoBancoClasse(conta));
     const qint64 valorFator = FatorVencimento(DataVencimento());
     const qint64 centavos = ValorDocumento().RoundToCents();
 
-    TMetodoBanco m = LocalizarMetodoBanco(
-        banco, QStringLiteral("GetCampoLivreCodigoBarra"),
-        QStringLiteral("Os boletos para o banco %s não estão disponíveis"),
-        QStringLiteral(
-            "A geração de código de barras para títulos do banco %s não está disponível"),
-        conta == u"229" ? QStringLiteral("237") : banco);
-    const QString campoLivre = m.Chamar<TSigCampoLivre>(*this);
+    QString campoLivre;
+    TRegraCampoLivre* regra = numero >= 0 ? &RegraGuardada(numero) : nullptr;
+    const std::uint64_t geracao = orvex::registry::Generation();
+    if (regra && regra->Banco == numero && regra->Geracao == geracao) {
+        campoLivre = regra->Metodo->Invoke<TSigCampoLivre>(*regra->Instancia, *this);
+    } else {
+        TMetodoBanco m = LocalizarMetodoBanco(
+            banco, QStringLiteral("GetCampoLivreCodigoBarra"),
+            QStringLiteral("Os boletos para o banco %s não estão disponíveis"),
+            QStringLiteral(
+                "A geração de código de barras para títulos do banco %s não está disponível"),
+            conta == u"229" ? QStringLiteral("237") : banco);
+        if (regra && m.Compartilhada) *regra = {numero, geracao, m.Metodo, m.Compartilhada};
+        campoLivre = m.Chamar<TSigCampoLivre>(*this);
+    }
     // Other banks leave it empty: an empty key is not written where there is none yet.
-    if (banco == u"021")
+    if (numero == 21 || (numero < 0 && banco == u"021"))
         SetChaveASBACE(campoLivre);
     else if (fTemChaveASBACE)
         SetChaveASBACE(QString());
@@ -188,28 +323,11 @@ std::unique_ptr<TblCobCodBar> TblTitulo::CodigoBarra() {
     std::copy_n(banco.utf16(), 3, c);
     c[3] = u'9';
     c[4] = u'0';  // the general digit, weighing nothing in its own sum
-    qint64 v = valorFator;
-    for (int i = 8; i >= 5; --i, v /= 10) c[i] = char16_t(u'0' + v % 10);
-    v = centavos;
-    for (int i = 18; i >= 9; --i, v /= 10) c[i] = char16_t(u'0' + v % 10);
+    EscreverNumero(c + 5, 4, valorFator);
+    EscreverNumero(c + 9, 10, centavos);
     std::copy_n(campoLivre.utf16(), 25, c + 19);
-    // Weights 2 to 9 from the right over the 43 other digits.
-    static constexpr auto kPesos = [] {
-        std::array<char16_t, 44> p{};
-        for (int i = 43, peso = 2; i >= 0; --i) {
-            if (i == 4) continue;
-            p[std::size_t(i)] = char16_t(peso);
-            peso = peso == 9 ? 2 : peso + 1;
-        }
-        return p;
-    }();
-    int soma = 0;
-    bool digitos = true;
-    for (int i = 0; i < 44; ++i) {
-        const unsigned d = unsigned(c[i]) - u'0';
-        digitos &= d <= 9;
-        soma += int(d) * kPesos[std::size_t(i)];
-    }
+    bool digitos = false;
+    const int soma = SomaPonderada44(c, kPesosGeral, digitos);
     // Every character a digit; the conversion error names the first one that is not.
     if (!digitos)
         for (int k = 0; k < 44; ++k)

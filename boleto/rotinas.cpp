@@ -9,9 +9,7 @@
 
 namespace boleto {
 
-int ValorDigito(QChar ACaractere) {
-    const char16_t u = ACaractere.unicode();
-    if (u >= u'0' && u <= u'9') return u - u'0';
+void ErroValorDigito(QChar ACaractere) {
     throw EConvertError(
         Formatar(QStringLiteral("'%s' is not a valid integer value"), QString(ACaractere)));
 }
@@ -33,23 +31,24 @@ inline int Digito(QChar ACaractere) {
     return d <= 9 ? int(d) : ValorDigito(ACaractere);
 }
 
-// Whole days from `base` (a midnight) to `data`, the difference truncated toward zero.
-qint64 DiasDesde(const QDate& base, const QDateTime& data) {
-    qint64 dias = base.daysTo(data.date());
-    if (dias < 0 && data.time().msecsSinceStartOfDay() > 0) ++dias;
-    return dias;
-}
-
 }  // namespace
 
 qint64 FatorVencimento(const QDateTime& AData) {
     static const QDate kBase1997(1997, 10, 7);
     static const QDate kBase2025(2025, 2, 22);
-    const QDateTime data = AData.isValid() && AData.date().isValid()
-                               ? AData
-                               : QDateTime(QDate(1899, 12, 30), QTime(0, 0));
-    if (data.date() >= kBase2025) return DiasDesde(kBase2025, data) + 1000;
-    return DiasDesde(kBase1997, data);
+    // An invalid date counts as the zero date (30/12/1899 at midnight). The date and time are
+    // read once: each reading works the calendar out anew.
+    QDate dia = AData.isValid() ? AData.date() : QDate();
+    int ms = 0;
+    if (dia.isValid())
+        ms = AData.time().msecsSinceStartOfDay();
+    else
+        dia = QDate(1899, 12, 30);
+    const bool desde2025 = dia >= kBase2025;
+    // Whole days from the base (a midnight), the difference truncated toward zero.
+    qint64 dias = (desde2025 ? kBase2025 : kBase1997).daysTo(dia);
+    if (dias < 0 && ms > 0) ++dias;
+    return desde2025 ? dias + 1000 : dias;
 }
 
 QString CalcularFatorVencimento(const QDateTime& AData) {
@@ -70,8 +69,6 @@ QString Modulo10(QStringView ADigitos) {
     return NumeroPequeno(digito == 10 ? 0 : digito);
 }
 
-namespace {
-
 int RestoModulo11(QStringView digitos, int base) {
     if (base < 2) base = 2;
     int soma = 0;
@@ -82,8 +79,6 @@ int RestoModulo11(QStringView digitos, int base) {
     }
     return soma % 11;
 }
-
-}  // namespace
 
 QString Modulo11(const QString& ADigitos, int ABase, bool AResto) {
     return Modulo11(QStringView(ADigitos), ABase, AResto);

@@ -68,7 +68,19 @@ QStringView LimparZerosEsquerda(QStringView ATexto);
 // Removes leading and trailing blanks and control characters (code points up to U+0020).
 using orvex::Trim;
 
-// The decimal value of a digit character; EConvertError for any other character.
-int ValorDigito(QChar ACaractere);
+// The error ValorDigito raises for a character that is not a digit.
+[[noreturn]] void ErroValorDigito(QChar ACaractere);
+
+// The decimal value of a digit character; EConvertError for any other character. Inline: the
+// check digits read every character through it.
+inline int ValorDigito(QChar ACaractere) {
+    const unsigned d = unsigned(ACaractere.unicode()) - u'0';
+    if (d > 9) ErroValorDigito(ACaractere);
+    return int(d);
+}
+
+// The remainder modulo 11 of the digits weighted 2 to ABase from the right (a base below 2
+// counts as 2); EConvertError for a character that is not a digit.
+int RestoModulo11(QStringView ADigitos, int ABase);
 
 }  // namespace boleto

@@ -3,7 +3,8 @@
 // arrays (a copy of every field per title), whose outputs are checked equal to ours before
 // anything is timed. The titles are filled as a host fills them from its beneficiary's account
 // (those texts shared, the title's own made for it), and once more with every text made apart.
-// Filling the titles is timed apart.
+// Filling the titles is timed apart, once with their due dates made beforehand: making a local
+// date and time is the host's cost, and with TZ unset it is most of the filling.
 //
 //   bench_boleto --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
 //   bench/boleto/instrucoes_codigo_barra.sh build   (instructions, under callgrind)
@@ -82,7 +83,20 @@ TBeneficiario Beneficiario(const TPlano& p) {
             Q(p.cedente), Q(p.digitoCedente), Q(p.convenio), Q(p.carteira)};
 }
 
-void Preencher(boleto::TblTitulo& t, const TPlano& p, const TBeneficiario& b) {
+// The due dates of the plans made beforehand, one per day: a local date and time costs a
+// look at the system's time zone each time it is made (with TZ unset), which is the host's
+// cost, not the title's.
+const std::vector<QDateTime>& DatasProntas() {
+    static const std::vector<QDateTime> datas = [] {
+        std::vector<QDateTime> d;
+        for (int dia = 0; dia < 407; ++dia) d.emplace_back(kBase2025.addDays(dia), QTime(0, 0));
+        return d;
+    }();
+    return datas;
+}
+
+void Preencher(boleto::TblTitulo& t, const TPlano& p, const TBeneficiario& b,
+               bool datasProntas = false) {
     auto& conta = t.Cedente().ContaBancaria();
     conta.Banco().SetCodigo(b.banco);
     conta.SetCodigoAgencia(b.agencia);
@@ -94,7 +108,10 @@ void Preencher(boleto::TblTitulo& t, const TPlano& p, const TBeneficiario& b) {
     t.Cedente().SetCodigoConvenio(b.convenio);
     t.SetCarteira(b.carteira);
     t.SetNossoNumero(Q(p.nosso));
-    t.SetDataVencimento(QDateTime(kBase2025.addDays(p.vencimento), QTime(0, 0)));
+    if (datasProntas)
+        t.SetDataVencimento(DatasProntas()[std::size_t(p.vencimento)]);
+    else
+        t.SetDataVencimento(QDateTime(kBase2025.addDays(p.vencimento), QTime(0, 0)));
     t.SetValorDocumento(orvex::Currency::FromCents(p.centavos));
     t.SetParcela(Q(p.parcela));
 }
@@ -102,14 +119,15 @@ void Preencher(boleto::TblTitulo& t, const TPlano& p, const TBeneficiario& b) {
 // Every text of every title made apart, or the beneficiary's texts shared by the titles of one
 // bank, as a host fills titles from one account read once.
 std::vector<std::unique_ptr<boleto::TblTitulo>> Titulos(const std::vector<TPlano>& planos,
-                                                        bool compartilhado) {
+                                                        bool compartilhado,
+                                                        bool datasProntas = false) {
     std::vector<std::unique_ptr<boleto::TblTitulo>> titulos;
     titulos.reserve(planos.size());
     std::vector<TBeneficiario> porBanco;
     for (std::size_t i = 0; i < planos.size(); ++i) {
         titulos.push_back(std::make_unique<boleto::TblTitulo>());
         if (!compartilhado) {
-            Preencher(*titulos.back(), planos[i], Beneficiario(planos[i]));
+            Preencher(*titulos.back(), planos[i], Beneficiario(planos[i]), datasProntas);
             continue;
         }
         if (i < 8) porBanco.push_back(Beneficiario(planos[i]));  // the mix repeats every 8
@@ -330,18 +348,23 @@ void BM_CodigoBarraTextosSeparados(benchmark::State& state) {
 }
 BENCHMARK(BM_CodigoBarraTextosSeparados)->Unit(benchmark::kMillisecond);
 
-// Making and filling 100,000 titles, every text made apart (their freeing not timed).
-void BM_PreencherTitulos(benchmark::State& state) {
+// Making and filling 100,000 titles, every text made apart (their freeing not timed); with the
+// due dates made as they are filled, or made beforehand.
+void PreencherTitulos(benchmark::State& state, bool datasProntas) {
     const auto& planos = TodosPlanos();
+    if (datasProntas) DatasProntas();
     for (auto _ : state) {
-        auto titulos = Titulos(planos, false);
+        auto titulos = Titulos(planos, false, datasProntas);
         state.PauseTiming();
         titulos.clear();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kTitulos);
 }
+void BM_PreencherTitulos(benchmark::State& state) { PreencherTitulos(state, false); }
 BENCHMARK(BM_PreencherTitulos)->Unit(benchmark::kMillisecond);
+void BM_PreencherTitulosDatasProntas(benchmark::State& state) { PreencherTitulos(state, true); }
+BENCHMARK(BM_PreencherTitulosDatasProntas)->Unit(benchmark::kMillisecond);
 
 // One pass of each under callgrind, each counted apart (the script reads the two counts).
 int ContarInstrucoes() {

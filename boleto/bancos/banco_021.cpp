@@ -51,8 +51,7 @@ private:
     // first digit on by one and tries again.
     static int SegundoDigitoAsbace(QStringView ABase, int& APrimeiro) {
         for (;;) {
-            const int r =
-                Modulo11(TNaPilha(ABase + QChar(u'0' + APrimeiro)).Vista(), 7, true).toInt();
+            const int r = RestoModulo11(TNaPilha(ABase + QChar(u'0' + APrimeiro)).Vista(), 7);
             if (r == 0) return 0;
             if (r > 1) return 11 - r;
             APrimeiro = (APrimeiro + 1) % 10;

@@ -33,6 +33,12 @@ public:
     QString CampoLivre(TblTitulo&) { return QString(26, QLatin1Char('1')); }
 };
 class TBancoVazio : public orvex::TPersistent {};
+// A bank whose free-field rule is replaced while titles are being worked out.
+class TBancoTrocado : public orvex::TPersistent {
+public:
+    QString Uns(TblTitulo&) { return QString(25, QLatin1Char('1')); }
+    QString Dois(TblTitulo&) { return QString(25, QLatin1Char('2')); }
+};
 
 }  // namespace
 
@@ -185,4 +191,22 @@ TEST(CodigoBarra, BankClassWithoutTheMethodOrWithAWrongFreeField) {
               "O cálculo do dígito do nosso número para o banco 997 não está disponível");
     EXPECT_EQ(MensagemDe([&] { vazio->Cedente().ContaBancaria().Banco().Nome(); }),
               "O nome do banco 997 não está disponível");
+}
+
+TEST(CodigoBarra, ARuleReplacedInTheRegistryIsTheOneUsedNext) {
+    InicializaUnidades();
+    orvex::registry::RegisterClass<TBancoTrocado>("TblBanco996")
+        .Publish("GetCampoLivreCodigoBarra", &TBancoTrocado::Uns);
+    auto t = Titulo({{"banco", "996"}, {"N", "1"}});
+    EXPECT_EQ(t->CodigoBarra()->Codigo().mid(19), QString(25, QLatin1Char('1')));
+    EXPECT_EQ(t->CodigoBarra()->Codigo().mid(19), QString(25, QLatin1Char('1')));
+
+    orvex::registry::RegisterClass<TBancoTrocado>("TblBanco996")
+        .Publish("GetCampoLivreCodigoBarra", &TBancoTrocado::Dois);
+    EXPECT_EQ(t->CodigoBarra()->Codigo().mid(19), QString(25, QLatin1Char('2')));
+
+    // Titles of other banks in between keep their own rules.
+    auto itau = Exemplo341();
+    EXPECT_EQ(itau->CodigoBarra()->Codigo(), "34193100700000100001091234567800057123457000");
+    EXPECT_EQ(t->CodigoBarra()->Codigo().mid(19), QString(25, QLatin1Char('2')));
 }
