@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "bench/razao.h"
+#include "platform/soap/soap_message.h"
 #include "services/logistics/WS_PamCard.h"
 #include "services/services_init.h"
 
@@ -183,6 +184,31 @@ void BM_PostCurl(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PostCurl)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// The run time's own steps of the same call, without the transfer: where its cost lies.
+void BM_EscreverPedido(benchmark::State& state) {
+    services::InicializaUnidades();
+    const auto req = Pedido();
+    const soap::TCallArg args[] = {{static_cast<const soap::TRemotable*>(req.get()), nullptr}};
+    const soap::TSOAPConverter conversor;
+    for (auto _ : state) benchmark::DoNotOptimize(conversor.MakeRequest(services::WSTransacional::IntfInfo(), 0, args));
+}
+BENCHMARK(BM_EscreverPedido)->Unit(benchmark::kMicrosecond);
+
+void BM_LerResposta(benchmark::State& state) {
+    services::InicializaUnidades();
+    const QByteArray resposta = Resposta();
+    const QByteArray corpo = resposta.mid(resposta.indexOf("\r\n\r\n") + 4);
+    const soap::TCallArg args[] = {{nullptr, nullptr}};
+    const soap::TSOAPConverter conversor;
+    for (auto _ : state) {
+        std::optional<services::responseTO> r;
+        conversor.ProcessResponse(services::WSTransacional::IntfInfo(), 0, corpo,
+                                  "text/xml; charset=utf-8", args, &r);
+        if (!r || r->size() != kCampos) state.SkipWithError("resposta inesperada");
+    }
+}
+BENCHMARK(BM_LerResposta)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,7 +1,13 @@
 #include "platform/soap/xml_tree.h"
 
+#include <expat.h>
+
 #include <QStringDecoder>
-#include <QXmlStreamReader>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/soap/soap_errors.h"
 
@@ -34,19 +40,18 @@ bool HasEncodingDeclaration(const QByteArray& bytes) {
     return end > 0 && bytes.mid(start, end - start).contains("encoding");
 }
 
-ESOAPReplyError Malformed(const QXmlStreamReader& r, const QString& what) {
+ESOAPReplyError Malformed(qint64 line, qint64 column, const QString& what) {
     return ESOAPReplyError(
         QStringLiteral("Resposta SOAP inválida: XML malformado (linha %1, coluna "
                        "%2): %3")
-            .arg(r.lineNumber())
-            .arg(r.columnNumber())
+            .arg(line)
+            .arg(column)
             .arg(what));
 }
 
-using TScope = std::vector<std::pair<QString, QString>>;  // prefix, uri
+using TScope = std::vector<std::pair<QString, QString>>;  // prefix, uri, innermost last
 
-bool ResolveQName(const std::vector<TScope>& scopes, const QString& qname, QString& uri,
-                  QString& local) {
+bool ResolveQName(const TScope& scope, const QString& qname, QString& uri, QString& local) {
     const QString value = qname.trimmed();
     const qsizetype colon = value.indexOf(QLatin1Char(':'));
     const QString prefix = colon < 0 ? QString() : value.left(colon);
@@ -56,12 +61,11 @@ bool ResolveQName(const std::vector<TScope>& scopes, const QString& qname, QStri
         uri = QStringLiteral("http://www.w3.org/XML/1998/namespace");
         return true;
     }
-    for (auto s = scopes.rbegin(); s != scopes.rend(); ++s)
-        for (const auto& [p, u] : *s)
-            if (p == prefix) {
-                uri = u;
-                return true;
-            }
+    for (auto s = scope.rbegin(); s != scope.rend(); ++s)
+        if (s->first == prefix) {
+            uri = s->second;
+            return true;
+        }
     if (prefix.isEmpty()) {  // no default namespace in scope
         uri.clear();
         return true;
@@ -133,84 +137,250 @@ void PreExamina(const Char* p, qsizetype n) {
     }
 }
 
-// Element names and namespaces repeat from element to element: the first few dozen distinct
-// ones are made once and shared by the nodes.
+// Expat gives a qualified name as namespace, this separator and local name. It is no XML
+// character, so neither part can hold it.
+constexpr char kSeparador = '\x01';
+
+// Element and attribute names repeat from element to element, and so do namespace URIs: the
+// first few dozen distinct ones are split and made into text once, and shared by the nodes.
 class TNomes {
 public:
-    QString Obter(QStringView texto) {
-        for (const QString& s : FNomes)
-            if (s == texto) return s;
-        QString novo = texto.toString();
-        if (FNomes.size() < 64) FNomes.push_back(novo);
-        return novo;
+    struct TNome {
+        std::string Bruto;
+        QString Ns, Local;
+    };
+
+    const TNome& Obter(const char* bruto) {
+        for (const auto& n : FNomes)
+            if (std::strcmp(n->Bruto.c_str(), bruto) == 0) return *n;
+        auto novo = std::make_unique<TNome>();
+        novo->Bruto = bruto;
+        if (const char* sep = std::strrchr(bruto, kSeparador)) {
+            novo->Ns = Uri(std::string_view(bruto, std::size_t(sep - bruto)));
+            novo->Local = QString::fromUtf8(sep + 1);
+        } else {
+            novo->Local = QString::fromUtf8(bruto);
+        }
+        if (FNomes.size() >= kMaximo) {
+            FAvulso = std::move(novo);
+            return *FAvulso;
+        }
+        return *FNomes.emplace_back(std::move(novo));
+    }
+
+    QString Uri(std::string_view uri) {
+        for (const auto& [bruto, texto] : FUris)
+            if (bruto == uri) return texto;
+        QString texto = QString::fromUtf8(uri.data(), qsizetype(uri.size()));
+        if (FUris.size() < kMaximo) FUris.emplace_back(std::string(uri), texto);
+        return texto;
     }
 
 private:
-    std::vector<QString> FNomes;
+    static constexpr std::size_t kMaximo = 64;
+    std::vector<std::unique_ptr<TNome>> FNomes;
+    std::unique_ptr<TNome> FAvulso;
+    std::vector<std::pair<std::string, QString>> FUris;
 };
 
-TXmlNode Parse(QXmlStreamReader& r, int maxDepth) {
-    r.setNamespaceProcessing(true);
-    TNomes nomes;
-    TXmlNode root;
-    bool haveRoot = false;
-    std::vector<TXmlNode*> stack;
-    std::vector<TScope> scopes;
-    while (!r.atEnd()) {
-        switch (r.readNext()) {
-            case QXmlStreamReader::DTD:
-                throw DtdRecusado();
-            case QXmlStreamReader::EntityReference:
-                throw ESOAPReplyError(
-                    QStringLiteral("Resposta SOAP inválida: referência a entidade não é aceita"));
-            case QXmlStreamReader::StartElement: {
-                if (static_cast<int>(stack.size()) >= maxDepth)
-                    throw Malformed(r, QStringLiteral("aninhamento profundo demais"));
-                TXmlNode* node;
-                if (stack.empty()) {
-                    if (haveRoot) throw Malformed(r, QStringLiteral("mais de um elemento raiz"));
-                    haveRoot = true;
-                    node = &root;
-                } else {
-                    node = &stack.back()->Children.emplace_back();
-                }
-                node->Ns = nomes.Obter(r.namespaceUri());
-                node->Name = nomes.Obter(r.name());
-                node->Line = r.lineNumber();
-                TScope scope;
-                for (const auto& d : r.namespaceDeclarations())
-                    scope.emplace_back(d.prefix().toString(), d.namespaceUri().toString());
-                scopes.push_back(std::move(scope));
-                for (const auto& a : r.attributes())
-                    node->Attrs.push_back(
-                        {a.namespaceUri().toString(), a.name().toString(), a.value().toString()});
-                if (const TXmlAttr* t = node->Attr(kXsiNs, QStringLiteral("type")))
-                    node->HasXsiType =
-                        ResolveQName(scopes, t->Value, node->XsiTypeNs, node->XsiTypeName);
-                if (const TXmlAttr* t = node->Attr(kSoapEncNs, QStringLiteral("arrayType"))) {
-                    QString v = t->Value;
-                    const qsizetype bracket = v.indexOf(QLatin1Char('['));
-                    if (bracket >= 0) v.truncate(bracket);
-                    node->HasArrayType =
-                        ResolveQName(scopes, v, node->ArrayTypeNs, node->ArrayTypeName);
-                }
-                stack.push_back(node);
-                break;
-            }
-            case QXmlStreamReader::Characters:
-                if (!stack.empty()) stack.back()->Text += r.text();
-                break;
-            case QXmlStreamReader::EndElement:
-                stack.pop_back();
-                scopes.pop_back();
-                break;
-            default:
-                break;
+// Builds the tree from expat's events. Expat is C: a failure inside a handler stops the parser
+// and is raised once it returns.
+class TLeitor {
+public:
+    TLeitor(int maxDepth) : FMaxDepth(maxDepth) {}
+
+    // encoding: what the bytes are in, over any declaration; null: as they declare.
+    TXmlNode Ler(const char* dados, qsizetype n, const char* encoding) {
+        FParser = XML_ParserCreateNS(encoding, kSeparador);
+        if (!FParser) throw std::bad_alloc();
+        const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> dono(FParser,
+                                                                                 XML_ParserFree);
+        XML_SetUserData(FParser, this);
+        XML_SetElementHandler(FParser, Inicio, Fim);
+        XML_SetCharacterDataHandler(FParser, Texto);
+        XML_SetStartNamespaceDeclHandler(FParser, InicioNs);
+        XML_SetEndNamespaceDeclHandler(FParser, FimNs);
+        XML_SetXmlDeclHandler(FParser, Declaracao);
+        XML_SetStartDoctypeDeclHandler(FParser, Doctype);
+        XML_SetEntityDeclHandler(FParser, Entidade);
+        XML_SetUnknownEncodingHandler(FParser, Desconhecida, this);
+        XML_SetParamEntityParsing(FParser, XML_PARAM_ENTITY_PARSING_NEVER);
+        FDados = dados;
+        FTamanho = n;
+        // XML_Parse takes an int: a large reply goes in pieces.
+        constexpr qsizetype kPedaco = 1 << 26;
+        qsizetype feito = 0;
+        do {
+            const qsizetype pedaco = std::min(n - feito, kPedaco);
+            const bool ultimo = feito + pedaco == n;
+            if (XML_Parse(FParser, dados + feito, int(pedaco), ultimo) != XML_STATUS_OK) Falhou();
+            feito += pedaco;
+        } while (feito < n);
+        return std::move(FRaiz);
+    }
+
+    // The encoding a document declared that expat does not know, if that is why it stopped.
+    const std::string& Desconhecida() const { return FDesconhecida; }
+
+private:
+    [[noreturn]] void Falhou() {
+        if (FErro) std::rethrow_exception(FErro);
+        const XML_Error codigo = XML_GetErrorCode(FParser);
+        const qint64 linha = qint64(XML_GetCurrentLineNumber(FParser));
+        const qint64 coluna = qint64(XML_GetCurrentColumnNumber(FParser));
+        if (codigo == XML_ERROR_UNKNOWN_ENCODING && !FDesconhecida.empty()) throw TDesconhecida();
+        if (codigo == XML_ERROR_NO_ELEMENTS && !FTemRaiz)
+            throw Malformed(linha, coluna, QStringLiteral("documento vazio"));
+        if (codigo == XML_ERROR_JUNK_AFTER_DOC_ELEMENT) {
+            const qsizetype i = qsizetype(XML_GetCurrentByteIndex(FParser));
+            if (i >= 0 && i + 1 < FTamanho && FDados[i] == '<' && FDados[i + 1] != '!' &&
+                FDados[i + 1] != '?')
+                throw Malformed(linha, coluna, QStringLiteral("mais de um elemento raiz"));
+        }
+        throw Malformed(linha, coluna, QString::fromUtf8(XML_ErrorString(codigo)));
+    }
+
+    void Parar(std::exception_ptr erro) {
+        if (!FErro) FErro = std::move(erro);
+        XML_StopParser(FParser, XML_FALSE);
+    }
+
+    template <class F>
+    static void Proteger(void* u, F&& f) {
+        auto* l = static_cast<TLeitor*>(u);
+        if (l->FErro) return;
+        try {
+            f(*l);
+        } catch (...) {
+            l->Parar(std::current_exception());
         }
     }
-    if (r.hasError()) throw Malformed(r, r.errorString());
-    if (!haveRoot) throw Malformed(r, QStringLiteral("documento vazio"));
-    return root;
+
+    static void XMLCALL Inicio(void* u, const XML_Char* nome, const XML_Char** atributos) {
+        Proteger(u, [&](TLeitor& l) { l.Abrir(nome, atributos); });
+    }
+
+    void Abrir(const XML_Char* nome, const XML_Char** atributos) {
+        if (static_cast<int>(FPilha.size()) >= FMaxDepth)
+            throw Malformed(qint64(XML_GetCurrentLineNumber(FParser)),
+                            qint64(XML_GetCurrentColumnNumber(FParser)),
+                            QStringLiteral("aninhamento profundo demais"));
+        TXmlNode* node;
+        if (FPilha.empty()) {
+            FTemRaiz = true;
+            node = &FRaiz;
+        } else {
+            node = &FPilha.back()->Children.emplace_back();
+        }
+        const TNomes::TNome& n = FNomes.Obter(nome);
+        node->Ns = n.Ns;
+        node->Name = n.Local;
+        const TXmlAttr* xsiType = nullptr;
+        const TXmlAttr* arrayType = nullptr;
+        if (atributos[0]) {
+            qsizetype quantos = 0;
+            while (atributos[2 * quantos]) ++quantos;
+            node->Attrs.reserve(quantos);
+            for (const XML_Char** a = atributos; *a; a += 2) {
+                const TNomes::TNome& an = FNomes.Obter(a[0]);
+                const TXmlAttr& attr =
+                    node->Attrs.emplace_back(TXmlAttr{an.Ns, an.Local, QString::fromUtf8(a[1])});
+                if (attr.Ns == kXsiNs && attr.Name == QLatin1String("type"))
+                    xsiType = &attr;
+                else if (attr.Ns == kSoapEncNs && attr.Name == QLatin1String("arrayType"))
+                    arrayType = &attr;
+            }
+        }
+        if (xsiType)
+            node->HasXsiType = ResolveQName(FEscopo, xsiType->Value, node->XsiTypeNs,
+                                            node->XsiTypeName);
+        if (arrayType) {
+            QString v = arrayType->Value;
+            const qsizetype bracket = v.indexOf(QLatin1Char('['));
+            if (bracket >= 0) v.truncate(bracket);
+            node->HasArrayType = ResolveQName(FEscopo, v, node->ArrayTypeNs, node->ArrayTypeName);
+        }
+        FPilha.push_back(node);
+    }
+
+    static void XMLCALL Fim(void* u, const XML_Char*) {
+        Proteger(u, [](TLeitor& l) { l.FPilha.pop_back(); });
+    }
+
+    static void XMLCALL Texto(void* u, const XML_Char* s, int len) {
+        Proteger(u, [&](TLeitor& l) {
+            if (l.FPilha.empty()) return;
+            QString& text = l.FPilha.back()->Text;
+            if (text.isNull())
+                text = QString::fromUtf8(s, len);
+            else
+                text += QString::fromUtf8(s, len);
+        });
+    }
+
+    // Declarations of an element come before it starts and end after it ends.
+    static void XMLCALL InicioNs(void* u, const XML_Char* prefixo, const XML_Char* uri) {
+        Proteger(u, [&](TLeitor& l) {
+            l.FEscopo.emplace_back(prefixo ? QString::fromUtf8(prefixo) : QString(),
+                                   uri ? l.FNomes.Uri(uri) : QString());
+        });
+    }
+
+    static void XMLCALL FimNs(void* u, const XML_Char*) {
+        Proteger(u, [](TLeitor& l) { l.FEscopo.pop_back(); });
+    }
+
+    // Expat reads any 1.x as 1.0; a reply in another version is not what it seems.
+    static void XMLCALL Declaracao(void* u, const XML_Char* versao, const XML_Char*, int) {
+        Proteger(u, [&](TLeitor& l) {
+            if (versao && std::strcmp(versao, "1.0") != 0)
+                throw Malformed(qint64(XML_GetCurrentLineNumber(l.FParser)),
+                                qint64(XML_GetCurrentColumnNumber(l.FParser)),
+                                QStringLiteral("versão %1 do XML não suportada")
+                                    .arg(QString::fromUtf8(versao).left(10)));
+        });
+    }
+
+    static void XMLCALL Doctype(void* u, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+        Proteger(u, [](TLeitor&) -> void { throw DtdRecusado(); });
+    }
+
+    static void XMLCALL Entidade(void* u, const XML_Char*, int, const XML_Char*, int,
+                                 const XML_Char*, const XML_Char*, const XML_Char*,
+                                 const XML_Char*) {
+        Proteger(u, [](TLeitor&) -> void { throw DtdRecusado(); });
+    }
+
+    static int XMLCALL Desconhecida(void* u, const XML_Char* nome, XML_Encoding*) {
+        static_cast<TLeitor*>(u)->FDesconhecida = nome;
+        return XML_STATUS_ERROR;
+    }
+
+public:
+    struct TDesconhecida {};
+
+private:
+    int FMaxDepth;
+    XML_Parser FParser = nullptr;
+    const char* FDados = nullptr;
+    qsizetype FTamanho = 0;
+    std::exception_ptr FErro;
+    TNomes FNomes;
+    TXmlNode FRaiz;
+    bool FTemRaiz = false;
+    std::vector<TXmlNode*> FPilha;
+    TScope FEscopo;
+    std::string FDesconhecida;
+};
+
+TXmlNode Ler(const QByteArray& utf8, const char* encoding, int maxDepth) {
+    return TLeitor(maxDepth).Ler(utf8.constData(), utf8.size(), encoding);
+}
+
+// A document decoded to text is parsed as UTF-8, whatever its declaration says.
+TXmlNode LerTexto(const QString& text, int maxDepth) {
+    PreExamina(text.utf16(), text.size());
+    return Ler(text.toUtf8(), "UTF-8", maxDepth);
 }
 
 }  // namespace
@@ -220,25 +390,30 @@ TXmlNode ParseXml(const QByteArray& bytes, const QByteArray& charsetHint, int ma
         QStringDecoder decoder(charsetHint.constData());
         if (decoder.isValid()) {
             const QString text = decoder(bytes);
-            if (!decoder.hasError()) {
-                PreExamina(text.utf16(), text.size());
-                QXmlStreamReader r(text);
-                return Parse(r, maxDepth);
-            }
+            if (!decoder.hasError()) return LerTexto(text, maxDepth);
         }
     }
-    // Text in 16-bit units is scanned as such; every other encoding a service uses writes the
-    // markup characters as single bytes.
+    // Text in 16- or 32-bit units is decoded and scanned as such; every other encoding a
+    // service uses writes the markup characters as single bytes.
     const auto encoding = QStringConverter::encodingForData(bytes);
     if (encoding && *encoding != QStringConverter::Utf8 && *encoding != QStringConverter::Latin1) {
         QStringDecoder decoder(*encoding);
-        const QString text = decoder(bytes);
-        PreExamina(text.utf16(), text.size());
-    } else {
-        PreExamina(bytes.constData(), bytes.size());
+        return LerTexto(decoder(bytes), maxDepth);
     }
-    QXmlStreamReader r(bytes);
-    return Parse(r, maxDepth);
+    PreExamina(bytes.constData(), bytes.size());
+    TLeitor leitor(maxDepth);
+    try {
+        return leitor.Ler(bytes.constData(), bytes.size(), nullptr);
+    } catch (const TLeitor::TDesconhecida&) {
+    }
+    // Expat reads UTF-8, UTF-16, ISO-8859-1 and US-ASCII; the other declared encodings
+    // (windows-1252, ISO-8859-15, ...) are decoded here.
+    QStringDecoder decoder(leitor.Desconhecida().c_str());
+    const QString text = decoder.isValid() ? decoder(bytes) : QString();
+    if (!decoder.isValid() || decoder.hasError())
+        throw Malformed(1, 0, QStringLiteral("codificação %1 não suportada")
+                                  .arg(QString::fromLatin1(leitor.Desconhecida().c_str()).left(40)));
+    return LerTexto(text, maxDepth);
 }
 
 // ---- writer

@@ -31,16 +31,16 @@ struct TXmlNode {
     QString XsiTypeNs, XsiTypeName;
     bool HasArrayType = false;
     QString ArrayTypeNs, ArrayTypeName;  // item type of a SOAP-encoded array, without the [n]
-    qint64 Line = 0;
 
     const TXmlAttr* Attr(const QString& ns, const QString& name) const;
     bool IsNil() const;
     bool HasElementChildren() const { return !Children.empty(); }
 };
 
-// Parses a whole document. A DTD, entity references other than the predefined ones, malformed
-// XML and nesting deeper than maxDepth raise ESOAPReplyError. charsetHint decodes a document
-// without an XML declaration (the HTTP charset); empty means the XML default.
+// Parses a whole document (expat). A DTD, entity references other than the predefined ones,
+// malformed XML, an XML version other than 1.0 and nesting deeper than maxDepth raise
+// ESOAPReplyError. charsetHint decodes a document that declares no encoding (the HTTP charset);
+// empty means the XML default.
 TXmlNode ParseXml(const QByteArray& bytes, const QByteArray& charsetHint = {}, int maxDepth = 512);
 
 // Builds the text of an element tree. Prefixes are given out per namespace on first use; the
