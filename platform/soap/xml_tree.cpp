@@ -3,11 +3,16 @@
 #include <expat.h>
 
 #include <QStringDecoder>
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/soap/soap_errors.h"
 
@@ -85,11 +90,25 @@ bool Em(const Char* p, qsizetype n, qsizetype i, const char* what) {
     return true;
 }
 
+// Where the character c next stands from `from`, or n.
+template <typename Char>
+qsizetype Proximo(const Char* p, qsizetype n, qsizetype from, char c) {
+    if (from >= n) return n;
+    if constexpr (sizeof(Char) == 1) {
+        const void* r = std::memchr(p + from, c, std::size_t(n - from));
+        return r ? static_cast<const Char*>(r) - p : n;
+    } else {
+        for (qsizetype i = from; i < n; ++i)
+            if (p[i] == static_cast<Char>(c)) return i;
+        return n;
+    }
+}
+
 // Where `what` next starts from `from`, or n.
 template <typename Char>
 qsizetype Find(const Char* p, qsizetype n, qsizetype from, const char* what) {
-    for (qsizetype i = from; i < n; ++i)
-        if (p[i] == static_cast<Char>(*what) && Em(p, n, i, what)) return i;
+    for (qsizetype i = Proximo(p, n, from, *what); i < n; i = Proximo(p, n, i + 1, *what))
+        if (Em(p, n, i, what)) return i;
     return n;
 }
 
@@ -102,35 +121,41 @@ ESOAPReplyError DtdRecusado() {
 // than a comment or CDATA) before the XML reader spends time on its declarations, and a start
 // tag with more than kMaxAtributos attributes (an attribute is an '=' outside quotes).
 // Comments, CDATA and processing instructions are stepped over; the parser judges the rest.
+// The characters that end a stretch of a start tag for the scan below.
+bool Especial(unsigned c) { return c == '>' || c == '"' || c == '\'' || c == '='; }
+
 template <typename Char>
 void PreExamina(const Char* p, qsizetype n) {
+    static const auto especiais = [] {
+        std::array<bool, 256> t{};
+        for (unsigned c = 0; c < 256; ++c) t[c] = Especial(c);
+        return t;
+    }();
     qsizetype i = 0;
-    while ((i = Find(p, n, i, "<")) < n) {
-        if (Em(p, n, i, "<!--")) {
-            i = Find(p, n, i + 4, "-->") + 3;
-        } else if (Em(p, n, i, "<![CDATA[")) {
-            i = Find(p, n, i + 9, "]]>") + 3;
-        } else if (Em(p, n, i, "<!")) {
-            throw DtdRecusado();
-        } else if (Em(p, n, i, "<?")) {
+    while ((i = Proximo(p, n, i, '<')) < n) {
+        const Char seguinte = i + 1 < n ? p[i + 1] : Char(0);
+        if (seguinte == Char('!')) {
+            if (Em(p, n, i, "<!--"))
+                i = Find(p, n, i + 4, "-->") + 3;
+            else if (Em(p, n, i, "<![CDATA["))
+                i = Find(p, n, i + 9, "]]>") + 3;
+            else
+                throw DtdRecusado();
+        } else if (seguinte == Char('?')) {
             i = Find(p, n, i + 2, "?>") + 2;
         } else {
             qsizetype atributos = 0;
-            Char aspas = 0;
             for (++i; i < n; ++i) {
-                const Char c = p[i];
-                if (aspas) {
-                    if (c == aspas) aspas = 0;
-                } else if (c == Char('"') || c == Char('\'')) {
-                    aspas = c;
-                } else if (c == Char('=')) {
-                    if (++atributos > kMaxAtributos)
-                        throw ESOAPReplyError(
-                            QStringLiteral("Resposta SOAP inválida: um elemento tem mais de %1 "
-                                           "atributos")
-                                .arg(kMaxAtributos));
-                } else if (c == Char('>')) {
-                    break;
+                const auto c = static_cast<std::make_unsigned_t<Char>>(p[i]);
+                if (c < 256 ? !especiais[c] : true) continue;
+                if (c == '>') break;
+                if (c == '"' || c == '\'') {
+                    i = Proximo(p, n, i + 1, char(c));  // to the closing quote
+                } else if (++atributos > kMaxAtributos) {
+                    throw ESOAPReplyError(
+                        QStringLiteral("Resposta SOAP inválida: um elemento tem mais de %1 "
+                                       "atributos")
+                            .arg(kMaxAtributos));
                 }
             }
         }
@@ -151,15 +176,16 @@ public:
     };
 
     const TNome& Obter(const char* bruto) {
+        const std::string_view nome(bruto);
         for (const auto& n : FNomes)
-            if (std::strcmp(n->Bruto.c_str(), bruto) == 0) return *n;
+            if (n->Bruto.size() == nome.size() && n->Bruto == nome) return *n;
         auto novo = std::make_unique<TNome>();
-        novo->Bruto = bruto;
-        if (const char* sep = std::strrchr(bruto, kSeparador)) {
-            novo->Ns = Uri(std::string_view(bruto, std::size_t(sep - bruto)));
-            novo->Local = QString::fromUtf8(sep + 1);
+        novo->Bruto = nome;
+        if (const auto sep = nome.rfind(kSeparador); sep != std::string_view::npos) {
+            novo->Ns = Uri(nome.substr(0, sep));
+            novo->Local = QString::fromUtf8(bruto + sep + 1, qsizetype(nome.size() - sep - 1));
         } else {
-            novo->Local = QString::fromUtf8(bruto);
+            novo->Local = QString::fromUtf8(bruto, qsizetype(nome.size()));
         }
         if (FNomes.size() >= kMaximo) {
             FAvulso = std::move(novo);
@@ -183,6 +209,21 @@ private:
     std::vector<std::pair<std::string, QString>> FUris;
 };
 
+// The salt of expat's hash tables, which keeps a peer from choosing names that collide. Expat
+// would ask the system for fresh random bytes for every reply; one secret seed per process,
+// mixed with a counter, is as unpredictable from outside and costs no system call.
+unsigned long Sal() {
+    static const std::uint64_t semente = [] {
+        std::random_device r;
+        return (std::uint64_t(r()) << 32) ^ r();
+    }();
+    static std::atomic<std::uint64_t> contador{0};
+    std::uint64_t z = semente + 0x9E3779B97F4A7C15ULL * ++contador;  // splitmix64
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return static_cast<unsigned long>(z ^ (z >> 31));
+}
+
 // Builds the tree from expat's events. Expat is C: a failure inside a handler stops the parser
 // and is raised once it returns.
 class TLeitor {
@@ -195,6 +236,7 @@ public:
         if (!FParser) throw std::bad_alloc();
         const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> dono(FParser,
                                                                                  XML_ParserFree);
+        XML_SetHashSalt(FParser, Sal());
         XML_SetUserData(FParser, this);
         XML_SetElementHandler(FParser, Inicio, Fim);
         XML_SetCharacterDataHandler(FParser, Texto);
@@ -270,7 +312,9 @@ private:
             FTemRaiz = true;
             node = &FRaiz;
         } else {
-            node = &FPilha.back()->Children.emplace_back();
+            auto& irmaos = FPilha.back()->Children;
+            if (irmaos.empty()) irmaos.reserve(4);
+            node = &irmaos.emplace_back();
         }
         const TNomes::TNome& n = FNomes.Obter(nome);
         node->Ns = n.Ns;
