@@ -738,15 +738,24 @@ TSOAPRequest TSOAPConverter::MakeRequest(const TIntfInfo& intf, int method,
     }
     w.EndElement();
 
-    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?><SOAP-ENV:Envelope %2>")
-                      .arg(encoding, w.Declarations());
-    xml += rpc ? QStringLiteral("<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"%1\">").arg(kSoapEncNs)
-               : QStringLiteral("<SOAP-ENV:Body>");
-    xml += w.Result();
-    xml += QStringLiteral("</SOAP-ENV:Body></SOAP-ENV:Envelope>");
-
+    // The envelope around what was written, in one buffer and in the message's encoding.
+    const QByteArrayView corpo = w.Bytes();
     TSOAPRequest req;
-    req.Body = latin1 ? xml.toLatin1() : xml.toUtf8();
+    QByteArray& out = req.Body;
+    out.reserve(corpo.size() + 512);
+    out += "<?xml version=\"1.0\" encoding=\"";
+    out += latin1 ? encoding.toLatin1() : encoding.toUtf8();
+    out += "\"?><SOAP-ENV:Envelope ";
+    w.AppendDeclarations(out);
+    if (rpc) {
+        out += "><SOAP-ENV:Body SOAP-ENV:encodingStyle=\"";
+        out += kSoapEncNs.toLatin1();
+        out += "\">";
+    } else {
+        out += "><SOAP-ENV:Body>";
+    }
+    out.append(corpo);
+    out += "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
     req.SOAPAction = FInv.GetActionURIOfInfo(intf, m.Name);
     req.ContentType = "text/xml; charset=" + encoding.toLatin1();
     return req;

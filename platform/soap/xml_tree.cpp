@@ -4,8 +4,10 @@
 
 #include <QStringDecoder>
 #include <array>
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -462,49 +464,74 @@ TXmlNode ParseXml(const QByteArray& bytes, const QByteArray& charsetHint, int ma
 
 // ---- writer
 
-TXmlWriter::TXmlWriter(bool latin1) : FLatin1(latin1) {}
+TXmlWriter::TXmlWriter(bool latin1) : FLatin1(latin1) { FOut.reserve(2048); }
 
-QString TXmlWriter::Prefix(const QString& uri) {
-    auto it = FPrefixes.find(uri);
-    if (it != FPrefixes.end()) return it->second;
+const TXmlWriter::TPrefixo& TXmlWriter::PrefixOf(const QString& uri) {
+    // The URIs come from the registrations: mostly the very same text as the last time.
+    for (const TPrefixo& p : FPrefixos)
+        if (p.Uri.constData() == uri.constData() && p.Uri.size() == uri.size()) return p;
+    for (const TPrefixo& p : FPrefixos)
+        if (p.Uri == uri) return p;
     const QString prefix = QStringLiteral("NS%1").arg(FNext++);
-    FPrefixes.emplace(uri, prefix);
-    FOrder.emplace_back(prefix, uri);
-    return prefix;
+    return FPrefixos.emplace_back(TPrefixo{uri, prefix, prefix.toStdString()});
 }
 
+QString TXmlWriter::Prefix(const QString& uri) { return PrefixOf(uri).Prefix; }
+
 void TXmlWriter::DeclarePrefix(const QString& prefix, const QString& uri) {
-    if (FPrefixes.count(uri)) return;
-    FPrefixes.emplace(uri, prefix);
-    FOrder.emplace_back(prefix, uri);
+    for (const TPrefixo& p : FPrefixos)
+        if (p.Uri == uri) return;
+    std::string bytes;
+    Encoded(prefix, bytes);
+    FPrefixos.push_back({uri, prefix, std::move(bytes)});
 }
 
 void TXmlWriter::CloseStartTag() {
     if (FStartOpen) {
-        FOut += QLatin1Char('>');
+        FOut += '>';
         FStartOpen = false;
     }
 }
 
+void TXmlWriter::Encoded(QStringView text, std::string& out) const {
+    const qsizetype n = text.size();
+    const char16_t* u = text.utf16();
+    for (qsizetype i = 0; i < n; ++i)
+        if (u[i] >= 0x80) {
+            // what QString's own conversion makes of it, as the whole message used to be
+            const QByteArray b = FLatin1 ? text.toLatin1() : text.toUtf8();
+            out.append(b.constData(), std::size_t(b.size()));
+            return;
+        }
+    const std::size_t at = out.size();
+    out.resize(at + std::size_t(n));
+    char* d = out.data() + at;
+    for (qsizetype i = 0; i < n; ++i) d[i] = char(u[i]);
+}
+
 void TXmlWriter::StartElement(const QString& uri, const QString& name) {
     CloseStartTag();
-    QString qname = uri.isEmpty() ? name : Prefix(uri) + QLatin1Char(':') + name;
-    FOut += QLatin1Char('<');
-    FOut += qname;
-    FStack.push_back(std::move(qname));
+    FOut += '<';
+    const qsizetype inicio = qsizetype(FOut.size());
+    if (!uri.isEmpty()) {
+        FOut += PrefixOf(uri).Bytes;
+        FOut += ':';
+    }
+    Raw(name);
+    FStack.emplace_back(inicio, qsizetype(FOut.size()) - inicio);
     FStartOpen = true;
 }
 
 void TXmlWriter::Attribute(const QString& uri, const QString& name, const QString& value) {
-    FOut += QLatin1Char(' ');
+    FOut += ' ';
     if (!uri.isEmpty()) {
-        FOut += Prefix(uri);
-        FOut += QLatin1Char(':');
+        FOut += PrefixOf(uri).Bytes;
+        FOut += ':';
     }
-    FOut += name;
-    FOut += QLatin1String("=\"");
+    Raw(name);
+    FOut += "=\"";
     Escape(value, true);
-    FOut += QLatin1Char('"');
+    FOut += '"';
 }
 
 void TXmlWriter::QNameAttribute(const QString& uri, const QString& name, const QString& valueUri,
@@ -521,15 +548,16 @@ void TXmlWriter::Text(const QString& text) {
 }
 
 void TXmlWriter::EndElement() {
-    if (FStartOpen) {
-        FOut += QLatin1String("/>");
-        FStartOpen = false;
-    } else {
-        FOut += QLatin1String("</");
-        FOut += FStack.back();
-        FOut += QLatin1Char('>');
-    }
+    const auto [inicio, tamanho] = FStack.back();
     FStack.pop_back();
+    if (FStartOpen) {
+        FOut += "/>";
+        FStartOpen = false;
+        return;
+    }
+    FOut += "</";
+    FOut.append(FOut, std::size_t(inicio), std::size_t(tamanho));
+    FOut += '>';
 }
 
 void TXmlWriter::WriteNode(const TXmlNode& node) {
@@ -543,33 +571,53 @@ void TXmlWriter::WriteNode(const TXmlNode& node) {
     EndElement();
 }
 
-QString TXmlWriter::Declarations() const {
-    QString out;
-    for (const auto& [prefix, uri] : FOrder) {
-        if (!out.isEmpty()) out += QLatin1Char(' ');
-        out += QStringLiteral("xmlns:%1=\"").arg(prefix);
-        for (QChar c : uri) {
-            if (c == QLatin1Char('&'))
-                out += QLatin1String("&amp;");
-            else if (c == QLatin1Char('"'))
-                out += QLatin1String("&quot;");
-            else if (c == QLatin1Char('<'))
-                out += QLatin1String("&lt;");
-            else
-                out += c;
-        }
-        out += QLatin1Char('"');
+void TXmlWriter::AppendDeclarations(QByteArray& out) const {
+    std::string d;
+    for (const TPrefixo& p : FPrefixos) {
+        if (!d.empty()) d += ' ';
+        d += "xmlns:";
+        d += p.Bytes;
+        d += "=\"";
+        QString uri = p.Uri;
+        if (uri.contains(QLatin1Char('&')) || uri.contains(QLatin1Char('"')) ||
+            uri.contains(QLatin1Char('<')))
+            uri.replace(QLatin1Char('&'), QLatin1String("&amp;"))
+                .replace(QLatin1Char('"'), QLatin1String("&quot;"))
+                .replace(QLatin1Char('<'), QLatin1String("&lt;"));
+        Encoded(uri, d);
+        d += '"';
     }
-    return out;
+    out.append(d.data(), qsizetype(d.size()));
 }
 
-void TXmlWriter::Escape(const QString& text, bool attribute) {
+QString TXmlWriter::Declarations() const {
+    QByteArray out;
+    AppendDeclarations(out);
+    return FLatin1 ? QString::fromLatin1(out) : QString::fromUtf8(out);
+}
+
+QString TXmlWriter::Result() const {
+    const QByteArrayView b = Bytes();
+    return FLatin1 ? QString::fromLatin1(b) : QString::fromUtf8(b);
+}
+
+void TXmlWriter::Escape(QStringView text, bool attribute) {
     const qsizetype n = text.size();
-    const char16_t* u = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* u = text.utf16();
+    FOut.reserve(FOut.size() + std::size_t(n));
     // Printable ASCII that needs no reference is copied a run at a time.
     qsizetype corrida = 0;
     const auto copiar = [&](qsizetype ate) {
-        if (ate > corrida) FOut.append(text.constData() + corrida, ate - corrida);
+        if (ate <= corrida) return;
+        const std::size_t at = FOut.size();
+        FOut.resize(at + std::size_t(ate - corrida));
+        char* d = FOut.data() + at;
+        for (qsizetype k = corrida; k < ate; ++k) *d++ = char(u[k]);
+    };
+    const auto referencia = [&](char32_t cp) {
+        char buf[16];
+        const int len = std::snprintf(buf, sizeof buf, "&#%u;", unsigned(cp));
+        FOut.append(buf, std::size_t(len));
     };
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = u[i];
@@ -578,8 +626,8 @@ void TXmlWriter::Escape(const QString& text, bool attribute) {
         corrida = i + 1;
         char32_t cp = c;
         if (QChar::isHighSurrogate(c)) {
-            if (i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
-                cp = QChar::surrogateToUcs4(c, text[i + 1].unicode());
+            if (i + 1 < n && QChar::isLowSurrogate(u[i + 1])) {
+                cp = QChar::surrogateToUcs4(c, u[i + 1]);
                 ++i;
                 corrida = i + 1;
             } else {
@@ -595,43 +643,53 @@ void TXmlWriter::Escape(const QString& text, bool attribute) {
                                  .arg(static_cast<uint>(cp)));
         switch (cp) {
             case '&':
-                FOut += QLatin1String("&amp;");
+                FOut += "&amp;";
                 continue;
             case '<':
-                FOut += QLatin1String("&lt;");
+                FOut += "&lt;";
                 continue;
             case '>':
-                FOut += QLatin1String("&gt;");
+                FOut += "&gt;";
                 continue;
             case '\r':
-                FOut += QLatin1String("&#13;");
+                FOut += "&#13;";
                 continue;
             default:
                 break;
         }
         if (attribute) {
             if (cp == '"') {
-                FOut += QLatin1String("&quot;");
+                FOut += "&quot;";
                 continue;
             }
             if (cp == '\n') {
-                FOut += QLatin1String("&#10;");
+                FOut += "&#10;";
                 continue;
             }
             if (cp == '\t') {
-                FOut += QLatin1String("&#9;");
+                FOut += "&#9;";
                 continue;
             }
         }
-        if (FLatin1 && cp > 0xFF) {
-            FOut += QStringLiteral("&#%1;").arg(static_cast<uint>(cp));
-            continue;
-        }
-        if (cp >= 0x10000) {
-            FOut += text[i - 1];
-            FOut += text[i];
+        if (FLatin1) {
+            if (cp > 0xFF)
+                referencia(cp);
+            else
+                FOut += char(cp);
+        } else if (cp < 0x80) {
+            FOut += char(cp);
+        } else if (cp < 0x800) {
+            FOut += char(0xC0 | (cp >> 6));
+            FOut += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            FOut += char(0xE0 | (cp >> 12));
+            FOut += char(0x80 | ((cp >> 6) & 0x3F));
+            FOut += char(0x80 | (cp & 0x3F));
         } else {
-            FOut += QChar(static_cast<char16_t>(cp));
+            FOut += char(0xF0 | (cp >> 18));
+            FOut += char(0x80 | ((cp >> 12) & 0x3F));
+            FOut += char(0x80 | ((cp >> 6) & 0x3F));
+            FOut += char(0x80 | (cp & 0x3F));
         }
     }
     copiar(n);

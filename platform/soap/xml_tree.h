@@ -2,8 +2,9 @@
 // A small namespace-resolved XML tree for reading replies, and a string writer for requests.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
-#include <map>
+#include <string>
 #include <vector>
 
 namespace soap {
@@ -43,8 +44,9 @@ struct TXmlNode {
 // empty means the XML default.
 TXmlNode ParseXml(const QByteArray& bytes, const QByteArray& charsetHint = {}, int maxDepth = 512);
 
-// Builds the text of an element tree. Prefixes are given out per namespace on first use; the
-// caller declares them (Declarations) on the root it writes around the result.
+// Writes an element tree straight in its encoding (UTF-8, or ISO-8859-1). Prefixes are given
+// out per namespace on first use; the caller declares them (Declarations) on the root it writes
+// around the result.
 class TXmlWriter {
 public:
     // latin1: characters beyond ISO-8859-1 are written as character references.
@@ -61,18 +63,26 @@ public:
     void WriteNode(const TXmlNode& node);  // a whole tree, as read
 
     QString Declarations() const;  // xmlns:p="uri" for every prefix handed out
-    QString& Result() { return FOut; }
+    void AppendDeclarations(QByteArray& out) const;  // the same, encoded
+    QString Result() const;                           // what was written, as text
+    QByteArrayView Bytes() const { return {FOut.data(), qsizetype(FOut.size())}; }  // encoded
 
 private:
+    struct TPrefixo {
+        QString Uri, Prefix;
+        std::string Bytes;  // the prefix, encoded
+    };
+    const TPrefixo& PrefixOf(const QString& uri);
     void CloseStartTag();
-    void Escape(const QString& text, bool attribute);
+    void Raw(QStringView text) { Encoded(text, FOut); }  // names, as the encoding takes them
+    void Escape(QStringView text, bool attribute);
+    void Encoded(QStringView text, std::string& out) const;
 
     bool FLatin1;
-    QString FOut;
-    std::vector<QString> FStack;
+    std::string FOut;
+    std::vector<std::pair<qsizetype, qsizetype>> FStack;  // where each open element's name is
     bool FStartOpen = false;
-    std::map<QString, QString> FPrefixes;             // uri -> prefix
-    std::vector<std::pair<QString, QString>> FOrder;  // prefix, uri in order given out
+    std::vector<TPrefixo> FPrefixos;  // in the order given out
     int FNext = 1;
 };
 
