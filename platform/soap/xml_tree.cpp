@@ -230,7 +230,7 @@ unsigned long Sal() {
 // and is raised once it returns.
 class TLeitor {
 public:
-    TLeitor(int maxDepth) : FMaxDepth(maxDepth) {}
+    explicit TLeitor(int maxDepth) : FMaxDepth(maxDepth) {}
 
     // encoding: what the bytes are in, over any declaration; null: as they declare.
     TXmlNode Ler(const char* dados, qsizetype n, const char* encoding) {
@@ -398,8 +398,11 @@ private:
     }
 
     static int XMLCALL Desconhecida(void* u, const XML_Char* nome, XML_Encoding*) {
-        static_cast<TLeitor*>(u)->FDesconhecida = nome;
-        return XML_STATUS_ERROR;
+        try {
+            static_cast<TLeitor*>(u)->FDesconhecida = nome;
+        } catch (...) {
+        }
+        return XML_STATUS_ERROR;  // decoded by the caller, or refused
     }
 
 public:

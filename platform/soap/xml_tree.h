@@ -1,5 +1,5 @@
 #pragma once
-// A small namespace-resolved XML tree for reading replies, and a string writer for requests.
+// A small namespace-resolved XML tree for reading replies (expat), and a writer for requests.
 
 #include <QByteArray>
 #include <QByteArrayView>
