@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <cstring>
 
 #include "boleto/boleto_form.h"
 #include "boleto/boleto_preencher.h"
@@ -52,8 +53,73 @@ void SalvarPDF(TBoleto& AForm, const QString& ACaminho) {
     QFile::setPermissions(ACaminho, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+// qGray(p) < 128, without the division: Qt's threshold to one bit.
+inline uint Escuro(QRgb p) { return qRed(p) * 11 + qGreen(p) * 16 + qBlue(p) * 5 < 128 * 32; }
+
+// A row of RGB32 pixels to one bit each, black where Escuro; eight white pixels (most of a
+// page) make their byte at once. Qt sets one bit at a time, the most of a page image's time.
+void LinhaMonocromatica(const QRgb* in, int w, uchar* out, qsizetype bytes) {
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        const QRgb* p = in + x;
+        if ((p[0] & p[1] & p[2] & p[3] & p[4] & p[5] & p[6] & p[7] & 0xFFFFFF) == 0xFFFFFF) {
+            out[x >> 3] = 0;
+            continue;
+        }
+        uint b = 0;
+        for (int i = 0; i < 8; ++i) b = (b << 1) | Escuro(p[i]);
+        out[x >> 3] = uchar(b);
+    }
+    std::memset(out + (x >> 3), 0, size_t(bytes - (x >> 3)));
+    for (int i = 0; x < w; ++x, ++i) out[x >> 3] |= uchar(Escuro(in[x]) << (7 - i));
+}
+
+QImage NovaMonocromatica(QSize ATamanho, int ADpm) {
+    QImage mono(ATamanho, QImage::Format_Mono);
+    mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    mono.setDotsPerMeterX(ADpm);
+    mono.setDotsPerMeterY(ADpm);
+    return mono;
+}
+
 QImage Monocromatica(const QImage& AImagem) {
-    return AImagem.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::ThresholdDither);
+    if (AImagem.format() != QImage::Format_RGB32 && AImagem.format() != QImage::Format_ARGB32)
+        return AImagem.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::ThresholdDither);
+    QImage mono = NovaMonocromatica(AImagem.size(), AImagem.dotsPerMeterX());
+    if (mono.isNull()) return mono;
+    mono.setDotsPerMeterY(AImagem.dotsPerMeterY());
+    for (int y = 0; y < AImagem.height(); ++y)
+        LinhaMonocromatica(reinterpret_cast<const QRgb*>(AImagem.constScanLine(y)), AImagem.width(),
+                           mono.scanLine(y), mono.bytesPerLine());
+    return mono;
+}
+
+// The first page of the form at the form's resolution, in one bit, drawn in four strips: a
+// page in colour would hold three and a half megabytes for a moment, a strip a quarter of it
+// (and a strip stays in the cache while it goes to one bit).
+QImage PaginaMonocromatica(TQuickRep& AForm) {
+    constexpr int kLinhas = 288;
+    const QSizeF tamanho = AForm.PreparedPage(1).Size;
+    const int w = qRound(tamanho.width()), h = qRound(tamanho.height());
+    const int dpm = qRound(kUnitsPerInch / 0.0254);
+    QImage mono = NovaMonocromatica(QSize(w, h), dpm);
+    QImage faixa(w, std::min(kLinhas, h), QImage::Format_RGB32);
+    if (mono.isNull() || faixa.isNull()) return {};
+    faixa.setDotsPerMeterX(dpm);
+    faixa.setDotsPerMeterY(dpm);
+    for (int y0 = 0; y0 < h; y0 += kLinhas) {
+        const int linhas = std::min(kLinhas, h - y0);
+        faixa.fill(Qt::white);
+        QPainter p(&faixa);
+        p.translate(0, -y0);
+        p.setClipRect(QRect(0, y0, w, linhas));
+        AForm.RenderPage(1, p);
+        p.end();
+        for (int y = 0; y < linhas; ++y)
+            LinhaMonocromatica(reinterpret_cast<const QRgb*>(faixa.constScanLine(y)), w,
+                               mono.scanLine(y0 + y), mono.bytesPerLine());
+    }
+    return mono;
 }
 
 }  // namespace
@@ -111,9 +177,9 @@ void TblTitulo::SelecionarImpressoraPDF(TBoleto& ABoleto) {
 QImage TblTitulo::ImagemBoleto() {
     auto form = CriarBoletoPreenchido(*this, true);
     form->Prepare();
-    QImage pagina = form->PageImage(1, kUnitsPerInch);
+    QImage pagina = PaginaMonocromatica(*form);
     form->ClearPreparedPages();
-    return Monocromatica(pagina);
+    return pagina;
 }
 
 // The lower part of the page from y 720, x 35 to 762 stretched to the page's width: drawn

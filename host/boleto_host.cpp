@@ -10,10 +10,6 @@
 
 namespace orvex::host {
 
-namespace {
-
-// Written aside and moved into place, as the PDF: a failed write (a full disk) leaves an
-// earlier file whole instead of a truncated image.
 bool GravaPng(const QImage& AImagem, const QString& AArquivo) {
     QSaveFile arquivo(AArquivo);
     if (!arquivo.open(QIODevice::WriteOnly)) return false;
@@ -23,8 +19,6 @@ bool GravaPng(const QImage& AImagem, const QString& AArquivo) {
     }
     return arquivo.commit();
 }
-
-}  // namespace
 
 int ImprimeBoleto(const QString& ATitulo, const QString& APdf, const QString& APng, int ADpi) {
     try {

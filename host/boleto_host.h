@@ -4,7 +4,13 @@
 
 #include <QString>
 
+class QImage;
+
 namespace orvex::host {
+
+// Writes the image aside and moves it into place: a failed write (a full disk) leaves an
+// earlier file whole instead of a truncated image.
+bool GravaPng(const QImage& AImagem, const QString& AArquivo);
 
 // 0 when done; errors go to stderr with 1.
 int ImprimeBoleto(const QString& ATitulo, const QString& APdf, const QString& APng, int ADpi);

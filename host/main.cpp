@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
+#include <QImage>
 #include <QPixmap>
 #include <QPointer>
 #include <QTabWidget>
@@ -59,7 +60,7 @@ public:
 private:
     bool Salva(QWidget* w, const QString& arquivo) {
         QApplication::processEvents();
-        if (w->grab().save(arquivo, "PNG")) return true;
+        if (orvex::host::GravaPng(w->grab().toImage(), arquivo)) return true;
         erro = QStringLiteral("não foi possível gravar ") + arquivo;
         return false;
     }
@@ -247,7 +248,8 @@ int ImportaRetorno(TModulo& modulo, orvex::db::TDatabase& banco, const TPedido& 
                 if (&f != &form) return;
                 const int antes = errosMostrados;
                 form.B_Importa->click();
-                if (!foto.isEmpty()) form.grab().save(foto, "PNG");
+                if (!foto.isEmpty() && !orvex::host::GravaPng(form.grab().toImage(), foto))
+                    Erro(QStringLiteral("não foi possível gravar ") + foto);
                 if (importou && errosMostrados == antes) form.B_Grava->click();
                 gravou = importou && errosMostrados == antes;
                 if (!gravou) DesfazRetorno(form, banco);

@@ -41,6 +41,11 @@ std::unique_ptr<TApplication>& Aplicacao() {
     return app;
 }
 
+template <class T>
+T* CriaForm() {
+    return Aplicacao()->CreateForm<T>();
+}
+
 void ExigeEstado(bool precisaDBSync) {
     switch (estado) {
         case TEstado::naoCarregado:
@@ -77,11 +82,12 @@ void InicializaModulo() {
     if (!Aplicacao()) Aplicacao() = std::make_unique<TApplication>();
     TApplication& app = *Aplicacao();
     orvex::ui::dxInitialize();
-    F_PesquisaGlobal = app.CreateForm<orvex::framework::TF_PesquisaGlobal>();
-    F_PesquisaGlobal2 = app.CreateForm<orvex::framework::TF_PesquisaGlobal2>();
-    F_PesquisaGlobal5 = app.CreateForm<orvex::framework::TF_PesquisaGlobal5>();
-    F_PesquisaGlobal5Report = app.CreateForm<orvex::framework::TF_PesquisaGlobal5Report>();
-    F_Erro = app.CreateForm<TF_Erro>();
+    // The dialogs are made when first used, by the same owner.
+    F_PesquisaGlobal.Arma(CriaForm<orvex::framework::TF_PesquisaGlobal>);
+    F_PesquisaGlobal2.Arma(CriaForm<orvex::framework::TF_PesquisaGlobal2>);
+    F_PesquisaGlobal5.Arma(CriaForm<orvex::framework::TF_PesquisaGlobal5>);
+    F_PesquisaGlobal5Report.Arma(CriaForm<orvex::framework::TF_PesquisaGlobal5Report>);
+    F_Erro.Arma(CriaForm<TF_Erro>);
     DataModule_Library = app.CreateForm<TDataModule_Library>();
     orvex::ui::SetShortDateFormat(QStringLiteral("dd/mm/yyyy"));
     estado = TEstado::carregado;
@@ -111,6 +117,7 @@ void DBSync(void* aplicacao, PGconn* HandleBanco, void* reservado) {
     TApplication& app = *Aplicacao();
     app.CreateHandle();
     app.OnException = [](QObject* sender, const std::exception& e) {
+        // The error dialog is made by the first error it translates.
         if (F_Erro)
             F_Erro->Translate(sender, e);
         else
@@ -187,10 +194,11 @@ void LibExit() {
     for (auto& j : janelasBordero)
         if (!j.isNull()) Aplicacao()->FreeComponent(j.data());
     janelasBordero.clear();
-    orvex::ui::FreeAndNil(F_PesquisaGlobal);
-    orvex::ui::FreeAndNil(F_PesquisaGlobal2);
-    orvex::ui::FreeAndNil(F_PesquisaGlobal5);
-    orvex::ui::FreeAndNil(F_Erro);
+    // Only the dialogs that were used exist.
+    FreeAndNil(F_PesquisaGlobal);
+    FreeAndNil(F_PesquisaGlobal2);
+    FreeAndNil(F_PesquisaGlobal5);
+    FreeAndNil(F_Erro);
     orvex::ui::FreeAndNil(DataModule_Library);
     orvex::ui::dxFinalize();
     // No thread of the module's outlives it.

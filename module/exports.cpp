@@ -10,6 +10,7 @@
 
 #ifdef ORVEX_COM_BOLETO
 #include "boleto/boleto_init.h"
+#include "platform/registry/registry.h"
 #endif
 #ifdef ORVEX_COM_SERVICOS
 #include "platform/soap/registry.h"
@@ -31,11 +32,12 @@ void RegistraServicos() {
 #endif
 
 // Load: the libraries' units first, then the module's start-up block. Nothing may escape into
-// the loader; the exports report a module that did not start.
+// the loader; the exports report a module that did not start. The bank classes register with
+// the class registry when it is first read, not here: most sessions never look a bank up.
 __attribute__((constructor)) void CarregaModulo() {
     try {
 #ifdef ORVEX_COM_BOLETO
-        boleto::InicializaUnidades();
+        orvex::registry::RegisterOnFirstUse(boleto::InicializaUnidades);
 #endif
 #ifdef ORVEX_COM_SERVICOS
         soap::RegisterOnFirstUse(RegistraServicos);

@@ -3,7 +3,7 @@
 // boleto, and the one PDF its size and the ratio to the npm boleto printer measured beside an
 // earlier build on this kind of machine (4.6 to 5.7 ms per boleto, 2.6 MB for 1,000 pages).
 // Peak memory is the process's high-water mark: run one case per process (--benchmark_filter)
-// to read it per case.
+// to read it per case. BOLETOS_PDF=file keeps the one PDF.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -112,6 +112,11 @@ void BM_UmPdfDeMilBoletos(benchmark::State& state) {
         state.counters["MB"] = bytes / 1e6;
         state.counters["x_par_arquivo"] = bytes / kParBytes;
         state.counters["paginas"] = pdf.PageCount();
+    }
+    // BOLETOS_PDF=file keeps the document to look at.
+    if (const QString copia = qEnvironmentVariable("BOLETOS_PDF"); !copia.isEmpty()) {
+        QFile::remove(copia);
+        QFile::copy(arquivo, copia);
     }
     PicoDeMemoria(state);
 }

@@ -1,5 +1,6 @@
 // dlopen of the module (its start-up block included), DBSync on the host's connection with a
 // few session rows, LibExit and unloading. Needs the private server: scripts/with-pg.
+// ORVEX_MODULE names another build of the module to load (to compare two builds side by side).
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -11,6 +12,7 @@
 namespace {
 
 PGconn* conexao = nullptr;
+const char* caminho = ORVEX_MODULE_PATH;
 
 void Exec(const char* sql) { PQclear(PQexec(conexao, sql)); }
 
@@ -26,7 +28,7 @@ void BM_CarregaModuloEDBSync(benchmark::State& state) {
             "('*BDE*dbname', 1, 'orvex'), ('*BDE*LANGUAGE', 2, '1'), "
             "('*BDE*DEFAULT COMPANY', 3, '1')");
         state.ResumeTiming();
-        void* h = dlopen(ORVEX_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        void* h = dlopen(caminho, RTLD_NOW | RTLD_LOCAL);
         if (!h) {
             state.SkipWithError(dlerror());
             return;
@@ -45,6 +47,7 @@ BENCHMARK(BM_CarregaModuloEDBSync)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     if (!std::getenv("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (const char* outro = std::getenv("ORVEX_MODULE"); outro && *outro) caminho = outro;
     if (std::getenv("PGHOST")) {
         conexao = PQconnectdb("");
         if (PQstatus(conexao) != CONNECTION_OK) {

@@ -71,6 +71,9 @@ private:
     unsigned fGeracao = 0;
 };
 
+// Whether the pool was ever made: stopping a pool that never ran makes nothing.
+std::atomic<bool> poolFeito{false};
+
 TPool& Pool() {
     // Destroyed, its threads joined, when the process ends or the library holding it is
     // unloaded. A forked child has none of the parent's threads: they are stopped before the
@@ -78,6 +81,7 @@ TPool& Pool() {
     static TPool pool(QuantosAjudantes());
     static const int antesDoFork = pthread_atfork([] { Pool().Parar(); }, nullptr, nullptr);
     (void)antesDoFork;
+    poolFeito.store(true, std::memory_order_release);
     return pool;
 }
 
@@ -85,7 +89,9 @@ TPool& Pool() {
 
 int QuantosAjudantes() { return int(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)); }
 
-void PararAjudantes() { Pool().Parar(); }
+void PararAjudantes() {
+    if (poolFeito.load(std::memory_order_acquire)) Pool().Parar();
+}
 
 TAjudantes::TAjudantes(int AQuantos, std::function<void()> ATarefa,
                        const std::function<void()>& AParar)

@@ -21,7 +21,45 @@ Registry& Instance() {
     return registry;
 }
 
+struct Pendentes {
+    std::mutex lock;
+    std::vector<void (*)()> registros;
+    std::atomic<bool> algum{false};
+};
+
+Pendentes& Pendencias() {
+    static Pendentes p;
+    return p;
+}
+
+// Set while this thread runs the pending registrations, whose own lookups must not wait.
+thread_local bool rodandoPendentes = false;
+
+void RodaPendentes() {
+    Pendentes& p = Pendencias();
+    if (!p.algum.load(std::memory_order_acquire) || rodandoPendentes) return;
+    // Other threads wait here until the registrations are done.
+    std::lock_guard guard(p.lock);
+    rodandoPendentes = true;
+    struct Fim {
+        ~Fim() { rodandoPendentes = false; }
+    } fim;
+    while (!p.registros.empty()) {
+        void (*registro)() = p.registros.front();
+        p.registros.erase(p.registros.begin());
+        registro();
+    }
+    p.algum.store(false, std::memory_order_release);
+}
+
 }  // namespace
+
+void RegisterOnFirstUse(void (*registration)()) {
+    Pendentes& p = Pendencias();
+    std::lock_guard guard(p.lock);
+    p.registros.push_back(registration);
+    p.algum.store(true, std::memory_order_release);
+}
 
 const TPublishedMethod* TClass::MethodAddress(const QString& name) const {
     std::shared_lock guard(Instance().lock);
@@ -60,6 +98,7 @@ TClass& Register(const QString& name, std::type_index type, TClass::Factory fact
 }
 
 TClass& Class(const QString& name) {
+    RodaPendentes();
     Registry& registry = Instance();
     {
         std::shared_lock guard(registry.lock);
@@ -72,6 +111,7 @@ TClass& Class(const QString& name) {
 }  // namespace detail
 
 const TClass* GetClass(const QString& name) {
+    RodaPendentes();
     Registry& registry = Instance();
     std::shared_lock guard(registry.lock);
     auto it = registry.byName.find(name.toUpper());
@@ -81,6 +121,7 @@ const TClass* GetClass(const QString& name) {
 const TClass& FindClass(const QString& name) { return detail::Class(name); }
 
 QStringList RegisteredClassNames() {
+    RodaPendentes();
     Registry& registry = Instance();
     std::shared_lock guard(registry.lock);
     QStringList names;

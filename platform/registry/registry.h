@@ -194,6 +194,12 @@ void PublishMethod(const QString& className, const QString& methodName, F functi
 // Names of every registered class, in registration order.
 QStringList RegisteredClassNames();
 
+// A unit's registration left for the registry's first lookup (GetClass, FindClass,
+// PublishMethod, RegisteredClassNames) instead of the module's load: its classes are found by
+// name as if registered at load, and a load that never looks a class up does not pay for them.
+// Pending registrations run once, in the order given, before the lookup that needs them.
+void RegisterOnFirstUse(void (*registration)());
+
 // A number that changes whenever a class is registered or a method published or replaced, so
 // that a caller may keep what it looked up for as long as the number stays the same.
 std::uint64_t Generation();

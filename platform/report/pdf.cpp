@@ -7,22 +7,32 @@
 // then carries only its own values, barcode bars and QR modules. libharu's own headers give
 // the page's resources and content streams: the faces take the same names on every page, and
 // a page's content is compressed as the page ends (libharu would keep it whole until saved).
+// A finished page does not stay in libharu either: its objects are written out at once (to a
+// spool, in memory for a short document and in an unnamed temporary file past that) and freed,
+// and the document is saved here, from the spool and libharu's remaining objects, with its own
+// cross-reference table. A document of a thousand boletos so keeps a few bytes per page.
 
+#include <fcntl.h>
 #include <hpdf.h>
+#include <hpdf_doc.h>
 #include <hpdf_pages.h>
 #include <hpdf_streams.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -71,6 +81,57 @@ bool ToWinAnsi(QStringView text, std::string& out) {
     return true;
 }
 
+// What the spool keeps in memory before it goes on to its file.
+constexpr size_t kSpoolInMemory = 256 * 1024;
+
+// Bytes that libharu's streams write, kept in a buffer that moves on to a file when one is
+// given.
+struct TSink {
+    std::string bytes;
+    std::FILE* file = nullptr;
+    quint64 moved = 0;  // bytes already in the file
+    bool failed = false;
+
+    quint64 Size() const { return moved + bytes.size(); }
+    void Move() {
+        if (!file || bytes.empty()) return;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) failed = true;
+        moved += bytes.size();
+        bytes.clear();
+    }
+    static HPDF_STATUS Write(HPDF_Stream s, const HPDF_BYTE* data, HPDF_UINT size) {
+        static_cast<TSink*>(s->attr)->bytes.append(reinterpret_cast<const char*>(data), size);
+        return HPDF_OK;
+    }
+};
+
+// An unnamed file in the temporary folder, readable by this process only (the pages hold the
+// payers' data), gone when closed.
+std::FILE* SpoolFile() {
+    const QByteArray dir = QFile::encodeName(QDir::tempPath());
+    const int fd = ::open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        if (std::FILE* f = ::fdopen(fd, "w+b")) return f;
+        ::close(fd);
+    }
+    return std::tmpfile();
+}
+
+HPDF_UINT ObjectId(const void* obj) {
+    return static_cast<const HPDF_Obj_Header*>(obj)->obj_id & 0x00FFFFFF;
+}
+
+// "N G obj", the object, "endobj", as libharu writes them.
+HPDF_STATUS WriteObject(HPDF_Stream stream, TSink& sink, void* obj) {
+    const auto* h = static_cast<const HPDF_Obj_Header*>(obj);
+    char head[32];
+    std::snprintf(head, sizeof head, "%u %u obj\012", ObjectId(obj), unsigned(h->gen_no));
+    sink.bytes += head;
+    const HPDF_STATUS status = HPDF_Obj_WriteValue(obj, stream, nullptr);
+    sink.bytes += "\012endobj\012";
+    return status;
+}
+
 const char* const kUnicodeFaces[2][2] = {
     {"/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
      "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
@@ -80,6 +141,12 @@ const char* const kUnicodeFaces[2][2] = {
 }  // namespace
 
 struct TQRPdfDocument::Impl {
+    ~Impl() {
+        if (spoolWriter_) HPDF_Stream_Free(spoolWriter_);
+        if (spool_.file) std::fclose(spool_.file);
+        if (pdf) HPDF_Free(pdf);
+    }
+
     HPDF_Doc pdf = nullptr;
     QString error;
     HPDF_STATUS code = HPDF_OK;
@@ -100,8 +167,14 @@ struct TQRPdfDocument::Impl {
         std::string bytes;
         size_t at = 0;
     };
-    std::deque<TPacked> packed_;
+    std::deque<TPacked> packed_;      // shared content and pictures, until saved
+    std::deque<TPacked> pagePacked_;  // the page's own streams, until spooled
     std::string raw_, deflated_;
+
+    // Finished pages' objects, and where each object number is in the spool (-1: not there).
+    TSink spool_;
+    HPDF_Stream spoolWriter_ = nullptr;
+    std::vector<qint64> spooled_;
 
     static TPacked& Of(HPDF_Stream s) { return *static_cast<TPacked*>(s->attr); }
     static HPDF_STATUS Read(HPDF_Stream s, HPDF_BYTE* ptr, HPDF_UINT* size) {
@@ -155,9 +228,9 @@ struct TQRPdfDocument::Impl {
 
     // The stream of `dict` replaced by `bytes`, compressed unless `deflated` says they are.
     // Left to libharu when anything fails.
-    void Pack(HPDF_Dict dict, const std::string* deflated = nullptr) {
+    void Pack(HPDF_Dict dict, std::deque<TPacked>& store, const std::string* deflated = nullptr) {
         HPDF_Stream stream = dict->stream;
-        TPacked& p = packed_.emplace_back();
+        TPacked& p = store.emplace_back();
         if (deflated) {
             p.bytes = *deflated;
         } else {
@@ -170,7 +243,7 @@ struct TQRPdfDocument::Impl {
             }
             if (!raw_.empty()) {
                 if (!Deflate(raw_, deflated_)) {
-                    packed_.pop_back();
+                    store.pop_back();
                     return;
                 }
                 p.bytes.assign(deflated_);  // no room kept beyond the bytes
@@ -178,7 +251,7 @@ struct TQRPdfDocument::Impl {
         }
         HPDF_Stream reader = HPDF_CallbackReader_New(dict->mmgr, &Read, &Seek, &Tell, &Size, &p);
         if (!reader) {
-            packed_.pop_back();
+            store.pop_back();
             error.clear();
             code = HPDF_OK;
             return;
@@ -189,22 +262,196 @@ struct TQRPdfDocument::Impl {
         if (!p.bytes.empty()) dict->write_fn = &WriteFlateFilter;
     }
 
+    // The finished page's own objects (the page, its streams and their lengths) written to the
+    // spool and freed. What pages share (faces, pictures, shared content, the page tree) stays
+    // with libharu until saved; the page tree refers to the page through a stand-in of its
+    // number, an empty page dictionary.
+    void Spool(HPDF_Page page, HPDF_Dict first) {
+        auto* attr = static_cast<HPDF_PageAttr>(page->attr);
+        std::vector<void*> objects{page};
+        for (HPDF_Dict stream : {first, attr->contents}) {
+            if (objects.size() > 1 && stream == first) continue;
+            objects.push_back(stream);
+            objects.push_back(HPDF_Dict_GetItem(stream, "Length", HPDF_OCLASS_NUMBER));
+        }
+        HPDF_Array kids = attr->parent ? static_cast<HPDF_Array>(HPDF_Dict_GetItem(
+                                             attr->parent, "Kids", HPDF_OCLASS_ARRAY))
+                                       : nullptr;
+        auto* kid =
+            kids && kids->list->count
+                ? static_cast<HPDF_Proxy>(HPDF_List_ItemAt(kids->list, kids->list->count - 1))
+                : nullptr;
+        if (!kid || kid->header.obj_class != HPDF_OCLASS_PROXY || kid->obj != page ||
+            std::find(objects.begin(), objects.end(), nullptr) != objects.end())
+            throw EReportError(QStringLiteral("Não foi possível gerar o PDF: página incompleta"));
+
+        if (!spoolWriter_) {
+            spoolWriter_ = HPDF_CallbackWriter_New(pdf->mmgr, &TSink::Write, &spool_);
+            if (!spoolWriter_)
+                throw EReportError(QStringLiteral("Não foi possível gerar o PDF: sem memória"));
+        }
+        HPDF_List entries = pdf->xref->entries;
+        if (spooled_.size() < entries->count) spooled_.resize(entries->count + 256, -1);
+        for (void* obj : objects) {
+            spooled_[ObjectId(obj)] = qint64(spool_.Size());
+            if (WriteObject(spoolWriter_, spool_, obj) != HPDF_OK) {
+                Check();
+                throw EReportError(QStringLiteral("Não foi possível gerar o PDF"));
+            }
+        }
+
+        HPDF_Dict stub = HPDF_Dict_New(pdf->mmgr);
+        if (!stub) throw EReportError(QStringLiteral("Não foi possível gerar o PDF: sem memória"));
+        stub->header = page->header;
+        kid->obj = stub;
+        for (void* obj : objects) {
+            auto* entry = static_cast<HPDF_XrefEntry>(HPDF_List_ItemAt(entries, ObjectId(obj)));
+            entry->obj = obj == page ? stub : nullptr;
+        }
+        for (HPDF_UINT i = pdf->page_list->count; i-- > 0;)
+            if (HPDF_List_ItemAt(pdf->page_list, i) == page) {
+                HPDF_List_RemoveByIndex(pdf->page_list, i);
+                break;
+            }
+        if (pdf->cur_page == page) pdf->cur_page = nullptr;
+        for (void* obj : objects) HPDF_Obj_ForceFree(pdf->mmgr, obj);
+        pagePacked_.clear();
+
+        if (spool_.bytes.size() > kSpoolInMemory) {
+            if (!spool_.file) spool_.file = SpoolFile();
+            if (!spool_.file) spool_.failed = true;
+            spool_.Move();
+        }
+        if (spool_.failed)
+            throw EReportError(
+                QStringLiteral("Não foi possível gerar o PDF: sem espaço para as páginas"));
+    }
+
+    // The whole document into `file`: the header, the spooled pages, the objects libharu still
+    // holds, the cross-reference table and the trailer.
+    void WriteDocument(std::FILE* file) {
+        TSink out;
+        out.file = file;
+        char line[96];
+        std::snprintf(line, sizeof line, "%%PDF-1.%d\012%%\267\276\255\252\012",
+                      2 + int(pdf->pdf_version));
+        out.bytes += line;
+        const quint64 base = out.Size();
+        if (spool_.file) {
+            spool_.Move();
+            if (spool_.failed || std::fflush(spool_.file) != 0)
+                throw EReportError(QStringLiteral("sem espaço para as páginas"));
+            std::rewind(spool_.file);
+            std::vector<char> chunk(64 * 1024);
+            quint64 left = spool_.moved;
+            while (left > 0) {
+                const size_t n = std::fread(chunk.data(), 1, chunk.size(), spool_.file);
+                if (n == 0) throw EReportError(QStringLiteral("páginas ilegíveis"));
+                out.bytes.append(chunk.data(), n);
+                out.Move();
+                left -= std::min<quint64>(left, n);
+            }
+            std::fseek(spool_.file, 0, SEEK_END);
+        }
+        out.bytes += spool_.bytes;
+
+        HPDF_Stream writer = HPDF_CallbackWriter_New(pdf->mmgr, &TSink::Write, &out);
+        if (!writer) throw EReportError(QStringLiteral("sem memória"));
+        HPDF_List entries = pdf->xref->entries;
+        // An embedded face adds its objects (the subset, its descriptor) as it is written.
+        std::vector<quint64> offsets;
+        HPDF_STATUS status = HPDF_OK;
+        for (HPDF_UINT id = 1; id < entries->count && status == HPDF_OK; ++id) {
+            offsets.resize(entries->count, 0);
+            if (id < spooled_.size() && spooled_[id] >= 0) {
+                offsets[id] = base + quint64(spooled_[id]);
+                continue;
+            }
+            auto* entry = static_cast<HPDF_XrefEntry>(HPDF_List_ItemAt(entries, id));
+            offsets[id] = out.Size();
+            status = WriteObject(writer, out, entry->obj);
+            if (out.bytes.size() > kSpoolInMemory) out.Move();
+        }
+        HPDF_Stream_Free(writer);
+        if (status != HPDF_OK) {
+            if (!error.isEmpty()) throw EReportError(error);
+            throw EReportError(
+                QStringLiteral("erro %1 da biblioteca PDF").arg(status, 4, 16, QLatin1Char('0')));
+        }
+
+        const quint64 xref = out.Size();
+        std::snprintf(line, sizeof line, "xref\0120 %u\0120000000000 65535 f\015\012",
+                      unsigned(entries->count));
+        out.bytes += line;
+        for (HPDF_UINT id = 1; id < entries->count; ++id) {
+            auto* entry = static_cast<HPDF_XrefEntry>(HPDF_List_ItemAt(entries, id));
+            std::snprintf(line, sizeof line, "%010llu %05u n\015\012",
+                          static_cast<unsigned long long>(offsets[id]), unsigned(entry->gen_no));
+            out.bytes += line;
+            if (out.bytes.size() > kSpoolInMemory) out.Move();
+        }
+        std::snprintf(line, sizeof line, "trailer\012<<\012/Root %u 0 R\012",
+                      ObjectId(pdf->catalog));
+        out.bytes += line;
+        if (pdf->info) {
+            std::snprintf(line, sizeof line, "/Info %u 0 R\012", ObjectId(pdf->info));
+            out.bytes += line;
+        }
+        std::snprintf(line, sizeof line, "/Size %u\012>>\012startxref\012%llu\012%%%%EOF\012",
+                      unsigned(entries->count), static_cast<unsigned long long>(xref));
+        out.bytes += line;
+        out.Move();
+        if (out.failed) throw EReportError(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+
     // Pictures compressed once per process, whatever the document: the logos of every boleto.
-    static std::string PackedPicture(qint64 key, const std::string& raw) {
+    struct TPicture {
+        std::string bytes;  // deflated rows of 8-bit grey or RGB
+        int width = 0, height = 0;
+        bool gray = false;
+    };
+    static std::shared_ptr<const TPicture> PackedPicture(const QImage& picture) {
         static std::mutex lock;
-        static std::map<qint64, std::string> made;
+        static std::map<qint64, std::shared_ptr<const TPicture>> made;
+        const qint64 key = picture.cacheKey();
         {
             std::lock_guard<std::mutex> guard(lock);
             const auto it = made.find(key);
             if (it != made.end()) return it->second;
         }
-        std::string out;
-        if (!Deflate(raw, out)) return {};
-        out.shrink_to_fit();
+        auto out = std::make_shared<TPicture>();
+        out->gray = picture.isGrayscale();
+        const QImage img =
+            picture.convertToFormat(out->gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+        out->width = img.width();
+        out->height = img.height();
+        const int rowBytes = img.width() * (out->gray ? 1 : 3);
+        std::string raw;
+        raw.resize(size_t(rowBytes) * img.height());
+        for (int y = 0; y < img.height(); ++y)
+            std::memcpy(raw.data() + size_t(y) * rowBytes, img.constScanLine(y), rowBytes);
+        if (raw.empty() || !Deflate(raw, out->bytes)) return nullptr;
+        out->bytes.shrink_to_fit();
         std::lock_guard<std::mutex> guard(lock);
         if (made.size() >= 64) made.clear();
         made.emplace(key, out);
         return out;
+    }
+
+    // What a page prints as its layout has it, compressed once per process: the layouts'
+    // components live as long as the process, and their content is the same in every document
+    // (the base faces take the same names on every page).
+    static std::string PackedShared(const std::string& key, const std::string* made = nullptr) {
+        static std::mutex lock;
+        static std::unordered_map<std::string, std::string> kept;
+        std::lock_guard<std::mutex> guard(lock);
+        if (made) {
+            if (kept.size() >= 64) kept.clear();
+            kept.emplace(key, *made);
+            return *made;
+        }
+        const auto it = kept.find(key);
+        return it == kept.end() ? std::string() : it->second;
     }
 
     static void OnError(HPDF_STATUS code, HPDF_STATUS detail, void* data) {
@@ -252,23 +499,25 @@ struct TQRPdfDocument::Impl {
         return unicode[i];
     }
 
+    // The picture's image object, made from its compressed rows (libharu would take them whole
+    // and copy them once more).
     HPDF_Image Image(const QImage& picture) {
         const auto it = images.find(picture.cacheKey());
         if (it != images.end()) return it->second;
-        const bool gray = picture.isGrayscale();
-        const QImage img =
-            picture.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
-        const int rowBytes = img.width() * (gray ? 1 : 3);
-        std::string raw;
-        raw.resize(size_t(rowBytes) * img.height());
-        for (int y = 0; y < img.height(); ++y)
-            std::memcpy(raw.data() + size_t(y) * rowBytes, img.constScanLine(y), rowBytes);
-        HPDF_Image image = HPDF_LoadRawImageFromMem(
-            pdf, reinterpret_cast<const HPDF_BYTE*>(raw.data()), img.width(), img.height(),
-            gray ? HPDF_CS_DEVICE_GRAY : HPDF_CS_DEVICE_RGB, 8);
-        if (image) {
-            const std::string deflated = PackedPicture(picture.cacheKey(), raw);
-            if (!deflated.empty()) Pack(image, &deflated);
+        HPDF_Image image = nullptr;
+        if (const auto packed = PackedPicture(picture)) {
+            image = HPDF_DictStream_New(pdf->mmgr, pdf->xref);
+            if (image) {
+                image->header.obj_class |= HPDF_OSUBCLASS_XOBJECT;
+                HPDF_STATUS ret = HPDF_Dict_AddName(image, "Type", "XObject");
+                ret += HPDF_Dict_AddName(image, "Subtype", "Image");
+                ret += HPDF_Dict_AddName(image, "ColorSpace",
+                                         packed->gray ? "DeviceGray" : "DeviceRGB");
+                ret += HPDF_Dict_AddNumber(image, "Width", packed->width);
+                ret += HPDF_Dict_AddNumber(image, "Height", packed->height);
+                ret += HPDF_Dict_AddNumber(image, "BitsPerComponent", 8);
+                if (ret == HPDF_OK) Pack(image, packed_, &packed->bytes);
+            }
         }
         images.emplace(picture.cacheKey(), image);
         return image;
@@ -484,9 +733,37 @@ private:
             HPDF_Page_Concat(page_, R(mw * 1000) / 1000, 0, 0, -R(mh * 1000) / 1000, R(target.x()),
                              R(Y(target.y())));
             HPDF_Page_SetRGBFill(page_, 0, 0, 0);
-            for (const TModuleRun& m : runs)
-                HPDF_Page_Rectangle(page_, m.x0, m.y0, m.x1 - m.x0, m.y1 - m.y0);
-            if (!runs.empty()) HPDF_Page_Fill(page_);
+            if (!runs.empty()) {
+                // The first through libharu, which so knows a path is open; the others straight
+                // into the content, as libharu writes them (it clears half a kilobyte per
+                // operator, a thousand times for a QR code).
+                const TModuleRun& first = runs.front();
+                HPDF_Page_Rectangle(page_, first.x0, first.y0, first.x1 - first.x0,
+                                    first.y1 - first.y0);
+                std::string& out = rects_;
+                out.clear();
+                char number[16];
+                auto put = [&](int v) {
+                    const auto r = std::to_chars(number, number + sizeof number, v);
+                    out.append(number, r.ptr);
+                };
+                for (size_t i = 1; i < runs.size(); ++i) {
+                    const TModuleRun& m = runs[i];
+                    put(m.x0);
+                    out += ' ';
+                    put(m.y0);
+                    out += ' ';
+                    put(m.x1 - m.x0);
+                    out += ' ';
+                    put(m.y1 - m.y0);
+                    out += " re\012";
+                }
+                auto* attr = static_cast<HPDF_PageAttr>(page_->attr);
+                if (!out.empty())
+                    HPDF_Stream_Write(attr->stream, reinterpret_cast<const HPDF_BYTE*>(out.data()),
+                                      HPDF_UINT(out.size()));
+                HPDF_Page_Fill(page_);
+            }
             if (!clip) HPDF_Page_GRestore(page_);
             fill_ = QColor();
         } else {
@@ -541,6 +818,7 @@ private:
     HPDF_Font font_ = nullptr;
     qreal fontSize_ = 0;
     std::vector<TLine> lines_;
+    std::string rects_;
 };
 
 // Whether an item paints something that hides what lies under it (a background, a picture):
@@ -577,9 +855,7 @@ TQRPdfDocument::TQRPdfDocument(const QString& title) : d(std::make_unique<Impl>(
     d->Check();
 }
 
-TQRPdfDocument::~TQRPdfDocument() {
-    if (d->pdf) HPDF_Free(d->pdf);
-}
+TQRPdfDocument::~TQRPdfDocument() = default;
 
 int TQRPdfDocument::PageCount() const { return d->pages; }
 
@@ -640,33 +916,43 @@ void TQRPdfDocument::AddPage(const TQRPreparedPage& p) {
         } else {
             HPDF_Dict stream = nullptr;
             HPDF_Page_New_Content_Stream(page, &stream);
-            HPDF_Page_GSave(page);
-            for (size_t i = 0; i < n; ++i)
-                if (common[i]) painter.Item(p.Items[i]);
-            painter.EndText();
-            HPDF_Page_GRestore(page);
+            const std::string made = Impl::PackedShared(key);
+            if (made.empty()) {
+                HPDF_Page_GSave(page);
+                for (size_t i = 0; i < n; ++i)
+                    if (common[i]) painter.Item(p.Items[i]);
+                painter.EndText();
+                HPDF_Page_GRestore(page);
+            }
             HPDF_Page_New_Content_Stream(page, nullptr);
-            d->Pack(stream);
+            if (made.empty()) {
+                const size_t before = d->packed_.size();
+                d->Pack(stream, d->packed_);
+                if (d->packed_.size() > before) Impl::PackedShared(key, &d->packed_.back().bytes);
+            } else {
+                d->Pack(stream, d->packed_, &made);
+            }
             d->shared.emplace(std::move(key), stream);
             painter.Reset();
         }
         // The page's first stream stays empty (the streams after it took its filter when
         // they were made).
-        d->Pack(first);
+        d->Pack(first, d->pagePacked_);
     }
     for (size_t i = 0; i < n; ++i)
         if (!common[i] && Draws(p.Items[i])) painter.Item(p.Items[i]);
     painter.EndText();
     auto* attr = static_cast<HPDF_PageAttr>(page->attr);
-    d->Pack(attr->contents);
+    d->Pack(attr->contents, d->pagePacked_);
     attr->stream = attr->contents->stream;
     // The procedure sets are a hint no reader has needed since PDF 1.4; each page's list of
     // them would cost a kilobyte of the document's memory.
     if (auto* resources =
             static_cast<HPDF_Dict>(HPDF_Dict_GetItem(page, "Resources", HPDF_OCLASS_DICT)))
         HPDF_Dict_RemoveElement(resources, "ProcSet");
-    ++d->pages;
     d->Check();
+    d->Spool(page, first);
+    ++d->pages;
 }
 
 void TQRPdfDocument::Save(const QString& fileName) {
@@ -680,13 +966,21 @@ void TQRPdfDocument::Save(const QString& fileName) {
                                .arg(fileName, file.errorString()));
     file.close();
     const QByteArray temp = QFile::encodeName(file.fileName());
-    HPDF_SaveToFile(d->pdf, temp.constData());
-    if (!d->error.isEmpty()) {
-        const QString e = d->error;
+    try {
+        std::FILE* out = std::fopen(temp.constData(), "wb");
+        if (!out) throw EReportError(QString::fromLocal8Bit(std::strerror(errno)));
+        try {
+            d->WriteDocument(out);
+        } catch (...) {
+            std::fclose(out);
+            throw;
+        }
+        if (std::fclose(out) != 0) throw EReportError(QString::fromLocal8Bit(std::strerror(errno)));
+    } catch (const EReportError& e) {
         d->error.clear();
         d->code = HPDF_OK;
-        throw EReportError(
-            QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, e));
+        throw EReportError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
+                               .arg(fileName, e.Message()));
     }
     // A file replaced keeps its permissions; a new one gets the usual ones.
     const QFileDevice::Permissions usual = QFileDevice::ReadOwner | QFileDevice::WriteOwner |

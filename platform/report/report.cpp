@@ -665,9 +665,27 @@ void TQuickRep::RenderPage(int n, QPainter& painter) const {
         return p;
     };
 
+    // Drawn under a clip (a page in strips), what cannot reach it is left out: a page's texts
+    // laid out again for every strip would cost more than the strips save.
+    const bool culling = painter.hasClipping();
+    const QRectF clip = culling ? painter.clipBoundingRect() : QRectF();
+    const qreal pxPerPt = sy * kUnitsPerInch / 72.0;
+
     painter.save();
     for (const TQRPrintedItem& item : page.Items) {
         const QRectF dr = dev(item.Rect);
+        if (culling) {
+            // Lines reach half their width past the rectangle; a text may take two lines of
+            // its font below the top.
+            const qreal m = std::max({item.PenWidth, item.Frame.Width, qreal(1)}) * sx + 2;
+            QRectF reach = dr.adjusted(-m, -m, m, m);
+            if (item.kind == TQRPrintedItem::Kind::Text) {
+                const qreal font = item.Font.pointSizeF() > 0 ? item.Font.pointSizeF() * pxPerPt
+                                                              : item.Font.pixelSize() * sy;
+                reach.setBottom(std::max(reach.bottom(), dr.top() + 2 * font + m));
+            }
+            if (!reach.intersects(clip)) continue;
+        }
         // State is set where it is used: a save and restore around every item costs more
         // than the item on a PDF page.
         if (!item.Transparent) painter.fillRect(dr, item.Color);

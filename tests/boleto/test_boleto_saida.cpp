@@ -64,6 +64,7 @@ TEST(BoletoSaida, PdfDeUmaPaginaComLinhaDigitavelPagadorCodigoDeBarrasEQrCode) {
     TPdf pdf{t->GerarPDF(QString(), QStringLiteral("A"), mensagens)};
     ASSERT_TRUE(QFileInfo::exists(pdf.caminho));
     EXPECT_EQ(orvex::test::PaginasPdf(pdf.caminho), 1);
+    EXPECT_EQ(orvex::test::ErrosDeReferenciasCruzadas(pdf.caminho), QStringList());
     EXPECT_TRUE(
         Executa("pdfinfo", {pdf.caminho}).contains(QRegularExpression("Page size:\\s+595")));
     EXPECT_EQ(mensagens, (QStringList{"Conceder desconto de R$ 10,00",
@@ -158,6 +159,59 @@ TEST(BoletoSaida, UmPdfDeOitoBancosLeCadaPagina) {
         EXPECT_TRUE(texto.contains(u"MARIA DA SILVA SOUZA"));
         EXPECT_TRUE(texto.contains(u"Ficha de Compensação"));
     }
+}
+
+// A document longer than what its spool keeps in memory: every page is its own, in order,
+// the cross-reference table exact; a document saved, given more pages and saved again holds
+// them all.
+TEST(BoletoSaida, PdfDeMuitasPaginasGuardaCadaUmaEmOrdem) {
+    const char* const bancos[] = {
+        "Cedente.ContaBancaria.Banco.Codigo=033\nCedente.ContaBancaria.CodigoAgencia=4321\n"
+        "Cedente.CodigoCedente=1234567\nCarteira=101",
+        "Cedente.ContaBancaria.Banco.Codigo=748\nCedente.ContaBancaria.CodigoAgencia=0710\n"
+        "Cedente.ContaBancaria.PostoAgencia=05\nCarteira=1\nCedente.CodigoCedente=12345",
+        "Cedente.ContaBancaria.Banco.Codigo=104\nCedente.ContaBancaria.CodigoAgencia=0123\n"
+        "Carteira=1\nCedente.CodigoCedente=123456\nCedente.DigitoCodigoCedente=7",
+    };
+    constexpr int kPaginas = 240;
+    std::vector<std::unique_ptr<TblTitulo>> titulos;
+    for (int i = 0; i < kPaginas; ++i)
+        titulos.push_back(TituloDe(
+            "comum.titulo",
+            QStringLiteral("Sacado.Nome=Pagador %1\nNossoNumero=%2\n").arg(i + 1).arg(20000 + i) +
+                QString::fromUtf8(bancos[i % std::size(bancos)])));
+    QTemporaryDir dir;
+    const QString metade = dir.filePath("metade.pdf"), todas = dir.filePath("todas.pdf");
+    {
+        orvex::report::TQRPdfDocument pdf(QStringLiteral("Boletos"));
+        for (int i = 0; i < kPaginas; ++i) {
+            pdf.AddPages(*CriarBoletoPreenchido(*titulos[i]));
+            if (i + 1 == kPaginas / 2) pdf.Save(metade);
+        }
+        pdf.Save(todas);
+    }
+    // Past what the spool keeps in memory (a quarter of a megabyte).
+    EXPECT_GT(QFileInfo(todas).size(), 300 * 1024);
+    for (const auto& [arquivo, paginas] :
+         {std::pair{metade, kPaginas / 2}, std::pair{todas, kPaginas}}) {
+        SCOPED_TRACE(arquivo.toStdString());
+        EXPECT_EQ(orvex::test::ErrosDeReferenciasCruzadas(arquivo), QStringList());
+        EXPECT_EQ(orvex::test::PaginasPdf(arquivo), paginas);
+        for (int n : {1, paginas / 2, paginas}) {
+            SCOPED_TRACE(n);
+            const QString texto = Executa("pdftotext", {"-layout", "-f", QString::number(n), "-l",
+                                                        QString::number(n), arquivo, "-"});
+            EXPECT_TRUE(texto.contains(QStringLiteral("PAGADOR %1\n").arg(n)) ||
+                        texto.contains(QStringLiteral("PAGADOR %1 ").arg(n)))
+                << texto.toStdString();
+            EXPECT_TRUE(texto.contains(titulos[n - 1]->CodigoBarra()->LinhaDigitavel()));
+        }
+    }
+    // The last page's barcode reads back.
+    Executa("pdftoppm", {"-r", "150", "-png", "-singlefile", "-f", QString::number(kPaginas), "-l",
+                         QString::number(kPaginas), todas, dir.filePath("p")});
+    EXPECT_TRUE(Codigos(dir.filePath("p.png"))
+                    .contains("I2/5:" + titulos[kPaginas - 1]->CodigoBarra()->Codigo()));
 }
 
 TEST(BoletoSaida, PdfPrivadoComONomeDoTitulo) {
@@ -264,6 +318,14 @@ TEST(BoletoSaida, ImagensDaPaginaEDaFichaDeCompensacao) {
     EXPECT_TRUE(Codigos(dir.filePath("pagina.png")).contains(codigo));
     EXPECT_TRUE(Codigos(dir.filePath("pagina.png")).contains("QR-Code:" + kBrCode));
     EXPECT_TRUE(Codigos(dir.filePath("ficha.png")).contains(codigo));
+
+    // Pixel for pixel what Qt's own threshold conversion makes of the page in colour, its last
+    // pixels too (794 is no multiple of eight).
+    auto form = CriarBoletoPreenchido(*t, true);
+    const QImage cor = form->PageImage(1, orvex::report::kUnitsPerInch);
+    const QImage qt = cor.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::ThresholdDither);
+    EXPECT_EQ(pagina, qt);
+    EXPECT_EQ(pagina.dotsPerMeterX(), cor.dotsPerMeterX());
 }
 
 TEST(BoletoSaida, ImagemDaVarianteUsaOFormularioGeral) {

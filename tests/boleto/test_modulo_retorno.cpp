@@ -1,23 +1,16 @@
 // The helper threads of a loaded library: a large return read on them, LibExit and unloading
 // end them, and the library loads and reads again.
-#include <dirent.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 #include <thread>
 
+#include "support/processo.h"
+
 namespace {
 
-int Threads() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') ++n;
-        closedir(d);
-    }
-    return n;
-}
+constexpr auto Threads = orvex::test::ThreadsDoProcesso;
 
 struct Biblioteca {
     void* h = dlopen(ORVEX_MODULO_RETORNO_PATH, RTLD_NOW | RTLD_LOCAL);

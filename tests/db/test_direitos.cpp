@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/pg_sessao.h"
 #include "support/pg_test_db.h"
 
 namespace {
@@ -20,49 +21,7 @@ using orvex::test::ScopedTestDatabase;
 using orvex::test::ScopedTestLogin;
 
 // A connection of one login, after the module's start-up (role, company).
-class Sessao {
-public:
-    explicit Sessao(PGconn* c) : c_(c) {}
-    ~Sessao() { PQfinish(c_); }
-    Sessao(const Sessao&) = delete;
-    Sessao& operator=(const Sessao&) = delete;
-
-    // The first column of the first row ("" without rows); the server's error raises.
-    std::string Valor(const std::string& sql) {
-        PGresult* r = PQexec(c_, sql.c_str());
-        const auto st = PQresultStatus(r);
-        if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
-            const char* m = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
-            std::string e = m ? m : PQerrorMessage(c_);
-            PQclear(r);
-            throw std::runtime_error(e);
-        }
-        std::string v = PQntuples(r) > 0 && !PQgetisnull(r, 0, 0) ? PQgetvalue(r, 0, 0)
-                                                                    : PQcmdTuples(r);
-        PQclear(r);
-        return v;
-    }
-    // The first column of every row, a line each.
-    std::string Linhas(const std::string& sql) {
-        PGresult* r = PQexec(c_, sql.c_str());
-        std::string v;
-        for (int i = 0; i < PQntuples(r); ++i) v += std::string(PQgetvalue(r, i, 0)) + "\n";
-        PQclear(r);
-        return v;
-    }
-    // The server's message for a statement that must fail ("<no error>" when it did not).
-    std::string Erro(const std::string& sql) {
-        try {
-            Valor(sql);
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "<no error>";
-    }
-
-private:
-    PGconn* c_;
-};
+using Sessao = orvex::test::TSessao;
 
 const char* const kSemValor = "O Valor Liquído tem que ser maior que zero!";
 const char* const kContaNaoPertence =

@@ -66,10 +66,7 @@ TEST_F(BorderoComoLogin, TheWalkOfABordereauFromTheListToTheReleaseAndItsUndo) {
     // Rights of the window as the session package gives them.
     Raw("CALL pkg_orvex.set_programa('TF_BORDERO')");
     Abre();
-    QStringList empresas;
-    for (int i = 0; i < lista->DBLookupComboBox1->count(); ++i)
-        empresas << lista->DBLookupComboBox1->itemText(i);
-    EXPECT_EQ(empresas, (QStringList{"( 01) Orvex Demonstração Ltda",
+    EXPECT_EQ(Empresas(), (QStringList{"( 01) Orvex Demonstração Ltda",
                                      "( 02) Comercial Exemplo S.A.", "<Todas>"}));
     EXPECT_EQ(Bordereaux(), (QStringList{"6", "3", "2", "1"}));
     const int todas = lista->DBLookupComboBox1->findData(QVariant(0.0));

@@ -8,52 +8,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/pg_sessao.h"
 #include "support/pg_test_db.h"
 
 namespace {
 
-class Sessao {
-public:
-    explicit Sessao(const orvex::test::ScopedTestDatabase& db) : c_(db.connect()) {}
-    ~Sessao() { PQfinish(c_); }
-    Sessao(const Sessao&) = delete;
-    Sessao& operator=(const Sessao&) = delete;
-
-    // The first column of the first row (empty without rows); the server's error raises.
-    std::string Valor(const std::string& sql) {
-        PGresult* r = PQexec(c_, sql.c_str());
-        const auto st = PQresultStatus(r);
-        if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
-            const char* m = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
-            std::string e = m ? m : PQerrorMessage(c_);
-            PQclear(r);
-            throw std::runtime_error(e);
-        }
-        std::string v = PQntuples(r) > 0 && !PQgetisnull(r, 0, 0) ? PQgetvalue(r, 0, 0) : "";
-        PQclear(r);
-        return v;
-    }
-
-    // What the server reports for a statement that fails.
-    struct Erro {
-        std::string mensagem, detalhe, sqlstate, restricao, tabela, coluna;
-    };
-    Erro Falha(const std::string& sql) {
-        PGresult* r = PQexec(c_, sql.c_str());
-        auto campo = [r](int f) {
-            const char* v = PQresultErrorField(r, f);
-            return std::string(v ? v : "");
-        };
-        Erro e{campo(PG_DIAG_MESSAGE_PRIMARY), campo(PG_DIAG_MESSAGE_DETAIL),
-               campo(PG_DIAG_SQLSTATE),        campo(PG_DIAG_CONSTRAINT_NAME),
-               campo(PG_DIAG_TABLE_NAME),      campo(PG_DIAG_COLUMN_NAME)};
-        PQclear(r);
-        return e;
-    }
-
-private:
-    PGconn* c_;
-};
+using orvex::test::TSessao;
 
 std::string Literal(const std::string& s) {
     std::string out = "'";
@@ -73,7 +33,7 @@ protected:
 std::string Nulo(const std::string& s) { return s.empty() ? "NULL" : Literal(s); }
 
 TEST_F(Pacotes, TheErrorPackageChoosesTheTextByConstraintAndSqlstate) {
-    Sessao s(*db_);
+    TSessao s(db_->connect());
     s.Valor("SET ROLE orvex_user");
     const struct {
         const char* sql;
@@ -135,7 +95,7 @@ TEST_F(Pacotes, TheErrorPackageChoosesTheTextByConstraintAndSqlstate) {
 }
 
 TEST_F(Pacotes, EveryConstraintTextNamesAConstraintOfTheSchema) {
-    Sessao s(*db_);
+    TSessao s(db_->connect());
     EXPECT_EQ(s.Valor("SELECT string_agg(r.restricao, ', ') FROM orvex.erro_restricao r "
                       "WHERE NOT EXISTS (SELECT 1 FROM pg_constraint c "
                       "WHERE c.conname = r.restricao)"),
@@ -143,7 +103,7 @@ TEST_F(Pacotes, EveryConstraintTextNamesAConstraintOfTheSchema) {
 }
 
 TEST_F(Pacotes, TheAccountingErrorCarriesItsInconsistenciesAndEachSessionSeesOnlyItsOwn) {
-    Sessao a(*db_), b(*db_);
+    TSessao a(db_->connect()), b(db_->connect());
     a.Valor("SET ROLE orvex_user");
     b.Valor("SET ROLE orvex_user");
     const auto falha = a.Falha(

@@ -59,7 +59,7 @@ const char* kBancos1 =
     "WHERE UPPER(NOME) LIKE :WordSearch";
 
 TEST_F(Pesquisa, FirstGenerationBindsTheTypedWordAndKeepsTheChosenRow) {
-    auto* d = F_PesquisaGlobal;
+    auto* d = F_PesquisaGlobal.get();
     d->Query->SetSQLText(kBancos1);
     d->ResultField = 2;
     d->WordSearch = true;
@@ -97,7 +97,7 @@ TEST_F(Pesquisa, FirstGenerationBindsTheTypedWordAndKeepsTheChosenRow) {
 }
 
 TEST_F(Pesquisa, FirstGenerationSortsByTitleKeepingItsConditionAndParameters) {
-    auto* d = F_PesquisaGlobal;
+    auto* d = F_PesquisaGlobal.get();
     d->Query->SetSQLText(kBancos1);
     d->ResultField = 2;
     d->WordSearch = true;
@@ -140,7 +140,7 @@ TEST_F(Pesquisa, FirstGenerationSortsByTitleKeepingItsConditionAndParameters) {
 const char* kBancos = "SELECT CODIGO_BANCO \"Código\", NOME \"Nome\" FROM ORVEX_FIN.BANCO";
 
 TEST_F(Pesquisa, SecondGenerationSearchesAFieldWithAnOperatorAndQuotesTheValue) {
-    auto* d = F_PesquisaGlobal2;
+    auto* d = F_PesquisaGlobal2.get();
     QStringList vistos;
     QString sql;
     modal = [&](TForm&) {
@@ -184,7 +184,7 @@ TEST_F(Pesquisa, SecondGenerationSearchesAFieldWithAnOperatorAndQuotesTheValue) 
 }
 
 TEST_F(Pesquisa, FifthGenerationTakesASingleRowAtOnceAndStaysOnTheFirstOfSeveral) {
-    auto* d = F_PesquisaGlobal5;
+    auto* d = F_PesquisaGlobal5.get();
     const QString sql =
         "SELECT ctid::text \"ROWID\", CODIGO_BANCO \"Código\", NOME \"Nome\" "
         "FROM ORVEX_FIN.BANCO";
@@ -225,7 +225,7 @@ TEST_F(Pesquisa, FifthGenerationTakesASingleRowAtOnceAndStaysOnTheFirstOfSeveral
 
 // A date column is searched as the user sees it, whatever the operator.
 TEST_F(Pesquisa, DatesAreSearchedAsTheUserSeesThem) {
-    auto* d = F_PesquisaGlobal5;
+    auto* d = F_PesquisaGlobal5.get();
     const QString sql =
         "SELECT c.codigo \"Código\", c.vencimento \"Vencimento\" FROM (VALUES "
         "(1, DATE '2024-03-15'), (2, DATE '2024-04-02'), (3, DATE '2023-03-15')) "
@@ -389,7 +389,7 @@ const char* kSituacoes =
     "c(codigo, nome, ativo)";
 
 TEST_F(Pesquisa, MultiSelectReturnsTheTickedRowsInTheQuerysOrder) {
-    auto* d = F_PesquisaGlobal5Report;
+    auto* d = F_PesquisaGlobal5Report.get();
     QStringList nomes;
     modal = [&](TForm&) {
         auto* v = d->cxGrid1DBTableView1;
@@ -420,7 +420,7 @@ TEST_F(Pesquisa, MultiSelectReturnsTheTickedRowsInTheQuerysOrder) {
 }
 
 TEST_F(Pesquisa, SelectAllInvertAndTheActiveFilterOfTheMultiSelectLookup) {
-    auto* d = F_PesquisaGlobal5Report;
+    auto* d = F_PesquisaGlobal5Report.get();
     QStringList nomes;
     QColor corLeste;
     modal = [&](TForm&) {
@@ -456,7 +456,7 @@ TEST_F(Pesquisa, SelectAllInvertAndTheActiveFilterOfTheMultiSelectLookup) {
 }
 
 TEST_F(Pesquisa, TheMultiSelectLookupWithOneRowOrCancelledOrFailing) {
-    auto* d = F_PesquisaGlobal5Report;
+    auto* d = F_PesquisaGlobal5Report.get();
     // One row found at show: chosen at once with every field.
     modal = [&](TForm&) {};
     d->parametrosPesquisa.Sql = QString(kSituacoes) + " WHERE c.codigo = 2";

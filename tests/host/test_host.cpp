@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <sys/resource.h>
 
+#include <csignal>
+
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -26,8 +30,15 @@ protected:
         ASSERT_TRUE(dir_.isValid());
     }
 
-    Saida Roda(QStringList args, const QString& conninfo = {}) {
+    // limiteArquivo > 0: no file the host writes may grow past it (a full disk).
+    Saida Roda(QStringList args, const QString& conninfo = {}, rlim_t limiteArquivo = 0) {
         QProcess p;
+        if (limiteArquivo > 0)
+            p.setChildProcessModifier([limiteArquivo] {
+                ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails, the host goes on
+                const rlimit limite{limiteArquivo, limiteArquivo};
+                ::setrlimit(RLIMIT_FSIZE, &limite);
+            });
         QStringList todos{"--module", ORVEX_MODULE_PATH, "--conninfo",
                           conninfo.isEmpty() ? QString::fromStdString(tdb_->conninfo()) : conninfo};
         todos << args;
@@ -246,6 +257,20 @@ TEST_F(Host, OpensTheBorderoWindowAndSavesItsPicture) {
     EXPECT_GT(QImage(detalhe).width(), 860);
     EXPECT_FALSE(s.erro.contains("Dados alterados")) << s.erro.toStdString();
     EXPECT_EQ(bordereaux(), antes);
+
+    // A picture that cannot be written whole leaves the earlier one as it was, and says so.
+    const QByteArray anterior = [&] {
+        QFile f(png);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_GT(anterior.size(), 4096);
+    s = Roda({"--screenshot", png}, {}, 4096);
+    EXPECT_NE(s.rc, 0);
+    EXPECT_TRUE(s.erro.contains("não foi possível gravar " + png)) << s.erro.toStdString();
+    QFile f(png);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll() == anterior) << "the earlier picture was changed";
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 TEST_F(Host, RefusesWhatCannotBeWrittenAndLeavesNoFile) {

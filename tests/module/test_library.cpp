@@ -2,11 +2,14 @@
 // and loading it again.
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <link.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/pg_test_db.h"
 
@@ -40,6 +43,40 @@ std::string Valor(PGconn* c, const char* sql) {
     return v;
 }
 
+// The libraries that only a rare feature calls, opened on first use.
+const std::vector<std::string> kTardias = {"libcurl", "libxlsxwriter", "libhpdf", "libminizip"};
+
+bool EhTardia(const std::string& arquivo) {
+    const std::string nome = arquivo.substr(arquivo.rfind('/') + 1);
+    for (const auto& t : kTardias)
+        if (nome.starts_with(t + ".") || nome.starts_with(t + "-")) return true;
+    return false;
+}
+
+std::vector<std::string> Dependencias(void* h) {
+    link_map* lm = nullptr;
+    if (dlinfo(h, RTLD_DI_LINKMAP, &lm) != 0 || !lm) return {};
+    const char* strtab = nullptr;
+    for (const ElfW(Dyn)* d = lm->l_ld; d->d_tag != DT_NULL; ++d)
+        if (d->d_tag == DT_STRTAB) strtab = reinterpret_cast<const char*>(d->d_un.d_ptr);
+    std::vector<std::string> nomes;
+    for (const ElfW(Dyn)* d = lm->l_ld; d->d_tag != DT_NULL; ++d)
+        if (d->d_tag == DT_NEEDED && strtab) nomes.emplace_back(strtab + d->d_un.d_val);
+    return nomes;
+}
+
+std::vector<std::string> TardiasNoProcesso() {
+    std::vector<std::string> achadas;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* dados) {
+            if (info->dlpi_name && EhTardia(info->dlpi_name))
+                static_cast<std::vector<std::string>*>(dados)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &achadas);
+    return achadas;
+}
+
 TEST(Biblioteca, ExportsOnlyTheFiveEntryPoints) {
     Modulo m;
     ASSERT_NE(m.h, nullptr) << dlerror();
@@ -48,6 +85,24 @@ TEST(Biblioteca, ExportsOnlyTheFiveEntryPoints) {
         EXPECT_NE(dlsym(m.h, nome), nullptr) << nome;
     EXPECT_EQ(dlsym(m.h, "_ZN5orvex6module16InicializaModuloEv"), nullptr);
     m.LibExit();
+}
+
+TEST(Biblioteca, TheRarelyUsedLibrariesAreNotLoadedWithTheModule) {
+    ORVEX_REQUIRE_TEST_SERVER();
+    ASSERT_TRUE(TardiasNoProcesso().empty());
+    orvex::test::ScopedTestDatabase tdb;
+    PGconn* c = tdb.connect();
+    {
+        Modulo m;
+        ASSERT_NE(m.h, nullptr) << dlerror();
+        const auto dependencias = Dependencias(m.h);
+        ASSERT_FALSE(dependencias.empty());
+        for (const auto& d : dependencias) EXPECT_FALSE(EhTardia(d)) << d;
+        m.DBSync(nullptr, c, nullptr);
+        m.LibExit();
+        EXPECT_EQ(TardiasNoProcesso(), std::vector<std::string>{});
+    }
+    PQfinish(c);
 }
 
 TEST(Biblioteca, AttachesToTheHostsConnectionAndLoadsAgainAfterUnloading) {

@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "framework/C_PesquisaGlobal.h"
+#include "framework/C_PesquisaGlobal2.h"
+#include "framework/C_PesquisaGlobal5.h"
 #include "framework/C_PesquisaGlobal5Report.h"
 #include "module/U_Erro.h"
 #include "module_fixture.h"
@@ -41,7 +43,7 @@ private:
     QTimer timer_;
 };
 
-TEST_F(ModuloTest, StartUpCreatesTheGlobalsOwnedByTheApplicationObject) {
+TEST_F(ModuloTest, StartUpArmsTheDialogsAndTheirFirstUseCreatesThemOwnedByTheApplication) {
     ASSERT_NE(F_PesquisaGlobal, nullptr);
     ASSERT_NE(F_PesquisaGlobal2, nullptr);
     ASSERT_NE(F_PesquisaGlobal5, nullptr);
@@ -49,9 +51,32 @@ TEST_F(ModuloTest, StartUpCreatesTheGlobalsOwnedByTheApplicationObject) {
     ASSERT_NE(F_Erro, nullptr);
     ASSERT_NE(DataModule_Library, nullptr);
     auto& app = orvex::ui::Application();
-    for (QObject* o : {static_cast<QObject*>(F_PesquisaGlobal), static_cast<QObject*>(F_Erro),
-                       static_cast<QObject*>(DataModule_Library)})
+    // Only the data module is made at load.
+    EXPECT_EQ(F_PesquisaGlobal.Criada(), nullptr);
+    EXPECT_EQ(F_PesquisaGlobal2.Criada(), nullptr);
+    EXPECT_EQ(F_PesquisaGlobal5.Criada(), nullptr);
+    EXPECT_EQ(F_PesquisaGlobal5Report.Criada(), nullptr);
+    EXPECT_EQ(F_Erro.Criada(), nullptr);
+    EXPECT_EQ(app.ComponentCount(), 1);
+    EXPECT_TRUE(app.Owns(DataModule_Library));
+    const std::vector<std::pair<QObject*, QString>> dialogos = {
+        {static_cast<QObject*>(F_PesquisaGlobal), "F_PesquisaGlobal"},
+        {static_cast<QObject*>(F_PesquisaGlobal2), "F_PesquisaGlobal2"},
+        {static_cast<QObject*>(F_PesquisaGlobal5), "F_PesquisaGlobal5"},
+        {static_cast<QObject*>(F_PesquisaGlobal5Report), "F_PesquisaGlobal5Report"},
+        {static_cast<QObject*>(F_Erro), "F_Erro"}};
+    for (const auto& [o, nome] : dialogos) {
+        SCOPED_TRACE(nome.toStdString());
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->objectName(), nome);
         EXPECT_TRUE(app.Owns(o));
+        EXPECT_EQ(o->parent(), nullptr);
+        EXPECT_FALSE(static_cast<QWidget*>(o)->isVisible());
+    }
+    // The second use finds the same dialog.
+    EXPECT_EQ(static_cast<QObject*>(F_PesquisaGlobal), dialogos[0].first);
+    EXPECT_EQ(F_Erro.get(), F_Erro.Criada());
+    EXPECT_EQ(app.ComponentCount(), 6);
     EXPECT_EQ(Database1().DatabaseName(), "Data_Base");
     EXPECT_EQ(orvex::db::TDatabase::FindDatabase("data_base"), &Database1());
     EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->LangNames(),
@@ -102,7 +127,12 @@ TEST_F(ModuloTest, DBSyncInstallsTheErrorDialogAsTheExceptionHandler) {
     DBSync(nullptr, conn_, nullptr);
     auto& app = orvex::ui::Application();
     EXPECT_TRUE(app.HandleAllocated());
+    // The first error that reaches the application makes the dialog that translates it.
+    ASSERT_EQ(F_Erro.Criada(), nullptr);
     orvex::ui::RunGuarded(nullptr, [] { throw std::runtime_error("falhou no evento"); });
+    ASSERT_NE(F_Erro.Criada(), nullptr);
+    EXPECT_TRUE(app.Owns(F_Erro.Criada()));
+    EXPECT_TRUE(dlg_.messages.empty());
     EXPECT_EQ(F_Erro->Memo1->toPlainText(), "falhou no evento");
     EXPECT_EQ(F_Erro->sMensagemTecnica, "falhou no evento");
 }
@@ -247,7 +277,9 @@ TEST_F(ModuloTest, ASessionWithoutTheSuiteTablesFailsDBSyncWithTheServersMessage
 
 TEST_F(ModuloTest, LibExitFreesTheGlobalsButTheMultiSelectLookup) {
     DBSync(nullptr, conn_, nullptr);
-    QPointer<orvex::framework::TF_PesquisaGlobal5Report> relatorio = F_PesquisaGlobal5Report;
+    QPointer<orvex::framework::TF_PesquisaGlobal5Report> relatorio = F_PesquisaGlobal5Report.get();
+    QPointer<orvex::framework::TF_PesquisaGlobal> pesquisa = F_PesquisaGlobal.get();
+    QPointer<TF_Erro> erro = F_Erro.get();
     QPointer<QObject> dm = DataModule_Library;
     LibExit();
     EXPECT_EQ(F_PesquisaGlobal, nullptr);
@@ -255,16 +287,58 @@ TEST_F(ModuloTest, LibExitFreesTheGlobalsButTheMultiSelectLookup) {
     EXPECT_EQ(F_PesquisaGlobal5, nullptr);
     EXPECT_EQ(F_Erro, nullptr);
     EXPECT_EQ(DataModule_Library, nullptr);
+    EXPECT_TRUE(pesquisa.isNull());
+    EXPECT_TRUE(erro.isNull());
     EXPECT_TRUE(dm.isNull());
     EXPECT_FALSE(relatorio.isNull());
+    EXPECT_EQ(F_PesquisaGlobal5Report.Criada(), relatorio.data());
     EXPECT_FALSE(orvex::ui::dxInitialized());
     EXPECT_EQ(orvex::db::TDatabase::FindDatabase("Data_Base"), nullptr);
     // The host's connection is still the host's.
     EXPECT_EQ(PQstatus(conn_), CONNECTION_OK);
     EXPECT_EQ(RawValue("SELECT 1"), "1");
     EXPECT_THROW(DBSync(nullptr, conn_, nullptr), std::logic_error);
+    // A freed dialog is not made again behind LibExit's back.
+    EXPECT_THROW(F_PesquisaGlobal->Open(), std::logic_error);
+    EXPECT_EQ(F_PesquisaGlobal.get(), nullptr);
     FinalizaModulo();
     EXPECT_TRUE(relatorio.isNull());
+    EXPECT_EQ(F_PesquisaGlobal5Report, nullptr);
+}
+
+// LibExit and unloading free only the dialogs that were used; the others are never made.
+TEST_F(ModuloTest, LibExitAndUnloadingWithDialogsNeverUsed) {
+    DBSync(nullptr, conn_, nullptr);
+    auto& app = orvex::ui::Application();
+    const int antes = app.ComponentCount();
+    LibExit();
+    EXPECT_EQ(F_PesquisaGlobal.Criada(), nullptr);
+    EXPECT_EQ(F_Erro.Criada(), nullptr);
+    EXPECT_EQ(app.ComponentCount(), antes - 1);  // the data module
+    // An error after LibExit is shown in a box: no dialog is made for it.
+    orvex::ui::RunGuarded(nullptr, [] { throw std::runtime_error("depois do LibExit"); });
+    ASSERT_EQ(dlg_.messages.size(), 1u);
+    EXPECT_EQ(dlg_.messages[0].text, "depois do LibExit");
+    EXPECT_EQ(F_Erro, nullptr);
+    EXPECT_EQ(app.ComponentCount(), antes - 1);
+    FinalizaModulo();
+    EXPECT_EQ(F_PesquisaGlobal5Report, nullptr);
+    EXPECT_EQ(orvex::ui::TApplication::Instance(), nullptr);
+}
+
+// Loaded again in the same process: the dialogs of the new start-up are new ones.
+TEST_F(ModuloTest, StartingAgainArmsNewDialogs) {
+    DBSync(nullptr, conn_, nullptr);
+    QPointer<orvex::framework::TF_PesquisaGlobal5> antiga = F_PesquisaGlobal5.get();
+    LibExit();
+    FinalizaModulo();
+    EXPECT_TRUE(antiga.isNull());
+    InicializaModulo();
+    DBSync(nullptr, conn_, nullptr);
+    EXPECT_EQ(F_PesquisaGlobal5.Criada(), nullptr);
+    auto* nova = F_PesquisaGlobal5.get();
+    ASSERT_NE(nova, nullptr);
+    EXPECT_TRUE(orvex::ui::Application().Owns(nova));
 }
 
 }  // namespace

@@ -109,6 +109,13 @@ protected:
         return lista;
     }
     TF_Bordero_Detalhe* Detalhe() { return lista->F_Bordero_Detalhe; }
+    // The companies the list's selector offers, in its order.
+    QStringList Empresas() const {
+        QStringList empresas;
+        for (int i = 0; i < lista->DBLookupComboBox1->count(); ++i)
+            empresas << lista->DBLookupComboBox1->itemText(i);
+        return empresas;
+    }
     orvex::db::TField& Campo(const char* nome) {
         return lista->Q_Bordero->FieldByName(QString::fromLatin1(nome));
     }

@@ -33,10 +33,7 @@ bool Localiza(TF_Bordero* l, int bordero) {
 TEST_F(BorderoTest, TheListShowsThePermittedCompaniesAndTheirBordereauxNewestFirst) {
     Abre();
     EXPECT_EQ(lista->windowTitle(), "Borderô");
-    QStringList empresas;
-    for (int i = 0; i < lista->DBLookupComboBox1->count(); ++i)
-        empresas << lista->DBLookupComboBox1->itemText(i);
-    EXPECT_EQ(empresas,
+    EXPECT_EQ(Empresas(),
               (QStringList{"( 01) Orvex Demonstração Ltda", "( 02) Comercial Exemplo S.A.",
                            "( 03) Indústria Sem Logotipo Ltda", "<Todas>"}));
     // The session's company is selected and its bordereaux listed, newest first.
@@ -460,10 +457,7 @@ TEST_F(BorderoTest, ABordereauWithTitlesLocksItsNegotiationButNotItsDate) {
 TEST_F(BorderoTest, OnlyPermittedCompaniesAreTakenListedOrSaved) {
     Usuario("orvex_demo");
     Abre();
-    QStringList empresas;
-    for (int i = 0; i < lista->DBLookupComboBox1->count(); ++i)
-        empresas << lista->DBLookupComboBox1->itemText(i);
-    EXPECT_EQ(empresas, (QStringList{"( 01) Orvex Demonstração Ltda",
+    EXPECT_EQ(Empresas(), (QStringList{"( 01) Orvex Demonstração Ltda",
                                      "( 02) Comercial Exemplo S.A.", "<Todas>"}));
     passos.push_back([&](TForm&) {
         TF_Bordero_Detalhe* d = Detalhe();

@@ -1,6 +1,5 @@
 // The helper threads: every stretch done once, the threads stopped and joined on request and
 // started again when next needed, and a forked child that uses them.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,22 +9,14 @@
 #include <vector>
 
 #include "platform/core/ajudantes.h"
+#include "support/processo.h"
 
 namespace {
 
 using orvex::EmPartes;
 using orvex::PararAjudantes;
 
-// Threads of this process now.
-int Threads() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') ++n;
-        closedir(d);
-    }
-    return n;
-}
+constexpr auto Threads = orvex::test::ThreadsDoProcesso;
 
 // Each index of [0, n) counted once by EmPartes.
 bool CadaUmaVez(int n, int porParte) {

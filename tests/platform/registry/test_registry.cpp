@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <latch>
+#include <thread>
+#include <vector>
+
 #include "platform/registry/registry.h"
 
 using orvex::TPersistent;
@@ -94,4 +99,41 @@ TEST(Registry, RegisteringAgainAddsMethodsAndMethodsCanBePublishedByClassName) {
     const QStringList nomes = RegisteredClassNames();
     EXPECT_LT(nomes.indexOf("TContadorA"), nomes.indexOf("TContadorC"));
     EXPECT_EQ(nomes.count("TContadorC"), 1);
+}
+
+namespace {
+std::atomic<int> registrosTardios{0};
+void RegistraTardios() {
+    ++registrosTardios;
+    // A registration may look up what it registered without waiting for itself.
+    RegisterClass<TContador>("TContadorTardio");
+    PublishMethod<int(int, int)>("TContadorTardio", "Dobro",
+                                 [](TPersistent&, int a, int b) { return 2 * (a + b); });
+}
+}  // namespace
+
+// Left for the first lookup: found by name as if registered at load, registered once, and
+// threads that look up together all find it.
+TEST(Registry, ARegistrationLeftForTheFirstLookupRunsOnceBeforeIt) {
+    RegisterOnFirstUse(RegistraTardios);
+    EXPECT_EQ(registrosTardios, 0);
+    constexpr int kThreads = 6;
+    std::latch largada(kThreads);
+    std::vector<const TClass*> achadas(kThreads);
+    std::vector<std::thread> ts;
+    for (int t = 0; t < kThreads; ++t)
+        ts.emplace_back([&, t] {
+            largada.arrive_and_wait();
+            achadas[t] = GetClass("tcontadortardio");
+        });
+    for (auto& t : ts) t.join();
+    for (const TClass* c : achadas) {
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c, achadas[0]);
+    }
+    EXPECT_EQ(registrosTardios, 1);
+    auto obj = achadas[0]->Create();
+    EXPECT_EQ(achadas[0]->MethodAddress("Dobro")->Invoke<int(int, int)>(*obj, 2, 3), 10);
+    EXPECT_EQ(RegisteredClassNames().count("TContadorTardio"), 1);
+    EXPECT_EQ(registrosTardios, 1);
 }

@@ -285,6 +285,7 @@ TEST_F(Relatorio, PdfHasTheReportsPagesAndTexts) {
     const QString pdf = dir.filePath("lista.pdf");
     rep.ExportToPdf(pdf);
     EXPECT_EQ(PaginasPdf(pdf), rep.PageCount());
+    EXPECT_EQ(orvex::test::ErrosDeReferenciasCruzadas(pdf), QStringList());
     EXPECT_TRUE(Executa("pdfinfo", {pdf}).contains("A4"));
     const QString text = Executa("pdftotext", {"-layout", "-f", "1", "-l", "1", pdf, "-"});
     EXPECT_TRUE(text.contains("Listagem de Teste"));
