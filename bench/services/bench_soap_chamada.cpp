@@ -1,7 +1,8 @@
 // A SOAP call on loopback against a bare libcurl POST of the same request bytes to the same
 // server, in the same run: the run time's own cost (writing the request, the HTTP layer, reading
 // the reply) beside the transfer. The server answers every request from a thread of its own and
-// closes the connection, as the services do for our one-connection-per-call clients.
+// closes the connection, as the services do for our one-connection-per-call clients. Writing the
+// request and reading the reply are also timed alone, to show where the run time's cost lies.
 //
 //   bench_soap --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
 
@@ -191,7 +192,9 @@ void BM_EscreverPedido(benchmark::State& state) {
     const auto req = Pedido();
     const soap::TCallArg args[] = {{static_cast<const soap::TRemotable*>(req.get()), nullptr}};
     const soap::TSOAPConverter conversor;
-    for (auto _ : state) benchmark::DoNotOptimize(conversor.MakeRequest(services::WSTransacional::IntfInfo(), 0, args));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            conversor.MakeRequest(services::WSTransacional::IntfInfo(), 0, args));
 }
 BENCHMARK(BM_EscreverPedido)->Unit(benchmark::kMicrosecond);
 

@@ -87,7 +87,8 @@ void TInvokableClassRegistry::RegisterMethodInfo(const TIntfInfo& Info, const QS
     std::lock_guard lock(FLock);
     ++FStats.Methods;
     TIntfRec& r = Rec(Info);
-    const auto [it, novo] = r.MethodIndex.try_emplace(InternalName.toCaseFolded(), r.Methods.size());
+    const auto [it, novo] =
+        r.MethodIndex.try_emplace(InternalName.toCaseFolded(), r.Methods.size());
     if (!novo) {
         TMethodEntry& m = r.Methods[it->second];
         m.ExternalName = ExternalName;

@@ -3,8 +3,8 @@
 #include <expat.h>
 
 #include <QStringDecoder>
-#include <array>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -237,7 +237,7 @@ public:
         FParser = XML_ParserCreateNS(encoding, kSeparador);
         if (!FParser) throw std::bad_alloc();
         const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> dono(FParser,
-                                                                                 XML_ParserFree);
+                                                                                XML_ParserFree);
         XML_SetHashSalt(FParser, Sal());
         XML_SetUserData(FParser, this);
         XML_SetElementHandler(FParser, Inicio, Fim);
@@ -338,8 +338,8 @@ private:
             }
         }
         if (xsiType)
-            node->HasXsiType = ResolveQName(FEscopo, xsiType->Value, node->XsiTypeNs,
-                                            node->XsiTypeName);
+            node->HasXsiType =
+                ResolveQName(FEscopo, xsiType->Value, node->XsiTypeNs, node->XsiTypeName);
         if (arrayType) {
             QString v = arrayType->Value;
             const qsizetype bracket = v.indexOf(QLatin1Char('['));
@@ -460,8 +460,9 @@ TXmlNode ParseXml(const QByteArray& bytes, const QByteArray& charsetHint, int ma
     QStringDecoder decoder(leitor.Desconhecida().c_str());
     const QString text = decoder.isValid() ? decoder(bytes) : QString();
     if (!decoder.isValid() || decoder.hasError())
-        throw Malformed(1, 0, QStringLiteral("codificação %1 não suportada")
-                                  .arg(QString::fromLatin1(leitor.Desconhecida().c_str()).left(40)));
+        throw Malformed(1, 0,
+                        QStringLiteral("codificação %1 não suportada")
+                            .arg(QString::fromLatin1(leitor.Desconhecida().c_str()).left(40)));
     return LerTexto(text, maxDepth);
 }
 

@@ -62,9 +62,9 @@ public:
     void EndElement();
     void WriteNode(const TXmlNode& node);  // a whole tree, as read
 
-    QString Declarations() const;  // xmlns:p="uri" for every prefix handed out
+    QString Declarations() const;                    // xmlns:p="uri" for every prefix handed out
     void AppendDeclarations(QByteArray& out) const;  // the same, encoded
-    QString Result() const;                           // what was written, as text
+    QString Result() const;                          // what was written, as text
     QByteArrayView Bytes() const { return {FOut.data(), qsizetype(FOut.size())}; }  // encoded
 
 private:

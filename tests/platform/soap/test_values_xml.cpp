@@ -260,7 +260,8 @@ TEST(XmlReader, ReadsUtf16WithOrWithoutByteOrderMark) {
         }
         return b;
     };
-    for (const auto& [bom, le] : {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
+    for (const auto& [bom, le] :
+         {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
         const soap::TXmlNode n = soap::ParseXml(utf16(bom, le));
         EXPECT_EQ(n.Ns, QStringLiteral("urn:s")) << bom << le;
         ASSERT_EQ(n.Children.size(), 1u) << bom << le;
@@ -274,12 +275,13 @@ TEST(XmlReader, RefusesADtdInUtf16WithoutAByteOrderMark) {
     QByteArray subset;
     for (int i = 0; i < 40000; ++i)
         subset += "<!ATTLIST r a" + QByteArray::number(i) + " CDATA #IMPLIED>";
-    const QString texto = QString::fromLatin1("<?xml version=\"1.0\" encoding=\"UTF-16\"?>"
-                                              "<!DOCTYPE r [" + subset + "]><r/>");
+    const QString texto = QString::fromLatin1(
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?>"
+        "<!DOCTYPE r [" +
+        subset + "]><r/>");
     const QByteArray utf16(reinterpret_cast<const char*>(texto.utf16()), texto.size() * 2);
     ::alarm(20);
-    const QString raised =
-        soaptest::Raised<soap::ESOAPReplyError>([&] { soap::ParseXml(utf16); });
+    const QString raised = soaptest::Raised<soap::ESOAPReplyError>([&] { soap::ParseXml(utf16); });
     ::alarm(0);
     EXPECT_TRUE(raised.contains(QStringLiteral("DTD"))) << raised.toStdString();
 }
