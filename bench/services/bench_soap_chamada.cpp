@@ -1,7 +1,8 @@
 // A SOAP call on loopback against a bare libcurl POST of the same request bytes to the same
 // server, in the same run: the run time's own cost (writing the request, the HTTP layer, reading
 // the reply) beside the transfer. The server answers every request from a thread of its own and
-// closes the connection, as the services do for our one-connection-per-call clients.
+// closes the connection, as the services do for our one-connection-per-call clients. Writing the
+// request and reading the reply are also timed alone, to show where the run time's cost lies.
 //
 //   bench_soap --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
 
@@ -20,6 +21,7 @@
 #include <thread>
 
 #include "bench/razao.h"
+#include "platform/soap/soap_message.h"
 #include "services/logistics/WS_PamCard.h"
 #include "services/services_init.h"
 
@@ -183,6 +185,33 @@ void BM_PostCurl(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PostCurl)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// The run time's own steps of the same call, without the transfer: where its cost lies.
+void BM_EscreverPedido(benchmark::State& state) {
+    services::InicializaUnidades();
+    const auto req = Pedido();
+    const soap::TCallArg args[] = {{static_cast<const soap::TRemotable*>(req.get()), nullptr}};
+    const soap::TSOAPConverter conversor;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            conversor.MakeRequest(services::WSTransacional::IntfInfo(), 0, args));
+}
+BENCHMARK(BM_EscreverPedido)->Unit(benchmark::kMicrosecond);
+
+void BM_LerResposta(benchmark::State& state) {
+    services::InicializaUnidades();
+    const QByteArray resposta = Resposta();
+    const QByteArray corpo = resposta.mid(resposta.indexOf("\r\n\r\n") + 4);
+    const soap::TCallArg args[] = {{nullptr, nullptr}};
+    const soap::TSOAPConverter conversor;
+    for (auto _ : state) {
+        std::optional<services::responseTO> r;
+        conversor.ProcessResponse(services::WSTransacional::IntfInfo(), 0, corpo,
+                                  "text/xml; charset=utf-8", args, &r);
+        if (!r || r->size() != kCampos) state.SkipWithError("resposta inesperada");
+    }
+}
+BENCHMARK(BM_LerResposta)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

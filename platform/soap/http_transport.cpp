@@ -81,20 +81,22 @@ qint64 MaxReplyBytesOf(const TIntfInfo& intf, qint64 fallback) {
 }
 
 THTTPReqResp::THTTPReqResp(QString url, THTTPOptions options)
-    : FURL(std::move(url)), FOptions(std::move(options)) {}
+    : FURL(std::move(url)), FParsed(FURL, QUrl::StrictMode), FOptions(std::move(options)) {}
 
 THTTPReply THTTPReqResp::Execute(const QByteArray& body, const QString& soapAction,
                                  const QByteArray& contentType) const {
-    QUrl url(FURL, QUrl::StrictMode);
+    QUrl url = FParsed;
     if (!IsHttpUrl(url)) throw ESOAPTransportError(QStringLiteral("Endereço de serviço inválido"));
     // Messages name the service without user information.
-    const QString where =
-        url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    const auto where = [this] {
+        return FParsed.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery |
+                                       QUrl::RemoveFragment);
+    };
     // Credentials travel as operation parameters, never in the address.
     if (!url.userInfo().isEmpty())
         throw ESOAPTransportError(
             QStringLiteral("Endereço do serviço em %1 com usuário ou senha: não é aceito")
-                .arg(where));
+                .arg(where()));
     if (FOptions.TimeoutMs <= 0)
         throw ESOAPTransportError(QStringLiteral("Tempo limite de chamada inválido"));
     // Header values come from registrations and settings: no line breaks may reach the wire.
@@ -121,15 +123,15 @@ THTTPReply THTTPReqResp::Execute(const QByteArray& body, const QString& soapActi
         if (left <= 0) {
             http::THttpResposta expired;
             expired.Falha = http::TFalha::TempoEsgotado;
-            Raise(expired, where, FOptions.TimeoutMs);
+            Raise(expired, where(), FOptions.TimeoutMs);
         }
         opcoes.TimeoutMs = int(left);
         req.Url = url;
         const http::THttpResposta r = http::Executar(req, opcoes);
-        if (!r.Ok()) Raise(r, where, FOptions.TimeoutMs);
+        if (!r.Ok()) Raise(r, where(), FOptions.TimeoutMs);
         const QByteArray coding = r.Header("Content-Encoding").toLower();
         if (!coding.isEmpty() && coding != "identity")
-            throw Failure(where,
+            throw Failure(where(),
                           QStringLiteral("resposta HTTP inválida (codificação de conteúdo %1 "
                                          "não suportada)")
                               .arg(QString::fromLatin1(coding.left(40))));
@@ -143,11 +145,11 @@ THTTPReply THTTPReqResp::Execute(const QByteArray& body, const QString& soapActi
             throw ESOAPTransportError(
                 QStringLiteral("O serviço em %1 redirecionou a chamada para outro endereço: "
                                "redirecionamento recusado")
-                    .arg(where),
+                    .arg(where()),
                 r.Status);
         if (hop + 1 >= kMaxRedirects)
             throw ESOAPTransportError(
-                QStringLiteral("O serviço em %1 redirecionou a chamada vezes demais").arg(where),
+                QStringLiteral("O serviço em %1 redirecionou a chamada vezes demais").arg(where()),
                 r.Status);
         url = next;
     }

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 
 namespace soap {
 
@@ -46,6 +47,7 @@ public:
 
 private:
     QString FURL;
+    QUrl FParsed;  // FURL read once
     THTTPOptions FOptions;
 };
 

@@ -87,13 +87,15 @@ void TInvokableClassRegistry::RegisterMethodInfo(const TIntfInfo& Info, const QS
     std::lock_guard lock(FLock);
     ++FStats.Methods;
     TIntfRec& r = Rec(Info);
-    for (auto& m : r.Methods)
-        if (SameText(m.InternalName, InternalName)) {
-            m.ExternalName = ExternalName;
-            m.ReturnNameText = ReturnName;
-            m.Options = XMLOptions;
-            return;
-        }
+    const auto [it, novo] =
+        r.MethodIndex.try_emplace(InternalName.toCaseFolded(), r.Methods.size());
+    if (!novo) {
+        TMethodEntry& m = r.Methods[it->second];
+        m.ExternalName = ExternalName;
+        m.ReturnNameText = ReturnName;
+        m.Options = XMLOptions;
+        return;
+    }
     r.Methods.push_back({InternalName, ExternalName, ReturnName, XMLOptions});
 }
 
@@ -104,13 +106,17 @@ void TInvokableClassRegistry::RegisterParamInfo(const TIntfInfo& Info, const QSt
     std::lock_guard lock(FLock);
     ++FStats.Params;
     TIntfRec& r = Rec(Info);
-    for (auto& p : r.Params)
-        if (SameText(p.MethodName, MethodName) && SameText(p.InternalName, InternalParamName)) {
+    std::vector<std::size_t>& doMetodo = r.ParamsOf[MethodName.toCaseFolded()];
+    for (std::size_t i : doMetodo) {
+        TParamEntry& p = r.Params[i];
+        if (SameText(p.InternalName, InternalParamName)) {
             p.ExternalName = ExternalParamName;
             p.NamespaceText = Namespace;
             p.Options |= XMLOptions;
             return;
         }
+    }
+    doMetodo.push_back(r.Params.size());
     r.Params.push_back({MethodName, InternalParamName, ExternalParamName, Namespace, XMLOptions});
 }
 
@@ -137,20 +143,26 @@ const TIntfInfo* TInvokableClassRegistry::FindInterface(const QString& nameOrGui
 
 std::optional<TMethodEntry> TInvokableClassRegistry::GetMethodInfo(
     const TIntfInfo& Info, const QString& MethodName) const {
+    const QString chave = MethodName.toCaseFolded();
     std::lock_guard lock(FLock);
-    if (const TIntfRec* r = FindRec(Info))
-        for (const auto& m : r->Methods)
-            if (SameText(m.InternalName, MethodName)) return m;
+    if (const TIntfRec* r = FindRec(Info)) {
+        const auto it = r->MethodIndex.find(chave);
+        if (it != r->MethodIndex.end()) return r->Methods[it->second];
+    }
     return std::nullopt;
 }
 
 std::optional<TParamEntry> TInvokableClassRegistry::GetParamInfo(const TIntfInfo& Info,
                                                                  const QString& MethodName,
                                                                  const QString& ParamName) const {
+    const QString chave = MethodName.toCaseFolded();
     std::lock_guard lock(FLock);
-    if (const TIntfRec* r = FindRec(Info))
-        for (const auto& p : r->Params)
-            if (SameText(p.MethodName, MethodName) && SameText(p.InternalName, ParamName)) return p;
+    if (const TIntfRec* r = FindRec(Info)) {
+        const auto it = r->ParamsOf.find(chave);
+        if (it != r->ParamsOf.end())
+            for (std::size_t i : it->second)
+                if (SameText(r->Params[i].InternalName, ParamName)) return r->Params[i];
+    }
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 // (contract types by XML identity). Each operation takes the registry's own lock, so lookups may
 // come from any thread once the contract units have registered.
 
+#include <QHashFunctions>
 #include <QString>
 #include <map>
 #include <memory>
@@ -91,6 +92,10 @@ private:
         bool Registered = false;
         std::vector<TMethodEntry> Methods;
         std::vector<TParamEntry> Params;
+        // Every call looks its method and parameters up: by name folded to one case, not by a
+        // walk over all the port type's parameters.
+        std::unordered_map<QString, std::size_t> MethodIndex;
+        std::unordered_map<QString, std::vector<std::size_t>> ParamsOf;
     };
     TIntfRec& Rec(const TIntfInfo& Info);  // caller holds the lock
     const TIntfRec* FindRec(const TIntfInfo& Info) const;

@@ -272,30 +272,52 @@ public:
 
     // The properties of an object, from the root of its class chain down to its own class.
     void Content(const TRemotable& obj, int depth) {
-        const TTypeInfo& actual = obj.TypeInfo();
+        auto* self = const_cast<TRemotable*>(&obj);  // the accessors serve reading and writing
+        for (const TPropOut& o : Layout(obj.TypeInfo())) {
+            const TPropInfo& p = *o.Prop;
+            if ((p.Options & xoOptional) && p.Flag && !*p.Flag(self)) continue;
+            const TTypeInfo& pt = p.Type();
+            Element(o.Ns, p.Name, pt, ValueOf(pt, p.Field(self)), p.Options, o.ItemName, depth);
+        }
+    }
+
+private:
+    struct TPropOut {
+        const TPropInfo* Prop;
+        QString Ns, ItemName;
+    };
+
+    // How the properties of a class are written, worked out once per class and message: the
+    // namespace of each (its owning level's) and the item name of each array.
+    const std::vector<TPropOut>& Layout(const TTypeInfo& actual) {
+        for (const auto& [type, layout] : FLayouts)
+            if (type == &actual) return *layout;
         std::vector<const TTypeInfo*> chain;
         for (const TTypeInfo* t = &actual; t; t = t->Parent ? &t->Parent() : nullptr)
             chain.insert(chain.begin(), t);
-        auto* self = const_cast<TRemotable*>(&obj);  // the accessors serve reading and writing
+        std::vector<TPropOut> layout;
         for (const TTypeInfo* level : chain) {
             if (level->Props.empty()) continue;
             QString levelNs, levelName;
             if (!FRpc) Identity(*level, levelNs, levelName);
             for (const TPropInfo& p : level->Props) {
-                if ((p.Options & xoOptional) && p.Flag && !*p.Flag(self)) continue;
-                const TTypeInfo& pt = p.Type();
-                const QString ns = (FRpc || (p.Options & xoUnqualified)) ? QString() : levelNs;
-                QString itemName;
-                if (pt.Kind == TTypeKind::DynArray) itemName = FRem.ArrayItemName(actual, p.Name);
-                Element(ns, p.Name, pt, ValueOf(pt, p.Field(self)), p.Options, itemName, depth);
+                TPropOut& o = layout.emplace_back(TPropOut{&p, {}, {}});
+                if (!FRpc && !(p.Options & xoUnqualified)) o.Ns = levelNs;
+                if (p.Type().Kind == TTypeKind::DynArray)
+                    o.ItemName = FRem.ArrayItemName(actual, p.Name);
             }
         }
+        // held apart: a nested object adds its class while this one is being written
+        return *FLayouts
+                    .emplace_back(&actual,
+                                  std::make_unique<std::vector<TPropOut>>(std::move(layout)))
+                    .second;
     }
 
-private:
     const TRemotableTypeRegistry& FRem;
     TXmlWriter& FW;
     bool FRpc;
+    std::vector<std::pair<const TTypeInfo*, std::unique_ptr<std::vector<TPropOut>>>> FLayouts;
 };
 
 // ---- reading
@@ -570,21 +592,7 @@ public:
         if (!node.Text.trimmed().isEmpty() && !node.HasElementChildren())
             throw Shape(QStringLiteral("o elemento %1 deveria conter um objeto").arg(node.Name));
         std::unique_ptr<TRemotable> obj = actual->ClassOps.Create();
-        std::vector<std::pair<QString, TPropRef>> names;
-        for (const TTypeInfo* t = actual; t; t = t->Parent ? &t->Parent() : nullptr)
-            for (const TPropInfo& p : t->Props) {
-                const TTypeInfo& pt = p.Type();
-                if ((p.Options & xoUnbounded) && pt.Kind == TTypeKind::DynArray) {
-                    QString item = FRem.ArrayItemName(*actual, p.Name);
-                    if (item.isEmpty()) {
-                        QString uri;
-                        FRem.GetXSDInfo(pt.ItemType(), uri, item);
-                    }
-                    names.push_back({item, {&p, true}});
-                } else {
-                    names.push_back({p.Name, {&p, false}});
-                }
-            }
+        const auto& names = Names(*actual);
         for (const TXmlNode& child : node.Children) {
             const TPropRef* ref = nullptr;
             for (const auto& [n, r] : names)
@@ -606,9 +614,36 @@ public:
     }
 
 private:
+    using TNames = std::vector<std::pair<QString, TPropRef>>;
+
+    // The element each property of a class is read from, its own class first, worked out once
+    // per class and reply.
+    const TNames& Names(const TTypeInfo& actual) {
+        for (const auto& [type, names] : FNames)
+            if (type == &actual) return *names;
+        auto names = std::make_unique<TNames>();
+        for (const TTypeInfo* t = &actual; t; t = t->Parent ? &t->Parent() : nullptr)
+            for (const TPropInfo& p : t->Props) {
+                const TTypeInfo& pt = p.Type();
+                if ((p.Options & xoUnbounded) && pt.Kind == TTypeKind::DynArray) {
+                    QString item = FRem.ArrayItemName(actual, p.Name);
+                    if (item.isEmpty()) {
+                        QString uri;
+                        FRem.GetXSDInfo(pt.ItemType(), uri, item);
+                    }
+                    names->push_back({item, {&p, true}});
+                } else {
+                    names->push_back({p.Name, {&p, false}});
+                }
+            }
+        // held apart: a nested object adds its class while this one is being read
+        return *FNames.emplace_back(&actual, std::move(names)).second;
+    }
+
     const TRemotableTypeRegistry& FRem;
     const TIdMap& FIds;
     qint64 FBudget;
+    std::vector<std::pair<const TTypeInfo*, std::unique_ptr<TNames>>> FNames;
 };
 
 const TXmlNode* Child(const TXmlNode& parent, const QString& name,
@@ -738,15 +773,24 @@ TSOAPRequest TSOAPConverter::MakeRequest(const TIntfInfo& intf, int method,
     }
     w.EndElement();
 
-    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?><SOAP-ENV:Envelope %2>")
-                      .arg(encoding, w.Declarations());
-    xml += rpc ? QStringLiteral("<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"%1\">").arg(kSoapEncNs)
-               : QStringLiteral("<SOAP-ENV:Body>");
-    xml += w.Result();
-    xml += QStringLiteral("</SOAP-ENV:Body></SOAP-ENV:Envelope>");
-
+    // The envelope around what was written, in one buffer and in the message's encoding.
+    const QByteArrayView corpo = w.Bytes();
     TSOAPRequest req;
-    req.Body = latin1 ? xml.toLatin1() : xml.toUtf8();
+    QByteArray& out = req.Body;
+    out.reserve(corpo.size() + 512);
+    out += "<?xml version=\"1.0\" encoding=\"";
+    out += latin1 ? encoding.toLatin1() : encoding.toUtf8();
+    out += "\"?><SOAP-ENV:Envelope ";
+    w.AppendDeclarations(out);
+    if (rpc) {
+        out += "><SOAP-ENV:Body SOAP-ENV:encodingStyle=\"";
+        out += kSoapEncNs.toLatin1();
+        out += "\">";
+    } else {
+        out += "><SOAP-ENV:Body>";
+    }
+    out.append(corpo);
+    out += "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
     req.SOAPAction = FInv.GetActionURIOfInfo(intf, m.Name);
     req.ContentType = "text/xml; charset=" + encoding.toLatin1();
     return req;

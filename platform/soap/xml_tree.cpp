@@ -1,7 +1,20 @@
 #include "platform/soap/xml_tree.h"
 
+#include <expat.h>
+
 #include <QStringDecoder>
-#include <QXmlStreamReader>
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "platform/soap/soap_errors.h"
 
@@ -34,19 +47,18 @@ bool HasEncodingDeclaration(const QByteArray& bytes) {
     return end > 0 && bytes.mid(start, end - start).contains("encoding");
 }
 
-ESOAPReplyError Malformed(const QXmlStreamReader& r, const QString& what) {
+ESOAPReplyError Malformed(qint64 line, qint64 column, const QString& what) {
     return ESOAPReplyError(
         QStringLiteral("Resposta SOAP inválida: XML malformado (linha %1, coluna "
                        "%2): %3")
-            .arg(r.lineNumber())
-            .arg(r.columnNumber())
+            .arg(line)
+            .arg(column)
             .arg(what));
 }
 
-using TScope = std::vector<std::pair<QString, QString>>;  // prefix, uri
+using TScope = std::vector<std::pair<QString, QString>>;  // prefix, uri, innermost last
 
-bool ResolveQName(const std::vector<TScope>& scopes, const QString& qname, QString& uri,
-                  QString& local) {
+bool ResolveQName(const TScope& scope, const QString& qname, QString& uri, QString& local) {
     const QString value = qname.trimmed();
     const qsizetype colon = value.indexOf(QLatin1Char(':'));
     const QString prefix = colon < 0 ? QString() : value.left(colon);
@@ -56,12 +68,11 @@ bool ResolveQName(const std::vector<TScope>& scopes, const QString& qname, QStri
         uri = QStringLiteral("http://www.w3.org/XML/1998/namespace");
         return true;
     }
-    for (auto s = scopes.rbegin(); s != scopes.rend(); ++s)
-        for (const auto& [p, u] : *s)
-            if (p == prefix) {
-                uri = u;
-                return true;
-            }
+    for (auto s = scope.rbegin(); s != scope.rend(); ++s)
+        if (s->first == prefix) {
+            uri = s->second;
+            return true;
+        }
     if (prefix.isEmpty()) {  // no default namespace in scope
         uri.clear();
         return true;
@@ -81,11 +92,25 @@ bool Em(const Char* p, qsizetype n, qsizetype i, const char* what) {
     return true;
 }
 
+// Where the character c next stands from `from`, or n.
+template <typename Char>
+qsizetype Proximo(const Char* p, qsizetype n, qsizetype from, char c) {
+    if (from >= n) return n;
+    if constexpr (sizeof(Char) == 1) {
+        const void* r = std::memchr(p + from, c, std::size_t(n - from));
+        return r ? static_cast<const Char*>(r) - p : n;
+    } else {
+        for (qsizetype i = from; i < n; ++i)
+            if (p[i] == static_cast<Char>(c)) return i;
+        return n;
+    }
+}
+
 // Where `what` next starts from `from`, or n.
 template <typename Char>
 qsizetype Find(const Char* p, qsizetype n, qsizetype from, const char* what) {
-    for (qsizetype i = from; i < n; ++i)
-        if (p[i] == static_cast<Char>(*what) && Em(p, n, i, what)) return i;
+    for (qsizetype i = Proximo(p, n, from, *what); i < n; i = Proximo(p, n, i + 1, *what))
+        if (Em(p, n, i, what)) return i;
     return n;
 }
 
@@ -98,119 +123,313 @@ ESOAPReplyError DtdRecusado() {
 // than a comment or CDATA) before the XML reader spends time on its declarations, and a start
 // tag with more than kMaxAtributos attributes (an attribute is an '=' outside quotes).
 // Comments, CDATA and processing instructions are stepped over; the parser judges the rest.
+// The characters that end a stretch of a start tag for the scan below.
+bool Especial(unsigned c) { return c == '>' || c == '"' || c == '\'' || c == '='; }
+
 template <typename Char>
 void PreExamina(const Char* p, qsizetype n) {
+    static const auto especiais = [] {
+        std::array<bool, 256> t{};
+        for (unsigned c = 0; c < 256; ++c) t[c] = Especial(c);
+        return t;
+    }();
     qsizetype i = 0;
-    while ((i = Find(p, n, i, "<")) < n) {
-        if (Em(p, n, i, "<!--")) {
-            i = Find(p, n, i + 4, "-->") + 3;
-        } else if (Em(p, n, i, "<![CDATA[")) {
-            i = Find(p, n, i + 9, "]]>") + 3;
-        } else if (Em(p, n, i, "<!")) {
-            throw DtdRecusado();
-        } else if (Em(p, n, i, "<?")) {
+    while ((i = Proximo(p, n, i, '<')) < n) {
+        const Char seguinte = i + 1 < n ? p[i + 1] : Char(0);
+        if (seguinte == Char('!')) {
+            if (Em(p, n, i, "<!--"))
+                i = Find(p, n, i + 4, "-->") + 3;
+            else if (Em(p, n, i, "<![CDATA["))
+                i = Find(p, n, i + 9, "]]>") + 3;
+            else
+                throw DtdRecusado();
+        } else if (seguinte == Char('?')) {
             i = Find(p, n, i + 2, "?>") + 2;
         } else {
             qsizetype atributos = 0;
-            Char aspas = 0;
             for (++i; i < n; ++i) {
-                const Char c = p[i];
-                if (aspas) {
-                    if (c == aspas) aspas = 0;
-                } else if (c == Char('"') || c == Char('\'')) {
-                    aspas = c;
-                } else if (c == Char('=')) {
-                    if (++atributos > kMaxAtributos)
-                        throw ESOAPReplyError(
-                            QStringLiteral("Resposta SOAP inválida: um elemento tem mais de %1 "
-                                           "atributos")
-                                .arg(kMaxAtributos));
-                } else if (c == Char('>')) {
-                    break;
+                const auto c = static_cast<std::make_unsigned_t<Char>>(p[i]);
+                if (c < 256 ? !especiais[c] : true) continue;
+                if (c == '>') break;
+                if (c == '"' || c == '\'') {
+                    i = Proximo(p, n, i + 1, char(c));  // to the closing quote
+                } else if (++atributos > kMaxAtributos) {
+                    throw ESOAPReplyError(
+                        QStringLiteral("Resposta SOAP inválida: um elemento tem mais de %1 "
+                                       "atributos")
+                            .arg(kMaxAtributos));
                 }
             }
         }
     }
 }
 
-// Element names and namespaces repeat from element to element: the first few dozen distinct
-// ones are made once and shared by the nodes.
+// Expat gives a qualified name as namespace, this separator and local name. It is no XML
+// character, so neither part can hold it.
+constexpr char kSeparador = '\x01';
+
+// Element and attribute names repeat from element to element, and so do namespace URIs: the
+// first few dozen distinct ones are split and made into text once, and shared by the nodes.
 class TNomes {
 public:
-    QString Obter(QStringView texto) {
-        for (const QString& s : FNomes)
-            if (s == texto) return s;
-        QString novo = texto.toString();
-        if (FNomes.size() < 64) FNomes.push_back(novo);
-        return novo;
+    struct TNome {
+        std::string Bruto;
+        QString Ns, Local;
+    };
+
+    const TNome& Obter(const char* bruto) {
+        const std::string_view nome(bruto);
+        for (const auto& n : FNomes)
+            if (n->Bruto.size() == nome.size() && n->Bruto == nome) return *n;
+        auto novo = std::make_unique<TNome>();
+        novo->Bruto = nome;
+        if (const auto sep = nome.rfind(kSeparador); sep != std::string_view::npos) {
+            novo->Ns = Uri(nome.substr(0, sep));
+            novo->Local = QString::fromUtf8(bruto + sep + 1, qsizetype(nome.size() - sep - 1));
+        } else {
+            novo->Local = QString::fromUtf8(bruto, qsizetype(nome.size()));
+        }
+        if (FNomes.size() >= kMaximo) {
+            FAvulso = std::move(novo);
+            return *FAvulso;
+        }
+        return *FNomes.emplace_back(std::move(novo));
+    }
+
+    QString Uri(std::string_view uri) {
+        for (const auto& [bruto, texto] : FUris)
+            if (bruto == uri) return texto;
+        QString texto = QString::fromUtf8(uri.data(), qsizetype(uri.size()));
+        if (FUris.size() < kMaximo) FUris.emplace_back(std::string(uri), texto);
+        return texto;
     }
 
 private:
-    std::vector<QString> FNomes;
+    static constexpr std::size_t kMaximo = 64;
+    std::vector<std::unique_ptr<TNome>> FNomes;
+    std::unique_ptr<TNome> FAvulso;
+    std::vector<std::pair<std::string, QString>> FUris;
 };
 
-TXmlNode Parse(QXmlStreamReader& r, int maxDepth) {
-    r.setNamespaceProcessing(true);
-    TNomes nomes;
-    TXmlNode root;
-    bool haveRoot = false;
-    std::vector<TXmlNode*> stack;
-    std::vector<TScope> scopes;
-    while (!r.atEnd()) {
-        switch (r.readNext()) {
-            case QXmlStreamReader::DTD:
-                throw DtdRecusado();
-            case QXmlStreamReader::EntityReference:
-                throw ESOAPReplyError(
-                    QStringLiteral("Resposta SOAP inválida: referência a entidade não é aceita"));
-            case QXmlStreamReader::StartElement: {
-                if (static_cast<int>(stack.size()) >= maxDepth)
-                    throw Malformed(r, QStringLiteral("aninhamento profundo demais"));
-                TXmlNode* node;
-                if (stack.empty()) {
-                    if (haveRoot) throw Malformed(r, QStringLiteral("mais de um elemento raiz"));
-                    haveRoot = true;
-                    node = &root;
-                } else {
-                    node = &stack.back()->Children.emplace_back();
-                }
-                node->Ns = nomes.Obter(r.namespaceUri());
-                node->Name = nomes.Obter(r.name());
-                node->Line = r.lineNumber();
-                TScope scope;
-                for (const auto& d : r.namespaceDeclarations())
-                    scope.emplace_back(d.prefix().toString(), d.namespaceUri().toString());
-                scopes.push_back(std::move(scope));
-                for (const auto& a : r.attributes())
-                    node->Attrs.push_back(
-                        {a.namespaceUri().toString(), a.name().toString(), a.value().toString()});
-                if (const TXmlAttr* t = node->Attr(kXsiNs, QStringLiteral("type")))
-                    node->HasXsiType =
-                        ResolveQName(scopes, t->Value, node->XsiTypeNs, node->XsiTypeName);
-                if (const TXmlAttr* t = node->Attr(kSoapEncNs, QStringLiteral("arrayType"))) {
-                    QString v = t->Value;
-                    const qsizetype bracket = v.indexOf(QLatin1Char('['));
-                    if (bracket >= 0) v.truncate(bracket);
-                    node->HasArrayType =
-                        ResolveQName(scopes, v, node->ArrayTypeNs, node->ArrayTypeName);
-                }
-                stack.push_back(node);
-                break;
-            }
-            case QXmlStreamReader::Characters:
-                if (!stack.empty()) stack.back()->Text += r.text();
-                break;
-            case QXmlStreamReader::EndElement:
-                stack.pop_back();
-                scopes.pop_back();
-                break;
-            default:
-                break;
+// The salt of expat's hash tables, which keeps a peer from choosing names that collide. Expat
+// would ask the system for fresh random bytes for every reply; one secret seed per process,
+// mixed with a counter, is as unpredictable from outside and costs no system call.
+unsigned long Sal() {
+    static const std::uint64_t semente = [] {
+        std::random_device r;
+        return (std::uint64_t(r()) << 32) ^ r();
+    }();
+    static std::atomic<std::uint64_t> contador{0};
+    std::uint64_t z = semente + 0x9E3779B97F4A7C15ULL * ++contador;  // splitmix64
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return static_cast<unsigned long>(z ^ (z >> 31));
+}
+
+// Builds the tree from expat's events. Expat is C: a failure inside a handler stops the parser
+// and is raised once it returns.
+class TLeitor {
+public:
+    explicit TLeitor(int maxDepth) : FMaxDepth(maxDepth) {}
+
+    // encoding: what the bytes are in, over any declaration; null: as they declare.
+    TXmlNode Ler(const char* dados, qsizetype n, const char* encoding) {
+        FParser = XML_ParserCreateNS(encoding, kSeparador);
+        if (!FParser) throw std::bad_alloc();
+        const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> dono(FParser,
+                                                                                XML_ParserFree);
+        XML_SetHashSalt(FParser, Sal());
+        XML_SetUserData(FParser, this);
+        XML_SetElementHandler(FParser, Inicio, Fim);
+        XML_SetCharacterDataHandler(FParser, Texto);
+        XML_SetStartNamespaceDeclHandler(FParser, InicioNs);
+        XML_SetEndNamespaceDeclHandler(FParser, FimNs);
+        XML_SetXmlDeclHandler(FParser, Declaracao);
+        XML_SetStartDoctypeDeclHandler(FParser, Doctype);
+        XML_SetEntityDeclHandler(FParser, Entidade);
+        XML_SetUnknownEncodingHandler(FParser, Desconhecida, this);
+        XML_SetParamEntityParsing(FParser, XML_PARAM_ENTITY_PARSING_NEVER);
+        FDados = dados;
+        FTamanho = n;
+        // XML_Parse takes an int: a large reply goes in pieces.
+        constexpr qsizetype kPedaco = 1 << 26;
+        qsizetype feito = 0;
+        do {
+            const qsizetype pedaco = std::min(n - feito, kPedaco);
+            const bool ultimo = feito + pedaco == n;
+            if (XML_Parse(FParser, dados + feito, int(pedaco), ultimo) != XML_STATUS_OK) Falhou();
+            feito += pedaco;
+        } while (feito < n);
+        return std::move(FRaiz);
+    }
+
+    // The encoding a document declared that expat does not know, if that is why it stopped.
+    const std::string& Desconhecida() const { return FDesconhecida; }
+
+private:
+    [[noreturn]] void Falhou() {
+        if (FErro) std::rethrow_exception(FErro);
+        const XML_Error codigo = XML_GetErrorCode(FParser);
+        const qint64 linha = qint64(XML_GetCurrentLineNumber(FParser));
+        const qint64 coluna = qint64(XML_GetCurrentColumnNumber(FParser));
+        if (codigo == XML_ERROR_UNKNOWN_ENCODING && !FDesconhecida.empty()) throw TDesconhecida();
+        if (codigo == XML_ERROR_NO_ELEMENTS && !FTemRaiz)
+            throw Malformed(linha, coluna, QStringLiteral("documento vazio"));
+        if (codigo == XML_ERROR_JUNK_AFTER_DOC_ELEMENT) {
+            const qsizetype i = qsizetype(XML_GetCurrentByteIndex(FParser));
+            if (i >= 0 && i + 1 < FTamanho && FDados[i] == '<' && FDados[i + 1] != '!' &&
+                FDados[i + 1] != '?')
+                throw Malformed(linha, coluna, QStringLiteral("mais de um elemento raiz"));
+        }
+        throw Malformed(linha, coluna, QString::fromUtf8(XML_ErrorString(codigo)));
+    }
+
+    void Parar(std::exception_ptr erro) {
+        if (!FErro) FErro = std::move(erro);
+        XML_StopParser(FParser, XML_FALSE);
+    }
+
+    template <class F>
+    static void Proteger(void* u, F&& f) {
+        auto* l = static_cast<TLeitor*>(u);
+        if (l->FErro) return;
+        try {
+            f(*l);
+        } catch (...) {
+            l->Parar(std::current_exception());
         }
     }
-    if (r.hasError()) throw Malformed(r, r.errorString());
-    if (!haveRoot) throw Malformed(r, QStringLiteral("documento vazio"));
-    return root;
+
+    static void XMLCALL Inicio(void* u, const XML_Char* nome, const XML_Char** atributos) {
+        Proteger(u, [&](TLeitor& l) { l.Abrir(nome, atributos); });
+    }
+
+    void Abrir(const XML_Char* nome, const XML_Char** atributos) {
+        if (static_cast<int>(FPilha.size()) >= FMaxDepth)
+            throw Malformed(qint64(XML_GetCurrentLineNumber(FParser)),
+                            qint64(XML_GetCurrentColumnNumber(FParser)),
+                            QStringLiteral("aninhamento profundo demais"));
+        TXmlNode* node;
+        if (FPilha.empty()) {
+            FTemRaiz = true;
+            node = &FRaiz;
+        } else {
+            auto& irmaos = FPilha.back()->Children;
+            if (irmaos.empty()) irmaos.reserve(4);
+            node = &irmaos.emplace_back();
+        }
+        const TNomes::TNome& n = FNomes.Obter(nome);
+        node->Ns = n.Ns;
+        node->Name = n.Local;
+        const TXmlAttr* xsiType = nullptr;
+        const TXmlAttr* arrayType = nullptr;
+        if (atributos[0]) {
+            qsizetype quantos = 0;
+            while (atributos[2 * quantos]) ++quantos;
+            node->Attrs.reserve(quantos);
+            for (const XML_Char** a = atributos; *a; a += 2) {
+                const TNomes::TNome& an = FNomes.Obter(a[0]);
+                const TXmlAttr& attr =
+                    node->Attrs.emplace_back(TXmlAttr{an.Ns, an.Local, QString::fromUtf8(a[1])});
+                if (attr.Ns == kXsiNs && attr.Name == QLatin1String("type"))
+                    xsiType = &attr;
+                else if (attr.Ns == kSoapEncNs && attr.Name == QLatin1String("arrayType"))
+                    arrayType = &attr;
+            }
+        }
+        if (xsiType)
+            node->HasXsiType =
+                ResolveQName(FEscopo, xsiType->Value, node->XsiTypeNs, node->XsiTypeName);
+        if (arrayType) {
+            QString v = arrayType->Value;
+            const qsizetype bracket = v.indexOf(QLatin1Char('['));
+            if (bracket >= 0) v.truncate(bracket);
+            node->HasArrayType = ResolveQName(FEscopo, v, node->ArrayTypeNs, node->ArrayTypeName);
+        }
+        FPilha.push_back(node);
+    }
+
+    static void XMLCALL Fim(void* u, const XML_Char*) {
+        Proteger(u, [](TLeitor& l) { l.FPilha.pop_back(); });
+    }
+
+    static void XMLCALL Texto(void* u, const XML_Char* s, int len) {
+        Proteger(u, [&](TLeitor& l) {
+            if (l.FPilha.empty()) return;
+            QString& text = l.FPilha.back()->Text;
+            if (text.isNull())
+                text = QString::fromUtf8(s, len);
+            else
+                text += QString::fromUtf8(s, len);
+        });
+    }
+
+    // Declarations of an element come before it starts and end after it ends.
+    static void XMLCALL InicioNs(void* u, const XML_Char* prefixo, const XML_Char* uri) {
+        Proteger(u, [&](TLeitor& l) {
+            l.FEscopo.emplace_back(prefixo ? QString::fromUtf8(prefixo) : QString(),
+                                   uri ? l.FNomes.Uri(uri) : QString());
+        });
+    }
+
+    static void XMLCALL FimNs(void* u, const XML_Char*) {
+        Proteger(u, [](TLeitor& l) { l.FEscopo.pop_back(); });
+    }
+
+    // Expat reads any 1.x as 1.0; a reply in another version is not what it seems.
+    static void XMLCALL Declaracao(void* u, const XML_Char* versao, const XML_Char*, int) {
+        Proteger(u, [&](TLeitor& l) {
+            if (versao && std::strcmp(versao, "1.0") != 0)
+                throw Malformed(qint64(XML_GetCurrentLineNumber(l.FParser)),
+                                qint64(XML_GetCurrentColumnNumber(l.FParser)),
+                                QStringLiteral("versão %1 do XML não suportada")
+                                    .arg(QString::fromUtf8(versao).left(10)));
+        });
+    }
+
+    static void XMLCALL Doctype(void* u, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+        Proteger(u, [](TLeitor&) -> void { throw DtdRecusado(); });
+    }
+
+    static void XMLCALL Entidade(void* u, const XML_Char*, int, const XML_Char*, int,
+                                 const XML_Char*, const XML_Char*, const XML_Char*,
+                                 const XML_Char*) {
+        Proteger(u, [](TLeitor&) -> void { throw DtdRecusado(); });
+    }
+
+    static int XMLCALL Desconhecida(void* u, const XML_Char* nome, XML_Encoding*) {
+        try {
+            static_cast<TLeitor*>(u)->FDesconhecida = nome;
+        } catch (...) {
+        }
+        return XML_STATUS_ERROR;  // decoded by the caller, or refused
+    }
+
+public:
+    struct TDesconhecida {};
+
+private:
+    int FMaxDepth;
+    XML_Parser FParser = nullptr;
+    const char* FDados = nullptr;
+    qsizetype FTamanho = 0;
+    std::exception_ptr FErro;
+    TNomes FNomes;
+    TXmlNode FRaiz;
+    bool FTemRaiz = false;
+    std::vector<TXmlNode*> FPilha;
+    TScope FEscopo;
+    std::string FDesconhecida;
+};
+
+TXmlNode Ler(const QByteArray& utf8, const char* encoding, int maxDepth) {
+    return TLeitor(maxDepth).Ler(utf8.constData(), utf8.size(), encoding);
+}
+
+// A document decoded to text is parsed as UTF-8, whatever its declaration says.
+TXmlNode LerTexto(const QString& text, int maxDepth) {
+    PreExamina(text.utf16(), text.size());
+    return Ler(text.toUtf8(), "UTF-8", maxDepth);
 }
 
 }  // namespace
@@ -220,72 +439,103 @@ TXmlNode ParseXml(const QByteArray& bytes, const QByteArray& charsetHint, int ma
         QStringDecoder decoder(charsetHint.constData());
         if (decoder.isValid()) {
             const QString text = decoder(bytes);
-            if (!decoder.hasError()) {
-                PreExamina(text.utf16(), text.size());
-                QXmlStreamReader r(text);
-                return Parse(r, maxDepth);
-            }
+            if (!decoder.hasError()) return LerTexto(text, maxDepth);
         }
     }
-    // Text in 16-bit units is scanned as such; every other encoding a service uses writes the
-    // markup characters as single bytes.
+    // Text in 16- or 32-bit units is decoded and scanned as such; every other encoding a
+    // service uses writes the markup characters as single bytes.
     const auto encoding = QStringConverter::encodingForData(bytes);
     if (encoding && *encoding != QStringConverter::Utf8 && *encoding != QStringConverter::Latin1) {
         QStringDecoder decoder(*encoding);
-        const QString text = decoder(bytes);
-        PreExamina(text.utf16(), text.size());
-    } else {
-        PreExamina(bytes.constData(), bytes.size());
+        return LerTexto(decoder(bytes), maxDepth);
     }
-    QXmlStreamReader r(bytes);
-    return Parse(r, maxDepth);
+    PreExamina(bytes.constData(), bytes.size());
+    TLeitor leitor(maxDepth);
+    try {
+        return leitor.Ler(bytes.constData(), bytes.size(), nullptr);
+    } catch (const TLeitor::TDesconhecida&) {
+    }
+    // Expat reads UTF-8, UTF-16, ISO-8859-1 and US-ASCII; the other declared encodings
+    // (windows-1252, ISO-8859-15, ...) are decoded here.
+    QStringDecoder decoder(leitor.Desconhecida().c_str());
+    const QString text = decoder.isValid() ? decoder(bytes) : QString();
+    if (!decoder.isValid() || decoder.hasError())
+        throw Malformed(1, 0,
+                        QStringLiteral("codificação %1 não suportada")
+                            .arg(QString::fromLatin1(leitor.Desconhecida().c_str()).left(40)));
+    return LerTexto(text, maxDepth);
 }
 
 // ---- writer
 
-TXmlWriter::TXmlWriter(bool latin1) : FLatin1(latin1) {}
+TXmlWriter::TXmlWriter(bool latin1) : FLatin1(latin1) { FOut.reserve(2048); }
 
-QString TXmlWriter::Prefix(const QString& uri) {
-    auto it = FPrefixes.find(uri);
-    if (it != FPrefixes.end()) return it->second;
+const TXmlWriter::TPrefixo& TXmlWriter::PrefixOf(const QString& uri) {
+    // The URIs come from the registrations: mostly the very same text as the last time.
+    for (const TPrefixo& p : FPrefixos)
+        if (p.Uri.constData() == uri.constData() && p.Uri.size() == uri.size()) return p;
+    for (const TPrefixo& p : FPrefixos)
+        if (p.Uri == uri) return p;
     const QString prefix = QStringLiteral("NS%1").arg(FNext++);
-    FPrefixes.emplace(uri, prefix);
-    FOrder.emplace_back(prefix, uri);
-    return prefix;
+    return FPrefixos.emplace_back(TPrefixo{uri, prefix, prefix.toStdString()});
 }
 
+QString TXmlWriter::Prefix(const QString& uri) { return PrefixOf(uri).Prefix; }
+
 void TXmlWriter::DeclarePrefix(const QString& prefix, const QString& uri) {
-    if (FPrefixes.count(uri)) return;
-    FPrefixes.emplace(uri, prefix);
-    FOrder.emplace_back(prefix, uri);
+    for (const TPrefixo& p : FPrefixos)
+        if (p.Uri == uri) return;
+    std::string bytes;
+    Encoded(prefix, bytes);
+    FPrefixos.push_back({uri, prefix, std::move(bytes)});
 }
 
 void TXmlWriter::CloseStartTag() {
     if (FStartOpen) {
-        FOut += QLatin1Char('>');
+        FOut += '>';
         FStartOpen = false;
     }
 }
 
+void TXmlWriter::Encoded(QStringView text, std::string& out) const {
+    const qsizetype n = text.size();
+    const char16_t* u = text.utf16();
+    for (qsizetype i = 0; i < n; ++i)
+        if (u[i] >= 0x80) {
+            // what QString's own conversion makes of it, as the whole message used to be
+            const QByteArray b = FLatin1 ? text.toLatin1() : text.toUtf8();
+            out.append(b.constData(), std::size_t(b.size()));
+            return;
+        }
+    const std::size_t at = out.size();
+    out.resize(at + std::size_t(n));
+    char* d = out.data() + at;
+    for (qsizetype i = 0; i < n; ++i) d[i] = char(u[i]);
+}
+
 void TXmlWriter::StartElement(const QString& uri, const QString& name) {
     CloseStartTag();
-    QString qname = uri.isEmpty() ? name : Prefix(uri) + QLatin1Char(':') + name;
-    FOut += QLatin1Char('<');
-    FOut += qname;
-    FStack.push_back(std::move(qname));
+    FOut += '<';
+    const qsizetype inicio = qsizetype(FOut.size());
+    if (!uri.isEmpty()) {
+        FOut += PrefixOf(uri).Bytes;
+        FOut += ':';
+    }
+    Raw(name);
+    FStack.emplace_back(inicio, qsizetype(FOut.size()) - inicio);
     FStartOpen = true;
 }
 
 void TXmlWriter::Attribute(const QString& uri, const QString& name, const QString& value) {
-    FOut += QLatin1Char(' ');
+    FOut += ' ';
     if (!uri.isEmpty()) {
-        FOut += Prefix(uri);
-        FOut += QLatin1Char(':');
+        FOut += PrefixOf(uri).Bytes;
+        FOut += ':';
     }
-    FOut += name;
-    FOut += QLatin1String("=\"");
+    Raw(name);
+    FOut += "=\"";
     Escape(value, true);
-    FOut += QLatin1Char('"');
+    FOut += '"';
 }
 
 void TXmlWriter::QNameAttribute(const QString& uri, const QString& name, const QString& valueUri,
@@ -302,15 +552,16 @@ void TXmlWriter::Text(const QString& text) {
 }
 
 void TXmlWriter::EndElement() {
-    if (FStartOpen) {
-        FOut += QLatin1String("/>");
-        FStartOpen = false;
-    } else {
-        FOut += QLatin1String("</");
-        FOut += FStack.back();
-        FOut += QLatin1Char('>');
-    }
+    const auto [inicio, tamanho] = FStack.back();
     FStack.pop_back();
+    if (FStartOpen) {
+        FOut += "/>";
+        FStartOpen = false;
+        return;
+    }
+    FOut += "</";
+    FOut.append(FOut, std::size_t(inicio), std::size_t(tamanho));
+    FOut += '>';
 }
 
 void TXmlWriter::WriteNode(const TXmlNode& node) {
@@ -324,33 +575,53 @@ void TXmlWriter::WriteNode(const TXmlNode& node) {
     EndElement();
 }
 
-QString TXmlWriter::Declarations() const {
-    QString out;
-    for (const auto& [prefix, uri] : FOrder) {
-        if (!out.isEmpty()) out += QLatin1Char(' ');
-        out += QStringLiteral("xmlns:%1=\"").arg(prefix);
-        for (QChar c : uri) {
-            if (c == QLatin1Char('&'))
-                out += QLatin1String("&amp;");
-            else if (c == QLatin1Char('"'))
-                out += QLatin1String("&quot;");
-            else if (c == QLatin1Char('<'))
-                out += QLatin1String("&lt;");
-            else
-                out += c;
-        }
-        out += QLatin1Char('"');
+void TXmlWriter::AppendDeclarations(QByteArray& out) const {
+    std::string d;
+    for (const TPrefixo& p : FPrefixos) {
+        if (!d.empty()) d += ' ';
+        d += "xmlns:";
+        d += p.Bytes;
+        d += "=\"";
+        QString uri = p.Uri;
+        if (uri.contains(QLatin1Char('&')) || uri.contains(QLatin1Char('"')) ||
+            uri.contains(QLatin1Char('<')))
+            uri.replace(QLatin1Char('&'), QLatin1String("&amp;"))
+                .replace(QLatin1Char('"'), QLatin1String("&quot;"))
+                .replace(QLatin1Char('<'), QLatin1String("&lt;"));
+        Encoded(uri, d);
+        d += '"';
     }
-    return out;
+    out.append(d.data(), qsizetype(d.size()));
 }
 
-void TXmlWriter::Escape(const QString& text, bool attribute) {
+QString TXmlWriter::Declarations() const {
+    QByteArray out;
+    AppendDeclarations(out);
+    return FLatin1 ? QString::fromLatin1(out) : QString::fromUtf8(out);
+}
+
+QString TXmlWriter::Result() const {
+    const QByteArrayView b = Bytes();
+    return FLatin1 ? QString::fromLatin1(b) : QString::fromUtf8(b);
+}
+
+void TXmlWriter::Escape(QStringView text, bool attribute) {
     const qsizetype n = text.size();
-    const char16_t* u = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* u = text.utf16();
+    FOut.reserve(FOut.size() + std::size_t(n));
     // Printable ASCII that needs no reference is copied a run at a time.
     qsizetype corrida = 0;
     const auto copiar = [&](qsizetype ate) {
-        if (ate > corrida) FOut.append(text.constData() + corrida, ate - corrida);
+        if (ate <= corrida) return;
+        const std::size_t at = FOut.size();
+        FOut.resize(at + std::size_t(ate - corrida));
+        char* d = FOut.data() + at;
+        for (qsizetype k = corrida; k < ate; ++k) *d++ = char(u[k]);
+    };
+    const auto referencia = [&](char32_t cp) {
+        char buf[16];
+        const int len = std::snprintf(buf, sizeof buf, "&#%u;", unsigned(cp));
+        FOut.append(buf, std::size_t(len));
     };
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = u[i];
@@ -359,8 +630,8 @@ void TXmlWriter::Escape(const QString& text, bool attribute) {
         corrida = i + 1;
         char32_t cp = c;
         if (QChar::isHighSurrogate(c)) {
-            if (i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
-                cp = QChar::surrogateToUcs4(c, text[i + 1].unicode());
+            if (i + 1 < n && QChar::isLowSurrogate(u[i + 1])) {
+                cp = QChar::surrogateToUcs4(c, u[i + 1]);
                 ++i;
                 corrida = i + 1;
             } else {
@@ -376,43 +647,53 @@ void TXmlWriter::Escape(const QString& text, bool attribute) {
                                  .arg(static_cast<uint>(cp)));
         switch (cp) {
             case '&':
-                FOut += QLatin1String("&amp;");
+                FOut += "&amp;";
                 continue;
             case '<':
-                FOut += QLatin1String("&lt;");
+                FOut += "&lt;";
                 continue;
             case '>':
-                FOut += QLatin1String("&gt;");
+                FOut += "&gt;";
                 continue;
             case '\r':
-                FOut += QLatin1String("&#13;");
+                FOut += "&#13;";
                 continue;
             default:
                 break;
         }
         if (attribute) {
             if (cp == '"') {
-                FOut += QLatin1String("&quot;");
+                FOut += "&quot;";
                 continue;
             }
             if (cp == '\n') {
-                FOut += QLatin1String("&#10;");
+                FOut += "&#10;";
                 continue;
             }
             if (cp == '\t') {
-                FOut += QLatin1String("&#9;");
+                FOut += "&#9;";
                 continue;
             }
         }
-        if (FLatin1 && cp > 0xFF) {
-            FOut += QStringLiteral("&#%1;").arg(static_cast<uint>(cp));
-            continue;
-        }
-        if (cp >= 0x10000) {
-            FOut += text[i - 1];
-            FOut += text[i];
+        if (FLatin1) {
+            if (cp > 0xFF)
+                referencia(cp);
+            else
+                FOut += char(cp);
+        } else if (cp < 0x80) {
+            FOut += char(cp);
+        } else if (cp < 0x800) {
+            FOut += char(0xC0 | (cp >> 6));
+            FOut += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            FOut += char(0xE0 | (cp >> 12));
+            FOut += char(0x80 | ((cp >> 6) & 0x3F));
+            FOut += char(0x80 | (cp & 0x3F));
         } else {
-            FOut += QChar(static_cast<char16_t>(cp));
+            FOut += char(0xF0 | (cp >> 18));
+            FOut += char(0x80 | ((cp >> 12) & 0x3F));
+            FOut += char(0x80 | ((cp >> 6) & 0x3F));
+            FOut += char(0x80 | (cp & 0x3F));
         }
     }
     copiar(n);

@@ -1,9 +1,10 @@
 #pragma once
-// A small namespace-resolved XML tree for reading replies, and a string writer for requests.
+// A small namespace-resolved XML tree for reading replies (expat), and a writer for requests.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
-#include <map>
+#include <string>
 #include <vector>
 
 namespace soap {
@@ -31,20 +32,21 @@ struct TXmlNode {
     QString XsiTypeNs, XsiTypeName;
     bool HasArrayType = false;
     QString ArrayTypeNs, ArrayTypeName;  // item type of a SOAP-encoded array, without the [n]
-    qint64 Line = 0;
 
     const TXmlAttr* Attr(const QString& ns, const QString& name) const;
     bool IsNil() const;
     bool HasElementChildren() const { return !Children.empty(); }
 };
 
-// Parses a whole document. A DTD, entity references other than the predefined ones, malformed
-// XML and nesting deeper than maxDepth raise ESOAPReplyError. charsetHint decodes a document
-// without an XML declaration (the HTTP charset); empty means the XML default.
+// Parses a whole document (expat). A DTD, entity references other than the predefined ones,
+// malformed XML, an XML version other than 1.0 and nesting deeper than maxDepth raise
+// ESOAPReplyError. charsetHint decodes a document that declares no encoding (the HTTP charset);
+// empty means the XML default.
 TXmlNode ParseXml(const QByteArray& bytes, const QByteArray& charsetHint = {}, int maxDepth = 512);
 
-// Builds the text of an element tree. Prefixes are given out per namespace on first use; the
-// caller declares them (Declarations) on the root it writes around the result.
+// Writes an element tree straight in its encoding (UTF-8, or ISO-8859-1). Prefixes are given
+// out per namespace on first use; the caller declares them (Declarations) on the root it writes
+// around the result.
 class TXmlWriter {
 public:
     // latin1: characters beyond ISO-8859-1 are written as character references.
@@ -60,19 +62,27 @@ public:
     void EndElement();
     void WriteNode(const TXmlNode& node);  // a whole tree, as read
 
-    QString Declarations() const;  // xmlns:p="uri" for every prefix handed out
-    QString& Result() { return FOut; }
+    QString Declarations() const;                    // xmlns:p="uri" for every prefix handed out
+    void AppendDeclarations(QByteArray& out) const;  // the same, encoded
+    QString Result() const;                          // what was written, as text
+    QByteArrayView Bytes() const { return {FOut.data(), qsizetype(FOut.size())}; }  // encoded
 
 private:
+    struct TPrefixo {
+        QString Uri, Prefix;
+        std::string Bytes;  // the prefix, encoded
+    };
+    const TPrefixo& PrefixOf(const QString& uri);
     void CloseStartTag();
-    void Escape(const QString& text, bool attribute);
+    void Raw(QStringView text) { Encoded(text, FOut); }  // names, as the encoding takes them
+    void Escape(QStringView text, bool attribute);
+    void Encoded(QStringView text, std::string& out) const;
 
     bool FLatin1;
-    QString FOut;
-    std::vector<QString> FStack;
+    std::string FOut;
+    std::vector<std::pair<qsizetype, qsizetype>> FStack;  // where each open element's name is
     bool FStartOpen = false;
-    std::map<QString, QString> FPrefixes;             // uri -> prefix
-    std::vector<std::pair<QString, QString>> FOrder;  // prefix, uri in order given out
+    std::vector<TPrefixo> FPrefixos;  // in the order given out
     int FNext = 1;
 };
 

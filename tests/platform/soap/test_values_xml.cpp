@@ -81,6 +81,30 @@ TEST(XmlWriter, EscapesMarkupAndWritesWhatLatin1CannotHoldAsReferences) {
     EXPECT_EQ(utf8.Result(), QStringLiteral("<e>€ \U0001F600</e>"));
 }
 
+// The writer's bytes are the message's: UTF-8, or ISO-8859-1 with references for the rest.
+TEST(XmlWriter, WritesStraightInTheEncodingOfTheMessage) {
+    struct Case {
+        bool latin1;
+        QString text;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {false, QStringLiteral("ação € \U0001F600"),
+         "<e a=\"\xC3\xA7\">a\xC3\xA7\xC3\xA3o \xE2\x82\xAC \xF0\x9F\x98\x80</e>"},
+        {true, QStringLiteral("ação € \U0001F600"),
+         "<e a=\"\xE7\">a\xE7\xE3o &#8364; &#128512;</e>"},
+        {false, QStringLiteral("a\tb\nc"), "<e a=\"\xC3\xA7\">a\tb\nc</e>"},
+    };
+    for (const auto& c : cases) {
+        soap::TXmlWriter w(c.latin1);
+        w.StartElement({}, QStringLiteral("e"));
+        w.Attribute({}, QStringLiteral("a"), QStringLiteral("ç"));
+        w.Text(c.text);
+        w.EndElement();
+        EXPECT_EQ(w.Bytes().toByteArray(), c.bytes) << c.text.toStdString();
+    }
+}
+
 TEST(XmlWriter, RefusesCharactersXmlCannotCarry) {
     for (const QString& bad :
          {QStringLiteral("a\x01"), QString(QChar(0xD800)), QString(QChar(0xFFFE))}) {
@@ -206,6 +230,84 @@ TEST(XmlReader, DecodesTheDeclaredEncodingOrTheHttpCharset) {
     EXPECT_EQ(soap::ParseXml(bare, "ISO-8859-1").Text, QStringLiteral("Ação"));
     EXPECT_EQ(soap::ParseXml(QStringLiteral("<r>Ação</r>").toUtf8(), "utf-8").Text,
               QStringLiteral("Ação"));
+}
+
+// Expat reads UTF-8, UTF-16, ISO-8859-1 and US-ASCII itself; other declared encodings are
+// decoded before it reads them.
+TEST(XmlReader, ReadsEncodingsTheParserDoesNotKnowAndRefusesUnknownOnes) {
+    const soap::TXmlNode cp1252 = soap::ParseXml(
+        "<?xml version=\"1.0\" encoding=\"windows-1252\"?><r a=\"\x80\">\x93x\x94</r>");
+    EXPECT_EQ(cp1252.Text, QStringLiteral("“x”"));
+    ASSERT_EQ(cp1252.Attrs.size(), 1u);
+    EXPECT_EQ(cp1252.Attrs[0].Value, QStringLiteral("€"));
+    EXPECT_EQ(soap::ParseXml("<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?><r>\xA4</r>").Text,
+              QStringLiteral("€"));
+    const QString raised = soaptest::Raised<soap::ESOAPReplyError>(
+        [] { soap::ParseXml("<?xml version=\"1.0\" encoding=\"x-nenhuma\"?><r/>"); });
+    EXPECT_TRUE(raised.contains(QStringLiteral("codificação x-nenhuma não suportada")))
+        << raised.toStdString();
+}
+
+TEST(XmlReader, ReadsUtf16WithOrWithoutByteOrderMark) {
+    const QString texto = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?><s:E "
+        "xmlns:s=\"urn:s\"><s:B>ação €</s:B></s:E>");
+    const auto utf16 = [&](bool bom, bool le) {
+        QByteArray b = bom ? (le ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF")) : QByteArray();
+        for (QChar c : texto) {
+            const char alto = char(c.unicode() >> 8), baixo = char(c.unicode() & 0xFF);
+            b.append(le ? baixo : alto).append(le ? alto : baixo);
+        }
+        return b;
+    };
+    for (const auto& [bom, le] :
+         {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
+        const soap::TXmlNode n = soap::ParseXml(utf16(bom, le));
+        EXPECT_EQ(n.Ns, QStringLiteral("urn:s")) << bom << le;
+        ASSERT_EQ(n.Children.size(), 1u) << bom << le;
+        EXPECT_EQ(n.Children[0].Text, QStringLiteral("ação €")) << bom << le;
+    }
+}
+
+// Without a byte order mark the scan before the parser cannot read UTF-16; the parser refuses
+// the declaration as soon as it starts, before its subset.
+TEST(XmlReader, RefusesADtdInUtf16WithoutAByteOrderMark) {
+    QByteArray subset;
+    for (int i = 0; i < 40000; ++i)
+        subset += "<!ATTLIST r a" + QByteArray::number(i) + " CDATA #IMPLIED>";
+    const QString texto = QString::fromLatin1(
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?>"
+        "<!DOCTYPE r [" +
+        subset + "]><r/>");
+    const QByteArray utf16(reinterpret_cast<const char*>(texto.utf16()), texto.size() * 2);
+    ::alarm(20);
+    const QString raised = soaptest::Raised<soap::ESOAPReplyError>([&] { soap::ParseXml(utf16); });
+    ::alarm(0);
+    EXPECT_TRUE(raised.contains(QStringLiteral("DTD"))) << raised.toStdString();
+}
+
+TEST(XmlReader, SaysWhatIsWrongWithADocument) {
+    const struct {
+        QByteArray xml;
+        const char* message;
+    } cases[] = {
+        {"<?xml version=\"1.1\"?><r/>", "versão 1.1 do XML não suportada"},
+        {"<r/><s/>", "mais de um elemento raiz"},
+        {"", "documento vazio"},
+        {"  <?xml version=\"1.0\"?>", "XML malformado (linha 1"},
+        {"<r><a></r>", "XML malformado (linha 1"},
+        {"<p:r/>", "XML malformado"},
+        {"<r a='1' a='2'/>", "XML malformado"},
+        {"<r>\x01</r>", "XML malformado"},
+        {"<r>\xC3</r>", "XML malformado"},
+    };
+    for (const auto& c : cases) {
+        const QString raised =
+            soaptest::Raised<soap::ESOAPReplyError>([&] { soap::ParseXml(c.xml); });
+        EXPECT_TRUE(raised.startsWith(QStringLiteral("Resposta SOAP inválida: ")) &&
+                    raised.contains(QString::fromUtf8(c.message)))
+            << c.xml.toStdString() << ": " << raised.toStdString();
+    }
 }
 
 TEST(XmlReader, ResolvesQNamesOfTypeAttributes) {
