@@ -78,7 +78,7 @@ thread_local TCacheDatas* tCacheDatas = nullptr;
 struct TUltimo {
     QString Chave1, Chave2, Valor;
 };
-thread_local std::array<TUltimo, 8> tUltimos;
+using TUltimos = std::array<TUltimo, 8>;
 
 }  // namespace
 
@@ -111,7 +111,8 @@ TDatasRetorno::~TDatasRetorno() {
 
 QString UltimoValor(int ACache, const QString& AChave1, const QString& AChave2,
                     const std::function<QString()>& AFazer) {
-    TUltimo& u = tUltimos[std::size_t(ACache) % tUltimos.size()];
+    TUltimos& ultimos = orvex::PorThread<TUltimos>();
+    TUltimo& u = ultimos[std::size_t(ACache) % ultimos.size()];
     if (!u.Valor.isNull() && u.Chave1 == AChave1 && u.Chave2 == AChave2) return u.Valor;
     QString novo = AFazer();
     u = {AChave1, AChave2, novo};

@@ -5,10 +5,14 @@
 // (the module's LibExit), before the process forks (the child starts its own when it needs
 // them) and when the library is unloaded or the process ends.
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <unordered_set>
 
 namespace orvex {
 
@@ -19,12 +23,66 @@ int QuantosAjudantes();
 // again. Not to be called from a helper's run.
 void PararAjudantes();
 
+namespace detalhe {
+
+// The T of every thread that asked for one, each destroyed when its thread ends or, for the
+// threads still living, when the library holding this is unloaded (or the process ends). A
+// thread_local with a destructor would instead keep the library loaded for as long as any
+// thread that used it lives, the host's own thread included, and a new load would find the old
+// one still there.
+template <class T>
+class TValoresPorThread {
+public:
+    static TValoresPorThread& Instancia() {
+        static TValoresPorThread instancia;
+        return instancia;
+    }
+
+    T& Valor() {
+        if (void* v = pthread_getspecific(chave_)) return *static_cast<T*>(v);
+        auto valor = std::make_unique<T>();
+        {
+            const std::lock_guard trava(trava_);
+            vivos_.insert(valor.get());
+        }
+        if (pthread_setspecific(chave_, valor.get()) != 0) {
+            Solta(valor.release());
+            throw std::bad_alloc();
+        }
+        return *valor.release();
+    }
+
+    ~TValoresPorThread() {
+        // No thread's end reaches this object any more; what is left is freed here.
+        pthread_key_delete(chave_);
+        for (T* v : vivos_) delete v;
+    }
+
+private:
+    TValoresPorThread() {
+        if (pthread_key_create(&chave_, &FimDaThread) != 0) throw std::bad_alloc();
+    }
+    static void FimDaThread(void* v) { Instancia().Solta(static_cast<T*>(v)); }
+    void Solta(T* v) {
+        {
+            const std::lock_guard trava(trava_);
+            vivos_.erase(v);
+        }
+        delete v;
+    }
+
+    pthread_key_t chave_{};
+    std::mutex trava_;
+    std::unordered_set<T*> vivos_;
+};
+
+}  // namespace detalhe
+
 // This thread's own T, made at its first use and destroyed when the thread ends: a cache that
 // each helper keeps without a lock.
 template <class T>
 T& PorThread() {
-    thread_local T valor;
-    return valor;
+    return detalhe::TValoresPorThread<T>::Instancia().Valor();
 }
 
 // AFazer(de, ate) for each stretch of APorParte of [0, AQuantidade), on the helpers and this

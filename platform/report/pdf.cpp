@@ -37,6 +37,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/core/ajudantes.h"
 #include "platform/report/render.h"
 #include "platform/report/report.h"
 
@@ -209,7 +210,7 @@ struct TQRPdfDocument::Impl {
                 if (ready) deflateEnd(&z);
             }
         };
-        thread_local TZip zip;
+        TZip& zip = orvex::PorThread<TZip>();
         if (!zip.ready) {
             if (deflateInit(&zip.z, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
             zip.ready = true;

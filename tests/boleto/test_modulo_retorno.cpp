@@ -71,4 +71,20 @@ TEST(ModuloAjudantes, ReadALargeReturnAndEndWithLibExitOrUnloading) {
     }
 }
 
+// Calls on the host's own thread, which lives on: what the library keeps per thread must not
+// hold it in the process after it is unloaded, and a new load starts afresh.
+TEST(ModuloAjudantes, CallsOnTheHostsThreadDoNotKeepTheLibraryLoaded) {
+    QTemporaryDir pasta;
+    const QByteArray caminho = pasta.filePath("RETORNO.RET").toUtf8();
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        Biblioteca b;
+        ASSERT_NE(b.h, nullptr) << dlerror();
+        ASSERT_TRUE(b.FazerRetorno(caminho.constData(), 3000));
+        EXPECT_EQ(b.LerRetorno(caminho.constData()), 3000);
+        b.LibExit();
+        EXPECT_TRUE(b.Descarregar());
+    }
+}
+
 }  // namespace
