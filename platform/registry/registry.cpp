@@ -21,45 +21,34 @@ Registry& Instance() {
     return registry;
 }
 
-struct Pendentes {
-    std::mutex lock;
-    std::vector<void (*)()> registros;
-    std::atomic<bool> algum{false};
-};
-
-Pendentes& Pendencias() {
-    static Pendentes p;
-    return p;
-}
-
-// Set while this thread runs the pending registrations, whose own lookups must not wait.
-thread_local bool rodandoPendentes = false;
-
-void RodaPendentes() {
-    Pendentes& p = Pendencias();
-    if (!p.algum.load(std::memory_order_acquire) || rodandoPendentes) return;
-    // Other threads wait here until the registrations are done.
-    std::lock_guard guard(p.lock);
-    rodandoPendentes = true;
-    struct Fim {
-        ~Fim() { rodandoPendentes = false; }
-    } fim;
-    while (!p.registros.empty()) {
-        void (*registro)() = p.registros.front();
-        p.registros.erase(p.registros.begin());
-        registro();
-    }
-    p.algum.store(false, std::memory_order_release);
+TRegistrosAdiados& Pendentes() {
+    static TRegistrosAdiados pendentes;
+    return pendentes;
 }
 
 }  // namespace
 
-void RegisterOnFirstUse(void (*registration)()) {
-    Pendentes& p = Pendencias();
-    std::lock_guard guard(p.lock);
-    p.registros.push_back(registration);
-    p.algum.store(true, std::memory_order_release);
+void TRegistrosAdiados::Adia(void (*registro)()) {
+    std::lock_guard trava(trava_);
+    registros_.push_back(registro);
+    algum_.store(true, std::memory_order_release);
 }
+
+void TRegistrosAdiados::RodaPendentes() {
+    if (rodando_.load(std::memory_order_relaxed) == std::this_thread::get_id()) return;
+    std::lock_guard trava(trava_);
+    if (!algum_.load(std::memory_order_acquire)) return;  // another thread ran them meanwhile
+    rodando_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    struct TFim {
+        std::atomic<std::thread::id>& rodando;
+        ~TFim() { rodando.store(std::thread::id(), std::memory_order_relaxed); }
+    } fim{rodando_};
+    while (!registros_.empty())
+        for (auto registro : std::exchange(registros_, {})) registro();
+    algum_.store(false, std::memory_order_release);
+}
+
+void RegisterOnFirstUse(void (*registration)()) { Pendentes().Adia(registration); }
 
 const TPublishedMethod* TClass::MethodAddress(const QString& name) const {
     std::shared_lock guard(Instance().lock);
@@ -98,7 +87,7 @@ TClass& Register(const QString& name, std::type_index type, TClass::Factory fact
 }
 
 TClass& Class(const QString& name) {
-    RodaPendentes();
+    Pendentes().Roda();
     Registry& registry = Instance();
     {
         std::shared_lock guard(registry.lock);
@@ -111,7 +100,7 @@ TClass& Class(const QString& name) {
 }  // namespace detail
 
 const TClass* GetClass(const QString& name) {
-    RodaPendentes();
+    Pendentes().Roda();
     Registry& registry = Instance();
     std::shared_lock guard(registry.lock);
     auto it = registry.byName.find(name.toUpper());
@@ -121,7 +110,7 @@ const TClass* GetClass(const QString& name) {
 const TClass& FindClass(const QString& name) { return detail::Class(name); }
 
 QStringList RegisteredClassNames() {
-    RodaPendentes();
+    Pendentes().Roda();
     Registry& registry = Instance();
     std::shared_lock guard(registry.lock);
     QStringList names;

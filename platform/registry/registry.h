@@ -17,14 +17,18 @@
 #include <QString>
 #include <QStringList>
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <type_traits>
 #include <typeindex>
 #include <utility>
+#include <vector>
 
 namespace orvex {
 
@@ -193,6 +197,26 @@ void PublishMethod(const QString& className, const QString& methodName, F functi
 
 // Names of every registered class, in registration order.
 QStringList RegisteredClassNames();
+
+// Registrations left for the first lookup of a registry: Adia keeps one, Roda (called by every
+// lookup) runs what is pending once, in the order given. On the thread running them Roda
+// passes straight through (a registration may look up, or leave another one); other threads
+// wait until all are done.
+class TRegistrosAdiados {
+public:
+    void Adia(void (*registro)());
+    void Roda() {
+        if (algum_.load(std::memory_order_acquire)) RodaPendentes();
+    }
+
+private:
+    void RodaPendentes();
+
+    std::atomic<bool> algum_{false};
+    std::atomic<std::thread::id> rodando_{};
+    std::recursive_mutex trava_;
+    std::vector<void (*)()> registros_;
+};
 
 // A unit's registration left for the registry's first lookup (GetClass, FindClass,
 // PublishMethod, RegisteredClassNames) instead of the module's load: its classes are found by

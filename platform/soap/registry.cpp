@@ -1,10 +1,10 @@
 #include "platform/soap/registry.h"
 
-#include <atomic>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include "platform/registry/registry.h"
 #include "platform/soap/remotable.h"
 
 namespace soap {
@@ -306,49 +306,20 @@ TRegistries& Registries() {
     return r;
 }
 
-std::atomic<bool> gPending{false};
-
-std::recursive_mutex& PendingLock() {
-    static std::recursive_mutex m;
-    return m;
-}
-std::vector<void (*)()>& Pending() {
-    static std::vector<void (*)()> pending;
+orvex::registry::TRegistrosAdiados& Pending() {
+    static orvex::registry::TRegistrosAdiados pending;
     return pending;
-}
-
-// Runs what is pending. The registrations reach the registries themselves: on their own thread
-// they pass straight through; another thread waits on the lock until they are all done.
-void RunPending() {
-    if (!gPending.load(std::memory_order_acquire)) return;
-    thread_local bool running = false;
-    if (running) return;
-    std::lock_guard lock(PendingLock());
-    running = true;
-    try {
-        while (!Pending().empty())
-            for (auto registration : std::exchange(Pending(), {})) registration();
-    } catch (...) {
-        running = false;
-        throw;
-    }
-    running = false;
-    gPending.store(false, std::memory_order_release);
 }
 }  // namespace
 
-void RegisterOnFirstUse(void (*registration)()) {
-    std::lock_guard lock(PendingLock());
-    Pending().push_back(registration);
-    gPending.store(true, std::memory_order_release);
-}
+void RegisterOnFirstUse(void (*registration)()) { Pending().Adia(registration); }
 
 TInvokableClassRegistry& InvRegistry() {
-    RunPending();
+    Pending().Roda();
     return Registries().Inv;
 }
 TRemotableTypeRegistry& RemClassRegistry() {
-    RunPending();
+    Pending().Roda();
     return Registries().Rem;
 }
 
