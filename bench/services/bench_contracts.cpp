@@ -5,6 +5,7 @@
 
 #include <span>
 
+#include "bench/services/resposta_pamcard.h"
 #include "platform/soap/soap_message.h"
 #include "services/fiscal/WS_MDE.h"
 #include "services/logistics/WS_PamCard.h"
@@ -30,16 +31,6 @@ void RunPairs(benchmark::State& state, const soap::TIntfInfo& port, int method,
     state.SetItemsProcessed(state.iterations());
 }
 
-QByteArray PamCardReply() {
-    QByteArray body =
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?><S:Envelope "
-        "xmlns:S=\"http://schemas.xmlsoap.org/soap/envelope/\"><S:Body><ns2:executeResponse "
-        "xmlns:ns2=\"http://webservice.pamcard.jee.pamcary.com.br\"><return>";
-    for (int i = 0; i < kFields; ++i)
-        body += "<fields><key>viagem.documento" + QByteArray::number(i) + ".numero</key><value>" +
-                QByteArray::number(1000 + i) + "</value></fields>";
-    return body + "</return></ns2:executeResponse></S:Body></S:Envelope>";
-}
 
 // document/literal: a freight-payment transaction of twenty fields each way
 void WSTransacionalExecute(benchmark::State& state) {
@@ -56,7 +47,7 @@ void WSTransacionalExecute(benchmark::State& state) {
     req.Setfields(std::move(fields));
     const soap::TCallArg args[] = {{static_cast<const soap::TRemotable*>(&req), nullptr}};
     RunPairs<std::optional<services::responseTO>>(state, services::WSTransacional::IntfInfo(), 0, args,
-                                   PamCardReply());
+                                   CorpoRespostaPamCard(kFields));
 }
 BENCHMARK(WSTransacionalExecute)->Iterations(kPairs)->Unit(benchmark::kMicrosecond);
 

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "bench/razao.h"
+#include "bench/services/resposta_pamcard.h"
 #include "platform/soap/soap_message.h"
 #include "services/logistics/WS_PamCard.h"
 #include "services/services_init.h"
@@ -30,14 +31,7 @@ namespace {
 constexpr int kCampos = 20;
 
 QByteArray Resposta() {
-    QByteArray corpo =
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?><S:Envelope "
-        "xmlns:S=\"http://schemas.xmlsoap.org/soap/envelope/\"><S:Body><ns2:executeResponse "
-        "xmlns:ns2=\"http://webservice.pamcard.jee.pamcary.com.br\"><return>";
-    for (int i = 0; i < kCampos; ++i)
-        corpo += "<fields><key>viagem.documento" + QByteArray::number(i) + ".numero</key><value>" +
-                 QByteArray::number(1000 + i) + "</value></fields>";
-    corpo += "</return></ns2:executeResponse></S:Body></S:Envelope>";
+    const QByteArray corpo = CorpoRespostaPamCard(kCampos);
     return "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
            QByteArray::number(corpo.size()) + "\r\nConnection: close\r\n\r\n" + corpo;
 }
