@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -19,8 +18,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/core/ajudantes.h"
 #include "boleto/erros.h"
+#include "platform/core/ajudantes.h"
 #include "platform/core/arquivo.h"
 #include "platform/core/cp1252.h"
 
@@ -32,11 +31,9 @@ using orvex::TEquipe;
 
 namespace {
 
-QString ErroSistema(int erro) { return QString::fromLocal8Bit(std::strerror(erro)); }
-
 [[noreturn]] void FalhaCriar(const QString& caminho, int erro) {
-    throw Exception(Formatar(QStringLiteral("Cannot create file \"%s\". %s"),
-                             {QDir::toNativeSeparators(caminho), ErroSistema(erro)}));
+    throw Exception(Formatar(QStringLiteral("Não foi possível gravar o arquivo \"%s\": %s"),
+                             {QDir::toNativeSeparators(caminho), orvex::DescricaoErro(erro)}));
 }
 
 }  // namespace
@@ -198,13 +195,13 @@ void FalhaLeitura(const orvex::TLeituraArquivo& ALeitura, const QString& ACaminh
         case orvex::TFalhaLeitura::Nenhuma:
             return;
         case orvex::TFalhaLeitura::Abrir:
-            throw Exception(
-                Formatar(QStringLiteral("Cannot open file \"%s\". %s"),
-                         {QDir::toNativeSeparators(ACaminho), qt_error_string(ALeitura.Erro)}));
+            throw Exception(Formatar(
+                QStringLiteral("Não foi possível abrir o arquivo \"%s\": %s"),
+                {QDir::toNativeSeparators(ACaminho), orvex::DescricaoErro(ALeitura.Erro)}));
         case orvex::TFalhaLeitura::Ler:
-            throw Exception(
-                Formatar(QStringLiteral("Cannot read file \"%s\". %s"),
-                         {QDir::toNativeSeparators(ACaminho), qt_error_string(ALeitura.Erro)}));
+            throw Exception(Formatar(
+                QStringLiteral("Não foi possível ler o arquivo \"%s\": %s"),
+                {QDir::toNativeSeparators(ACaminho), orvex::DescricaoErro(ALeitura.Erro)}));
         default:
             throw Exception(ALeitura.Mensagem);
     }

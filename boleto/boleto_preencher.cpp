@@ -1,9 +1,9 @@
 // Filling the general boleto form TBoleto from one title.
 
 #include "boleto/boleto_preencher.h"
-#include <algorithm>
 
 #include <QDate>
+#include <algorithm>
 
 #include "boleto/codigo_barra.h"
 #include "boleto/despacho.h"
@@ -255,7 +255,6 @@ bool LogoSemNome(const QString& c) {
     return bancos.contains(c);
 }
 
-// Rule A: the logo of the title's bank and the bank-name text of one band.
 void LogoENome(TBoleto& f, const TblTitulo& t, const QString& ABanda, const QString& s) {
     const QString codigo = CodigoBanco(t);
     TQRBand* banda = f.FindBand(ABanda);
@@ -289,7 +288,6 @@ void LogoENome(TBoleto& f, const TblTitulo& t, const QString& ABanda, const QStr
     }
 }
 
-// Rule B.
 QString LegendaLocalPagamento(const TblTitulo& t, const QString& ANomeBanco) {
     const QString c = CodigoBanco(t), corr = Correspondente(t);
     if (c == u"341")
@@ -309,7 +307,6 @@ QString LocalPagamento(const TblTitulo& t) {
     return CodigoBanco(t) == u"409" ? t.LocalPagamento() : t.LocalPagamento().toUpper();
 }
 
-// Rule F.
 void CamposComuns(TBoleto& f, const TblTitulo& t, const TTextos& x, const QString& s) {
     const QString c = CodigoBanco(t);
     const bool naoRegistrada341 = c == u"341" && t.CobrancaRegistrada() == 0;
@@ -399,8 +396,8 @@ void LinhaDigitavelRecibo(TBoleto& f, const TblTitulo& t, const QString& ALinha)
 
 namespace {
 
-// Steps 6 to 8 for the payer's receipt ("", with the guarantor), the registration section
-// ("2") and the compensation section ("3", with the guarantor).
+// One grid section: the payer's receipt ("", with the guarantor), the registration section
+// ("2") or the compensation section ("3", with the guarantor).
 void Secao(TBoleto& f, const TblTitulo& t, const TTextos& x, const QString& ABanda,
            const QString& s) {
     LogoENome(f, t, ABanda, s);

@@ -35,7 +35,8 @@ QString Correspondente(const TblTitulo& ATitulo);
 // number-conversion error for one that is not a number.
 void VerificarNossoNumero(const QString& ANossoNumero);
 
-// Step 1 and 2: the defaults, then the bank's FormatarBoleto when the bank has one.
+// The default working texts (with the nosso-número check), then the bank's FormatarBoleto when
+// the bank has one.
 TTextos TextosPadrao(TblTitulo& ATitulo, bool AAgenciaSempre);
 void FormatarPeloBanco(TblTitulo& ATitulo, TTextos& ATextos);
 
@@ -48,28 +49,29 @@ QStringList InstrucoesCorrespondente320(const TblTitulo& ATitulo);
 // and its check digit.
 QString CodigoBancoImpresso(const TblTitulo& ATitulo, bool AEntrega);
 
-// Rule D: the beneficiary's name with the correspondent's suffix.
+// The beneficiary's name, upper-cased, with the suffix of correspondents 707 and 637.
 QString NomeCedente(const TblTitulo& ATitulo);
 
-// Rule E: the beneficiary's address line, moving the name beside or under its caption.
+// The beneficiary's address line, moving the name beside or under its caption.
 void EnderecoCedente(TBoleto& AForm, const TblTitulo& ATitulo, const QString& ASufixo,
                      bool ASempreVazio = false);
 
-// Rule G, the payer's lines; the guarantor when AAvalista.
+// The payer's name, document and address lines; the guarantor's too when AAvalista.
 void Sacado(TBoleto& AForm, const TblTitulo& ATitulo, const QString& ASufixo, bool AAvalista);
 QString CPFCGC(TTipoInscricao ATipo, const QString& ANumero);
 
-// Rule H: the PIX QR of a section, or a full-width instruction block without one.
+// The PIX QR of a section, or a full-width instruction block without one.
 void BlocoPix(TBoleto& AForm, const TblTitulo& ATitulo, const QString& ASufixo);
 
-// Rule A: the logo of the title's bank and the bank-name text of a band.
+// The logo of the title's bank and the bank-name text of a band.
 void LogoENome(TBoleto& AForm, const TblTitulo& ATitulo, const QString& ABanda,
                const QString& ASufixo);
-// Rule B: the payment-place caption.
+// The payment-place caption of a band, by bank and correspondent.
 QString LegendaLocalPagamento(const TblTitulo& ATitulo, const QString& ANomeBanco);
 // The payment place, upper-cased but for bank 409.
 QString LocalPagamento(const TblTitulo& ATitulo);
-// Rule F.
+// The fields every grid section shares: responsibility caption, dates, document, CIP, species,
+// acceptance, nosso número, wallet, currency, amounts and instruction lines.
 void CamposComuns(TBoleto& AForm, const TblTitulo& ATitulo, const TTextos& ATextos,
                   const QString& ASufixo);
 // The delivery receipt's values.

@@ -4,12 +4,14 @@
 #include <QFile>
 #include <QLocale>
 #include <QPainter>
-#include <QTemporaryDir>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "boleto/boleto_form.h"
 #include "boleto/boleto_preencher.h"
 #include "boleto/erros.h"
+#include "platform/core/arquivo.h"
 
 namespace boleto {
 
@@ -39,12 +41,16 @@ QString NomeArquivoPDF(const TblTitulo& ATitulo) {
 // A folder of its own in the temporary folder, readable by the owner only: the PDF holds the
 // payer's personal data, and no other user can plant or read a file there.
 QString PastaPrivada() {
-    QTemporaryDir pasta(QDir::tempPath() + QStringLiteral("/orvex-boleto-XXXXXX"));
-    if (!pasta.isValid())
-        throw Exception(QStringLiteral("Não foi possível criar a pasta temporária: ") +
-                        pasta.errorString());
-    pasta.setAutoRemove(false);
-    return pasta.path();
+    // Qt gives an empty path when TMPDIR names no folder: the folder would then be made at the
+    // root. The folder named is tried instead, and its error reported.
+    QString temporaria = QDir::tempPath();
+    if (temporaria.isEmpty()) temporaria = qEnvironmentVariable("TMPDIR");
+    QByteArray modelo = QFile::encodeName(temporaria + QStringLiteral("/orvex-boleto-XXXXXX"));
+    if (!::mkdtemp(modelo.data()))
+        throw Exception(
+            QStringLiteral("Não foi possível criar uma pasta em \"%1\": %2")
+                .arg(QDir::toNativeSeparators(temporaria), orvex::DescricaoErro(errno)));
+    return QFile::decodeName(modelo);
 }
 
 void SalvarPDF(TBoleto& AForm, const QString& ACaminho) {

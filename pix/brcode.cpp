@@ -1,5 +1,8 @@
 #include "pix/brcode.h"
 
+#include <QUrl>
+#include <algorithm>
+
 #include "pix/pix_excecoes.h"
 #include "pix/pix_util.h"
 
@@ -24,10 +27,36 @@ QByteArray Campo(const char* id, const QByteArray& valor) {
 
 QByteArray Campo(const char* id, const QString& valor) { return Campo(id, valor.toUtf8()); }
 
-// Free text goes as printable ASCII: readers and banking apps differ on anything else. Folded
-// before it is cut, since a fold may widen a letter (Œ as OE).
-QString TextoLivre(const QString& texto, int tamanho) {
-    return TextoASCII(texto.trimmed()).left(tamanho);
+// The amount field holds at most 13 characters (9999999999.99); readers refuse a longer one.
+constexpr int kTamanhoValor = 13;
+
+QByteArray TextoValor(const orvex::Currency& valor) {
+    const QByteArray texto(valor.ToString(2, '.').c_str());
+    if (texto.size() > kTamanhoValor)
+        throw EPixException(
+            QStringLiteral("O valor %1 excede o máximo de um BR Code (9999999999.99)")
+                .arg(QString::fromLatin1(texto)));
+    return texto;
+}
+
+bool ASCIIImprimivel(const QString& texto) {
+    return std::all_of(texto.begin(), texto.end(),
+                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7E; });
+}
+
+// A location goes as the bank wrote it when it is printable ASCII. Otherwise it is written as
+// the URI that the same address stands for: the host in its ASCII (IDNA) form and the rest
+// percent-encoded as UTF-8, which readers take and which leads to the same place; a text that
+// is no URL at all is refused.
+QString LocalizacaoASCII(const QString& url) {
+    if (ASCIIImprimivel(url)) return url;
+    const QString esquema = QStringLiteral("https://");
+    const QUrl u(esquema + url, QUrl::TolerantMode);
+    const QString codificada = QString::fromLatin1(u.toEncoded(QUrl::FullyEncoded));
+    if (!u.isValid() || u.host().isEmpty() || !codificada.startsWith(esquema) ||
+        !ASCIIImprimivel(codificada))
+        throw EPixException(QStringLiteral("URL de localização inválida: %1").arg(url));
+    return codificada.mid(esquema.size());
 }
 
 QString Obrigatorio(const QString& valor, const char* nome) {
@@ -47,14 +76,14 @@ QString TxIdOuPadrao(const QString& txid, int minimo, int maximo) {
 
 QString Montar(const TBRCodeDados& d, bool dinamico, const QByteArray& contaPix,
                const QString& txid) {
-    const QString nome = Obrigatorio(TextoLivre(d.MerchantName, 25), "MerchantName");
-    const QString cidade = Obrigatorio(TextoLivre(d.MerchantCity, 15), "MerchantCity");
+    const QString nome = Obrigatorio(AjustarTexto(d.MerchantName, 25), "MerchantName");
+    const QString cidade = Obrigatorio(AjustarTexto(d.MerchantCity, 15), "MerchantCity");
     QByteArray t = Campo("00", QByteArrayLiteral("01"));
     if (dinamico) t += Campo("01", QByteArrayLiteral("12"));
     t += Campo("26", contaPix);
     t += Campo("52", QByteArrayLiteral("0000"));
     t += Campo("53", QByteArrayLiteral("986"));
-    if (d.Valor > orvex::Currency()) t += Campo("54", QByteArray(d.Valor.ToString(2, '.').c_str()));
+    if (d.Valor > orvex::Currency()) t += Campo("54", TextoValor(d.Valor));
     t += Campo("58", QByteArrayLiteral("BR"));
     t += Campo("59", nome);
     t += Campo("60", cidade);
@@ -83,7 +112,7 @@ quint16 CRC16BRCode(const QByteArray& texto) {
 QString GerarBRCodeDinamico(const TBRCodeDados& d, const QString& url) {
     QString u = url.trimmed();
     if (u.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) u = u.mid(8);
-    Obrigatorio(u, "URL");
+    u = LocalizacaoASCII(Obrigatorio(u, "URL"));
     const QString txid = TxIdOuPadrao(d.TxId, 26, 35);
     const QByteArray conta = Campo("00", QByteArrayLiteral("br.gov.bcb.pix")) + Campo("25", u);
     return Montar(d, true, conta, txid);

@@ -12,7 +12,8 @@ namespace pix {
 quint16 CRC16BRCode(const QByteArray& texto);
 
 // Names, cities and the additional information go as printable ASCII (accents folded, what
-// cannot be folded as "?"); field lengths and the CRC count the UTF-8 bytes the QR carries.
+// cannot be folded as "?"), folded before they are cut; a location outside printable ASCII goes
+// as its encoded URI. An amount over 9999999999.99 is refused.
 struct TBRCodeDados {
     QString MerchantName;
     QString MerchantCity;

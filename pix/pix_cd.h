@@ -22,9 +22,9 @@ public:
     const QString& UF() const { return FUF; }
     const QString& CEP() const { return FCEP; }
     int CodCategoriaComerciante() const { return FCodCategoriaComerciante; }
-    // Trimmed, cut to 25 characters, accents folded.
+    // Trimmed, folded to printable ASCII, cut to 25 characters.
     void SetNome(const QString& valor);
-    // Trimmed, cut to 15 characters, accents folded.
+    // Trimmed, folded to printable ASCII, cut to 15 characters.
     void SetCidade(const QString& valor);
     // Trimmed; a non-blank value must be a federation unit (EPixException otherwise).
     void SetUF(const QString& valor);

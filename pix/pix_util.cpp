@@ -203,7 +203,9 @@ QString TextoASCII(const QString& texto) {
 }
 
 QString AjustarTexto(const QString& texto, int tamanho) {
-    return TiraAcentos(texto.trimmed().left(tamanho));
+    // Folded before it is cut: a cut first could split a letter from its accent or a pair of
+    // surrogates, and a fold may widen a letter (Œ as OE).
+    return TextoASCII(texto.trimmed()).left(tamanho);
 }
 
 QByteArray CodificarURL(const QString& texto) {

@@ -23,7 +23,7 @@ QString TiraAcentos(const QString& texto);
 // Printable ASCII: accents folded (beyond Latin-1 too), compatibility forms spelt plainly
 // (º as o, Œ as OE), marks and joiners dropped, blanks as spaces, anything else as "?".
 QString TextoASCII(const QString& texto);
-// Trimmed, cut to `tamanho` characters, accents folded.
+// Trimmed, folded to printable ASCII (TextoASCII), then cut to `tamanho` characters.
 QString AjustarTexto(const QString& texto, int tamanho);
 
 // Percent-encoding on the 8-bit (Latin-1) form of the text.

@@ -413,15 +413,20 @@ TEST(BoletoForm, BancoDesconhecido) {
 namespace boleto::teste {
 namespace {
 
-// Text as the designer measures it: at 96 dots per inch.
-qreal Largura(const orvex::report::TQRPrintable& c, const QString& texto) {
+// The designer's screen: 96 dots per inch, a dot a form unit.
+QImage& Tela() {
     static QImage tela = [] {
         QImage img(1, 1, QImage::Format_RGB32);
         img.setDotsPerMeterX(qRound(96 / 0.0254));
         img.setDotsPerMeterY(qRound(96 / 0.0254));
         return img;
     }();
-    return QFontMetricsF(c.Font, &tela).horizontalAdvance(texto);
+    return tela;
+}
+
+// Text as the designer measures it.
+qreal Largura(const orvex::report::TQRPrintable& c, const QString& texto) {
+    return QFontMetricsF(c.Font, &Tela()).horizontalAdvance(texto);
 }
 
 // Every caption of every form fits its label; the payer's caption leaves room before the
@@ -453,6 +458,93 @@ TEST(BoletoForm, LegendasCabemEFicamLongeDasLinhas) {
             const qreal baixo = regua.Top + regua.Height / 2 + regua.PenWidth / 2;
             EXPECT_GE(f->Label("lblLocalPagamento" + s).Top, baixo + 1) << s.toStdString();
             EXPECT_GE(f->Label("lblVencimento" + s).Top, baixo + 1) << s.toStdString();
+        }
+    }
+}
+
+// The first line of a printed text, in form units, placed in its box as the painter places it
+// (top-aligned): from the left to the right of its ink; its top and bottom are those of the
+// line (ascent and descent), where accents over capitals and descenders may reach, and tinta is
+// where the ink of this text ends below.
+struct Linha {
+    qreal esquerda, direita, topo, base, tinta;
+};
+
+Linha LinhaDe(const orvex::report::TQRPrintedItem& item) {
+    using orvex::report::TAlignment;
+    const QFontMetricsF m(item.Font, &Tela());
+    const QString texto = item.Text.section(QLatin1Char('\n'), 0, 0);
+    const QRectF tinta = m.tightBoundingRect(texto);
+    const qreal avanco = std::min(m.horizontalAdvance(texto), item.Rect.width());
+    qreal x = item.Rect.left();
+    if (item.Alignment == TAlignment::taRightJustify)
+        x = item.Rect.right() - avanco;
+    else if (item.Alignment == TAlignment::taCenter)
+        x = item.Rect.center().x() - avanco / 2;
+    return {x + std::max<qreal>(tinta.left(), 0), x + std::min(tinta.right(), avanco),
+            item.Rect.top(), item.Rect.top() + m.ascent() + m.descent(),
+            item.Rect.top() + m.ascent() + tinta.bottom()};
+}
+
+// Every caption keeps clear of the value printed under it, in every form and for every bank:
+// the caption's line (its descenders) ends before the value's line (the accents of its
+// capitals) begins, wherever the two texts stand over each other. The titles carry accented
+// capitals and every optional section, the beneficiary with and without an address.
+TEST(BoletoForm, LegendasNaoTocamOsValoresAbaixo) {
+    for (const CasoBanco& c : kCasos) {
+        for (const char* endereco : {"", "Rua Ágata, 10 - Jardim Pétala"}) {
+            SCOPED_TRACE(std::string(c.nome) + (*endereco ? " com endereço" : " sem endereço"));
+            auto t = TituloDe("comum.titulo",
+                              QString::fromUtf8(c.linhas) +
+                                  "\nImprimeComprovanteEntrega=aSim\nImprimeFichaRegistro=tSim\n"
+                                  "Cedente.Nome=Ótica Jóia Ângulo Ltda\n"
+                                  "Sacado.Nome=Ângela Gómez de Pádua\nParcela=2/5\n"
+                                  "Cedente.LinhaDigitavelRecibPagador=1\n"
+                                  "Cedente.EnderecoCedente=" +
+                                  QString::fromUtf8(endereco));
+            auto f = CriarBoletoPreenchido(*t);
+            f->Prepare();
+            for (int p = 1; p <= f->PageCount(); ++p) {
+                const auto& itens = f->PreparedPage(p).Items;
+                for (const auto& legenda : itens) {
+                    if (legenda.kind != orvex::report::TQRPrintedItem::Kind::Text ||
+                        legenda.Text.isEmpty() || !legenda.Name.startsWith(u"lbl"))
+                        continue;
+                    const Linha l = LinhaDe(legenda);
+                    for (const auto& valor : itens) {
+                        if (valor.kind != orvex::report::TQRPrintedItem::Kind::Text ||
+                            valor.Text.isEmpty() || !valor.Name.startsWith(u"txt"))
+                            continue;
+                        const Linha v = LinhaDe(valor);
+                        // The value under the caption: below its top, within its box's height.
+                        if (v.topo <= l.topo || v.topo > l.topo + 20) continue;
+                        if (v.esquerda >= l.direita || l.esquerda >= v.direita) continue;
+                        EXPECT_LE(l.base, v.topo)
+                            << legenda.Name.toStdString() << " \"" << legenda.Text.toStdString()
+                            << "\" over " << valor.Name.toStdString() << " \""
+                            << valor.Text.toStdString() << "\" (page " << p << ")";
+                    }
+                }
+                // A value moved down for its caption still keeps its ink above the rule under it.
+                for (const auto& valor : itens) {
+                    if (valor.kind != orvex::report::TQRPrintedItem::Kind::Text ||
+                        valor.Text.isEmpty() || !valor.Name.startsWith(u"txt") || valor.WordWrap)
+                        continue;
+                    const Linha v = LinhaDe(valor);
+                    for (const auto& regua : itens) {
+                        if (regua.kind != orvex::report::TQRPrintedItem::Kind::Shape ||
+                            regua.Shape != orvex::report::TShapeType::qrsHorLine)
+                            continue;
+                        const qreal y = regua.Rect.center().y() - regua.PenWidth / 2;
+                        if (y <= v.topo || y > v.topo + 20) continue;
+                        if (v.esquerda >= regua.Rect.right() || regua.Rect.left() >= v.direita)
+                            continue;
+                        EXPECT_LT(v.tinta, y)
+                            << valor.Name.toStdString() << " \"" << valor.Text.toStdString()
+                            << "\" over " << regua.Name.toStdString() << " (page " << p << ")";
+                    }
+                }
+            }
         }
     }
 }

@@ -234,6 +234,24 @@ TEST(BoletoSaida, PdfPrivadoComONomeDoTitulo) {
     // Two calls never share a file.
     TPdf outro{t->GerarPDF(QString(), QString(), mensagens)};
     EXPECT_NE(outro.caminho, pdf.caminho);
+
+    // A temporary folder that is not there: the system's error, in Portuguese.
+    QTemporaryDir dir;
+    const QString sem = dir.filePath("sem");
+    const bool havia = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray antes = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(sem));
+    QString erro;
+    try {
+        t->GerarPDF(QString(), QString(), mensagens);
+    } catch (const Exception& e) {
+        erro = e.Message();
+    }
+    if (havia)
+        qputenv("TMPDIR", antes);
+    else
+        qunsetenv("TMPDIR");
+    EXPECT_EQ(erro, "Não foi possível criar uma pasta em \"" + sem + "\": o arquivo não existe");
 }
 
 TEST(BoletoSaida, ImprimirEVisualizarNaImpressoraDoFormulario) {

@@ -164,12 +164,38 @@ TEST_F(CobrancaArquivos, RemittanceWrittenWholeOrNotAtAll) {
     auto c2 = Cobranca341(1);
     c2->SetNomeArquivo(Caminho("ro/REM.TXT"));
     if (::geteuid() != 0) {  // root writes anywhere
-        EXPECT_TRUE(Erro([&] { c2->GerarRemessa(); }).startsWith("Cannot create file \""));
+        EXPECT_EQ(Erro([&] { c2->GerarRemessa(); }), "Não foi possível gravar o arquivo \"" +
+                                                         Caminho("ro/REM.TXT") +
+                                                         "\": não há permissão de acesso");
         EXPECT_TRUE(QDir(Caminho("ro")).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
     c2->SetNomeArquivo(Caminho("missing/REM.TXT"));
-    EXPECT_TRUE(Erro([&] { c2->GerarRemessa(); }).startsWith("Cannot create file \""));
+    EXPECT_EQ(Erro([&] { c2->GerarRemessa(); }), "Não foi possível gravar o arquivo \"" +
+                                                     Caminho("missing/REM.TXT") +
+                                                     "\": o arquivo não existe");
     EXPECT_EQ(Restos(QDir(pasta.path()), {"REM.TXT"}), QStringList());
+}
+
+// What the system says of a file that cannot be written or read reaches the user in Portuguese.
+TEST_F(CobrancaArquivos, SystemErrorsInPortuguese) {
+    Gravar(Caminho("ARQ.TXT"), "x");
+    const QString sob = Caminho("ARQ.TXT") + "/REM.TXT";  // under a file, not a folder
+    const QString naoPasta = "\": uma parte do caminho não é uma pasta";
+    const struct {
+        const char* oque;
+        std::function<void()> chamada;
+        QString mensagem;
+    } casos[] = {
+        {"remittance", [&] { arquivo::GravarRemessa(sob, {"1"}); },
+         "Não foi possível gravar o arquivo \"" + sob + naoPasta},
+        {"whole file", [&] { arquivo::GravarArquivo(sob, "1"); },
+         "Não foi possível gravar o arquivo \"" + sob + naoPasta},
+        {"read whole", [&] { arquivo::LerArquivo(sob); },
+         "Não foi possível abrir o arquivo \"" + sob + naoPasta},
+        {"read in pieces", [&] { arquivo::LerLinhasRetorno(sob); },
+         "Não foi possível abrir o arquivo \"" + sob + naoPasta},
+    };
+    for (const auto& c : casos) EXPECT_EQ(Erro(c.chamada), c.mensagem) << c.oque;
 }
 
 // The remittance goes to disk in pieces: lines longer than a piece, lines that end exactly at
@@ -204,7 +230,8 @@ TEST_F(CobrancaArquivos, RemittanceWrittenInPiecesIsTheWholeText) {
     const QString erroAcento = Erro([&] { arquivo::GravarRemessa(destino, linhas + acento); });
     ::setrlimit(RLIMIT_FSIZE, &antes);
     std::signal(SIGXFSZ, sinal);
-    EXPECT_TRUE(erro.startsWith("Cannot create file \"")) << erro.toStdString();
+    EXPECT_EQ(erro, "Não foi possível gravar o arquivo \"" + destino +
+                        "\": o arquivo ficaria grande demais");
     EXPECT_EQ(erroAcento, "Caractere 'Ç' fora do padrão ASCII na linha 810 do arquivo remessa");
     EXPECT_EQ(Conteudo(destino), antigo);
     EXPECT_EQ(Restos(QDir(pasta.path()), {"REM.TXT"}), QStringList());

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "arquivos_teste.h"
 #include "boleto/cnab.h"
@@ -138,7 +139,7 @@ TEST(Registro, FieldsMustAddUpToTheWidth) {
                   .Brancos(0)
                   .Zeros(1)
                   .Fechar(),
-          QStringLiteral("1SAO JOAO  3456042090326070504") + "0");
+              QStringLiteral("1SAO JOAO  3456042090326070504") + "0");
     const auto mensagem = [](TRegistro& r) {
         try {
             r.Fechar();
@@ -231,89 +232,7 @@ TEST(RemessaCNAB400Itau, Bank653SharesTheLayoutWithItsOwnCodeAndName) {
     MesmasLinhas(linhas, {header, detalhe, "9" + Brancos(393) + "000003"});
 }
 
-TEST(RemessaCNAB400Itau, CodesOfEveryOccurrenceAndSpecies) {
-    struct Caso {
-        TTipoOcorrencia ocorrencia;
-        const char* codigo;  // nullptr: refused
-    } ocorrencias[] = {
-        {toRemessaRegistrar, "01"},           {toRemessaBaixar, "02"},
-        {toRemessaConcederAbatimento, "04"},  {toRemessaCancelarAbatimento, "05"},
-        {toRemessaAlterarVencimento, "06"},   {toRemessaAlterarNumeroControle, "08"},
-        {toRemessaProtestar, "09"},           {toRemessaCancelarInstrucaoProtesto, "18"},
-        {toRemessaDispensarJuros, "47"},      {toRemessaDebitarEmConta, nullptr},
-        {toRemessaConcederDesconto, nullptr}, {toRemessaOutrasOcorrencias, nullptr},
-        {toRetornoLiquidado, nullptr},
-    };
-    for (const auto& o : ocorrencias) {
-        auto c = Cobranca();
-        TblTitulo t;
-        Preencher(t, "341", "0057", "", "12345", "6");
-        t.SetTipoOcorrencia(o.ocorrencia);
-        c->Titulos().Add(t);
-        QStringList linhas;
-        if (o.codigo) {
-            ASSERT_TRUE(Remessa("341", *c, linhas));
-            EXPECT_EQ(linhas[1].mid(108, 2), o.codigo) << o.ocorrencia;
-        } else {
-            EXPECT_EQ(Mensagem("341", *c),
-                      "Ocorrência inválida em remessa - Nosso número: 12345678 / Seu número: 1001");
-        }
-    }
-
-    struct Especie {
-        TEspecieDocumento especie;
-        const char* codigo;
-    } especies[] = {{edDuplicataMercantil, "01"},
-                    {edDuplicataMercantialIndicacao, "01"},
-                    {edNotaPromissoria, "02"},
-                    {edNotaPromissoriaRural, "02"},
-                    {edNotaSeguro, "03"},
-                    {edMensalidadeEscolar, "04"},
-                    {edRecibo, "05"},
-                    {edContrato, "06"},
-                    {edCosseguros, "07"},
-                    {edDuplicataServico, "08"},
-                    {edDuplicataServicoIndicacao, "08"},
-                    {edLetraCambio, "09"},
-                    {edNotaDebito, "13"},
-                    {edCheque, "99"},
-                    {edWarrant, "99"}};
-    for (const auto& e : especies) {
-        auto c = Cobranca();
-        TblTitulo t;
-        Preencher(t, "341", "0057", "", "12345", "6");
-        t.SetEspecieDocumento(e.especie);
-        c->Titulos().Add(t);
-        QStringList linhas;
-        ASSERT_TRUE(Remessa("341", *c, linhas));
-        EXPECT_EQ(linhas[1].mid(147, 2), e.codigo) << e.especie;
-    }
-}
-
-TEST(RemessaCNAB400Itau, RefusalsLeaveTheLinesBuiltSoFar) {
-    // A title of another bank after the first: the header and the first detail are built.
-    auto c = Cobranca();
-    TblTitulo t;
-    Preencher(t, "341", "0057", "", "12345", "6");
-    c->Titulos().Add(t);
-    TblTitulo outro;
-    Preencher(outro, "237", "0057", "", "12345", "6");
-    c->Titulos().Add(outro);
-    QStringList linhas{"stale line"};
-    try {
-        Remessa("341", *c, linhas);
-        ADD_FAILURE();
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Titulo não pertence ao banco 341 - Banco Itaú S.A.");
-    }
-    ASSERT_EQ(linhas.size(), 2);
-    EXPECT_TRUE(linhas[0].startsWith("01REMESSA01"));
-
-    auto c653 = Cobranca();
-    c653->Titulos().Add(t);
-    EXPECT_EQ(Mensagem("653", *c653),
-              "Titulo não pertence ao banco 653 - Banco Indusval S. A. - Voiter");
-
+TEST(RemessaCNAB400Itau, AmountsThatDoNotFitAreRefused) {
     // An amount that would not fit its 13 digits, or a negative one, would shift the line.
     for (const char* valor : {"100000000000.00", "-1.50"}) {
         auto c2 = Cobranca();
@@ -547,7 +466,7 @@ TEST(RemessaCNAB240Caixa, WholeFileByHand) {
     MesmasLinhas(linhas, {headerArquivo, headerLote, p1, q1, p2, q2, trailerLote, trailerArquivo});
 }
 
-TEST(RemessaCNAB240Caixa, TestRemittanceCodesAndBlocks) {
+TEST(RemessaCNAB240Caixa, TestRemittanceAndNoInterest) {
     auto titulo = [](void (*ajuste)(TblTitulo&)) {
         auto c = Cobranca104(laCNAB240);
         TblTitulo t;
@@ -576,101 +495,6 @@ TEST(RemessaCNAB240Caixa, TestRemittanceCodesAndBlocks) {
     EXPECT_EQ(l[2].mid(117, 24), "4" + Zeros(23));
     EXPECT_EQ(l[0].mid(17, 1), "3");
     EXPECT_EQ(l[1].mid(17, 1), "3");
-
-    struct Caso {
-        TEmissaoBoleto emissao;
-        TEspecieDocumento especie;
-        const char* codigos;
-    } casos[] = {{ebBancoEmite, edCheque, "1101"},
-                 {ebClienteEmite, edDuplicataMercantialIndicacao, "2203"},
-                 {ebBancoNaoReemite, edNotaPromissoria, "5212"},
-                 {ebBancoReemite, edMensalidadeEscolar, "4121"},
-                 {ebBancoEmite, edAluguel, "1199"},
-                 {ebBancoEmite, edOutros, "1199"}};
-    for (const auto& k : casos) {
-        auto ck = Cobranca104(laCNAB240);
-        TblTitulo t;
-        Preencher104(t);
-        t.SetEmissaoBoleto(k.emissao);
-        t.SetEspecieDocumento(k.especie);
-        ck->Titulos().Add(t);
-        ASSERT_TRUE(Remessa("104", *ck, l));
-        EXPECT_EQ(l[2].mid(60, 2) + l[2].mid(106, 2), k.codigos);
-    }
-
-    struct Ocorrencia {
-        TTipoOcorrencia ocorrencia;
-        const char* codigo;
-    } ocorrencias[] = {{toRemessaRegistrar, "01"},
-                       {toRemessaBaixar, "02"},
-                       {toRemessaConcederAbatimento, "04"},
-                       {toRemessaCancelarAbatimento, "05"},
-                       {toRemessaAlterarVencimento, "06"},
-                       {toRemessaConcederDesconto, "07"},
-                       {toRemessaCancelarDesconto, "08"},
-                       {toRemessaProtestar, "09"},
-                       {toRemessaCancelarInstrucaoProtesto, "10"},
-                       {toRemessaDispensarJuros, "31"},
-                       {toRemessaAlterarNomeEnderecoSacado, "31"},
-                       {toRemessaAlterarNumeroControle, nullptr},
-                       {toRemessaDebitarEmConta, nullptr}};
-    for (const auto& o : ocorrencias) {
-        auto co = Cobranca104(laCNAB240);
-        TblTitulo t;
-        Preencher104(t);
-        t.SetTipoOcorrencia(o.ocorrencia);
-        co->Titulos().Add(t);
-        if (o.codigo) {
-            ASSERT_TRUE(Remessa("104", *co, l));
-            EXPECT_EQ(l[2].mid(15, 2), o.codigo);
-            EXPECT_EQ(l[3].mid(15, 2), o.codigo);
-        } else {
-            EXPECT_EQ(Mensagem("104", *co),
-                      "Ocorrência inválida em remessa - Nosso número: 12345678901 / Seu número: "
-                      "1001");
-        }
-    }
-}
-
-TEST(RemessaCNAB240Caixa, DayCountsThatDoNotFitAreRefused) {
-    struct Caso {
-        int protesto;  // days after the due date; 0: none
-        int baixa;
-        const char* blocos;  // positions 221-227, or the start of the message
-    } casos[] = {
-        {0, 0, "3002000"},
-        {1, 1, "1011001"},
-        {99, 999, "1991999"},
-        {100, 0, "Prazo de protesto de 100 dias não cabe no arquivo remessa (máximo de 99 dias)"},
-        {105, 0, "Prazo de protesto de 105 dias não cabe no arquivo remessa (máximo de 99 dias)"},
-        {0, 1000, "Prazo de baixa de 1000 dias não cabe no arquivo remessa (máximo de 999 dias)"},
-    };
-    for (const auto& k : casos) {
-        SCOPED_TRACE(k.blocos);
-        auto c = Cobranca104(laCNAB240);
-        TblTitulo t;
-        Preencher104(t);
-        if (k.protesto) t.SetDataProtesto(t.DataVencimento().addDays(k.protesto));
-        if (k.baixa) t.SetDataBaixa(t.DataVencimento().addDays(k.baixa));
-        c->Titulos().Add(t);
-        QStringList l;
-        if (QString(k.blocos).size() == 7) {
-            ASSERT_TRUE(Remessa("104", *c, l));
-            EXPECT_EQ(l[2].mid(220, 7), k.blocos);
-        } else {
-            EXPECT_EQ(Mensagem("104", *c),
-                      QString(k.blocos) + " - Nosso número: 12345678901 / Seu número: 1001");
-        }
-    }
-    // A protest date before the due date is no protest term.
-    auto c = Cobranca104(laCNAB240);
-    TblTitulo t;
-    Preencher104(t);
-    t.SetDataProtesto(t.DataVencimento().addDays(-3));
-    c->Titulos().Add(t);
-    QStringList l;
-    ASSERT_TRUE(Remessa("104", *c, l));
-    EXPECT_EQ(l[2].mid(220, 3), "300");
 }
 
 TEST(RemessaCNAB240Caixa, Refusals) {
@@ -683,36 +507,8 @@ TEST(RemessaCNAB240Caixa, Refusals) {
     }
     EXPECT_TRUE(l.isEmpty());
 
-    // The first title of another bank: nothing is built.
-    auto c = Cobranca104(laCNAB240);
-    TblTitulo outro;
-    Preencher(outro, "341", "0057", "", "12345", "6");
-    c->Titulos().Add(outro);
-    EXPECT_EQ(Mensagem("104", *c),
-              "O título (Nosso Número: 12345678) não pertence ao banco 104 (Caixa Econ. Federal)");
-    l = QStringList{"old"};
-    try {
-        Remessa("104", *c, l);
-    } catch (const Exception&) {
-    }
-    EXPECT_TRUE(l.isEmpty());
-
-    // Another bank later: both headers and the first title's P and Q are built.
-    auto c2 = Cobranca104(laCNAB240);
     TblTitulo t;
     Preencher104(t);
-    c2->Titulos().Add(t);
-    c2->Titulos().Add(outro);
-    try {
-        Remessa("104", *c2, l);
-        ADD_FAILURE();
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(),
-                  "O título (Nosso Número: 12345678) não pertence ao banco 104 "
-                  "(Caixa Econ. Federal)");
-    }
-    EXPECT_EQ(l.size(), 4);
-
     // laOutro: False, the list untouched.
     auto c3 = Cobranca104(laOutro);
     c3->Titulos().Add(t);
@@ -789,33 +585,224 @@ TEST(RemessaCNAB400Caixa, WholeFileByHand) {
     MesmasLinhas(linhas, {header, detalhe, "9" + Brancos(393) + "000003"});
 }
 
-TEST(RemessaCNAB400Caixa, OnlyRegistrationsAndOnlyBank104) {
-    // This layout only registers titles: another instruction is refused rather than sent to the
-    // bank as a registration.
-    for (TTipoOcorrencia o : {toRemessaBaixar, toRemessaProtestar, toRemessaAlterarVencimento}) {
-        auto c = Cobranca104(laCNAB400);
-        TblTitulo t;
-        Preencher104(t);
-        t.SetTipoOcorrencia(o);
-        c->Titulos().Add(t);
-        EXPECT_EQ(Mensagem("104", *c),
-                  "Ocorrência inválida em remessa - Nosso número: 12345678901 / Seu número: 1001");
-    }
-    auto c = Cobranca104(laCNAB400);
+// ---------------------------------------------------------------------------------------------
+// What every layout writes for a title's codes, and the titles every layout refuses
+
+namespace {
+
+// A collection of one fixture title of the bank, changed by `ajuste`, for the layout.
+std::unique_ptr<TblCobranca> UmTitulo(const char* banco, TLayoutArquivo layout,
+                                      const std::function<void(TblTitulo&)>& ajuste) {
+    auto c = QLatin1String(banco) == QLatin1String("104") ? Cobranca104(layout) : Cobranca();
     TblTitulo t;
-    Preencher104(t);
+    if (QLatin1String(banco) == QLatin1String("104"))
+        Preencher104(t);
+    else
+        Preencher(t, banco, "0057", "", "12345", "6");
+    ajuste(t);
     c->Titulos().Add(t);
-    TblTitulo outro;
-    Preencher(outro, "341", "0057", "", "12345", "6");
-    c->Titulos().Add(outro);
-    QStringList l;
-    try {
-        Remessa("104", *c, l);
-        ADD_FAILURE();
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Titulo não pertence ao banco 104 - Caixa Econ. Federal");
+    return c;
+}
+
+// Where a code is written: record (from 1), position (from 1) and width.
+struct Campo {
+    int registro, posicao, tamanho;
+};
+
+std::function<void(TblTitulo&)> Ocorrencia(TTipoOcorrencia o) {
+    return [o](TblTitulo& t) { t.SetTipoOcorrencia(o); };
+}
+std::function<void(TblTitulo&)> Especie(TTipoOcorrencia o, TEspecieDocumento e) {
+    return [o, e](TblTitulo& t) {
+        t.SetTipoOcorrencia(o);
+        t.SetEspecieDocumento(e);
+    };
+}
+std::function<void(TblTitulo&)> Emissao(TEmissaoBoleto em, TEspecieDocumento e) {
+    return [em, e](TblTitulo& t) {
+        t.SetEmissaoBoleto(em);
+        t.SetEspecieDocumento(e);
+    };
+}
+// Protest and write-off so many days after the due date (0: none; negative: before it).
+std::function<void(TblTitulo&)> Prazos(int protesto, int baixa) {
+    return [protesto, baixa](TblTitulo& t) {
+        if (protesto) t.SetDataProtesto(t.DataVencimento().addDays(protesto));
+        if (baixa) t.SetDataBaixa(t.DataVencimento().addDays(baixa));
+    };
+}
+
+}  // namespace
+
+// Each title's codes where its layout puts them, or the refusal of what the layout cannot carry.
+TEST(Remessa, CodesOfEveryLayout) {
+    const char* invalida341 =
+        "Ocorrência inválida em remessa - Nosso número: 12345678 / Seu número: 1001";
+    const char* invalida104 =
+        "Ocorrência inválida em remessa - Nosso número: 12345678901 / Seu número: 1001";
+    const char* sufixo104 = " - Nosso número: 12345678901 / Seu número: 1001";
+    const std::vector<Campo> ocorrencia341{{2, 109, 2}}, especie341{{2, 148, 2}};
+    const std::vector<Campo> emissaoEspecie240{{3, 61, 2}, {3, 107, 2}};
+    const std::vector<Campo> ocorrencia240{{3, 16, 2}, {4, 16, 2}};  // segments P and Q
+    const std::vector<Campo> prazos240{{3, 221, 7}};  // protest code and days, write-off
+    struct Caso {
+        const char* banco;
+        TLayoutArquivo layout;
+        std::function<void(TblTitulo&)> ajuste;
+        std::vector<Campo> campos;
+        QString esperado;  // the fields one after the other, or the refusal
+        bool recusa = false;
+    };
+    const Caso casos[] = {
+        // Bank 341: occurrences, and what it has no code for.
+        {"341", laCNAB400, Ocorrencia(toRemessaRegistrar), ocorrencia341, "01"},
+        {"341", laCNAB400, Ocorrencia(toRemessaBaixar), ocorrencia341, "02"},
+        {"341", laCNAB400, Ocorrencia(toRemessaConcederAbatimento), ocorrencia341, "04"},
+        {"341", laCNAB400, Ocorrencia(toRemessaCancelarAbatimento), ocorrencia341, "05"},
+        {"341", laCNAB400, Ocorrencia(toRemessaAlterarVencimento), ocorrencia341, "06"},
+        {"341", laCNAB400, Ocorrencia(toRemessaAlterarNumeroControle), ocorrencia341, "08"},
+        {"341", laCNAB400, Ocorrencia(toRemessaProtestar), ocorrencia341, "09"},
+        {"341", laCNAB400, Ocorrencia(toRemessaCancelarInstrucaoProtesto), ocorrencia341, "18"},
+        {"341", laCNAB400, Ocorrencia(toRemessaDispensarJuros), ocorrencia341, "47"},
+        {"341", laCNAB400, Ocorrencia(toRemessaDebitarEmConta), {}, invalida341, true},
+        {"341", laCNAB400, Ocorrencia(toRemessaConcederDesconto), {}, invalida341, true},
+        {"341", laCNAB400, Ocorrencia(toRemessaOutrasOcorrencias), {}, invalida341, true},
+        {"341", laCNAB400, Ocorrencia(toRetornoLiquidado), {}, invalida341, true},
+        // Bank 341: species.
+        {"341", laCNAB400, Especie(toRemessaRegistrar, edDuplicataMercantil), especie341, "01"},
+        {"341", laCNAB400, Especie(toRemessaRegistrar, edDuplicataMercantialIndicacao), especie341,
+         "01"},
+        {"341", laCNAB400, Especie(toRemessaRegistrar, edNotaPromissoria), especie341, "02"},
+        {"341", laCNAB400, Especie(toRemessaRegistrar, edNotaPromissoriaRural), especie341, "02"},
+        {"341", laCNAB400, Especie(toRemessaRegistrar, edNotaSeguro), especie341, "03"},
+        {"341", laCNAB400, Especie(toRemessaRegistrar, edMensalidadeEscolar), especie341, "04"},
+        {"341", laCNAB400, Especie(toRemessaRegistrar, edRecibo), especie341, "05"},
+        {"341", laCNAB400, Especie(toRemessaRegistrar, edContrato), especie341, "06"},
+        {"341", laCNAB400, Especie(toRemessaRegistrar, edCosseguros), especie341, "07"},
+        {"341", laCNAB400, Especie(toRemessaRegistrar, edDuplicataServico), especie341, "08"},
+        {"341", laCNAB400, Especie(toRemessaRegistrar, edDuplicataServicoIndicacao), especie341,
+         "08"},
+        {"341", laCNAB400, Especie(toRemessaRegistrar, edLetraCambio), especie341, "09"},
+        {"341", laCNAB400, Especie(toRemessaRegistrar, edNotaDebito), especie341, "13"},
+        {"341", laCNAB400, Especie(toRemessaRegistrar, edCheque), especie341, "99"},
+        {"341", laCNAB400, Especie(toRemessaRegistrar, edWarrant), especie341, "99"},
+        // Bank 104, CNAB 240: who issues the boleto and the species, in segment P.
+        {"104", laCNAB240, Emissao(ebBancoEmite, edCheque), emissaoEspecie240, "1101"},
+        {"104", laCNAB240, Emissao(ebClienteEmite, edDuplicataMercantialIndicacao),
+         emissaoEspecie240, "2203"},
+        {"104", laCNAB240, Emissao(ebBancoNaoReemite, edNotaPromissoria), emissaoEspecie240,
+         "5212"},
+        {"104", laCNAB240, Emissao(ebBancoReemite, edMensalidadeEscolar), emissaoEspecie240,
+         "4121"},
+        {"104", laCNAB240, Emissao(ebBancoEmite, edAluguel), emissaoEspecie240, "1199"},
+        {"104", laCNAB240, Emissao(ebBancoEmite, edOutros), emissaoEspecie240, "1199"},
+        // Bank 104, CNAB 240: occurrences, in segments P and Q.
+        {"104", laCNAB240, Ocorrencia(toRemessaRegistrar), ocorrencia240, "0101"},
+        {"104", laCNAB240, Ocorrencia(toRemessaBaixar), ocorrencia240, "0202"},
+        {"104", laCNAB240, Ocorrencia(toRemessaConcederAbatimento), ocorrencia240, "0404"},
+        {"104", laCNAB240, Ocorrencia(toRemessaCancelarAbatimento), ocorrencia240, "0505"},
+        {"104", laCNAB240, Ocorrencia(toRemessaAlterarVencimento), ocorrencia240, "0606"},
+        {"104", laCNAB240, Ocorrencia(toRemessaConcederDesconto), ocorrencia240, "0707"},
+        {"104", laCNAB240, Ocorrencia(toRemessaCancelarDesconto), ocorrencia240, "0808"},
+        {"104", laCNAB240, Ocorrencia(toRemessaProtestar), ocorrencia240, "0909"},
+        {"104", laCNAB240, Ocorrencia(toRemessaCancelarInstrucaoProtesto), ocorrencia240, "1010"},
+        {"104", laCNAB240, Ocorrencia(toRemessaDispensarJuros), ocorrencia240, "3131"},
+        {"104", laCNAB240, Ocorrencia(toRemessaAlterarNomeEnderecoSacado), ocorrencia240, "3131"},
+        {"104", laCNAB240, Ocorrencia(toRemessaAlterarNumeroControle), {}, invalida104, true},
+        {"104", laCNAB240, Ocorrencia(toRemessaDebitarEmConta), {}, invalida104, true},
+        // Bank 104, CNAB 240: protest and write-off terms, and those that do not fit.
+        {"104", laCNAB240, Prazos(0, 0), prazos240, "3002000"},
+        {"104", laCNAB240, Prazos(1, 1), prazos240, "1011001"},
+        {"104", laCNAB240, Prazos(99, 999), prazos240, "1991999"},
+        {"104", laCNAB240, Prazos(-3, 0), {{3, 221, 3}}, "300"},  // before the due date: none
+        {"104",
+         laCNAB240,
+         Prazos(100, 0),
+         {},
+         QStringLiteral("Prazo de protesto de 100 dias não cabe no arquivo remessa (máximo de 99 "
+                        "dias)") +
+             sufixo104,
+         true},
+        {"104",
+         laCNAB240,
+         Prazos(105, 0),
+         {},
+         QStringLiteral("Prazo de protesto de 105 dias não cabe no arquivo remessa (máximo de 99 "
+                        "dias)") +
+             sufixo104,
+         true},
+        {"104",
+         laCNAB240,
+         Prazos(0, 1000),
+         {},
+         QStringLiteral("Prazo de baixa de 1000 dias não cabe no arquivo remessa (máximo de 999 "
+                        "dias)") +
+             sufixo104,
+         true},
+        // Bank 104, CNAB 400 only registers titles: another instruction is refused rather than
+        // sent to the bank as a registration.
+        {"104", laCNAB400, Ocorrencia(toRemessaBaixar), {}, invalida104, true},
+        {"104", laCNAB400, Ocorrencia(toRemessaProtestar), {}, invalida104, true},
+        {"104", laCNAB400, Ocorrencia(toRemessaAlterarVencimento), {}, invalida104, true},
+    };
+    int n = 0;
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(std::string(k.banco) + (k.layout == laCNAB240 ? " 240" : " 400") + ", case " +
+                     std::to_string(++n) + ": " + k.esperado.toStdString());
+        auto c = UmTitulo(k.banco, k.layout, k.ajuste);
+        if (k.recusa) {
+            EXPECT_EQ(Mensagem(k.banco, *c), k.esperado);
+            continue;
+        }
+        QStringList l;
+        ASSERT_TRUE(Remessa(k.banco, *c, l));
+        QString obtido;
+        for (const Campo& f : k.campos) obtido += l[f.registro - 1].mid(f.posicao - 1, f.tamanho);
+        EXPECT_EQ(obtido, k.esperado);
     }
-    EXPECT_EQ(l.size(), 2);
+}
+
+// A title of another bank is refused by every layout, naming the bank; the records built before
+// it stay in the list (none when it comes first), and what the list held before is gone.
+TEST(Remessa, ATitleOfAnotherBankIsRefused) {
+    struct Caso {
+        const char* banco;
+        TLayoutArquivo layout;
+        const char* outroBanco;
+        bool outroPrimeiro;
+        const char* mensagem;
+        int registros;
+    } casos[] = {
+        {"341", laCNAB400, "237", false, "Titulo não pertence ao banco 341 - Banco Itaú S.A.", 2},
+        {"653", laCNAB400, "341", true,
+         "Titulo não pertence ao banco 653 - Banco Indusval S. A. - Voiter", 1},
+        {"104", laCNAB240, "341", true,
+         "O título (Nosso Número: 12345678) não pertence ao banco 104 (Caixa Econ. Federal)", 0},
+        {"104", laCNAB240, "341", false,
+         "O título (Nosso Número: 12345678) não pertence ao banco 104 (Caixa Econ. Federal)", 4},
+        {"104", laCNAB400, "341", false, "Titulo não pertence ao banco 104 - Caixa Econ. Federal",
+         2},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(std::string(k.banco) + (k.outroPrimeiro ? ", another bank first" : ""));
+        auto c = UmTitulo(k.banco, k.layout, [](TblTitulo&) {});
+        TblTitulo outro;
+        Preencher(outro, k.outroBanco, "0057", "", "12345", "6");
+        if (k.outroPrimeiro) c->Titulos().Clear();
+        c->Titulos().Add(outro);
+        QStringList linhas{"stale line"};
+        try {
+            Remessa(k.banco, *c, linhas);
+            ADD_FAILURE() << "no refusal";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(k.mensagem));
+        }
+        ASSERT_EQ(linhas.size(), k.registros);
+        if (k.registros) {
+            EXPECT_TRUE(linhas[0].startsWith(k.layout == laCNAB240 ? "10400000" : "01REMESSA01"));
+            EXPECT_EQ(linhas[0].size(), k.layout == laCNAB240 ? 240 : 400);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -826,9 +813,9 @@ namespace {
 struct LayoutGrande {
     const char* banco;
     TLayoutArquivo layout;
-    int cabecalhos;       // records before the first title's
-    int porTitulo;        // records of each title
-    int sequencia, casas; // where a record's sequence number is, and its digits
+    int cabecalhos;        // records before the first title's
+    int porTitulo;         // records of each title
+    int sequencia, casas;  // where a record's sequence number is, and its digits
 };
 
 std::unique_ptr<TblCobranca> Grande(const LayoutGrande& l, int n) {
@@ -849,9 +836,9 @@ std::unique_ptr<TblCobranca> Grande(const LayoutGrande& l, int n) {
 
 TEST(RemessaGrande, EveryRecordInItsPlaceAsWrittenInOrder) {
     constexpr int kN = 6000, kEmOrdem = 2000;  // the smaller is written on one thread
-    for (const LayoutGrande& l : {LayoutGrande{"341", laCNAB400, 1, 1, 395, 6},
-                                  LayoutGrande{"104", laCNAB240, 2, 2, 9, 5},
-                                  LayoutGrande{"104", laCNAB400, 1, 1, 395, 6}}) {
+    for (const LayoutGrande& l :
+         {LayoutGrande{"341", laCNAB400, 1, 1, 395, 6}, LayoutGrande{"104", laCNAB240, 2, 2, 9, 5},
+          LayoutGrande{"104", laCNAB400, 1, 1, 395, 6}}) {
         SCOPED_TRACE(std::string(l.banco) + (l.layout == laCNAB240 ? " 240" : " 400"));
         auto grande = Grande(l, kN);
         auto pequena = Grande(l, kEmOrdem);

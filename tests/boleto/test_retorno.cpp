@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
-
 #include <optional>
 #include <vector>
 
@@ -124,31 +123,13 @@ TEST(RetornoCNAB400Itau, ReadsEveryFieldOfADetail) {
         EXPECT_EQ(c->NumeroArquivo(), 42);
         ASSERT_EQ(c->Titulos().Count(), 1);  // the type 4 line is no title
 
+        // The fields every layout reads are checked by EveryLayoutReadsTheFieldsOfADetail.
         const TblTitulo& t = c->Titulos()[0];
         const TblCedente& ced = t.Cedente();
-        EXPECT_EQ(ced.TipoInscricao(), tiPessoaJuridica);
-        EXPECT_EQ(ced.NumeroCPFCGC(), "12345678000195");
-        EXPECT_EQ(ced.Nome(), "EMPRESA EXEMPLO LTDA");
-        EXPECT_EQ(ced.ContaBancaria().Banco().Codigo(), banco);
-        EXPECT_EQ(ced.ContaBancaria().CodigoAgencia(), "0057");
-        EXPECT_EQ(ced.ContaBancaria().NumeroConta(), "12345");
         EXPECT_EQ(ced.CodigoCedente(), "12345");
-        EXPECT_EQ(ced.ContaBancaria().DigitoConta(), "6");
         EXPECT_EQ(ced.DigitoCodigoCedente(), "6");
-        EXPECT_EQ(t.SeuNumero(), "1001" + Brancos(21));  // as read
-        EXPECT_EQ(t.NossoNumero(), "12345678");
         EXPECT_EQ(t.Carteira(), "109");
-        EXPECT_EQ(t.TipoOcorrencia(), toRetornoLiquidado);
-        EXPECT_EQ(t.ValorDocumento(), R("123.45"));
         EXPECT_EQ(t.EspecieDocumento(), edDuplicataMercantil);
-        EXPECT_EQ(t.ValorDespesaCobranca(), R("2.50"));
-        EXPECT_EQ(t.ValorIOF(), R("0.38"));
-        EXPECT_EQ(t.ValorAbatimento(), R("10"));
-        EXPECT_EQ(t.ValorDesconto(), R("1.50"));
-        EXPECT_EQ(t.ValorMoraJuros(), R("0.41"));
-        EXPECT_EQ(t.ValorOutrosCreditos(), R("0.99"));
-        EXPECT_EQ(t.DataCredito(), Dia(17, 4, 2025));
-        EXPECT_EQ(t.Sacado().Nome(), "JOSE DA SILVA GONCALVES" + Brancos(7));
         EXPECT_EQ(t.Sacado().TipoInscricao(), tiOutro);
         // What the layout does not carry keeps a new title's value.
         EXPECT_TRUE(t.DataVencimento().isNull());
@@ -157,54 +138,9 @@ TEST(RetornoCNAB400Itau, ReadsEveryFieldOfADetail) {
     }
 }
 
-TEST(RetornoCNAB400Itau, CodesDatesAndEmptyFiles) {
-    struct Caso {
-        const char* ocorrencia;
-        TTipoOcorrencia tipo;
-    } ocorrencias[] = {
-        {"02", toRetornoRegistroConfirmado},
-        {"03", toRetornoRegistroRecusado},
-        {"06", toRetornoLiquidado},
-        {"08", toRetornoLiquidado},
-        {"09", toRetornoBaixado},
-        {"11", toRetornoTituloEmSer},
-        {"12", toRetornoAbatimentoConcedido},
-        {"13", toRetornoAbatimentoCancelado},
-        {"14", toRetornoVencimentoAlterado},
-        {"16", toRetornoComandoRecusado},
-        {"17", toRetornoComandoRecusado},
-        {"19", toRetornoRecebimentoInstrucaoProtestar},
-        {"20", toRetornoRecebimentoInstrucaoSustarProtesto},
-        {"23", toRetornoEncaminhadoACartorio},
-        {"32", toRetornoProtestado},
-        {"34", toRetornoDespesasProtesto},
-        {"45", toRetornoDespesasProtesto},
-        {"35", toRetornoDespesasSustacaoProtesto},
-        {"46", toRetornoDespesasSustacaoProtesto},
-        {"26", toRetornoDebitoTarifas},
-        {"30", toRetornoDebitoTarifas},
-        {"33", toRetornoDebitoTarifas},
-        {"36", toRetornoDebitoTarifas},
-        {"44", toRetornoDebitoTarifas},
-        {"48", toRetornoDebitoTarifas},
-        {"51", toRetornoDebitoTarifas},
-        {"56", toRetornoDebitoTarifas},
-        {"31", toRetornoOutrasOcorrencias},
-        {"47", toRetornoOutrasOcorrencias},
-        {"57", toRetornoOutrasOcorrencias},
-        {"99", toRetornoOutrasOcorrencias},
-        {"00", toRetornoOutrasOcorrencias},
-    };
-    QStringList linhas{HeaderItau()};
-    for (const auto& o : ocorrencias) linhas << DetalheItau().Em(109, o.ocorrencia);
-    linhas << TrailerItau();
+TEST(RetornoCNAB400Itau, SpeciesDatesAndEmptyFiles) {
     auto c = Cobranca();
-    ASSERT_TRUE(Ler("341", *c, linhas));
-    ASSERT_EQ(c->Titulos().Count(), int(std::size(ocorrencias)));
-    for (int i = 0; i < c->Titulos().Count(); ++i)
-        EXPECT_EQ(c->Titulos()[i].TipoOcorrencia(), ocorrencias[i].tipo)
-            << ocorrencias[i].ocorrencia;
-
+    QStringList linhas;
     struct Especie {
         const char* codigo;
         TEspecieDocumento especie;
@@ -389,34 +325,16 @@ TEST(RetornoCNAB240Caixa, ReadsEachPairOfSegments) {
     EXPECT_EQ(c->DataArquivo(), Dia(15, 3, 2025));
     ASSERT_EQ(c->Titulos().Count(), 2);
 
+    // The fields every layout reads are checked by EveryLayoutReadsTheFieldsOfADetail.
     const TblTitulo& t = c->Titulos()[0];
     const TblCedente& ced = t.Cedente();
-    EXPECT_EQ(ced.ContaBancaria().Banco().Codigo(), "104");
-    EXPECT_EQ(ced.TipoInscricao(), tiPessoaJuridica);
-    EXPECT_EQ(ced.NumeroCPFCGC(), "12345678000195");
     EXPECT_EQ(ced.CodigoCedente(), "0000000000123456");
-    EXPECT_EQ(ced.ContaBancaria().CodigoAgencia(), "01234");
     EXPECT_EQ(ced.ContaBancaria().DigitoAgencia(), "5");
-    EXPECT_EQ(ced.ContaBancaria().NumeroConta(), "000000123456");
-    EXPECT_EQ(ced.ContaBancaria().DigitoConta(), "7");
-    EXPECT_EQ(ced.Nome(), "EMPRESA EXEMPLO LTDA");
-    EXPECT_EQ(t.TipoOcorrencia(), toRetornoLiquidado);
-    EXPECT_EQ(t.NossoNumero(), "0000000123");
-    EXPECT_EQ(t.SeuNumero(), "00000001001");
     EXPECT_EQ(t.DataVencimento(), Dia(15, 4, 2025));
-    EXPECT_EQ(t.ValorDocumento(), R("1234.56"));
     EXPECT_EQ(t.Sacado().TipoInscricao(), tiPessoaFisica);
     EXPECT_EQ(t.Sacado().NumeroCPFCGC(), "000012345678909");
-    EXPECT_EQ(t.Sacado().Nome(), "JOSE DA SILVA GONCALVES");
-    EXPECT_EQ(t.ValorDespesaCobranca(), R("2.50"));
     EXPECT_EQ(t.MotivoRejeicaoComando(), "A1B2C3D4E5");
-    EXPECT_EQ(t.ValorMoraJuros(), R("0.41"));
-    EXPECT_EQ(t.ValorDesconto(), R("1.50"));
-    EXPECT_EQ(t.ValorAbatimento(), R("10"));
-    EXPECT_EQ(t.ValorIOF(), R("0.38"));
     EXPECT_EQ(t.ValorOutrasDespesas(), R("0.77"));
-    EXPECT_EQ(t.ValorOutrosCreditos(), R("0.99"));
-    EXPECT_EQ(t.DataCredito(), Dia(17, 4, 2025));
 
     // Each title has its own U values: nothing of the first title stays with the second.
     const TblTitulo& t2 = c->Titulos()[1];
@@ -430,43 +348,6 @@ TEST(RetornoCNAB240Caixa, ReadsEachPairOfSegments) {
     // Only the headers and the trailers: no title.
     ASSERT_TRUE(Ler("104", *c, Arquivo240({})));
     EXPECT_EQ(c->Titulos().Count(), 0);
-}
-
-TEST(RetornoCNAB240Caixa, OccurrenceCodes) {
-    struct Caso {
-        const char* codigo;
-        TTipoOcorrencia tipo;
-    } casos[] = {{"02", toRetornoRegistroConfirmado},
-                 {"03", toRetornoRegistroRecusado},
-                 {"30", toRetornoRegistroRecusado},
-                 {"06", toRetornoLiquidado},
-                 {"17", toRetornoLiquidado},
-                 {"09", toRetornoBaixado},
-                 {"12", toRetornoRecebimentoInstrucaoConcederAbatimento},
-                 {"13", toRetornoRecebimentoInstrucaoCancelarAbatimento},
-                 {"14", toRetornoRecebimentoInstrucaoAlterarVencimento},
-                 {"19", toRetornoRecebimentoInstrucaoProtestar},
-                 {"20", toRetornoRecebimentoInstrucaoSustarProtesto},
-                 {"23", toRetornoEncaminhadoACartorio},
-                 {"24", toRetornoRetiradoDeCartorio},
-                 {"25", toRetornoProtestado},
-                 {"26", toRetornoComandoRecusado},
-                 {"27", toRetornoRecebimentoInstrucaoAlterarDados},
-                 {"28", toRetornoDebitoTarifas},
-                 {"36", toRetornoRecebimentoInstrucaoConcederDesconto},
-                 {"37", toRetornoRecebimentoInstrucaoCancelarDesconto},
-                 {"43", toRetornoProtestoOuSustacaoEstornado},
-                 {"44", toRetornoBaixaOuLiquidacaoEstornada},
-                 {"45", toRetornoDadosAlterados},
-                 {"99", toRetornoOutrasOcorrencias},
-                 {"01", toRetornoOutrasOcorrencias}};
-    QStringList detalhes;
-    for (const auto& k : casos) detalhes << SegmentoT().Em(16, k.codigo) << SegmentoU();
-    auto c = Cobranca();
-    ASSERT_TRUE(Ler("104", *c, Arquivo240(detalhes)));
-    ASSERT_EQ(c->Titulos().Count(), int(std::size(casos)));
-    for (int i = 0; i < c->Titulos().Count(); ++i)
-        EXPECT_EQ(c->Titulos()[i].TipoOcorrencia(), casos[i].tipo) << casos[i].codigo;
 }
 
 TEST(RetornoCNAB240Caixa, BadFilesAreRefusedNamingTheLine) {
@@ -595,75 +476,20 @@ TEST(RetornoCNAB400Caixa, ReadsEveryFieldOfADetail) {
     c->SetLayoutArquivo(laCNAB240);
     ASSERT_TRUE(Ler("104", *c,
                     {Header400Caixa(), Detalhe400Caixa(), Detalhe400Caixa().Em(80, "099"),
-                     Detalhe400Caixa().Em(80, "007"), Detalhe400Caixa().Em(80, "034"),
                      TLinhaTeste(400).Em(1, "9")}));
     EXPECT_EQ(c->LayoutArquivo(), laCNAB400);
     EXPECT_EQ(c->NumeroArquivo(), 42);
     EXPECT_EQ(c->DataArquivo(), Dia(15, 3, 2025));
-    ASSERT_EQ(c->Titulos().Count(), 4);  // each detail once
+    ASSERT_EQ(c->Titulos().Count(), 2);  // each detail once
 
+    // The fields every layout reads are checked by EveryLayoutReadsTheFieldsOfADetail.
     const TblTitulo& t = c->Titulos()[0];
-    EXPECT_EQ(t.Cedente().TipoInscricao(), tiPessoaFisica);
-    EXPECT_EQ(t.Cedente().NumeroCPFCGC(), "00012345678909");
-    EXPECT_EQ(t.Cedente().Nome(), "EMPRESA EXEMPLO LTDA");
-    EXPECT_EQ(t.Cedente().ContaBancaria().Banco().Codigo(), "104");
-    EXPECT_EQ(t.Cedente().ContaBancaria().CodigoAgencia(), "1234");
-    EXPECT_EQ(t.Cedente().ContaBancaria().NumeroConta(), "00000123456");
-    EXPECT_EQ(t.Cedente().ContaBancaria().DigitoConta(), "7");
     EXPECT_TRUE(t.Cedente().CodigoCedente().isEmpty());
-    EXPECT_EQ(t.SeuNumero(), "1001" + Brancos(21));
-    EXPECT_EQ(t.NossoNumero(), "0000012346");
-    EXPECT_EQ(t.TipoOcorrencia(), toRetornoLiquidado);
     EXPECT_EQ(t.MotivoRejeicaoComando(), "021");
     EXPECT_EQ(t.Carteira(), "01");
-    EXPECT_EQ(t.ValorDocumento(), R("123.45"));
-    EXPECT_EQ(t.ValorDespesaCobranca(), R("2.50"));
-    EXPECT_EQ(t.ValorIOF(), R("0.38"));
-    EXPECT_EQ(t.ValorAbatimento(), R("10"));
-    EXPECT_EQ(t.ValorDesconto(), R("1.50"));
-    EXPECT_EQ(t.ValorMoraJuros(), R("0.41"));
-    EXPECT_EQ(t.ValorOutrosCreditos(), R("0.99"));
-    EXPECT_EQ(t.DataCredito(), Dia(17, 4, 2025));
-    EXPECT_EQ(t.Sacado().Nome(), "JOSE DA SILVA GONCALVES" + Brancos(7));
     EXPECT_EQ(t.Sacado().TipoInscricao(), tiPessoaFisica);  // a new title's
     EXPECT_EQ(t.EspecieDocumento(), edRecibo);              // a new title's
-
-    EXPECT_EQ(c->Titulos()[1].TipoOcorrencia(), toRetornoRegistroRecusado);
     EXPECT_EQ(c->Titulos()[1].MotivoRejeicaoComando(), "099");
-    EXPECT_EQ(c->Titulos()[2].TipoOcorrencia(), toRetornoDadosAlterados);
-    EXPECT_EQ(c->Titulos()[3].TipoOcorrencia(), toRetornoOutrasOcorrencias);
-
-    struct Caso {
-        const char* codigo;
-        TTipoOcorrencia tipo;
-    } casos[] = {{"001", toRetornoRegistroConfirmado},
-                 {"002", toRetornoBaixado},
-                 {"023", toRetornoBaixado},
-                 {"024", toRetornoBaixado},
-                 {"003", toRetornoAbatimentoConcedido},
-                 {"004", toRetornoAbatimentoCancelado},
-                 {"005", toRetornoVencimentoAlterado},
-                 {"006", toRetornoDadosAlterados},
-                 {"012", toRetornoDadosAlterados},
-                 {"030", toRetornoDadosAlterados},
-                 {"020", toRetornoTituloEmSer},
-                 {"022", toRetornoLiquidado},
-                 {"025", toRetornoProtestado},
-                 {"026", toRetornoEncaminhadoACartorio},
-                 {"027", toRetornoProtestoSustado},
-                 {"028", toRetornoProtestoOuSustacaoEstornado},
-                 {"029", toRetornoProtestoOuSustacaoEstornado},
-                 {"031", toRetornoDebitoTarifas},
-                 {"032", toRetornoDebitoTarifas},
-                 {"033", toRetornoBaixaOuLiquidacaoEstornada},
-                 {"013", toRetornoOutrasOcorrencias},
-                 {"000", toRetornoOutrasOcorrencias}};
-    QStringList linhas{Header400Caixa()};
-    for (const auto& k : casos) linhas << Detalhe400Caixa().Em(80, k.codigo);
-    linhas << TLinhaTeste(400).Em(1, "9");
-    ASSERT_TRUE(Ler("104", *c, linhas));
-    for (int i = 0; i < c->Titulos().Count(); ++i)
-        EXPECT_EQ(c->Titulos()[i].TipoOcorrencia(), casos[i].tipo) << casos[i].codigo;
 }
 
 TEST(RetornoCNAB400Caixa, LayoutByTheFirstLineAndRefusals) {
@@ -718,6 +544,211 @@ TEST(RetornoCNAB400Caixa, LayoutByTheFirstLineAndRefusals) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// What every layout reads alike
+
+namespace {
+
+// A return of the layout with one detail of the fixture per code (a detail as built when the
+// code is empty).
+struct LayoutRetorno {
+    const char* nome;
+    const char* banco;
+    QStringList (*arquivo)(const QStringList& codigos);
+};
+
+QStringList ArquivoItau(const char* banco, const QStringList& codigos) {
+    QStringList linhas{HeaderItau(banco)};
+    for (const QString& k : codigos)
+        linhas << (k.isEmpty() ? DetalheItau() : DetalheItau().Em(109, k.toLatin1().constData()));
+    return linhas << TrailerItau();
+}
+
+const LayoutRetorno k341{"341 CNAB 400", "341",
+                         [](const QStringList& k) { return ArquivoItau("341", k); }};
+const LayoutRetorno k653{"653 CNAB 400", "653",
+                         [](const QStringList& k) { return ArquivoItau("653", k); }};
+const LayoutRetorno k104de240{
+    "104 CNAB 240", "104", [](const QStringList& codigos) {
+        QStringList detalhes;
+        for (const QString& k : codigos)
+            detalhes << (k.isEmpty() ? SegmentoT() : SegmentoT().Em(16, k.toLatin1().constData()))
+                     << SegmentoU();
+        return Arquivo240(detalhes);
+    }};
+const LayoutRetorno k104de400{
+    "104 CNAB 400", "104", [](const QStringList& codigos) {
+        QStringList linhas{Header400Caixa()};
+        for (const QString& k : codigos)
+            linhas << (k.isEmpty() ? Detalhe400Caixa()
+                                   : Detalhe400Caixa().Em(80, k.toLatin1().constData()));
+        return linhas << TLinhaTeste(400).Em(1, "9");
+    }};
+
+}  // namespace
+
+// The beneficiary, the numbers, the payer and the amounts of the fixture's detail, in every
+// layout: each layout takes them from its own positions.
+TEST(Retorno, EveryLayoutReadsTheFieldsOfADetail) {
+    struct Caso {
+        const LayoutRetorno& layout;
+        TTipoInscricao tipoCedente;
+        const char* documentoCedente;
+        const char* agencia;
+        const char* conta;
+        const char* digitoConta;
+        const char* nossoNumero;
+        QString seuNumero;  // as read, blanks included
+        const char* valor;
+        QString sacado;
+    } casos[] = {
+        {k341, tiPessoaJuridica, "12345678000195", "0057", "12345", "6", "12345678",
+         "1001" + Brancos(21), "123.45", "JOSE DA SILVA GONCALVES" + Brancos(7)},
+        {k653, tiPessoaJuridica, "12345678000195", "0057", "12345", "6", "12345678",
+         "1001" + Brancos(21), "123.45", "JOSE DA SILVA GONCALVES" + Brancos(7)},
+        {k104de240, tiPessoaJuridica, "12345678000195", "01234", "000000123456", "7", "0000000123",
+         "00000001001", "1234.56", "JOSE DA SILVA GONCALVES"},
+        {k104de400, tiPessoaFisica, "00012345678909", "1234", "00000123456", "7", "0000012346",
+         "1001" + Brancos(21), "123.45", "JOSE DA SILVA GONCALVES" + Brancos(7)},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.layout.nome);
+        auto c = Cobranca();
+        c->Titulos().Add(TblTitulo());  // replaced by the titles read
+        ASSERT_TRUE(Ler(k.layout.banco, *c, k.layout.arquivo({QString()})));
+        ASSERT_EQ(c->Titulos().Count(), 1);
+        const TblTitulo& t = c->Titulos()[0];
+        const TblCedente& ced = t.Cedente();
+        EXPECT_EQ(ced.TipoInscricao(), k.tipoCedente);
+        EXPECT_EQ(ced.NumeroCPFCGC(), k.documentoCedente);
+        EXPECT_EQ(ced.Nome(), "EMPRESA EXEMPLO LTDA");
+        EXPECT_EQ(ced.ContaBancaria().Banco().Codigo(), k.layout.banco);
+        EXPECT_EQ(ced.ContaBancaria().CodigoAgencia(), k.agencia);
+        EXPECT_EQ(ced.ContaBancaria().NumeroConta(), k.conta);
+        EXPECT_EQ(ced.ContaBancaria().DigitoConta(), k.digitoConta);
+        EXPECT_EQ(t.NossoNumero(), k.nossoNumero);
+        EXPECT_EQ(t.SeuNumero(), k.seuNumero);
+        EXPECT_EQ(t.TipoOcorrencia(), toRetornoLiquidado);
+        EXPECT_EQ(t.ValorDocumento(), R(k.valor));
+        EXPECT_EQ(t.ValorDespesaCobranca(), R("2.50"));
+        EXPECT_EQ(t.ValorIOF(), R("0.38"));
+        EXPECT_EQ(t.ValorAbatimento(), R("10"));
+        EXPECT_EQ(t.ValorDesconto(), R("1.50"));
+        EXPECT_EQ(t.ValorMoraJuros(), R("0.41"));
+        EXPECT_EQ(t.ValorOutrosCreditos(), R("0.99"));
+        EXPECT_EQ(t.DataCredito(), Dia(17, 4, 2025));
+        EXPECT_EQ(t.Sacado().Nome(), k.sacado);
+    }
+}
+
+// Each layout's occurrence codes, read from a file of one detail per code.
+TEST(Retorno, OccurrenceCodesOfEveryLayout) {
+    struct Ocorrencia {
+        const char* codigo;
+        TTipoOcorrencia tipo;
+    };
+    const struct {
+        const LayoutRetorno& layout;
+        std::vector<Ocorrencia> casos;
+    } familias[] = {
+        {k341,
+         {{"02", toRetornoRegistroConfirmado},
+          {"03", toRetornoRegistroRecusado},
+          {"06", toRetornoLiquidado},
+          {"08", toRetornoLiquidado},
+          {"09", toRetornoBaixado},
+          {"11", toRetornoTituloEmSer},
+          {"12", toRetornoAbatimentoConcedido},
+          {"13", toRetornoAbatimentoCancelado},
+          {"14", toRetornoVencimentoAlterado},
+          {"16", toRetornoComandoRecusado},
+          {"17", toRetornoComandoRecusado},
+          {"19", toRetornoRecebimentoInstrucaoProtestar},
+          {"20", toRetornoRecebimentoInstrucaoSustarProtesto},
+          {"23", toRetornoEncaminhadoACartorio},
+          {"32", toRetornoProtestado},
+          {"34", toRetornoDespesasProtesto},
+          {"45", toRetornoDespesasProtesto},
+          {"35", toRetornoDespesasSustacaoProtesto},
+          {"46", toRetornoDespesasSustacaoProtesto},
+          {"26", toRetornoDebitoTarifas},
+          {"30", toRetornoDebitoTarifas},
+          {"33", toRetornoDebitoTarifas},
+          {"36", toRetornoDebitoTarifas},
+          {"44", toRetornoDebitoTarifas},
+          {"48", toRetornoDebitoTarifas},
+          {"51", toRetornoDebitoTarifas},
+          {"56", toRetornoDebitoTarifas},
+          {"31", toRetornoOutrasOcorrencias},
+          {"47", toRetornoOutrasOcorrencias},
+          {"57", toRetornoOutrasOcorrencias},
+          {"99", toRetornoOutrasOcorrencias},
+          {"00", toRetornoOutrasOcorrencias}}},
+        {k104de240,
+         {{"02", toRetornoRegistroConfirmado},
+          {"03", toRetornoRegistroRecusado},
+          {"30", toRetornoRegistroRecusado},
+          {"06", toRetornoLiquidado},
+          {"17", toRetornoLiquidado},
+          {"09", toRetornoBaixado},
+          {"12", toRetornoRecebimentoInstrucaoConcederAbatimento},
+          {"13", toRetornoRecebimentoInstrucaoCancelarAbatimento},
+          {"14", toRetornoRecebimentoInstrucaoAlterarVencimento},
+          {"19", toRetornoRecebimentoInstrucaoProtestar},
+          {"20", toRetornoRecebimentoInstrucaoSustarProtesto},
+          {"23", toRetornoEncaminhadoACartorio},
+          {"24", toRetornoRetiradoDeCartorio},
+          {"25", toRetornoProtestado},
+          {"26", toRetornoComandoRecusado},
+          {"27", toRetornoRecebimentoInstrucaoAlterarDados},
+          {"28", toRetornoDebitoTarifas},
+          {"36", toRetornoRecebimentoInstrucaoConcederDesconto},
+          {"37", toRetornoRecebimentoInstrucaoCancelarDesconto},
+          {"43", toRetornoProtestoOuSustacaoEstornado},
+          {"44", toRetornoBaixaOuLiquidacaoEstornada},
+          {"45", toRetornoDadosAlterados},
+          {"99", toRetornoOutrasOcorrencias},
+          {"01", toRetornoOutrasOcorrencias}}},
+        {k104de400,
+         {{"001", toRetornoRegistroConfirmado},
+          {"002", toRetornoBaixado},
+          {"023", toRetornoBaixado},
+          {"024", toRetornoBaixado},
+          {"003", toRetornoAbatimentoConcedido},
+          {"004", toRetornoAbatimentoCancelado},
+          {"005", toRetornoVencimentoAlterado},
+          {"006", toRetornoDadosAlterados},
+          {"007", toRetornoDadosAlterados},
+          {"012", toRetornoDadosAlterados},
+          {"030", toRetornoDadosAlterados},
+          {"020", toRetornoTituloEmSer},
+          {"021", toRetornoLiquidado},
+          {"022", toRetornoLiquidado},
+          {"025", toRetornoProtestado},
+          {"026", toRetornoEncaminhadoACartorio},
+          {"027", toRetornoProtestoSustado},
+          {"028", toRetornoProtestoOuSustacaoEstornado},
+          {"029", toRetornoProtestoOuSustacaoEstornado},
+          {"031", toRetornoDebitoTarifas},
+          {"032", toRetornoDebitoTarifas},
+          {"033", toRetornoBaixaOuLiquidacaoEstornada},
+          {"099", toRetornoRegistroRecusado},
+          {"013", toRetornoOutrasOcorrencias},
+          {"034", toRetornoOutrasOcorrencias},
+          {"000", toRetornoOutrasOcorrencias}}},
+    };
+    for (const auto& f : familias) {
+        SCOPED_TRACE(f.layout.nome);
+        QStringList codigos;
+        for (const Ocorrencia& o : f.casos) codigos << QString::fromLatin1(o.codigo);
+        auto c = Cobranca();
+        ASSERT_TRUE(Ler(f.layout.banco, *c, f.layout.arquivo(codigos)));
+        ASSERT_EQ(c->Titulos().Count(), int(f.casos.size()));
+        for (size_t i = 0; i < f.casos.size(); ++i)
+            EXPECT_EQ(c->Titulos()[int(i)].TipoOcorrencia(), f.casos[i].tipo) << f.casos[i].codigo;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Large returns, whose details are read in stretches on several threads
 
 namespace {
@@ -727,7 +758,9 @@ constexpr int kGrande = 10000;
 QString Nosso(int i, int largura) { return QString::number(i).rightJustified(largura, '0'); }
 
 // The i-th detail's value in cents, in a field of the given width.
-QString Centavos(int i, int largura) { return QString::number(100 + i).rightJustified(largura, '0'); }
+QString Centavos(int i, int largura) {
+    return QString::number(100 + i).rightJustified(largura, '0');
+}
 
 // The data that makes each title its own, and the beneficiary that every title shares; the
 // titles are in the caller's thread, as any title made there.

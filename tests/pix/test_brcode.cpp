@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "pix/brcode.h"
 #include "pix/pix_cd.h"
@@ -215,25 +216,54 @@ TEST(BRCode, NamesAndCitiesBeyondLatin1GoAsPlainASCIIUnderAValidCRC) {
         {QStringLiteral("Œuvre Café"), QStringLiteral("Œiras"), "OEuvre Cafe", "OEiras"},
         {QStringLiteral("Loja €uro"), QStringLiteral("Lisboa €"), "Loja ?uro", "Lisboa ?"},
         {QStringLiteral("Αθήνα Ltda"), QStringLiteral("Ελλάδα"), "????? Ltda", "??????"},
-        {QStringLiteral("Pizza 🍕 da Vó"), QStringLiteral("Belém ❤️"), "Pizza ? da Vo", "Belem ?"},
-        {QStringLiteral("Restaurante do Zé 🍕🍕🍕🍕🍕🍕🍕🍕🍕"),
-         QStringLiteral("São João d'Aliança"), "Restaurante do Ze ???????", "Sao Joao d'Alia"},
+        {QStringLiteral("Pizza 🍕 da Vó"), QStringLiteral("Belém ❤️"), "Pizza ? da Vo",
+         "Belem ?"},
+        {QStringLiteral("Restaurante do Zé 🍕🍕🍕🍕🍕🍕🍕🍕🍕"), QStringLiteral("São João d'Aliança"),
+         "Restaurante do Ze ???????", "Sao Joao d'Alia"},
         {QStringLiteral("Æsir Ørsted ß"), QStringLiteral("ﬁnlândia²"), "Asir Orsted s",
          "finlandia2"},
         {QStringLiteral("Tab\tE\u00A0Ponto"), QStringLiteral("Ａｒａｘá"), "Tab E Ponto", "Araxa"},
+        // Accents written as combining marks count once folded: a cut before the fold would
+        // keep fewer letters ("Distribuidora Conceicao").
+        {QStringLiteral("Distribuidora Conceic\u0327a\u0303o Ltda"),
+         QStringLiteral("Sa\u0303o Joa\u0303o do Pia\u0301u\u0301"), "Distribuidora Conceicao L",
+         "Sao Joao do Pia"},
+        // Each emoji is one character once folded; a cut before the fold would count it twice
+        // and keep fewer.
+        {QStringLiteral("Zé 🍕🍕🍕🍕🍕🍕🍕🍕🍕🍕🍕🍕"), QStringLiteral("Itú 🍕🍕🍕🍕🍕🍕🍕"), "Ze ????????????",
+         "Itu ???????"},
     };
     for (const auto& c : casos) {
         pix::TBRCodeDados d;
         d.MerchantName = c.nome;
         d.MerchantCity = c.cidade;
         d.PostalCode = QStringLiteral("01310-100");
-        for (const bool dinamico : {true, false}) {
-            const QString texto =
-                dinamico ? pix::GerarBRCodeDinamico(d, QStringLiteral("pix.example.com/qr/1"))
-                         : pix::GerarBRCodeEstatico(d, QStringLiteral("+5511999998888"),
-                                                    QStringLiteral("Pedido nº 12 – “urgente” 📦"));
+        // The component keeps the receiver as it will be written.
+        pix::TPixCDLoc pixCD;
+        pixCD.Recebedor().SetNome(c.nome);
+        pixCD.Recebedor().SetCidade(c.cidade);
+        pixCD.Recebedor().SetCEP(d.PostalCode);
+        EXPECT_EQ(pixCD.Recebedor().Nome(), QString::fromLatin1(c.campo59));
+        EXPECT_EQ(pixCD.Recebedor().Cidade(), QString::fromLatin1(c.campo60));
+        const QString url = QStringLiteral("pix.example.com/qr/1");
+        const QString chave = QStringLiteral("+5511999998888");
+        const QString info = QStringLiteral("Pedido nº 12 – “urgente” 📦");
+        const struct {
+            const char* caminho;
+            bool dinamico;
+            std::function<QString()> gerar;
+        } caminhos[] = {
+            {"dynamic", true, [&] { return pix::GerarBRCodeDinamico(d, url); }},
+            {"static", false, [&] { return pix::GerarBRCodeEstatico(d, chave, info); }},
+            {"component, dynamic", true, [&] { return pixCD.GerarQRCodeDinamico(url); }},
+            {"component, static", false,
+             [&] { return pixCD.GerarQRCodeEstatico(chave, Currency(), info); }},
+        };
+        for (const auto& k : caminhos) {
+            const bool dinamico = k.dinamico;
+            const QString texto = k.gerar();
             const QByteArray bytes = texto.toUtf8();  // what the QR carries
-            const std::string oque = c.nome.toStdString() + (dinamico ? " (dynamic)" : " (static)");
+            const std::string oque = c.nome.toStdString() + " (" + k.caminho + ")";
             for (const char ch : bytes) EXPECT_TRUE(ch >= 0x20 && ch <= 0x7E) << oque;
             QMap<QByteArray, QByteArray> campos;
             ASSERT_TRUE(LerTLV(bytes, campos)) << oque;
@@ -254,54 +284,98 @@ TEST(BRCode, NamesAndCitiesBeyondLatin1GoAsPlainASCIIUnderAValidCRC) {
     }
 }
 
-// The receiver keeps its own rule (Latin-1 accents folded); the code folds the rest.
-TEST_F(Componente, TheReceiverBeyondLatin1AndALocationCountedInBytes) {
-    pixCD.Recebedor().SetNome(QStringLiteral("Ελληνικά Œ € Ação"));
-    pixCD.Recebedor().SetCidade(QStringLiteral("Cañon 🍕"));
-    EXPECT_EQ(pixCD.Recebedor().Nome(), QStringLiteral("Ελληνικά Œ € Acao"));
-    // A location is the bank's text and goes as it came; its length is its UTF-8 bytes.
-    const QString t = pixCD.GerarQRCodeDinamico(QStringLiteral("https://pix.example.com/qr/ção"));
-    const QByteArray bytes = t.toUtf8();
-    QMap<QByteArray, QByteArray> campos, conta;
-    ASSERT_TRUE(LerTLV(bytes, campos));
-    EXPECT_EQ(campos.value("59"), "???????? OE ? Acao");
-    EXPECT_EQ(campos.value("60"), "Canon ?");
-    ASSERT_TRUE(LerTLV(campos.value("26"), conta));
-    EXPECT_EQ(conta.value("25"), QStringLiteral("pix.example.com/qr/ção").toUtf8());
-    EXPECT_EQ(campos.value("63"), QByteArray::number(CrcLeitor(bytes.left(bytes.size() - 4)), 16)
-                                      .rightJustified(4, '0')
-                                      .toUpper());
+// The amount field holds 13 characters at most: the largest amount is written, a larger one is
+// refused on every path.
+TEST_F(Componente, AmountsOverThirteenCharactersAreRefused) {
+    const QString url = QStringLiteral("pix.example.com/qr/1");
+    const QString chave = QStringLiteral("+5511999998888");
+    const Currency maximo = Currency::Parse("9999999999.99");
+    EXPECT_EQ(Campo(pixCD.GerarQRCodeDinamico(url, {}, maximo), "54"), "9999999999.99");
+    EXPECT_EQ(Campo(pixCD.GerarQRCodeEstatico(chave, maximo), "54"), "9999999999.99");
+    const QString mensagem =
+        QStringLiteral("O valor 10000000000.00 excede o máximo de um BR Code (9999999999.99)");
+    const Currency demais = Currency::Parse("10000000000.00");
+    EXPECT_EQ(Mensagem([&] { pixCD.GerarQRCodeDinamico(url, {}, demais); }), mensagem);
+    EXPECT_EQ(Mensagem([&] { pixCD.GerarQRCodeEstatico(chave, demais); }), mensagem);
+    pix::TBRCodeDados d;
+    d.MerchantName = QStringLiteral("Loja");
+    d.MerchantCity = QStringLiteral("Recife");
+    d.Valor = Currency::Parse("123456789012.34");
+    EXPECT_EQ(Mensagem([&] { pix::GerarBRCodeDinamico(d, url); }),
+              QStringLiteral("O valor 123456789012.34 excede o máximo de um BR Code "
+                             "(9999999999.99)"));
 }
 
-// The QR image as a reader sees it: encoded with libqrencode, read back with zbarimg.
+// A location outside printable ASCII is written as the URI of the same address: readers refuse
+// anything else. A printable ASCII one goes exactly as the bank wrote it.
+TEST_F(Componente, LocationsOutsideASCIIAreWrittenAsTheirURI) {
+    struct Caso {
+        QString location;
+        QByteArray campo;  // field 26-25; empty: refused
+    };
+    const Caso casos[] = {
+        {QStringLiteral("https://pix.example.com/qr/v2/cobv/9d36b84f"),
+         "pix.example.com/qr/v2/cobv/9d36b84f"},
+        {QStringLiteral("pix.example.com/qr/a%20b?x=1"), "pix.example.com/qr/a%20b?x=1"},
+        {QStringLiteral("https://pix.example.com/qr/ção"), "pix.example.com/qr/%C3%A7%C3%A3o"},
+        {QStringLiteral("pix.example.com/qr/\u00A01\t2"), "pix.example.com/qr/%C2%A01%092"},
+        {QStringLiteral("pix.bancoçã.com.br/qr/1"), "pix.xn--banco-era1a.com.br/qr/1"},
+        {QStringLiteral("pix.exa mple.com/ç"), ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.location.toStdString());
+        if (c.campo.isEmpty()) {
+            EXPECT_EQ(Mensagem([&] { pixCD.GerarQRCodeDinamico(c.location); }),
+                      QStringLiteral("URL de localização inválida: ") + c.location.trimmed());
+            continue;
+        }
+        const QByteArray bytes = pixCD.GerarQRCodeDinamico(c.location).toUtf8();
+        for (const char ch : bytes) EXPECT_TRUE(ch >= 0x20 && ch <= 0x7E);
+        QMap<QByteArray, QByteArray> campos, conta;
+        ASSERT_TRUE(LerTLV(bytes, campos));
+        ASSERT_TRUE(LerTLV(campos.value("26"), conta));
+        EXPECT_EQ(conta.value("25"), c.campo);
+        EXPECT_EQ(campos.value("63"),
+                  QByteArray::number(CrcLeitor(bytes.left(bytes.size() - 4)), 16)
+                      .rightJustified(4, '0')
+                      .toUpper());
+    }
+}
+
+// The QR image as a reader sees it: encoded with libqrencode, read back with zbarimg, for a
+// location as the bank wrote it and for one written as its URI.
 TEST_F(Componente, ReadsBackFromAQrImage) {
     const QString zbar = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
     if (zbar.isEmpty()) GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
-    const QString texto = pixCD.GerarQRCodeDinamico(
-        QStringLiteral("https://pix.example.com/qr/v2/cobv/9d36b84f"),
-        QStringLiteral("ABCDEF0123456789ABCDEF0123456789"), Currency::FromCents(123456));
-    const QByteArray bytes = texto.toUtf8();
-    QRcode* qr = QRcode_encodeString8bit(bytes.constData(), 0, QR_ECLEVEL_M);
-    ASSERT_NE(qr, nullptr);
-    const int escala = 6, margem = 4;
-    const int lado = (qr->width + 2 * margem) * escala;
-    QImage img(lado, lado, QImage::Format_Grayscale8);
-    img.fill(255);
-    for (int y = 0; y < qr->width; ++y)
-        for (int x = 0; x < qr->width; ++x)
-            if (qr->data[y * qr->width + x] & 1)
-                for (int dy = 0; dy < escala; ++dy)
-                    for (int dx = 0; dx < escala; ++dx)
-                        img.setPixel((x + margem) * escala + dx, (y + margem) * escala + dy,
-                                     qRgb(0, 0, 0));
-    QRcode_free(qr);
-    QTemporaryDir dir;
-    const QString png = dir.filePath(QStringLiteral("brcode.png"));
-    ASSERT_TRUE(img.save(png));
-    QProcess p;
-    p.start(zbar, {QStringLiteral("--raw"), QStringLiteral("-q"), png});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), texto);
+    for (const QString& location : {QStringLiteral("https://pix.example.com/qr/v2/cobv/9d36b84f"),
+                                    QStringLiteral("https://pix.bancoçã.com.br/qr/ção")}) {
+        SCOPED_TRACE(location.toStdString());
+        const QString texto =
+            pixCD.GerarQRCodeDinamico(location, QStringLiteral("ABCDEF0123456789ABCDEF0123456789"),
+                                      Currency::FromCents(123456));
+        const QByteArray bytes = texto.toUtf8();
+        QRcode* qr = QRcode_encodeString8bit(bytes.constData(), 0, QR_ECLEVEL_M);
+        ASSERT_NE(qr, nullptr);
+        const int escala = 6, margem = 4;
+        const int lado = (qr->width + 2 * margem) * escala;
+        QImage img(lado, lado, QImage::Format_Grayscale8);
+        img.fill(255);
+        for (int y = 0; y < qr->width; ++y)
+            for (int x = 0; x < qr->width; ++x)
+                if (qr->data[y * qr->width + x] & 1)
+                    for (int dy = 0; dy < escala; ++dy)
+                        for (int dx = 0; dx < escala; ++dx)
+                            img.setPixel((x + margem) * escala + dx, (y + margem) * escala + dy,
+                                         qRgb(0, 0, 0));
+        QRcode_free(qr);
+        QTemporaryDir dir;
+        const QString png = dir.filePath(QStringLiteral("brcode.png"));
+        ASSERT_TRUE(img.save(png));
+        QProcess p;
+        p.start(zbar, {QStringLiteral("--raw"), QStringLiteral("-q"), png});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), texto);
+    }
 }
 
 }  // namespace
