@@ -1,10 +1,19 @@
 #include "platform/core/ajudantes.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -12,9 +21,13 @@ namespace orvex {
 
 namespace {
 
+// Set on the pool's own threads: a fork made from one of them must not wait for the helpers.
+thread_local bool ehAjudante = false;
+
 // Threads that wait for runs, started when the first run is handed out: an idle one costs
 // nothing, and each keeps the memory the allocator gave it. Stopping ends those running (they
-// finish what is queued first) and the next run starts new ones.
+// finish what is queued first) and the next run starts new ones. The threads are kept as plain
+// pthread_t: a forked child must be able to forget the parent's without touching them.
 class TPool {
 public:
     explicit TPool(int AThreads) : fQuantos(AThreads) {}
@@ -30,7 +43,7 @@ public:
     }
 
     void Parar() {
-        std::vector<std::thread> threads;
+        std::vector<pthread_t> threads;
         {
             const std::lock_guard trava(fTrava);
             // Those of this generation end once the queue is empty; a run handed out from
@@ -39,14 +52,51 @@ public:
             threads.swap(fThreads);
         }
         fSinal.notify_all();
-        for (std::thread& t : threads) t.join();
+        for (pthread_t t : threads) pthread_join(t, nullptr);
+    }
+
+    // Before a fork. From any other thread the helpers are stopped and joined, so the child
+    // misses none. A helper cannot join itself, nor wait for the others (they may be waiting
+    // for the very work it is doing): from a helper they go on in the parent. Either way the
+    // pool's lock is held across the fork, so that the child finds it free.
+    void AntesDoFork() {
+        if (!ehAjudante) Parar();
+        fTrava.lock();
+    }
+    void DepoisDoForkNoPai() { fTrava.unlock(); }
+    // The child has only the thread that forked: the helpers listed, and the runs queued for
+    // them, are the parent's. It starts helpers of its own when it next needs them.
+    void DepoisDoForkNoFilho() {
+        fThreads.clear();
+        fFila.clear();
+        ++fGeracao;
+        fTrava.unlock();
     }
 
 private:
+    struct TInicio {
+        TPool* pool;
+        unsigned geracao;
+    };
+
+    static void* Entrada(void* AInicio) {
+        const std::unique_ptr<TInicio> inicio(static_cast<TInicio*>(AInicio));
+        ehAjudante = true;
+        inicio->pool->Rodar(inicio->geracao);
+        return nullptr;
+    }
+
     // Under fTrava.
     void Iniciar() {
-        for (int i = 0; i < fQuantos; ++i)
-            fThreads.emplace_back([this, geracao = fGeracao] { Rodar(geracao); });
+        fThreads.reserve(std::size_t(fQuantos));
+        for (int i = 0; i < fQuantos; ++i) {
+            auto inicio = std::make_unique<TInicio>(TInicio{this, fGeracao});
+            pthread_t t{};
+            if (const int erro = pthread_create(&t, nullptr, &Entrada, inicio.get()))
+                throw std::system_error(erro, std::generic_category(), "pthread_create");
+            inicio.release();  // the thread's now
+            fThreads.push_back(t);
+        }
     }
 
     void Rodar(unsigned AGeracao) {
@@ -67,7 +117,7 @@ private:
     std::mutex fTrava;
     std::condition_variable fSinal;
     std::deque<std::function<void()>> fFila;
-    std::vector<std::thread> fThreads;
+    std::vector<pthread_t> fThreads;
     unsigned fGeracao = 0;
 };
 
@@ -76,18 +126,87 @@ std::atomic<bool> poolFeito{false};
 
 TPool& Pool() {
     // Destroyed, its threads joined, when the process ends or the library holding it is
-    // unloaded. A forked child has none of the parent's threads: they are stopped before the
-    // fork, and each side starts new ones when it needs them.
+    // unloaded (which also takes back the fork handlers).
     static TPool pool(QuantosAjudantes());
-    static const int antesDoFork = pthread_atfork([] { Pool().Parar(); }, nullptr, nullptr);
+    static const int antesDoFork =
+        pthread_atfork([] { Pool().AntesDoFork(); }, [] { Pool().DepoisDoForkNoPai(); },
+                       [] { Pool().DepoisDoForkNoFilho(); });
     (void)antesDoFork;
     poolFeito.store(true, std::memory_order_release);
     return pool;
 }
 
+std::string LeTexto(const std::filesystem::path& caminho) {
+    std::ifstream f(caminho);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
 }  // namespace
 
-int QuantosAjudantes() { return int(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)); }
+namespace detalhe {
+
+std::string CgroupV2(const std::string& AProcSelfCgroup) {
+    std::istringstream linhas(AProcSelfCgroup);
+    for (std::string linha; std::getline(linhas, linha);)
+        if (linha.starts_with("0::")) return linha.substr(3);
+    return {};
+}
+
+int CpusDaCota(const std::string& AMontagem, const std::string& ACgroup) {
+    namespace fs = std::filesystem;
+    fs::path raiz = fs::path(AMontagem).lexically_normal();
+    if (!raiz.has_filename()) raiz = raiz.parent_path();
+    const fs::path relativo = fs::path(ACgroup).relative_path().lexically_normal();
+    // A cgroup outside the part of the tree this process sees (shown from "..") is read from the
+    // top of what it sees.
+    fs::path pasta = raiz;
+    if (!relativo.empty() && relativo != "." && *relativo.begin() != "..") pasta /= relativo;
+    if (!pasta.has_filename()) pasta = pasta.parent_path();
+    int menor = 0;
+    // Each cgroup on the way up may set its own quota; the strictest one holds.
+    for (;; pasta = pasta.parent_path()) {
+        std::istringstream cpuMax(LeTexto(pasta / "cpu.max"));
+        std::string cota;
+        long long periodo = 0;
+        if (cpuMax >> cota >> periodo && cota != "max" && periodo > 0) {
+            char* fim = nullptr;
+            const long long microssegundos = std::strtoll(cota.c_str(), &fim, 10);
+            if (*fim == '\0' && microssegundos > 0) {
+                const long long cpus = (microssegundos + periodo - 1) / periodo;
+                const int n = int(std::min<long long>(cpus, 1 << 20));
+                if (menor == 0 || n < menor) menor = n;
+            }
+        }
+        if (pasta == raiz || pasta.parent_path() == pasta) break;
+    }
+    return menor;
+}
+
+int CpusPermitidas() {
+    int cpus = 0;
+    // The mask grows with the machine: more than 1024 CPUs need a larger set.
+    for (int tamanho = 1024; tamanho <= (1 << 16) && cpus == 0; tamanho *= 2) {
+        cpu_set_t* conjunto = CPU_ALLOC(tamanho);
+        if (!conjunto) break;
+        const std::size_t bytes = CPU_ALLOC_SIZE(tamanho);
+        if (sched_getaffinity(0, bytes, conjunto) == 0) cpus = CPU_COUNT_S(bytes, conjunto);
+        const bool pequeno = cpus == 0 && errno == EINVAL;
+        CPU_FREE(conjunto);
+        if (!pequeno) break;
+    }
+    if (cpus <= 0) cpus = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int cota = CpusDaCota("/sys/fs/cgroup", CgroupV2(LeTexto("/proc/self/cgroup")));
+    return cota > 0 ? std::min(cpus, cota) : cpus;
+}
+
+}  // namespace detalhe
+
+int QuantosAjudantes() {
+    static const int quantos = std::clamp(detalhe::CpusPermitidas(), 2, 8);
+    return quantos;
+}
 
 void PararAjudantes() {
     if (poolFeito.load(std::memory_order_acquire)) Pool().Parar();

@@ -3,7 +3,11 @@
 // uses: each keeps the memory it was given, which the next file reuses instead of new pages.
 // They have one owner here: started when first needed, stopped and joined by PararAjudantes
 // (the module's LibExit), before the process forks (the child starts its own when it needs
-// them) and when the library is unloaded or the process ends.
+// them) and when the library is unloaded or the process ends. A fork made from a helper's run
+// leaves the parent's helpers running; the child, which has only the forking thread, forgets
+// them and what was queued for them (such a child should exec or _exit, as after any fork of a
+// process with threads; the helpers still work there). There are as many as the CPUs the
+// process may use (its affinity mask and cgroup CPU quota), from 2 to 8.
 
 #include <pthread.h>
 
@@ -12,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <unordered_set>
 
 namespace orvex {
@@ -24,6 +29,18 @@ int QuantosAjudantes();
 void PararAjudantes();
 
 namespace detalhe {
+
+// The CPUs the calling thread may run on (its affinity mask, which a cgroup's cpuset narrows
+// too), capped by the cgroup v2 CPU quota of the process where one is set.
+int CpusPermitidas();
+
+// The CPU quota of cgroup `ACgroup` (as /proc/self/cgroup names it) of the cgroup v2 tree
+// mounted at `AMontagem`, and of the cgroups above it: the strictest "cpu.max", in whole CPUs
+// rounded up; 0 when none sets one.
+int CpusDaCota(const std::string& AMontagem, const std::string& ACgroup);
+
+// The cgroup v2 path in the text of /proc/self/cgroup (its "0::" line); empty when none.
+std::string CgroupV2(const std::string& AProcSelfCgroup);
 
 // The T of every thread that asked for one, each destroyed when its thread ends or, for the
 // threads still living, when the library holding this is unloaded (or the process ends). A

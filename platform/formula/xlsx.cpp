@@ -1,16 +1,18 @@
 // Writing a workbook as .xlsx with libxlsxwriter: cells, font colours, formulas with the
 // values last computed, and the defined names.
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <map>
 
+#include "platform/core/arquivo.h"
 #include "platform/formula/formula_internal.h"
 
 namespace orvex::formula {
@@ -123,17 +125,25 @@ private:
 void WriteWorkbook(const TWorkbookData& data, const QString& path) {
     // Written to a new file of our own beside the target, then renamed over it: a failure
     // leaves the old file whole, and a link planted at the target's name is replaced, never
-    // followed.
+    // followed. The new file is removed unless it took the target's place.
     const QFileInfo target(path);
-    QTemporaryFile tmp(
+    QByteArray temp = QFile::encodeName(
         target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    if (!tmp.open()) Fail(path, tmp.errorString());
-    tmp.close();
-    TWriter(data, path).Write(tmp.fileName());
-    if (std::rename(QFile::encodeName(tmp.fileName()).constData(),
-                    QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        Fail(path, QString::fromLocal8Bit(std::strerror(errno)));
-    tmp.setAutoRemove(false);
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) Fail(path, DescricaoErro(errno));
+    ::close(fd);
+    struct TTemp {
+        const QByteArray& name;
+        bool keep = false;
+        ~TTemp() {
+            if (!keep) ::unlink(name.constData());
+        }
+    } guard{temp};
+    TWriter(data, path).Write(QFile::decodeName(temp));
+    if (std::rename(temp.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) !=
+        0)
+        Fail(path, DescricaoErro(errno));
+    guard.keep = true;
 }
 
 }  // namespace orvex::formula

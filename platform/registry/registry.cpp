@@ -1,6 +1,7 @@
 #include "platform/registry/registry.h"
 
 #include <atomic>
+#include <exception>
 #include <mutex>
 #include <shared_mutex>
 #include <vector>
@@ -43,9 +44,20 @@ void TRegistrosAdiados::RodaPendentes() {
         std::atomic<std::thread::id>& rodando;
         ~TFim() { rodando.store(std::thread::id(), std::memory_order_relaxed); }
     } fim{rodando_};
-    while (!registros_.empty())
-        for (auto registro : std::exchange(registros_, {})) registro();
+    // One at a time, in order (those a registration leaves go last); one that fails does not
+    // keep the others from running: its error is raised once all have run.
+    std::exception_ptr erro;
+    while (!registros_.empty()) {
+        const auto registro = registros_.front();
+        registros_.pop_front();
+        try {
+            registro();
+        } catch (...) {
+            if (!erro) erro = std::current_exception();
+        }
+    }
     algum_.store(false, std::memory_order_release);
+    if (erro) std::rethrow_exception(erro);
 }
 
 void RegisterOnFirstUse(void (*registration)()) { Pendentes().Adia(registration); }
@@ -72,6 +84,9 @@ void TClass::AddMethod(const QString& name, std::any invoker) {
 namespace detail {
 
 TClass& Register(const QString& name, std::type_index type, TClass::Factory factory) {
+    // What was left for the first lookup stands for registrations made at load, before this
+    // one: under a name taken by both, theirs is the class that stays.
+    Pendentes().Roda();
     Registry& registry = Instance();
     std::unique_lock guard(registry.lock);
     auto& slot = registry.byName[name.toUpper()];

@@ -19,6 +19,7 @@
 #include <any>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -201,7 +202,8 @@ QStringList RegisteredClassNames();
 // Registrations left for the first lookup of a registry: Adia keeps one, Roda (called by every
 // lookup) runs what is pending once, in the order given. On the thread running them Roda
 // passes straight through (a registration may look up, or leave another one); other threads
-// wait until all are done.
+// wait until all are done. A registration that raises does not keep the others from running;
+// Roda raises the first such error once all have run, and none runs again.
 class TRegistrosAdiados {
 public:
     void Adia(void (*registro)());
@@ -215,13 +217,15 @@ private:
     std::atomic<bool> algum_{false};
     std::atomic<std::thread::id> rodando_{};
     std::recursive_mutex trava_;
-    std::vector<void (*)()> registros_;
+    std::deque<void (*)()> registros_;
 };
 
 // A unit's registration left for the registry's first lookup (GetClass, FindClass,
 // PublishMethod, RegisteredClassNames) instead of the module's load: its classes are found by
 // name as if registered at load, and a load that never looks a class up does not pay for them.
-// Pending registrations run once, in the order given, before the lookup that needs them.
+// Pending registrations run once, in the order given, before the lookup that needs them, and
+// before any class registered directly (RegisterClass), which so comes after them as it would
+// after the load.
 void RegisterOnFirstUse(void (*registration)());
 
 // A number that changes whenever a class is registered or a method published or replaced, so

@@ -13,17 +13,24 @@
 // cross-reference table. A document of a thousand boletos so keeps a few bytes per page.
 
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <hpdf.h>
 #include <hpdf_doc.h>
 #include <hpdf_pages.h>
 #include <hpdf_streams.h>
+#include <hpdf_version.h>
 #include <unistd.h>
 #include <zlib.h>
+
+// What follows works on libharu's own structures as this version lays them out (the build
+// refuses any other).
+#if HPDF_VERSION_ID != 20300
+#error "the PDF writer is written for libharu 2.3.0"
+#endif
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -31,6 +38,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,6 +46,7 @@
 #include <unordered_map>
 
 #include "platform/core/ajudantes.h"
+#include "platform/core/arquivo.h"
 #include "platform/report/render.h"
 #include "platform/report/report.h"
 
@@ -92,11 +101,15 @@ struct TSink {
     std::FILE* file = nullptr;
     quint64 moved = 0;  // bytes already in the file
     bool failed = false;
+    int error = 0;  // errno of the write that failed
 
     quint64 Size() const { return moved + bytes.size(); }
     void Move() {
         if (!file || bytes.empty()) return;
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) failed = true;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() && !failed) {
+            failed = true;
+            error = errno;
+        }
         moved += bytes.size();
         bytes.clear();
     }
@@ -133,11 +146,64 @@ HPDF_STATUS WriteObject(HPDF_Stream stream, TSink& sink, void* obj) {
     return status;
 }
 
-const char* const kUnicodeFaces[2][2] = {
-    {"/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
-     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
-    {"/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf",
-     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"}};
+// The TrueType files that fontconfig offers for a sans-serif face with Arial's metrics
+// (Liberation Sans where installed), best first: libharu reads TrueType outlines only, from a
+// file that holds one face.
+std::vector<QByteArray> UnicodeFaceFiles(bool bold) {
+    std::vector<QByteArray> files;
+    if (!FcInit()) return files;
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern) return files;
+    for (const char* family : {"Arial", "Liberation Sans", "DejaVu Sans"})
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* found = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+    FcPatternDestroy(pattern);
+    if (!found) return files;
+    for (int i = 0; i < found->nfont && files.size() < 4; ++i) {
+        FcChar8* file = nullptr;
+        FcChar8* format = nullptr;
+        int index = 0;
+        if (FcPatternGetString(found->fonts[i], FC_FILE, 0, &file) != FcResultMatch ||
+            FcPatternGetString(found->fonts[i], FC_FONTFORMAT, 0, &format) != FcResultMatch)
+            continue;
+        FcPatternGetInteger(found->fonts[i], FC_INDEX, 0, &index);
+        const QByteArray path(reinterpret_cast<const char*>(file));
+        if (index == 0 && qstrcmp(reinterpret_cast<const char*>(format), "TrueType") == 0 &&
+            !path.endsWith(".ttc") && !path.endsWith(".TTC"))
+            files.push_back(path);
+    }
+    FcFontSetDestroy(found);
+    return files;
+}
+
+// Looked up once per process.
+const std::vector<QByteArray>& UnicodeFaces(bool bold) {
+    static const std::vector<QByteArray> regular = UnicodeFaceFiles(false);
+    static const std::vector<QByteArray> boldFaces = UnicodeFaceFiles(true);
+    return bold ? boldFaces : regular;
+}
+
+// What libharu's error codes mean, for those a document can meet.
+QString HpdfError(HPDF_STATUS code, HPDF_STATUS detail) {
+    switch (code) {
+        case HPDF_STRING_OUT_OF_RANGE:
+            return QStringLiteral("um texto passa do tamanho que o PDF aceita");
+        case HPDF_FAILD_TO_ALLOC_MEM:
+            return QStringLiteral("não há memória suficiente");
+        case HPDF_FILE_IO_ERROR:
+        case HPDF_FILE_OPEN_ERROR:
+            return QStringLiteral("erro de leitura ou gravação");
+        default:
+            return QStringLiteral("erro %1/%2 da biblioteca PDF")
+                .arg(code, 4, 16, QLatin1Char('0'))
+                .arg(detail);
+    }
+}
 
 }  // namespace
 
@@ -376,8 +442,7 @@ struct TQRPdfDocument::Impl {
         HPDF_Stream_Free(writer);
         if (status != HPDF_OK) {
             if (!error.isEmpty()) throw EReportError(error);
-            throw EReportError(
-                QStringLiteral("erro %1 da biblioteca PDF").arg(status, 4, 16, QLatin1Char('0')));
+            throw EReportError(HpdfError(status, 0));
         }
 
         const quint64 xref = out.Size();
@@ -402,7 +467,7 @@ struct TQRPdfDocument::Impl {
                       unsigned(entries->count), static_cast<unsigned long long>(xref));
         out.bytes += line;
         out.Move();
-        if (out.failed) throw EReportError(QString::fromLocal8Bit(std::strerror(errno)));
+        if (out.failed) throw EReportError(DescricaoErro(out.error));
     }
 
     // Pictures compressed once per process, whatever the document: the logos of every boleto.
@@ -458,10 +523,7 @@ struct TQRPdfDocument::Impl {
     static void OnError(HPDF_STATUS code, HPDF_STATUS detail, void* data) {
         auto* self = static_cast<Impl*>(data);
         if (self->code == HPDF_OK) self->code = code;
-        if (self->error.isEmpty())
-            self->error = QStringLiteral("erro %1/%2 da biblioteca PDF")
-                              .arg(code, 4, 16, QLatin1Char('0'))
-                              .arg(detail);
+        if (self->error.isEmpty()) self->error = HpdfError(code, detail);
     }
 
     void Check() {
@@ -487,9 +549,8 @@ struct TQRPdfDocument::Impl {
         if (!unicodeTried[i]) {
             unicodeTried[i] = true;
             if (!unicodeTried[1 - i]) HPDF_UseUTFEncodings(pdf);
-            for (const char* path : kUnicodeFaces[i]) {
-                if (!QFile::exists(QString::fromLatin1(path))) continue;
-                const char* name = HPDF_LoadTTFontFromFile(pdf, path, HPDF_TRUE);
+            for (const QByteArray& path : UnicodeFaces(bold)) {
+                const char* name = HPDF_LoadTTFontFromFile(pdf, path.constData(), HPDF_TRUE);
                 if (name) unicode[i] = HPDF_GetFont(pdf, name, "UTF-8");
                 // A face that cannot be read leaves the text in WinAnsi.
                 error.clear();
@@ -619,6 +680,12 @@ private:
             } else {
                 ToWinAnsi(s, line.bytes);
             }
+            // Past the longest string a PDF holds, libharu measures nothing: such a line is
+            // wider than any page (a wrapped text is cut shorter).
+            if (line.bytes.size() > HPDF_LIMIT_MAX_STRING_LEN) {
+                line.width = std::numeric_limits<qreal>::infinity();
+                return;
+            }
             const HPDF_TextWidth w =
                 HPDF_Font_TextWidth(font, reinterpret_cast<const HPDF_BYTE*>(line.bytes.data()),
                                     HPDF_UINT(line.bytes.size()));
@@ -670,6 +737,13 @@ private:
         }
         lines_.clear();
         Lines(item.Text, font, unicode, size, item.WordWrap, r.width(), lines_);
+        for (const TLine& l : lines_)
+            if (l.bytes.size() > HPDF_LIMIT_MAX_STRING_LEN)
+                throw EReportError(QStringLiteral("Não foi possível gerar o PDF: o texto de \"%1\" "
+                                                  "tem uma linha longa demais (%2 caracteres)")
+                                       .arg(item.Name)
+                                       .arg(unicode ? QString::fromUtf8(l.bytes).size()
+                                                    : qsizetype(l.bytes.size())));
         qreal widest = 0;
         for (const TLine& l : lines_) widest = std::max(widest, l.width);
         const qreal lineHeight = size * kLineSpacing;
@@ -957,40 +1031,51 @@ void TQRPdfDocument::AddPage(const TQRPreparedPage& p) {
 }
 
 void TQRPdfDocument::Save(const QString& fileName) {
+    const auto failed = [&](const QString& why) {
+        return EReportError(
+            QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, why));
+    };
     // Written beside the target and renamed over it once complete, straight from the document
-    // (no copy of the file in memory).
+    // (no copy of the file in memory). The temporary file is created exclusively, and removed
+    // unless it took the target's place.
     const QFileInfo target(fileName);
-    QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                        QStringLiteral(".XXXXXX"));
-    if (!file.open())
-        throw EReportError(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2")
-                               .arg(fileName, file.errorString()));
-    file.close();
-    const QByteArray temp = QFile::encodeName(file.fileName());
-    try {
-        std::FILE* out = std::fopen(temp.constData(), "wb");
-        if (!out) throw EReportError(QString::fromLocal8Bit(std::strerror(errno)));
-        try {
-            d->WriteDocument(out);
-        } catch (...) {
-            std::fclose(out);
-            throw;
+    QByteArray temp = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") +
+                                        target.fileName() + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) throw failed(DescricaoErro(errno));
+    struct TTemp {
+        const QByteArray& name;
+        bool keep = false;
+        ~TTemp() {
+            if (!keep) ::unlink(name.constData());
         }
-        if (std::fclose(out) != 0) throw EReportError(QString::fromLocal8Bit(std::strerror(errno)));
+    } guard{temp};
+    std::FILE* out = ::fdopen(fd, "wb");
+    if (!out) {
+        const int error = errno;
+        ::close(fd);
+        throw failed(DescricaoErro(error));
+    }
+    try {
+        d->WriteDocument(out);
     } catch (const EReportError& e) {
+        std::fclose(out);
         d->error.clear();
         d->code = HPDF_OK;
-        throw EReportError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-                               .arg(fileName, e.Message()));
+        throw failed(e.Message());
+    } catch (...) {
+        std::fclose(out);
+        throw;
     }
+    if (std::fclose(out) != 0) throw failed(DescricaoErro(errno));
     // A file replaced keeps its permissions; a new one gets the usual ones.
     const QFileDevice::Permissions usual = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                            QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    file.setPermissions(target.exists() ? QFile::permissions(fileName) : usual);
+    QFile::setPermissions(QFile::decodeName(temp),
+                          target.exists() ? QFile::permissions(fileName) : usual);
     if (::rename(temp.constData(), QFile::encodeName(fileName).constData()) != 0)
-        throw EReportError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-                               .arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
-    file.setAutoRemove(false);
+        throw failed(DescricaoErro(errno));
+    guard.keep = true;
 }
 
 }  // namespace orvex::report

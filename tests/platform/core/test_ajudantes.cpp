@@ -1,9 +1,14 @@
 // The helper threads: every stretch done once, the threads stopped and joined on request and
-// started again when next needed, and a forked child that uses them.
+// started again when next needed, a forked child that uses them (also when a helper's run
+// forked), and how many there are.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -65,6 +70,133 @@ TEST(Ajudantes, AForkedChildStartsHelpersOfItsOwn) {
     EXPECT_TRUE(WIFEXITED(estado)) << "the child was killed (" << WTERMSIG(estado) << ")";
     EXPECT_EQ(WEXITSTATUS(estado), 0);
     EXPECT_TRUE(CadaUmaVez(50000, 100));  // and the parent's start again
+}
+
+// The exit status of a child, or -1 when it did not exit by itself.
+int Fim(pid_t filho) {
+    int estado = 0;
+    if (waitpid(filho, &estado, 0) != filho || !WIFEXITED(estado)) return -1;
+    return WEXITSTATUS(estado);
+}
+
+// A run on a helper forks while the other helpers wait for it and more runs are queued: the
+// fork waits for no helper, the parent's go on, and the child forgets them and their queue and
+// starts helpers of its own. 0 when all went so; the step that failed otherwise.
+int ForkDeUmAjudante() {
+    std::atomic<int> vez{0};
+    std::atomic<bool> bifurcou{false};
+    pid_t filho = -1;
+    // More queued than the child would start: were they run there, its own would never start.
+    const int runs = 2 * orvex::QuantosAjudantes() + 1;
+    {
+        orvex::TAjudantes ajudantes(runs, [&] {
+            if (vez++ != 0) {
+                bifurcou.wait(false);
+                return;
+            }
+            const pid_t p = fork();
+            if (p == 0) {
+                alarm(20);  // a child that waits on the parent's runs would never end
+                _exit(CadaUmaVez(50000, 100) ? 0 : 1);
+            }
+            filho = p;
+            bifurcou = true;
+            bifurcou.notify_all();
+        });
+    }
+    if (filho <= 0) return 2;
+    if (Fim(filho) != 0) return 3;
+    if (vez != runs) return 4;
+    if (!CadaUmaVez(50000, 100)) return 5;
+    return 0;
+}
+
+// In a process of its own, so that a fork that waits for ever ends the test, not the suite.
+TEST(Ajudantes, AForkFromAHelpersRunIsSafeOnBothSides) {
+    const pid_t cenario = fork();
+    ASSERT_GE(cenario, 0);
+    if (cenario == 0) {
+        alarm(60);
+        _exit(ForkDeUmAjudante());
+    }
+    EXPECT_EQ(Fim(cenario), 0) << "-1: killed (a helper joined itself or waited for ever)";
+}
+
+TEST(Ajudantes, TheCgroupQuotaIsTheStrictestOnTheWayUp) {
+    using orvex::detalhe::CpusDaCota;
+    QTemporaryDir raiz;
+    ASSERT_TRUE(raiz.isValid());
+    const auto grava = [&](const QString& pasta, const QByteArray& cpuMax) {
+        ASSERT_TRUE(QDir(raiz.path()).mkpath(pasta));
+        QFile f(raiz.filePath(pasta + QStringLiteral("/cpu.max")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(cpuMax);
+    };
+    grava(QStringLiteral("livre/filho"), "max 100000\n");
+    grava(QStringLiteral("livre"), "max 100000\n");
+    grava(QStringLiteral("meia"), "250000 100000\n");  // 2.5 CPUs: 3 threads
+    grava(QStringLiteral("meia/estreito"), "50000 100000\n");
+    grava(QStringLiteral("meia/largo"), "800000 100000\n");
+    grava(QStringLiteral("meia/largo/sem"), "");
+    grava(QStringLiteral("torto"), "abc 100000\n");
+    grava(QStringLiteral("zero"), "100000 0\n");
+    const std::string r = QFile::encodeName(raiz.path()).toStdString();
+    struct TCaso {
+        const char* cgroup;
+        int cpus;
+    };
+    for (const TCaso& c : std::vector<TCaso>{{"/", 0},
+                                             {"", 0},
+                                             {"/livre/filho", 0},
+                                             {"/meia", 3},
+                                             {"/meia/estreito", 1},
+                                             {"/meia/largo", 3},
+                                             {"/meia/largo/sem", 3},
+                                             {"/meia/nao/existe", 3},
+                                             {"/torto", 0},
+                                             {"/zero", 0},
+                                             {"/../../meia", 0}}) {
+        SCOPED_TRACE(c.cgroup);
+        EXPECT_EQ(CpusDaCota(r, c.cgroup), c.cpus);
+        EXPECT_EQ(CpusDaCota(r + "/", c.cgroup), c.cpus);
+    }
+    grava(QStringLiteral("."), "400000 100000\n");  // the top of the tree a container sees
+    EXPECT_EQ(CpusDaCota(r, "/meia/largo"), 3);
+    EXPECT_EQ(CpusDaCota(r, "/livre/filho"), 4);
+
+    EXPECT_EQ(orvex::detalhe::CgroupV2("12:cpu,cpuacct:/a\n0::/user.slice/x.scope\n"),
+              "/user.slice/x.scope");
+    EXPECT_EQ(orvex::detalhe::CgroupV2("0::/\n"), "/");
+    EXPECT_EQ(orvex::detalhe::CgroupV2("4:memory:/a\n1:cpu:/\n"), "");
+}
+
+// On a thread of its own, narrowed to one CPU and then two: the count follows the mask.
+TEST(Ajudantes, CountTheCpusOfTheAffinityMask) {
+    std::thread([] {
+        cpu_set_t todas;
+        CPU_ZERO(&todas);
+        ASSERT_EQ(sched_getaffinity(0, sizeof todas, &todas), 0);
+        std::vector<int> cpus;
+        for (int i = 0; i < CPU_SETSIZE && cpus.size() < 2; ++i)
+            if (CPU_ISSET(i, &todas)) cpus.push_back(i);
+        const int permitidas = orvex::detalhe::CpusPermitidas();
+        EXPECT_GE(permitidas, 1);
+        EXPECT_LE(permitidas, CPU_COUNT(&todas));
+        for (size_t n = 1; n <= cpus.size(); ++n) {
+            cpu_set_t parte;
+            CPU_ZERO(&parte);
+            for (size_t i = 0; i < n; ++i) CPU_SET(cpus[i], &parte);
+            ASSERT_EQ(sched_setaffinity(0, sizeof parte, &parte), 0);
+            const int agora = orvex::detalhe::CpusPermitidas();
+            EXPECT_GE(agora, 1);
+            EXPECT_LE(agora, int(n));
+            if (permitidas >= int(n)) {
+                EXPECT_EQ(agora, int(n));
+            }
+        }
+    }).join();
+    EXPECT_GE(orvex::QuantosAjudantes(), 2);
+    EXPECT_LE(orvex::QuantosAjudantes(), 8);
 }
 
 }  // namespace

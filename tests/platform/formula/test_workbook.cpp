@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
+#include <vector>
 
 #include "platform/formula/formula.h"
 
@@ -345,6 +346,30 @@ TEST(WorkbookFile, AFailedWriteRaisesAndLeavesTheOldFile) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// The system's reason for a failed write reaches the message in Portuguese.
+TEST(WorkbookFile, AFailedWriteSaysWhyInPortuguese) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("pasta")));
+    TWorkbook wb;
+    wb.SetCellNumber(0, 0, 0, 1);
+    struct TCaso {
+        const char* arquivo;
+        const char* motivo;
+    };
+    for (const TCaso& c : std::vector<TCaso>{{"nao/existe/x.xlsx", "o arquivo não existe"},
+                                             {"pasta", "é uma pasta, não um arquivo"}}) {
+        SCOPED_TRACE(c.arquivo);
+        try {
+            wb.SaveToFile(dir.filePath(QString::fromUtf8(c.arquivo)));
+            ADD_FAILURE() << "written";
+        } catch (const EFormulaError& e) {
+            EXPECT_TRUE(e.Message().endsWith(QStringLiteral(": ") + QString::fromUtf8(c.motivo)))
+                << e.Message().toStdString();
+        }
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
 }
 
 TEST(WorkbookFile, ALinkAtTheFilesNameIsReplacedNotFollowed) {

@@ -1,12 +1,16 @@
 // A library opened on first use, through the generated entry points of a library that the test
 // loads as the host loads the module: arguments arrive whole (variadic, past the registers),
 // threads may make the first call together, unloading closes it, and a missing library or
-// function is an exception, not a crash.
+// function is an exception, not a crash. Compiled with control-flow protection, the entry points
+// carry its marking.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <latch>
+#include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -21,7 +25,9 @@ bool Carregada(const char* arquivo) {
 }
 
 struct Usuario {
-    void* h = dlopen(ORVEX_USUARIO, RTLD_NOW | RTLD_LOCAL);
+    explicit Usuario(const char* arquivo = ORVEX_USUARIO)
+        : h(dlopen(arquivo, RTLD_NOW | RTLD_LOCAL)) {}
+    void* h;
     ~Usuario() {
         if (h) dlclose(h);
     }
@@ -107,6 +113,51 @@ TEST(CargaTardia, AMissingLibraryOrFunctionIsAnErrorForTheCallerOnly) {
     }
     // The library's other functions still work.
     EXPECT_EQ(u.Funcao<double()>("usa_muitos")(), kMuitos);
+}
+
+// Standard output of a command.
+std::string Saida(const std::string& comando) {
+    std::string saida;
+    const std::unique_ptr<FILE, int (*)(FILE*)> p(popen(comando.c_str(), "r"), &pclose);
+    if (!p) return saida;
+    char bloco[4096];
+    for (size_t n; (n = fread(bloco, 1, sizeof bloco, p.get())) > 0;) saida.append(bloco, n);
+    return saida;
+}
+
+// Built with -fcf-protection=full: each entry point begins with endbr64 (it may be called
+// through a pointer), the objects carry the GNU property note of both protections, and the
+// calls still arrive whole.
+TEST(CargaTardia, EntryPointsCarryTheControlFlowProtectionOfTheirBuild) {
+    const std::string desmontado =
+        Saida(std::string(ORVEX_OBJDUMP) + " -d --no-show-raw-insn " + ORVEX_USUARIO_CET);
+    for (const char* entrada :
+         {"alvo_varia", "alvo_muitos", "alvo_contador", "alvo_inexistente", "ausente_funcao"}) {
+        SCOPED_TRACE(entrada);
+        const size_t em = desmontado.find(std::string("<") + entrada + ">:\n");
+        ASSERT_NE(em, std::string::npos);
+        std::istringstream linhas(desmontado.substr(em));
+        std::string cabeca, primeira;
+        std::getline(linhas, cabeca);
+        std::getline(linhas, primeira);
+        EXPECT_NE(primeira.find("endbr64"), std::string::npos) << primeira;
+    }
+
+    std::istringstream objetos(ORVEX_OBJETOS_CET);
+    int gerados = 0;  // the entry points of alvo_cet and ausente_cet
+    for (std::string objeto; std::getline(objetos, objeto, ':');) {
+        SCOPED_TRACE(objeto);
+        gerados += objeto.find("carga_tardia_") != std::string::npos;
+        EXPECT_NE(
+            Saida(std::string(ORVEX_READELF) + " -n " + objeto).find("x86 feature: IBT, SHSTK"),
+            std::string::npos);
+    }
+    EXPECT_EQ(gerados, 2);
+
+    Usuario u(ORVEX_USUARIO_CET);
+    ASSERT_NE(u.h, nullptr) << dlerror();
+    EXPECT_EQ(u.Funcao<double()>("usa_muitos")(), kMuitos);
+    EXPECT_EQ(u.Funcao<double(int)>("usa_varia")(1), 1.5);
 }
 
 }  // namespace

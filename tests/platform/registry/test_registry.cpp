@@ -137,3 +137,66 @@ TEST(Registry, ARegistrationLeftForTheFirstLookupRunsOnceBeforeIt) {
     EXPECT_EQ(RegisteredClassNames().count("TContadorTardio"), 1);
     EXPECT_EQ(registrosTardios, 1);
 }
+
+namespace {
+class TBancoDaBiblioteca : public TPersistent {};
+class TBancoDeFora : public TPersistent {};
+void RegistraBancoDaBiblioteca() { RegisterClass<TBancoDaBiblioteca>("TblBanco999"); }
+}  // namespace
+
+// As when every bank registered at load: a class registered under a bank's name before the first
+// lookup comes after the library's own, and is refused.
+TEST(Registry, ARegistrationLeftForTheFirstLookupComesBeforeOneMadeLater) {
+    RegisterOnFirstUse(RegistraBancoDaBiblioteca);
+    EXPECT_THROW(RegisterClass<TBancoDeFora>("TblBanco999"), ERegistryError);
+    const TClass* cls = GetClass("TblBanco999");
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(cls->Type(), std::type_index(typeid(TBancoDaBiblioteca)));
+    const QStringList nomes = RegisteredClassNames();
+    EXPECT_EQ(nomes.count("TblBanco999"), 1);
+}
+
+namespace {
+std::vector<int> executados;
+TRegistrosAdiados* adiados = nullptr;
+template <int N>
+void Registro() {
+    executados.push_back(N);
+    if (N == 1) adiados->Adia(&Registro<5>);  // one left by another runs after those before it
+    if (N == 2 || N == 4) throw ERegistryError(QStringLiteral("falhou %1").arg(N));
+}
+void RegistraAntes() { RegisterClass<TContador>("TAntesDaFalha"); }
+void Falha() { throw ERegistryError(QStringLiteral("unidade com defeito")); }
+void RegistraDepois() { RegisterClass<TContador>("TDepoisDaFalha"); }
+}  // namespace
+
+// A registration that fails loses none of the others: they all run, in order, and the first
+// error is raised once; nothing runs twice.
+TEST(Registry, AFailingRegistrationLosesNoneOfTheOthers) {
+    TRegistrosAdiados local;
+    adiados = &local;
+    for (auto r : {&Registro<1>, &Registro<2>, &Registro<3>, &Registro<4>}) local.Adia(r);
+    try {
+        local.Roda();
+        FAIL() << "the error was lost";
+    } catch (const ERegistryError& e) {
+        EXPECT_EQ(e.Message(), "falhou 2");
+    }
+    EXPECT_EQ(executados, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_NO_THROW(local.Roda());
+    local.Adia(&Registro<3>);
+    EXPECT_NO_THROW(local.Roda());
+    EXPECT_EQ(executados, (std::vector<int>{1, 2, 3, 4, 5, 3}));
+    adiados = nullptr;
+
+    // The same through the class registry: the lookup that ran them raises the error; the
+    // classes of the others are there.
+    RegisterOnFirstUse(RegistraAntes);
+    RegisterOnFirstUse(Falha);
+    RegisterOnFirstUse(RegistraDepois);
+    EXPECT_THROW(GetClass("TDepoisDaFalha"), ERegistryError);
+    EXPECT_NE(GetClass("TAntesDaFalha"), nullptr);
+    EXPECT_NE(GetClass("TDepoisDaFalha"), nullptr);
+    const QStringList nomes = RegisteredClassNames();
+    EXPECT_LT(nomes.indexOf("TAntesDaFalha"), nomes.indexOf("TDepoisDaFalha"));
+}
