@@ -159,15 +159,12 @@ std::unique_ptr<QInputDialog> CaixaEntrada(const QString& caption, const QString
     box->setLabelText(prompt);
     box->setTextValue(value);
     // The caption is all the box says of what to type ("Maior ou igual a"): the title bar must
-    // show it whole, beside the window's icon and buttons.
-    // The box sizes itself to its contents, so the width goes to the edit.
+    // show it whole, beside the window's icon and buttons. The box takes the size of its
+    // contents, so the width goes to the edit.
     constexpr int kBotoesTitulo = 160;
     const QFontMetrics titulo(QFontDatabase::systemFont(QFontDatabase::TitleFont));
-    const int largura = titulo.horizontalAdvance(caption) + kBotoesTitulo;
     if (auto* edit = box->findChild<QLineEdit*>())
-        edit->setMinimumWidth(largura);
-    else
-        box->setMinimumWidth(largura);
+        edit->setMinimumWidth(titulo.horizontalAdvance(caption) + kBotoesTitulo);
     return box;
 }
 
