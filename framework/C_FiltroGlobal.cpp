@@ -195,19 +195,34 @@ void TF_FiltroGlobal::LeCampos() {
     campos_.clear();
     tipos_.clear();
     camposFiltro_.clear();
+    colunas_.clear();
+    copias_ = false;
     auto le = [this](const orvex::db::TDataSet& ds) {
+        QStringList origens;
         for (int i = 0; i < ds.FieldCount(); ++i) {
             const orvex::db::TField& f = ds.Fields(i);
+            // A column the server names twice (the same column of two joined tables) is one
+            // field to the criterion: its name means the first. The copy is renamed in the
+            // wrapper, so that the name stays unambiguous there, and is not listed.
+            const bool copia = origens.contains(f.Origin());
+            origens << f.Origin();
+            const QString coluna = copia ? f.FieldName() : f.Origin();
+            colunas_ << coluna;
+            camposFiltro_.push_back({f.FieldName(), coluna, f.DataType()});
+            if (copia) {
+                copias_ = true;
+                continue;
+            }
             campos_ << f.FieldName();
             tipos_.push_back(f.DataType());
-            camposFiltro_.push_back({f.FieldName(), f.Origin(), f.DataType()});
         }
     };
-    if (MTable->Active()) {
+    // An open query on the base itself has its columns; a filtered one has renamed them.
+    if (MTable->Active() && MTable->SQLText() == SQL_MAINTABLE) {
         le(*MTable);
         return;
     }
-    // A closed query: its base's columns, read without fetching a row.
+    // The base's columns, read without fetching a row.
     orvex::db::TQuery probe;
     probe.SetDatabase(MTable->Database());
     probe.SetSQLText(QStringLiteral("SELECT * FROM ( ") + SQL_MAINTABLE +
@@ -219,6 +234,14 @@ void TF_FiltroGlobal::LeCampos() {
         }
     AbreSomenteLeitura(probe);
     le(probe);
+}
+
+QString TF_FiltroGlobal::Base() const {
+    QString base = QStringLiteral("SELECT * FROM ( ") + SQL_MAINTABLE + QStringLiteral(") X");
+    if (!copias_) return base;
+    QStringList colunas;
+    for (const QString& c : colunas_) colunas << Aspas(c);
+    return base + QStringLiteral(" (") + colunas.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 QString TF_FiltroGlobal::Filtro(orvex::db::TQuery*& MainTable, bool Oculto) {
@@ -415,7 +438,7 @@ void TF_FiltroGlobal::B_OKClick() {
     else if (temExtra)
         condicao = "(" + CONDICAO_EXTRA + ")";
 
-    const QString base = QStringLiteral("SELECT * FROM ( ") + SQL_MAINTABLE + QStringLiteral(") X");
+    const QString base = Base();
     const QString ordenacao = ordem.isEmpty() ? QString()
                                               : QStringLiteral("/* Clausula ORDER BY */") +
                                                     QStringLiteral(" order by ") + ordem;

@@ -117,12 +117,17 @@ private:
     void Acrescenta(const QString& texto);
     QString CampoSelecionado() const;
     void LeCampos();
+    // The base SQL wrapped, its columns renamed where the server gives a name twice.
+    QString Base() const;
     QStringList ItensOrdem() const;
     std::unique_ptr<Ui::TF_FiltroGlobal> ui_;
-    // The query's fields, in result order, and the base query's own parameters.
+    // The fields listed (each column once) and their types; every field as the criterion
+    // reads it; the base's columns as the wrapper names them, and whether it renames any.
     QStringList campos_;
     std::vector<orvex::db::TFieldType> tipos_;
     std::vector<TCampoFiltro> camposFiltro_;
+    QStringList colunas_;
+    bool copias_ = false;
     std::vector<TParametroFiltro> parametrosBase_;
 };
 

@@ -1,6 +1,7 @@
 // Output of prepared reports: PDF files, printers (CUPS through QPrinter) and the preview.
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -12,6 +13,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QToolBar>
+#include <QToolButton>
 #include <cstdio>
 
 #include "platform/report/report.h"
@@ -50,6 +52,28 @@ void RenderAll(TQuickRep& report, QPainter& painter, const std::function<bool()>
             throw EReportError(QStringLiteral("Não foi possível iniciar a página %1").arg(n));
         report.RenderPage(n, painter);
     }
+}
+
+// Zoom as document readers do: Ctrl+plus and Ctrl+minus (Ctrl+= too, where plus needs Shift).
+// The dialog zooms on the clicks of its tool buttons, not on their actions, so the keys click
+// the buttons: its zoom box and fitting follow as they do for a click.
+void AtalhosZoom(QPrintPreviewDialog& dlg, QToolBar& bar) {
+    const auto liga = [&](const char* texto, const QList<QKeySequence>& teclas) {
+        // The text the dialog gave its action, in the translation of Qt in force.
+        const QString nome = QCoreApplication::translate("QPrintPreviewDialog", texto);
+        for (QAction* a : bar.actions()) {
+            auto* botao = qobject_cast<QToolButton*>(bar.widgetForAction(a));
+            if (a->text() != nome || !botao) continue;
+            auto* atalho = new QAction(&dlg);
+            atalho->setShortcuts(teclas);
+            dlg.addAction(atalho);
+            QObject::connect(atalho, &QAction::triggered, botao, &QToolButton::click);
+            return;
+        }
+    };
+    liga("Zoom in", {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus),
+                     QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    liga("Zoom out", {QKeySequence::ZoomOut});
 }
 
 class TDefaultOutputService : public IReportOutputService {
@@ -131,8 +155,9 @@ std::unique_ptr<QPrintPreviewDialog> CreatePreviewDialog(TQuickRep& report, QPri
             std::fprintf(stderr, "%s\n", e.what());
         }
     });
-    // Saving goes to PDF.
     if (QToolBar* bar = dlg->findChild<QToolBar*>()) {
+        AtalhosZoom(*dlg, *bar);
+        // Saving goes to PDF.
         bar->addSeparator();
         QAction* save = bar->addAction(QStringLiteral("Salvar PDF"));
         save->setObjectName(QStringLiteral("SalvarPDF"));

@@ -1,8 +1,11 @@
 #include "platform/ui/dialogs.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <cstdio>
@@ -132,11 +135,10 @@ public:
                          prompt.toLocal8Bit().constData());
             return false;
         }
-        bool ok = false;
-        QString text =
-            QInputDialog::getText(nullptr, caption, prompt, QLineEdit::Normal, value, &ok);
-        if (ok) value = text;
-        return ok;
+        auto box = CaixaEntrada(caption, prompt, value);
+        if (box->exec() != QDialog::Accepted) return false;
+        value = box->textValue();
+        return true;
     }
 };
 
@@ -148,6 +150,23 @@ TQtDialogService& DefaultService() {
 IDialogService* current = nullptr;
 
 }  // namespace
+
+std::unique_ptr<QInputDialog> CaixaEntrada(const QString& caption, const QString& prompt,
+                                           const QString& value) {
+    auto box = std::make_unique<QInputDialog>();
+    box->setInputMode(QInputDialog::TextInput);
+    box->setWindowTitle(caption);
+    box->setLabelText(prompt);
+    box->setTextValue(value);
+    // The caption is all the box says of what to type ("Maior ou igual a"): the title bar must
+    // show it whole, beside the window's icon and buttons. The box takes the size of its
+    // contents, so the width goes to the edit.
+    constexpr int kBotoesTitulo = 160;
+    const QFontMetrics titulo(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    if (auto* edit = box->findChild<QLineEdit*>())
+        edit->setMinimumWidth(titulo.horizontalAdvance(caption) + kBotoesTitulo);
+    return box;
+}
 
 IDialogService& DialogService() { return current ? *current : DefaultService(); }
 

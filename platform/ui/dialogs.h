@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+class QInputDialog;
+
 namespace orvex::ui {
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
@@ -82,5 +84,9 @@ QString InputBox(const QString& caption, const QString& prompt, const QString& d
 
 // Caption of a dialog of that type.
 QString DialogCaption(TMsgDlgType type);
+
+// The box the default service shows for InputQuery, not yet shown: wide enough for its caption.
+std::unique_ptr<QInputDialog> CaixaEntrada(const QString& caption, const QString& prompt,
+                                           const QString& value);
 
 }  // namespace orvex::ui

@@ -38,6 +38,8 @@ void TsiLangDispatcher::SetActiveLanguage(int language) {
     if (language < 1 || language > NumOfLanguages())
         throw std::out_of_range("language " + std::to_string(language) + " does not exist");
     activeLanguage_ = language;
+    // One set of Qt's texts for the process: the main dispatcher's.
+    if (Main() == this) traducaoQt_.Carrega(langNames_.at(language - 1));
     for (TsiLang* t : std::vector<TsiLang*>(translators_)) t->Translate(language);
     emit languageChanged(language);
 }

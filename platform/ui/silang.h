@@ -2,6 +2,7 @@
 // The language dispatcher and the forms' translators. Languages are numbered from 1. A form's
 // translator attaches to a dispatcher (the main one by default) and, whenever the dispatcher's
 // active language changes, puts that language's texts into the form's captions and hints.
+// The main dispatcher also puts Qt's own texts in its active language (traducao_qt.h).
 
 #include <QObject>
 #include <QPointer>
@@ -9,6 +10,8 @@
 #include <QStringList>
 #include <map>
 #include <vector>
+
+#include "platform/ui/traducao_qt.h"
 
 namespace orvex::ui {
 
@@ -31,6 +34,8 @@ public:
     int ActiveLanguage() const { return activeLanguage_; }
     // A number outside 1..NumOfLanguages is refused (std::out_of_range).
     void SetActiveLanguage(int language);
+    // Qt's own texts, loaded when the main dispatcher's active language is set.
+    const TTraducaoQt& TraducaoQt() const { return traducaoQt_; }
 
     void Attach(TsiLang* translator);
     void Detach(TsiLang* translator);
@@ -43,6 +48,7 @@ private:
     QStringList langNames_;
     int activeLanguage_ = 1;
     std::vector<TsiLang*> translators_;
+    TTraducaoQt traducaoQt_;
 };
 
 class TsiLang : public QObject {

@@ -1,4 +1,5 @@
-// Enter and Esc in the single-record base form, driven as a user would (offscreen).
+// Enter and Esc in the single-record base form, driven as a user would (offscreen), and the
+// look of the base forms' tool bar buttons when disabled.
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "framework/C_DetailGrid2.h"
+#include "framework/C_EntryGrid2.h"
+#include "framework/C_PesquisaGlobal.h"
+#include "framework/C_PesquisaGlobal2.h"
+#include "framework/C_PesquisaGlobal5.h"
+#include "framework/C_PesquisaGlobal5Report.h"
 #include "framework/C_Single_Form5.h"
 #include "platform/ui/dialogs.h"
+#include "tinta.h"
 
 using orvex::framework::TF_Single_Form5;
 
@@ -110,6 +118,36 @@ TEST_F(FormaSimples, SairClosesTheModalWindow) {
     QTimer::singleShot(0, form.get(), [this] { QTest::mouseClick(form->B_Sair, Qt::LeftButton); });
     EXPECT_EQ(form->ShowModal(), orvex::ui::mrCancel);
     EXPECT_FALSE(form->isVisible());
+}
+
+// Every tool bar button of every base form: disabled, its caption is drawn in the platform's
+// disabled colour, not in the navy of an enabled button.
+TEST(BotoesDaBarra, ADisabledButtonLooksDisabledInEveryBaseForm) {
+    std::vector<std::unique_ptr<QWidget>> formas;
+    formas.push_back(std::make_unique<orvex::framework::TF_EntryGrid2>());
+    formas.push_back(std::make_unique<orvex::framework::TF_DetailGrid2>());
+    formas.push_back(std::make_unique<TF_Single_Form5>());
+    formas.push_back(std::make_unique<orvex::framework::TF_PesquisaGlobal>());
+    formas.push_back(std::make_unique<orvex::framework::TF_PesquisaGlobal2>());
+    formas.push_back(std::make_unique<orvex::framework::TF_PesquisaGlobal5>());
+    formas.push_back(std::make_unique<orvex::framework::TF_PesquisaGlobal5Report>());
+    for (const auto& forma : formas) {
+        int vistos = 0;
+        for (QToolButton* b : forma->findChildren<QToolButton*>()) {
+            if (b->styleSheet().isEmpty() || b->text().isEmpty()) continue;
+            SCOPED_TRACE((forma->objectName() + "." + b->objectName()).toStdString());
+            b->resize(70, 26);
+            b->setEnabled(true);
+            const QColor ativo = orvex::test::TintaMaisEscura(b->grab().toImage());
+            b->setEnabled(false);
+            const QColor inativo = orvex::test::TintaMaisEscura(b->grab().toImage());
+            EXPECT_EQ(ativo, QColor("navy"));
+            EXPECT_EQ(inativo, b->palette().color(QPalette::Disabled, QPalette::ButtonText));
+            EXPECT_GT(inativo.lightness(), ativo.lightness() + 100);
+            ++vistos;
+        }
+        EXPECT_GT(vistos, 0) << forma->metaObject()->className();
+    }
 }
 
 }  // namespace

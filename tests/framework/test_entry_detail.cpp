@@ -6,9 +6,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QTest>
 #include <stdexcept>
 
 #include "base_windows.h"
@@ -18,6 +18,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/services.h"
+#include "tinta.h"
 
 namespace orvex::framework::test {
 namespace {
@@ -72,6 +73,59 @@ TEST_F(Direitos, InsertAndDeleteDeniedDisableTheirButtonsAndMenuItems) {
     };
     Tecla(w->grdBanco, Qt::Key_Insert);
     EXPECT_EQ(abertas, 0);
+}
+
+// The list window's tool bar and menu as the user sees them, first with every right, then
+// without insert and delete: "&Novo" and "&Exclui" are drawn greyed, not in their navy.
+TEST_F(Direitos, ButtonsAndMenuItemsDeniedByTheRightsLookDisabled) {
+    struct Imagens {
+        QImage barra, menu;
+        QRect novo, exclui, altera, novo1, exclui1;
+    };
+    auto fotografa = [this] {
+        auto w = AbreBancos();
+        Imagens i;
+        i.barra = w->ToolBar1->grab().toImage();
+        i.novo = w->B_Novo->geometry();
+        i.exclui = w->B_Exclui->geometry();
+        i.altera = w->B_Altera->geometry();
+        w->PopupMenu1->adjustSize();
+        i.menu = w->PopupMenu1->grab().toImage();
+        i.novo1 = w->PopupMenu1->actionGeometry(w->Novo1);
+        i.exclui1 = w->PopupMenu1->actionGeometry(w->Exclui1);
+        EXPECT_EQ(w->B_Exclui->isEnabled(), w->Exclui1->isEnabled());
+        return i;
+    };
+    const Imagens todos = fotografa();
+    Usuario(1, 0, 1);
+    const Imagens negados = fotografa();
+
+    using orvex::test::TintaMaisEscura;
+    for (const auto& [nome, botao] :
+         {std::pair{"&Novo", &Imagens::novo}, std::pair{"&Exclui", &Imagens::exclui}}) {
+        SCOPED_TRACE(nome);
+        const QColor ativo = TintaMaisEscura(todos.barra, todos.*botao);
+        const QColor inativo = TintaMaisEscura(negados.barra, negados.*botao);
+        EXPECT_EQ(ativo, QColor("navy"));
+        EXPECT_GT(inativo.lightness(), ativo.lightness() + 100);
+        EXPECT_TRUE(todos.barra.copy(todos.*botao) != negados.barra.copy(negados.*botao));
+    }
+    // A button the rights leave alone looks the same.
+    EXPECT_TRUE(todos.barra.copy(todos.altera) == negados.barra.copy(negados.altera));
+    for (const auto& [nome, item] :
+         {std::pair{"Novo1", &Imagens::novo1}, std::pair{"Exclui1", &Imagens::exclui1}}) {
+        SCOPED_TRACE(nome);
+        EXPECT_GT(TintaMaisEscura(negados.menu, negados.*item).lightness(),
+                  TintaMaisEscura(todos.menu, todos.*item).lightness() + 100);
+    }
+    // ORVEX_TESTE_PNG=<folder> keeps the pictures, to look at them.
+    if (!qEnvironmentVariableIsEmpty("ORVEX_TESTE_PNG")) {
+        const QString pasta = qEnvironmentVariable("ORVEX_TESTE_PNG");
+        todos.barra.save(pasta + "/barra_todos.png");
+        negados.barra.save(pasta + "/barra_negados.png");
+        todos.menu.save(pasta + "/menu_todos.png");
+        negados.menu.save(pasta + "/menu_negados.png");
+    }
 }
 
 TEST_F(Direitos, AUserWithoutUpdateRightsGetsAReadOnlyViewThatANewRecordUndoes) {
@@ -235,8 +289,7 @@ TEST_F(Janelas, AFailedSaveRollsBackAndKeepsTheUsersValuesInEditState) {
     };
     w->B_Novo->click();
     EXPECT_TRUE(aberta);
-    EXPECT_EQ(erro,
-              "Já existe um banco com este código.");
+    EXPECT_EQ(erro, "Já existe um banco com este código.");
     ASSERT_EQ(dlg_.messages.size(), 1u);
     EXPECT_EQ(dlg_.messages[0].text, "Dados alterados. Deseja gravar o registro?");
     EXPECT_EQ(dlg_.messages[0].buttons.size(), 3u);

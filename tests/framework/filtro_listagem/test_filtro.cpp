@@ -469,6 +469,80 @@ TEST_F(Filtro, SortListFromATitleClickAndRemovingADescendingItem) {
     EXPECT_EQ(Codigos(), (QList<int>{1, 2, 5, 4, 3}));
 }
 
+TEST_F(Filtro, TabAndShiftTabInTheCriterionMoveTheFocus) {
+    auto f = Builder("\"CODIGO\" = 2");
+    TQuery* mt = q.get();
+    Quando(f.get(), [&] {
+        f->MemoWhere->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), f->MemoWhere);
+        QTest::keyClick(f->MemoWhere, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(f->MemoWhere, Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), f->MemoWhere);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), f->MemoWhere);
+        QTest::keyClick(f->MemoWhere, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_NE(QApplication::focusWidget(), f->MemoWhere);
+        EXPECT_EQ(f->MemoWhere->toPlainText(), "\"CODIGO\" = 2");
+        Clica(f->B_OK);
+    });
+    const QString sql = f->Filtro(mt, false);
+    Aplica(*f, sql);
+    EXPECT_EQ(Codigos(), QList<int>{2});
+}
+
+// Two joined tables with a column of the same name: the server gives the name twice and the
+// dataset shows the copy as NOME_1. The name means the first table's column, in the lists, the
+// criterion and the sort; the copy is still there for whoever types its name.
+TEST_F(Filtro, AColumnNamedTwiceIsListedOnceAndItsNameMeansTheFirst) {
+    Raw("CREATE TABLE orvex.apelido_teste (codigo numeric(6), nome varchar(40))");
+    Raw("INSERT INTO orvex.apelido_teste VALUES (1, 'Aninha'), (2, 'Bruninho'), (3, 'Bri')");
+    base =
+        "SELECT p.codigo, p.nome, a.nome FROM orvex.pessoa_teste p\n"
+        "JOIN orvex.apelido_teste a ON a.codigo = p.codigo";
+    q->Close();
+    q->SetSQLText(base);
+    q->Open();
+    ASSERT_EQ(q->Fields(2).FieldName(), "NOME_1");
+    TQuery* mt = q.get();
+    dlg_.QueueInput("Br");
+    auto f = Builder({}, "\"NOME desc\"");
+    Quando(f.get(), [&] {
+        EXPECT_EQ(Itens(f->ListFieldWhere), (QStringList{"CODIGO", "NOME"}));
+        QTest::mouseClick(f->PageControl1->tabBar(), Qt::LeftButton, {},
+                          f->PageControl1->tabBar()->tabRect(1).center());
+        EXPECT_EQ(Itens(f->ListFieldOrder), QStringList{"CODIGO"});
+        QTest::mouseClick(f->PageControl1->tabBar(), Qt::LeftButton, {},
+                          f->PageControl1->tabBar()->tabRect(0).center());
+        ClicaItem(f->ListFieldWhere, "NOME");
+        Clica(f->SpeedButton7);  // Iniciado por
+        Clica(f->B_OK);
+    });
+    const QString sql = f->Filtro(mt, false);
+    ASSERT_EQ(f->ModalResult(), orvex::ui::mrOk) << ErroMostrado().toStdString();
+    Aplica(*f, sql);
+    EXPECT_EQ(Codigos(), QList<int>{2});
+    EXPECT_EQ(q->FieldByName("NOME_1").AsString(), "Bruninho");
+
+    // The copy by its own name, sorted by the first; the window's field names stay.
+    for (const bool oculto : {true, false}) {
+        SCOPED_TRACE(oculto);
+        auto g = Builder("NOME_1 like 'B%'", "\"NOME desc\"");
+        QString outro;
+        if (oculto) {
+            outro = g->Filtro(mt, true);
+        } else {
+            Quando(g.get(), [&] { Clica(g->B_OK); });
+            outro = g->Filtro(mt, false);  // read from the filtered query this time
+            EXPECT_EQ(Itens(g->ListFieldWhere), (QStringList{"CODIGO", "NOME"}));
+        }
+        Aplica(*g, outro);
+        EXPECT_EQ(Codigos(), (QList<int>{3, 2}));
+        EXPECT_EQ(q->Fields(1).FieldName(), "NOME");
+        EXPECT_EQ(q->Fields(2).FieldName(), "NOME_1");
+    }
+}
+
 TEST_F(Filtro, ClosedQueryGetsItsFieldsFromTheBase) {
     q->Close();
     auto f = Builder("\"CODIGO\" = 2");
@@ -576,7 +650,8 @@ TEST_F(Filtro, TheWindowsOwnConditionIsAddedAsItStands) {
     TQuery* mt = q.get();
     const QString sql = f->Filtro(mt, true);
     ASSERT_EQ(ErroMostrado(), QString());
-    EXPECT_TRUE(sql.contains("AND (codigo IN (SELECT x + 1 FROM orvex.alvo_teste) OR valor > 1000)"))
+    EXPECT_TRUE(
+        sql.contains("AND (codigo IN (SELECT x + 1 FROM orvex.alvo_teste) OR valor > 1000)"))
         << sql.toStdString();
     Aplica(*f, sql);
     EXPECT_EQ(Codigos(), (QList<int>{2, 5}));

@@ -10,9 +10,12 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 
 #include "mem_dataset.h"
 #include "platform/report/report.h"
+#include "platform/ui/silang.h"
 #include "support/pdf_tools.h"
 
 using namespace orvex::report;
@@ -380,6 +383,64 @@ TEST_F(Relatorio, PreviewDialogShowsThePagesAndSavesPdf) {
     EXPECT_EQ(dlg->windowTitle(), "Derivado");
     EXPECT_NE(dlg->findChild<QAction*>("SalvarPDF"), nullptr);
     EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A4);
+}
+
+// The preview zooms by keyboard as document readers do, and its tool bar speaks the session's
+// language.
+TEST_F(Relatorio, PreviewZoomsWithCtrlPlusAndMinusInTheSessionsLanguage) {
+    const struct {
+        int idioma;
+        QString ampliar, reduzir, imprimir;
+    } casos[] = {
+        {1, "Ampliar", "Reduzir", "Imprimir"},
+        {2, "Acercar", "Alejar", "Imprimir"},
+        {3, "Zoom in", "Zoom out", "Print"},
+    };
+    const struct {
+        Qt::Key tecla;
+        Qt::KeyboardModifiers mods;
+        int sentido;
+    } teclas[] = {
+        {Qt::Key_Plus, Qt::ControlModifier, +1},
+        {Qt::Key_Minus, Qt::ControlModifier, -1},
+        {Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, +1},  // plus under Shift
+        {Qt::Key_Equal, Qt::ControlModifier, +1},                     // the same key unshifted
+        {Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, +1},
+        {Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, -1},
+    };
+    orvex::ui::TsiLangDispatcher sessao;
+    auto ds = Pessoas(3);
+    TQuickRep rep;
+    rep.LoadLayout(derived);
+    rep.DataSet = ds.get();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.idioma);
+        sessao.SetActiveLanguage(c.idioma);
+        QPrinter printer(QPrinter::HighResolution);
+        auto dlg = CreatePreviewDialog(rep, printer);
+        QStringList dicas;
+        for (const QToolButton* b : dlg->findChildren<QToolButton*>()) dicas << b->toolTip();
+        for (const QString& dica : {c.ampliar, c.reduzir, c.imprimir})
+            EXPECT_TRUE(dicas.contains(dica))
+                << dica.toStdString() << " in " << dicas.join('|').toStdString();
+
+        dlg->setWindowState(Qt::WindowNoState);
+        dlg->show();
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+        auto* view = dlg->findChild<QPrintPreviewWidget*>();
+        ASSERT_NE(view, nullptr);
+        for (const auto& t : teclas) {
+            SCOPED_TRACE(QKeySequence(t.tecla | t.mods).toString().toStdString());
+            const qreal antes = view->zoomFactor();
+            QTest::keyClick(view, t.tecla, t.mods);
+            if (t.sentido > 0)
+                EXPECT_GT(view->zoomFactor(), antes);
+            else
+                EXPECT_LT(view->zoomFactor(), antes);
+            EXPECT_EQ(view->zoomMode(), QPrintPreviewWidget::CustomZoom);
+        }
+    }
 }
 
 class Gravador : public IReportOutputService {

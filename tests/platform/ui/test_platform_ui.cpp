@@ -1,12 +1,21 @@
-// The module's application object, dialog service, language dispatcher and grid localizer.
+// The module's application object, dialog service, language dispatcher with Qt's own
+// translations, and the grid localizer.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFontDatabase>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <stdexcept>
 
 #include "platform/core/abort.h"
@@ -142,6 +151,92 @@ TEST(LangDispatcher, NumbersLanguagesFromOneAndTranslatesAttachedForms) {
     EXPECT_EQ(main.TranslatorCount(), 1);
     lang.reset();
     EXPECT_EQ(main.TranslatorCount(), 0);
+}
+
+namespace {
+
+// The texts of an edit's context menu as a right click shows it.
+QStringList MenuDeContexto(QLineEdit& edit) {
+    QContextMenuEvent clique(QContextMenuEvent::Mouse, edit.rect().center(),
+                             edit.mapToGlobal(edit.rect().center()));
+    QApplication::sendEvent(&edit, &clique);
+    QStringList textos;
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return textos;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) textos << a->text().section(QLatin1Char('\t'), 0, 0);
+    menu->close();
+    QApplication::processEvents();
+    return textos;
+}
+
+// The buttons of the input box as it shows them.
+QStringList Botoes(QDialog& caixa) {
+    caixa.show();
+    QStringList textos;
+    if (const auto* botoes = caixa.findChild<QDialogButtonBox*>())
+        for (const QPushButton* b : botoes->findChildren<QPushButton*>()) textos << b->text();
+    caixa.close();
+    return textos;
+}
+
+}  // namespace
+
+TEST(TraducaoQt, QtsOwnTextsSpeakTheMainDispatchersLanguage) {
+    const struct {
+        int idioma;
+        QString desfazer, colar, cancelar;
+    } casos[] = {
+        {1, "&Desfazer", "C&olar", "Cancelar"},
+        {2, "&Deshacer", "&Pegar", "Cancelar"},
+        {3, "&Undo", "&Paste", "Cancel"},
+        {1, "&Desfazer", "C&olar", "Cancelar"},  // and back
+    };
+    QLineEdit edit;
+    edit.setText("abc");
+    edit.show();
+    auto main = std::make_unique<TsiLangDispatcher>();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.idioma);
+        main->SetActiveLanguage(c.idioma);
+        EXPECT_EQ(main->TraducaoQt().Arquivo().isEmpty(), c.idioma == 3);
+        const QStringList menu = MenuDeContexto(edit);
+        ASSERT_FALSE(menu.isEmpty());
+        EXPECT_EQ(menu.first(), c.desfazer);
+        EXPECT_TRUE(menu.contains(c.colar)) << menu.join('|').toStdString();
+        const auto caixa = CaixaEntrada("Maior ou igual a", {}, {});
+        EXPECT_TRUE(Botoes(*caixa).contains(c.cancelar)) << Botoes(*caixa).join('|').toStdString();
+    }
+
+    // Only the main dispatcher speaks for Qt; when it goes, Qt's own English comes back.
+    TsiLangDispatcher outro;
+    outro.SetActiveLanguage(2);
+    EXPECT_TRUE(outro.TraducaoQt().Arquivo().isEmpty());
+    EXPECT_EQ(MenuDeContexto(edit).first(), "&Desfazer");
+    main.reset();
+    EXPECT_EQ(MenuDeContexto(edit).first(), "&Undo");
+}
+
+TEST(Dialogs, TheInputBoxShowsItsCaptionWholeAndTakesWhatIsTyped) {
+    TsiLangDispatcher main;
+    main.SetActiveLanguage(1);
+    const QFontMetrics titulo(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    for (const QString caption : {"Valor igual a", "Maior ou igual a", "Menor ou igual a",
+                                  "Finalizado por", "Valor Inicial"}) {
+        SCOPED_TRACE(caption.toStdString());
+        auto caixa = CaixaEntrada(caption, {}, {});
+        caixa->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(caixa.get()));
+        EXPECT_EQ(caixa->windowTitle(), caption);
+        // Room for the whole caption beside the title bar's icon and three buttons.
+        EXPECT_GE(caixa->width(), titulo.horizontalAdvance(caption) + 3 * 32);
+        auto* edit = caixa->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClicks(edit, "90,5");
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(caixa->result(), QDialog::Accepted);
+        EXPECT_EQ(caixa->textValue(), "90,5");
+    }
 }
 
 TEST(Localizer, LoadsLanguagesFromTheIniAndClampsTheIndex) {
