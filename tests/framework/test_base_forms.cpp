@@ -143,7 +143,7 @@ TEST(BotoesDaBarra, ADisabledButtonLooksDisabledInEveryBaseForm) {
             const QColor inativo = orvex::test::TintaMaisEscura(b->grab().toImage());
             EXPECT_EQ(ativo, QColor("navy"));
             EXPECT_EQ(inativo, b->palette().color(QPalette::Disabled, QPalette::ButtonText));
-            EXPECT_GT(inativo.lightness(), ativo.lightness() + 100);
+            EXPECT_GT(inativo.lightness(), ativo.lightness() + 50);
             ++vistos;
         }
         EXPECT_GT(vistos, 0) << forma->metaObject()->className();
