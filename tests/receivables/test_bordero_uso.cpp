@@ -159,6 +159,26 @@ TEST_F(Uso, TheFormulaWarningComesOncePerRecomputationAndNotAfterItWasFixed) {
     EXPECT_EQ(Mensagens(), "");
 }
 
+TEST_F(Uso, TheFormulaWarningComesBackWithTheTitlesThatNeedIt) {
+    Raw("UPDATE orvex_fin.rotina_calculo SET formula_valida = 'N' WHERE id_rotina_calculo = 1");
+    Altera(1, [&](TF_Bordero_Detalhe& d) {
+        EXPECT_EQ(Mensagens(), kFormulaComErros);
+        // Without titles there is no interest to compute, and nothing to warn of.
+        d.PageControl1->setCurrentWidget(d.tbsTitulos);
+        QTest::mouseClick(d.b_SelecionarTodos, Qt::LeftButton);
+        QTest::mouseClick(d.b_exclui, Qt::LeftButton);
+        EXPECT_EQ(Mensagens(), "");
+        EXPECT_EQ(Titulos(1), "-");
+        // The same titles back: their interest cannot be computed again, and the user is told.
+        Digita(d.edtRemessa, "1");
+        QTest::keyClick(d.edtRemessa, Qt::Key_Insert);
+        EXPECT_EQ(Mensagens(), kFormulaComErros);
+        EXPECT_EQ(Titulos(1), "1,2");
+        dlg_.QueueAnswer(orvex::ui::mrNo);
+    });
+    Mensagens();
+}
+
 TEST_F(Uso, TheMissingIndexIsWarnedOnceForEachNewDate) {
     Altera(1, [&](TF_Bordero_Detalhe& d) {
         Digita(d.DBDateEdit1, "05072024");
