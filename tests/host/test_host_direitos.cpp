@@ -75,9 +75,11 @@ protected:
     std::unique_ptr<ScopedTestLogin> Usuario(const char* nome, const char* geral,
                                              const char* bordero) {
         auto login = std::make_unique<ScopedTestLogin>(*tdb_, nome, std::vector<int>{1});
-        tdb_->execute("INSERT INTO orvex.permissao_programa VALUES ('" + login->name() +
-                      "', '*', " + geral + "), ('" + login->name() + "', 'TF_BORDERO', " + bordero +
-                      ")");
+        tdb_->execute(
+            "INSERT INTO orvex.permissao_programa (usuario, programa, no_insert, no_update, "
+            "no_delete) VALUES ('" +
+            login->name() + "', '*', " + geral + "), ('" + login->name() + "', 'TF_BORDERO', " +
+            bordero + ")");
         return login;
     }
 
