@@ -95,6 +95,9 @@ void TF_RemessaCustodiaCheque::AbreRemessa(orvex::db::TDatabase* banco, double i
         q->ParamByName(QStringLiteral("ID_CUSTODIA_CHEQUE")).SetAsFloat(idCustodiaCheque);
         q->Open();
     }
+    if (Q_CustodiaCheque->IsEmpty())
+        throw orvex::db::EDatabaseError(
+            QStringLiteral("Lote de custódia %1 não encontrado.").arg(idCustodiaCheque, 0, 'f', 0));
     CaminhoArquivo = caminhoArquivo;
     ui_->edtLote->setText(QString::number(idCustodiaCheque, 'f', 0));
     ui_->edtArquivo->setText(caminhoArquivo);
@@ -195,6 +198,7 @@ void TF_RetornoCustodiaCheque::AbreRetorno(orvex::db::TDatabase* banco, double i
         throw orvex::db::EDatabaseError(
             QStringLiteral("Retorno de custódia %1 não encontrado.").arg(idRetorno, 0, 'f', 0));
     MainTable = Q_CustodiaChequeRetorno;
+    gravado_ = false;
 }
 
 void TF_RetornoCustodiaCheque::Importa() {
@@ -205,6 +209,7 @@ void TF_RetornoCustodiaCheque::Importa() {
     orvex::ui::UpdateRecord(Q_CustodiaChequeRetorno);
     if (Q_CustodiaChequeRetorno->State() == orvex::db::TDataSetState::dsBrowse)
         Q_CustodiaChequeRetorno->Edit();
+    gravado_ = false;
     Importador(this);
 }
 
@@ -212,6 +217,7 @@ void TF_RetornoCustodiaCheque::Grava() {
     orvex::framework::TF_DetailGrid2::Grava();
     // The items were applied by the import inside the transaction just committed.
     Q_CustodiaChequeRetornoItem->CommitUpdates();
+    gravado_ = true;
 }
 
 void TF_RetornoCustodiaCheque::FormClose(orvex::ui::TCloseAction& Action) {

@@ -67,6 +67,8 @@ public:
     void Importa();
     // Saves the header and commits what the import applied.
     void Salva() { Grava(); }
+    // The last import was saved (a save that failed, or leaving with "Não", is none).
+    bool Gravado() const { return gravado_; }
 
     // The module's reader (its export), set by the host.
     std::function<void(TF_RetornoCustodiaCheque*)> Importador;
@@ -97,6 +99,7 @@ private:
     // Rolls back what was applied and not saved.
     void Desfaz();
     std::unique_ptr<Ui::TF_RetornoCustodiaCheque> ui_;
+    bool gravado_ = false;
 };
 
 }  // namespace orvex::host

@@ -66,6 +66,15 @@ void GravaParametrosSessao(PGconn* conn, const QString& idioma, const QString& e
                  valor.toUtf8()});
 }
 
+void DefinePrograma(PGconn* conn, const char* programa) {
+    Executa(conn, "CALL pkg_orvex.set_programa($1)", {QByteArray(programa)});
+}
+
+void AbreBordero(PGconn* conn, TModulo& modulo, bool modal) {
+    DefinePrograma(conn, kProgramaBordero);
+    modulo.ex_bordero(nullptr, modal ? 1 : 0);
+}
+
 TModulo::TModulo(const QString& caminho) {
     handle_ = dlopen(caminho.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_)

@@ -29,6 +29,15 @@ void IniciaSessao(PGconn* conn, int empresa);
 // "DEFAULT COMPANY", each as NAME "*BDE*" + parameter.
 void GravaParametrosSessao(PGconn* conn, const QString& idioma, const QString& empresa);
 
+// The programs of the windows the host opens: the user's rights in a window are those of its
+// program (orvex.permissao_programa).
+inline constexpr const char* kProgramaBordero = "TF_BORDERO";
+inline constexpr const char* kProgramaRemessaCustodia = "TF_REMESSACUSTODIACHEQUE";
+inline constexpr const char* kProgramaRetornoCustodia = "TF_RETORNOCUSTODIACHEQUE";
+
+// Sets the session's current program, as the suite's host does before it opens a window.
+void DefinePrograma(PGconn* conn, const char* programa);
+
 // The module loaded with dlopen and its five exports.
 class TModulo {
 public:
@@ -47,5 +56,8 @@ public:
 private:
     void* handle_ = nullptr;
 };
+
+// Opens the module's bordereau window in its program (modal: returns once it is closed).
+void AbreBordero(PGconn* conn, TModulo& modulo, bool modal);
 
 }  // namespace orvex::host

@@ -215,8 +215,9 @@ bool LePedido(const QCommandLineParser& p, TPedido& pedido) {
 
 // The host's own window, as the suite shows it: the user imports and saves. Without a screen
 // the host does the clicks itself. Returns the run's exit code.
-int ImportaRetorno(TModulo& modulo, orvex::db::TDatabase& banco, const TPedido& pedido,
-                   const int& errosMostrados) {
+int ImportaRetorno(PGconn* conexao, TModulo& modulo, orvex::db::TDatabase& banco,
+                   const TPedido& pedido, const int& errosMostrados) {
+    DefinePrograma(conexao, kProgramaRetornoCustodia);
     TF_RetornoCustodiaCheque form;
     form.AfterConstruction();
     form.AbreRetorno(&banco, pedido.idRetorno);
@@ -231,7 +232,6 @@ int ImportaRetorno(TModulo& modulo, orvex::db::TDatabase& banco, const TPedido& 
     form.Q_CustodiaChequeRetorno->Edit();
     form.Q_CustodiaChequeRetorno->FieldByName(QStringLiteral("NOME_ARQUIVO"))
         .SetAsString(pedido.arquivo);
-    bool gravou = false;
     std::unique_ptr<orvex::ui::TScopedModalHandler> usuario;
     if (orvex::ui::NobodyAnswersModalForms()) {
         const QString foto = pedido.foto;
@@ -251,23 +251,28 @@ int ImportaRetorno(TModulo& modulo, orvex::db::TDatabase& banco, const TPedido& 
                 if (!foto.isEmpty() && !orvex::host::GravaPng(form.grab().toImage(), foto))
                     Erro(QStringLiteral("não foi possível gravar ") + foto);
                 if (importou && errosMostrados == antes) form.B_Grava->click();
-                gravou = importou && errosMostrados == antes;
-                if (!gravou) DesfazRetorno(form, banco);
+                if (!form.Gravado()) DesfazRetorno(form, banco);
                 if (form.isVisible()) form.B_Sair->click();
             });
     }
     form.ShowModal();
-    if (!usuario)
-        gravou = importou && !form.Q_CustodiaChequeRetornoItem->UpdatesPending() &&
-                 errosMostrados == 0;
     if (banco.InTransaction()) DesfazRetorno(form, banco);
+    // Only a save of what was imported counts; leaving with "Não" saves nothing.
+    const bool gravou = importou && form.Gravado() && errosMostrados == 0;
     if (gravou)
         std::printf("Retorno %s gravado com %d itens\n", qPrintable(pedido.textoRetorno),
                     form.Q_CustodiaChequeRetornoItem->RecordCount());
+    else
+        Erro(QStringLiteral("o retorno %1 não foi gravado%2")
+                 .arg(pedido.textoRetorno,
+                      importou ? QStringLiteral(": os itens importados foram descartados")
+                               : QString()));
     return gravou ? 0 : 1;
 }
 
-void GeraRemessa(TModulo& modulo, orvex::db::TDatabase& banco, const TPedido& pedido) {
+void GeraRemessa(PGconn* conexao, TModulo& modulo, orvex::db::TDatabase& banco,
+                 const TPedido& pedido) {
+    DefinePrograma(conexao, kProgramaRemessaCustodia);
     TF_RemessaCustodiaCheque form;
     form.AbreRemessa(&banco, pedido.lote, pedido.saida);
     orvex::host::IRemessaCustodiaCheque* variavel = &form;
@@ -275,11 +280,11 @@ void GeraRemessa(TModulo& modulo, orvex::db::TDatabase& banco, const TPedido& pe
 }
 
 // The bordereau window, saved to PNG when asked. Returns the run's exit code.
-int AbreBordero(TModulo& modulo, const TPedido& pedido) {
+int Bordero(PGconn* conexao, TModulo& modulo, const TPedido& pedido) {
     std::unique_ptr<TFotografo> foto;
     if (pedido.querFoto)
         foto = std::make_unique<TFotografo>(pedido.foto, pedido.fotoDetalhe, pedido.fotoAba);
-    modulo.ex_bordero(nullptr, 1);
+    AbreBordero(conexao, modulo, true);
     if (foto && !foto->salvou) {
         Erro(foto->erro.isEmpty() ? QStringLiteral("nenhuma janela foi aberta") : foto->erro);
         return 1;
@@ -324,11 +329,11 @@ int ExecutaModulo(PGconn* conexao, const TPedido& pedido) {
     try {
         modulo.DBSync(nullptr, conexao, nullptr);
         if (pedido.retorno)
-            rc = ImportaRetorno(modulo, banco, pedido, errosMostrados);
+            rc = ImportaRetorno(conexao, modulo, banco, pedido, errosMostrados);
         else if (pedido.remessa)
-            GeraRemessa(modulo, banco, pedido);
+            GeraRemessa(conexao, modulo, banco, pedido);
         else
-            rc = AbreBordero(modulo, pedido);
+            rc = Bordero(conexao, modulo, pedido);
     } catch (const orvex::EAbort&) {
         rc = 1;
     } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <utility>
 
 #include "framework/C_Pesquisa.h"
 #include "framework/C_PesquisaGlobal5.h"
@@ -114,6 +115,14 @@ QLineEdit* TAcoesBordero::EntradaVisivel() const {
     }
 }
 
+void TAcoesBordero::SelecionaEntrada() {
+    // A refused entry keeps its text, selected, so that what is typed next replaces it.
+    QLineEdit* e = EntradaVisivel();
+    if (e->text().isEmpty() || !e->isVisible() || !e->isEnabled()) return;
+    e->setFocus();
+    e->selectAll();
+}
+
 void TAcoesBordero::AtualizaAdiciona() {
     // Enabling the tab's controls never enables "&Adiciona" with an empty entry.
     const bool vazia = EntradaVisivel()->text().isEmpty();
@@ -174,7 +183,7 @@ void TAcoesBordero::NovaAbertura() {
     tarifaCalculada_.reset();
     jurosCalculado_.reset();
     jurosTitulos_.clear();
-    avisoMostrado_.clear();
+    anterior_.reset();
 }
 
 void TAcoesBordero::ReabreTitulos() {
@@ -253,10 +262,12 @@ void TAcoesBordero::b_adicionaClick() {
     }
     const TBorderoTitulos bordero = BorderoAtual();
     const int opcao = w_->rgpOpcaoItens->checkedId();
-    bool pix = false;
     try {
         if (opcao == 0) {
-            if (!w_->Owner()->verificaRemessa(bordero.Sequencial, 0)) return;
+            if (!w_->Owner()->verificaRemessa(bordero.Sequencial, 0)) {
+                SelecionaEntrada();
+                return;
+            }
             const QVariant picked = w_->Result2;
             w_->Result2 = QVariant();
             const double chave = TituloDoNumero(
@@ -269,14 +280,19 @@ void TAcoesBordero::b_adicionaClick() {
             w_->edtTitulo->clear();
         } else if (opcao == 1) {
             w_->Result2 = QVariant();
-            pix = VinculaRemessa(Banco(), bordero, w_->edtRemessa->text());
+            const bool pix = VinculaRemessa(Banco(), bordero, w_->edtRemessa->text());
             ReabreTitulos();
             w_->edtRemessa->clear();
+            if (pix) Erro(kRemessaPix, TMsgDlgType::mtInformation);
         } else {
             VinculaInstrucao(Banco(), bordero, w_->edtInstrucao->text());
         }
     } catch (const ERecusaTitulo& e) {
+        SelecionaEntrada();
         Recusa(e);
+    } catch (...) {
+        SelecionaEntrada();
+        throw;
     }
     ReabreTitulos();
     w_->edtInstrucao->clear();
@@ -284,8 +300,6 @@ void TAcoesBordero::b_adicionaClick() {
     w_->AtualizaEstadoCampos();
     EmEdicao();
     GravaBordero();
-    // Told once the grid shows the titles that went in, with their interest.
-    if (pix) Erro(kRemessaPix, TMsgDlgType::mtInformation);
 }
 
 void TAcoesBordero::RemoveTitulosSelecionados() {
@@ -421,23 +435,21 @@ TEntradaCalculo TAcoesBordero::LeCalculo() {
 }
 
 void TAcoesBordero::AvisaCalculo(const TEntradaCalculo& entrada, const TResultadoCalculo& r) {
-    // The same inputs as the computation last warned about: the user was told already.
     const QString assinatura = AssinaturaCalculo(entrada);
-    const bool avisado = assinatura == avisoMostrado_;
+    const std::optional<TCalculoAnterior> anterior =
+        std::exchange(anterior_, TCalculoAnterior{assinatura, !r.AvisoIndice.isEmpty()});
+    // The same inputs as the computation before give its result again: nothing new to tell.
+    const bool mesmas = anterior && anterior->Assinatura == assinatura;
     if (!r.Completo) {
-        if (!avisado) {
-            avisoMostrado_ = assinatura;
+        if (!mesmas)
             Erro(r.Erro, r.FormulaInvalida ? TMsgDlgType::mtWarning : TMsgDlgType::mtError);
-        }
         orvex::Abort();
     }
-    if (!r.AvisoIndice.isEmpty() && !w_->vMensagem) {
-        w_->vMensagem = true;
-        if (!avisado) {
-            avisoMostrado_ = assinatura;
-            Erro(r.AvisoIndice, TMsgDlgType::mtWarning);
-        }
-    }
+    if (r.AvisoIndice.isEmpty()) return;
+    // Interest that had an index and has none now is never zeroed silently.
+    const bool perdeuIndice = anterior && !anterior->SemIndice;
+    if (!mesmas && (!w_->vMensagem || perdeuIndice)) Erro(r.AvisoIndice, TMsgDlgType::mtWarning);
+    w_->vMensagem = true;
 }
 
 void TAcoesBordero::AplicaCalculo(const TResultadoCalculo& r) {

@@ -51,8 +51,9 @@ public:
     void MarcaTitulos(int valor);
 
     // Recomputes the bordereau's gross, fees, interest and net from its titles, on the side:
-    // an invalid formula shows its message and changes nothing. A warning is shown once per
-    // recomputation: the same inputs again (a focus move that changed nothing) warn no more.
+    // an invalid formula shows its message and changes nothing. A computation whose inputs are
+    // those of the one before (a focus move that changed nothing) warns of nothing; a missing
+    // index is warned once per date change, and whenever it comes where there was none.
     void Atualiza_Total();
     // A new opening of the window: nothing computed or warned yet.
     void NovaAbertura();
@@ -70,6 +71,8 @@ protected:
 private:
     TBorderoTitulos BorderoAtual() const;
     QLineEdit* EntradaVisivel() const;
+    // Focuses the visible entry with its text selected.
+    void SelecionaEntrada();
     void AtualizaAdiciona();
     orvex::db::TQuery* Bordero() const;
     orvex::db::TQuery* Titulos() const;
@@ -82,8 +85,8 @@ private:
     void RemoveTitulosSelecionados();
     void Libera();
     void Desfaz();
-    // Atualiza_Total in three steps: what the rows hold, the warnings of the computation (once
-    // per recomputation; a failed one aborts), and the results written back.
+    // Atualiza_Total in three steps: what the rows hold, the warnings of the computation (a
+    // failed one aborts), and the results written back.
     TEntradaCalculo LeCalculo();
     void AvisaCalculo(const TEntradaCalculo& entrada, const TResultadoCalculo& r);
     void AplicaCalculo(const TResultadoCalculo& r);
@@ -94,8 +97,12 @@ private:
     std::optional<orvex::Currency> tarifaCalculada_, jurosCalculado_;
     // Each title's interest as last computed, by key.
     QHash<qint64, double> jurosTitulos_;
-    // The inputs of the computation whose warning was last shown.
-    QString avisoMostrado_;
+    // The computation before this one: its inputs and whether its titles lacked the index.
+    struct TCalculoAnterior {
+        QString Assinatura;
+        bool SemIndice = false;
+    };
+    std::optional<TCalculoAnterior> anterior_;
     bool calculando_ = false;
 };
 

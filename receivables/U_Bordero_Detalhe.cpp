@@ -74,7 +74,8 @@ TF_Bordero_Detalhe::TF_Bordero_Detalhe(TF_Bordero* owner)
     LigaDados();
     MontaGradeTitulos();
     LigaEventos();
-    Acoes = new TAcoesBordero(this);
+    acoes_ = std::make_unique<TAcoesBordero>(this);
+    Acoes = acoes_.get();
     PageControl1->setCurrentWidget(tbsTitulos);
     AjustaTamanho();
 }

@@ -60,7 +60,7 @@ public:
     void Atualiza_Total();
     // The checks before the credit release (their messages shown); false: no release.
     bool validacaoLiberacaoCredito();
-    // The titles tab's and the release button's actions, and the totals.
+    // The titles tab's and the release button's actions, and the totals (owned by the window).
     TAcoesBordero* Acoes = nullptr;
     void AtualizaEstadoCampos();
 
@@ -235,6 +235,9 @@ private:
     std::unique_ptr<Ui::TF_Bordero_Detalhe> ui_;
     // The last focus loss was a dialog or another window taking the focus, not an exit.
     bool saidaDaJanela_ = false;
+    // Last member, so the first to go: the actions watch the window's controls, which go only
+    // when the window's base destroys its children.
+    std::unique_ptr<TAcoesBordero> acoes_;
 };
 
 }  // namespace orvex::receivables

@@ -1,20 +1,18 @@
 #include "receivables/U_RemessaCustodiaBradesco.h"
 
-
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
 #include <map>
 #include <string>
 
 #include "platform/core/abort.h"
 #include "platform/core/arquivo.h"
+#include "platform/core/cp1252.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
-#include "platform/core/cp1252.h"
 #include "suite/Rotinas.h"
 #include "suite/host_custodia.h"
 
@@ -126,6 +124,9 @@ QString Aaaammdd(TCampos& c, const char* campo) {
 }
 
 QDateTime DataEnvio(const TDataSet& cabecalho, const TDataSet& itens) {
+    if (cabecalho.IsEmpty())
+        throw ERemessaCustodia(
+            QStringLiteral("O lote de custódia não foi encontrado. Nenhum arquivo foi gravado."));
     const auto& f = cabecalho.FieldByName(QStringLiteral("DATA_ENVIO"));
     const QDateTime dt = f.IsNull() ? QDateTime() : f.AsDateTime();
     if (!dt.isValid()) SemData("DATA_ENVIO", itens);
@@ -191,7 +192,11 @@ QString Trailer(const QDateTime& envio, TCampos& c) {
            CampoNumerico(c, "TOTAL_LINHAS", 10) + Espacos(60);
 }
 
-QString ErroDoSistema(int erro) { return QString::fromLocal8Bit(std::strerror(erro)); }
+// Why the file was not written, in the user's words. A missing folder is what "no such file"
+// means when a file is being created.
+QString ErroDoSistema(int erro) {
+    return erro == ENOENT ? QStringLiteral("a pasta não existe") : orvex::DescricaoErro(erro);
+}
 
 }  // namespace
 

@@ -203,12 +203,14 @@ TEST_F(Host, ImportsACustodyReturnAndSavesIt) {
     PQclear(r);
     PQfinish(c);
 
-    // The same file again: refused with the system's message, nothing more written.
+    // The same file again: refused with the system's message, nothing more written, and the
+    // host says that the return was not saved.
     s = Roda({"--retorno", "1", "--arquivo", arquivo});
     EXPECT_EQ(s.rc, 1);
     EXPECT_TRUE(
         s.erro.contains("Existem registros que já foram importados anteriormente. Linha: 2"))
         << s.erro.toStdString();
+    EXPECT_TRUE(s.erro.contains("o retorno 1 não foi gravado")) << s.erro.toStdString();
     c = tdb_->connect();
     r = PQexec(c, "SELECT count(*) FROM orvex_fin.custodia_cheque_retorno_item");
     EXPECT_STREQ(PQgetvalue(r, 0, 0), "2");
@@ -277,12 +279,14 @@ TEST_F(Host, RefusesWhatCannotBeWrittenAndLeavesNoFile) {
     struct Caso {
         const char* nome;
         QString arquivo;
-        const char* mensagem;
+        QByteArray mensagem;
     };
     const std::vector<Caso> casos = {
         {"name too long", dir_.filePath("NOME_LONGO_DEMAIS_0510.REM"),
          "O nome do arquivo não pode exceder 21 caracteres"},
-        {"no such folder", dir_.filePath("nao/CUST.REM"), "Não foi possível gravar o arquivo"},
+        {"no such folder", dir_.filePath("nao/CUST.REM"),
+         "Não foi possível gravar o arquivo " + dir_.filePath("nao/CUST.REM").toUtf8() +
+             ": a pasta não existe"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -291,10 +295,15 @@ TEST_F(Host, RefusesWhatCannotBeWrittenAndLeavesNoFile) {
         EXPECT_TRUE(s.erro.contains(QString::fromUtf8(c.mensagem))) << s.erro.toStdString();
         EXPECT_FALSE(QFile::exists(c.arquivo));
     }
+    // A batch that does not exist.
+    Saida s = Roda({"--remessa", "99", "--output", dir_.filePath("CUST.REM")});
+    EXPECT_EQ(s.rc, 1);
+    EXPECT_TRUE(s.erro.contains("Lote de custódia 99 não encontrado.")) << s.erro.toStdString();
+    EXPECT_FALSE(QFile::exists(dir_.filePath("CUST.REM")));
     // An account number longer than its field.
     Sql("UPDATE orvex_fin.conta_corrente SET numero_conta = '12345678901234' "
         "WHERE sequencial_conta_corrente = 1");
-    Saida s = Roda({"--remessa", "1", "--output", dir_.filePath("CUST.REM")});
+    s = Roda({"--remessa", "1", "--output", dir_.filePath("CUST.REM")});
     EXPECT_EQ(s.rc, 1);
     EXPECT_TRUE(s.erro.contains("NUMERO_CONTA")) << s.erro.toStdString();
     EXPECT_FALSE(QFile::exists(dir_.filePath("CUST.REM")));

@@ -173,6 +173,46 @@ TEST_F(Entradas, AnEntryThatIsNotANumberTiesNothing) {
     EXPECT_EQ(Titulos(2), "3,4");
 }
 
+TEST_F(Entradas, ARefusedEntryComesBackSelectedSoTheNextTypingReplacesIt) {
+    struct Caso {
+        const char* nome;
+        int opcao;
+        const char* texto;
+        bool botao;  // "&Adiciona" clicked instead of Insert typed in the entry
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {"a title number that names no title", 0, "99999-9", false, kTituloInexistente},
+        {"the same, by the button", 0, "99999-9", true, kTituloInexistente},
+        {"a remittance that does not exist", 1, "999", false, kRemessaInexistente},
+        {"a remittance that is not a number", 1, "2a", true,
+         QStringLiteral("'2a' não é um valor inteiro válido")},
+        {"an instruction without free titles", 2, "2", false, kInstrucaoSemTitulos},
+    };
+    Altera(2, [&](TF_Bordero_Detalhe& d) {
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(c.nome);
+            Opcao(d, c.opcao);
+            QLineEdit* e = c.opcao == 0   ? d.edtTitulo
+                           : c.opcao == 1 ? d.edtRemessa
+                                          : d.edtInstrucao;
+            Digita(e, QString::fromLatin1(c.texto));
+            if (c.botao)
+                QTest::mouseClick(d.b_adiciona, Qt::LeftButton);
+            else
+                QTest::keyClick(e, Qt::Key_Insert);
+            EXPECT_EQ(Mensagens(), c.mensagem.toStdString());
+            EXPECT_TRUE(e->hasFocus());
+            EXPECT_EQ(e->selectedText(), QString::fromLatin1(c.texto));
+            QTest::keyClicks(e, "3");
+            EXPECT_EQ(e->text(), "3");
+            e->clear();
+        }
+    });
+    EXPECT_EQ(Mensagens(), "");
+    EXPECT_EQ(Titulos(2), "3,4");
+}
+
 TEST_F(Entradas, TheGridsPopupMenuAddsWithInsertAndRemovesWithCtrlDelete) {
     const std::string borderos = "SELECT count(*) FROM orvex_fin.bordero";
     const std::string quantos = Um(borderos);

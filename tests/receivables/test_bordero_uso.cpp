@@ -159,6 +159,26 @@ TEST_F(Uso, TheFormulaWarningComesOncePerRecomputationAndNotAfterItWasFixed) {
     EXPECT_EQ(Mensagens(), "");
 }
 
+TEST_F(Uso, TheFormulaWarningComesBackWithTheTitlesThatNeedIt) {
+    Raw("UPDATE orvex_fin.rotina_calculo SET formula_valida = 'N' WHERE id_rotina_calculo = 1");
+    Altera(1, [&](TF_Bordero_Detalhe& d) {
+        EXPECT_EQ(Mensagens(), kFormulaComErros);
+        // Without titles there is no interest to compute, and nothing to warn of.
+        d.PageControl1->setCurrentWidget(d.tbsTitulos);
+        QTest::mouseClick(d.b_SelecionarTodos, Qt::LeftButton);
+        QTest::mouseClick(d.b_exclui, Qt::LeftButton);
+        EXPECT_EQ(Mensagens(), "");
+        EXPECT_EQ(Titulos(1), "-");
+        // The same titles back: their interest cannot be computed again, and the user is told.
+        Digita(d.edtRemessa, "1");
+        QTest::keyClick(d.edtRemessa, Qt::Key_Insert);
+        EXPECT_EQ(Mensagens(), kFormulaComErros);
+        EXPECT_EQ(Titulos(1), "1,2");
+        dlg_.QueueAnswer(orvex::ui::mrNo);
+    });
+    Mensagens();
+}
+
 TEST_F(Uso, TheMissingIndexIsWarnedOnceForEachNewDate) {
     Altera(1, [&](TF_Bordero_Detalhe& d) {
         Digita(d.DBDateEdit1, "05072024");
@@ -174,9 +194,45 @@ TEST_F(Uso, TheMissingIndexIsWarnedOnceForEachNewDate) {
         Digita(d.DBDateEdit1, "08/07/2024");
         Tabs(&d, 1);
         EXPECT_EQ(Mensagens(), "É Necessário informar a movimentação do indice na data (08/07/2024)");
+
+        // A date with an index, then the one without again: the interest it loses is warned
+        // about again, not zeroed in silence.
+        Foca(d.DBDateEdit1);
+        Digita(d.DBDateEdit1, "04062024");
+        Tabs(&d, 1);
+        EXPECT_EQ(Mensagens(), "");
+        const double junho = Campo("VALOR_JUROS").AsFloat();
+        EXPECT_GT(junho, 0);
+        EXPECT_FALSE(Coluna(d, "VALOR_JUROS").contains("0,00"));
+        Foca(d.DBDateEdit1);
+        Digita(d.DBDateEdit1, "08072024");
+        Tabs(&d, 1);
+        EXPECT_EQ(Mensagens(),
+                  "É Necessário informar a movimentação do indice na data (08/07/2024)");
+        EXPECT_EQ(Coluna(d, "VALOR_JUROS"), (QStringList{"0,00", "0,00"}));
         dlg_.QueueAnswer(orvex::ui::mrNo);
     });
     EXPECT_EQ(Mensagens(), kPergunta);
+}
+
+TEST_F(Uso, TheFirstTitlesOfADateWithoutIndexAreWarnedAbout) {
+    // Bordereau 1 without its titles, on a date that has lost its index value: the opening
+    // computes no interest and warns of nothing; tying titles that cannot earn interest does.
+    Raw("UPDATE orvex_fin.titulo_receber SET sequencial_bordero = NULL "
+        "WHERE sequencial_bordero = 1");
+    Raw("DELETE FROM orvex_fin.movimento_indice WHERE data = '2024-06-03'");
+    Altera(1, [&](TF_Bordero_Detalhe& d) {
+        EXPECT_EQ(Mensagens(), "");
+        d.PageControl1->setCurrentWidget(d.tbsTitulos);
+        ASSERT_TRUE(d.edtRemessa->isVisible());
+        Digita(d.edtRemessa, "1");
+        QTest::keyClick(d.edtRemessa, Qt::Key_Insert);
+        EXPECT_EQ(Mensagens(),
+                  "É Necessário informar a movimentação do indice na data (03/06/2024)");
+        EXPECT_EQ(Coluna(d, "VALOR_JUROS"), (QStringList{"0,00", "0,00"}));
+    });
+    EXPECT_EQ(Mensagens(), "");
+    EXPECT_EQ(Titulos(1), "1,2");
 }
 
 // Records what the titles grid showed when each dialog came up.
@@ -199,7 +255,7 @@ private:
     std::function<QStringList()> grade_;
 };
 
-TEST_F(Uso, TheTitlesGridShowsTheInterestAfterARefusalAndBehindTheInformation) {
+TEST_F(Uso, TheTitlesGridKeepsItsInterestAndTheInformationComesBeforeTheTotals) {
     Altera(1, [&](TF_Bordero_Detalhe& d) {
         d.PageControl1->setCurrentWidget(d.tbsTitulos);
         const QStringList juros = Coluna(d, "VALOR_JUROS");
@@ -215,19 +271,35 @@ TEST_F(Uso, TheTitlesGridShowsTheInterestAfterARefusalAndBehindTheInformation) {
         EXPECT_EQ(olheiro.vistos, QStringList{juros.join(' ')});
         EXPECT_EQ(Coluna(d, "VALOR_JUROS"), juros);
 
-        // Remittance 2: titles 5 and 6 go in, the PIX one stays out; the information comes
-        // with every title's interest in the grid.
+        // Remittance 2: titles 5 and 6 go in, the PIX one stays out. The information comes as
+        // soon as they are in, before the totals: the titles there before keep their interest
+        // meanwhile, and every title has its own once the totals are done.
         olheiro.vistos.clear();
         Digita(d.edtRemessa, "2");
         d.b_adiciona->click();
         EXPECT_EQ(Mensagens(), kRemessaPix.toStdString());
         ASSERT_EQ(olheiro.vistos.size(), 1);
-        const QStringList vistos = olheiro.vistos[0].split(' ');
-        EXPECT_EQ(vistos.size(), 4);
-        EXPECT_FALSE(vistos.contains("0,00")) << olheiro.vistos[0].toStdString();
-        EXPECT_EQ(vistos, Coluna(d, "VALOR_JUROS"));
+        EXPECT_EQ(olheiro.vistos[0], (QStringList{"141,08", "146,43", "0,00", "0,00"}).join(' '));
+        const QStringList depois = Coluna(d, "VALOR_JUROS");
+        EXPECT_EQ(depois.size(), 4);
+        EXPECT_FALSE(depois.contains("0,00")) << depois.join(' ').toStdString();
     });
     EXPECT_EQ(Mensagens(), "");
+}
+
+TEST_F(Uso, TheInformationOnPixTitlesIsShownAlsoWhenTheTotalsFail) {
+    Raw("UPDATE orvex_fin.rotina_calculo SET formula_valida = 'N' WHERE id_rotina_calculo = 1");
+    Altera(1, [&](TF_Bordero_Detalhe& d) {
+        EXPECT_EQ(Mensagens(), kFormulaComErros);
+        d.PageControl1->setCurrentWidget(d.tbsTitulos);
+        Digita(d.edtRemessa, "2");
+        QTest::keyClick(d.edtRemessa, Qt::Key_Insert);
+        // The titles are in; the user hears of the PIX one left out, then of the formula.
+        EXPECT_EQ(Mensagens(), T({kRemessaPix, QString::fromUtf8(kFormulaComErros)}));
+        dlg_.QueueAnswer(orvex::ui::mrNo);
+    });
+    Mensagens();
+    EXPECT_EQ(Titulos(1), "1,2,5,6");
 }
 
 TEST_F(Uso, ATypedRemittanceOrInstructionThatBringsNoTitleSaysSo) {

@@ -313,20 +313,47 @@ TEST_F(Remessa, WritesCodePage1252AndRefusesWhatItCannotHold) {
 
 TEST_F(Remessa, AnUnwritablePathGivesAClearErrorAndLeavesNothing) {
     Abre(TresCheques());
-    for (const QString& caminho : {dir_.filePath("nao_existe/CUST.REM"), dir_.path() + "/PASTA"}) {
-        if (caminho.endsWith("PASTA")) {
-            ASSERT_TRUE(QDir(dir_.path()).mkdir("PASTA"));
-        }
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("PASTA"));
+    {
+        QFile f(dir_.filePath("ARQUIVO"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    struct Caso {
+        QString caminho;
+        QString motivo;  // in the user's words, never the system's English
+    };
+    const Caso casos[] = {
+        {dir_.filePath("nao_existe/CUST.REM"), "a pasta não existe"},
+        {dir_.filePath("PASTA"), "é uma pasta, não um arquivo"},
+        {dir_.filePath("ARQUIVO/CUST.REM"), "uma parte do caminho não é uma pasta"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caminho.toStdString());
         try {
-            Gera(caminho);
-            ADD_FAILURE() << "accepted " << caminho.toStdString();
+            Gera(c.caminho);
+            ADD_FAILURE() << "accepted";
         } catch (const ERemessaCustodia& e) {
-            EXPECT_TRUE(e.Message().startsWith("Não foi possível gravar o arquivo " + caminho))
-                << e.Message().toStdString();
+            EXPECT_EQ(e.Message(),
+                      "Não foi possível gravar o arquivo " + c.caminho + ": " + c.motivo);
         }
     }
-    EXPECT_TRUE(Arquivos().isEmpty());
+    EXPECT_EQ(Arquivos(), QStringList{"ARQUIVO"});
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"PASTA"});
+}
+
+TEST_F(Remessa, ABatchThatIsNotThereIsSaidSo) {
+    Abre(TresCheques());
+    cab_->Close();
+    cab_->SetSQLText("SELECT CAST(NULL AS timestamp) DATA_ENVIO WHERE false");
+    cab_->Open();
+    try {
+        Gera(Caminho());
+        FAIL() << "accepted";
+    } catch (const ERemessaCustodia& e) {
+        EXPECT_EQ(e.Message(),
+                  "O lote de custódia não foi encontrado. Nenhum arquivo foi gravado.");
+    }
+    EXPECT_TRUE(Arquivos().isEmpty());
 }
 
 }  // namespace

@@ -132,7 +132,9 @@ TEST_F(Retorno, AppendsOneRowPerChequeByItemNumberOrMagneticTextAndTheSaveCommit
     EXPECT_EQ(RawValue("SELECT count(*) FROM orvex_fin.custodia_cheque_retorno_item"), "2");
     EXPECT_EQ(Comitado("SELECT count(*) FROM orvex_fin.custodia_cheque_retorno_item"), "0");
 
+    EXPECT_FALSE(form_->Gravado());
     form_->Salva();
+    EXPECT_TRUE(form_->Gravado());
     EXPECT_FALSE(itens->UpdatesPending());
     EXPECT_FALSE(banco_->InTransaction());
     EXPECT_EQ(
@@ -149,6 +151,7 @@ TEST_F(Retorno, AppendsOneRowPerChequeByItemNumberOrMagneticTextAndTheSaveCommit
               "Não foi possível importar os dados do arquivo selecionado! Existem registros que já "
               "foram importados anteriormente. Linha: 2");
     EXPECT_EQ(dlg_.messages[0].type, TMsgDlgType::mtError);
+    EXPECT_FALSE(form_->Gravado());
     EXPECT_EQ(ItensNoCache(), (QStringList{"1", "2"}));
 }
 
@@ -371,16 +374,26 @@ TEST_F(Retorno, AFifoOrADeviceIsRefusedWithoutReading) {
     EXPECT_TRUE(ItensNoCache().isEmpty());
 }
 
-TEST_F(Retorno, LeavingWithoutSavingUndoesTheImport) {
-    ASSERT_TRUE(Importa(Arquivo({Cabecalho(), PorItem("0000000000002")})));
-    dlg_.QueueAnswer(orvex::ui::mrNo);
-    form_->show();
-    form_->close();
-    ASSERT_EQ(dlg_.messages.size(), 1u);
-    EXPECT_EQ(dlg_.messages[0].text, "Dados alterados. Deseja gravar o registro?");
-    EXPECT_FALSE(banco_->InTransaction());
-    EXPECT_EQ(RawValue("SELECT count(*) FROM orvex_fin.custodia_cheque_retorno_item"), "0");
-    EXPECT_TRUE(ItensNoCache().isEmpty());
+TEST_F(Retorno, LeavingAsksAndOnlyYesSavesTheImport) {
+    struct Caso {
+        int resposta;
+        const char* itens;  // committed afterwards
+        bool gravado;
+    };
+    for (const Caso& c : {Caso{orvex::ui::mrNo, "0", false}, Caso{orvex::ui::mrYes, "1", true}}) {
+        SCOPED_TRACE(c.resposta);
+        dlg_.messages.clear();
+        ASSERT_TRUE(Importa(Arquivo({Cabecalho(), PorItem("0000000000002")})));
+        dlg_.QueueAnswer(c.resposta);
+        form_->show();
+        form_->close();
+        ASSERT_EQ(dlg_.messages.size(), 1u);
+        EXPECT_EQ(dlg_.messages[0].text, "Dados alterados. Deseja gravar o registro?");
+        EXPECT_FALSE(banco_->InTransaction());
+        EXPECT_EQ(Comitado("SELECT count(*) FROM orvex_fin.custodia_cheque_retorno_item"), c.itens);
+        EXPECT_EQ(form_->Gravado(), c.gravado);
+        EXPECT_EQ(ItensNoCache().size(), c.gravado ? 1 : 0);
+    }
 }
 
 TEST(RemoveZeros, LeadingZerosOnly) {
