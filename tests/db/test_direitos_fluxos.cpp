@@ -207,7 +207,7 @@ TEST_F(HostComoLogin, TheCustodyFilesAreWrittenAndReadForThePermittedCompanyOnly
 
     s = Roda(um_->conninfo(), {"--retorno", "1", "--arquivo", retorno});
     ASSERT_EQ(s.rc, 0) << s.erro.toStdString();
-    EXPECT_EQ(Valor("SELECT string_agg(id_custodia_cheque_item::text, ',' ORDER BY 1) "
+    EXPECT_EQ(Valor("SELECT string_agg(id_custodia_cheque_item::text, ',' ORDER BY id_custodia_cheque_item) "
                     "FROM orvex_fin.custodia_cheque_retorno_item"),
               "1,2");
     EXPECT_EQ(QString::fromStdString(
