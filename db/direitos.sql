@@ -128,13 +128,14 @@ CREATE POLICY empresa ON orvex_fin.custodia_cheque_retorno_item
 
 -- Leakproof comparisons let the planner estimate a caller's condition from the statistics of
 -- the whole table, other companies' rows included, and EXPLAIN shows the estimate. The amounts
--- of the tables under row security keep no statistics, so an estimate on an amount tells
--- nothing of another company's values; nothing the windows run filters on an amount.
+-- of the tables under row security keep no statistics (any gathered before are dropped), so an
+-- estimate on an amount tells nothing of another company's values; nothing the windows run
+-- filters on an amount.
 DO $$
 DECLARE
     r record;
 BEGIN
-    FOR r IN SELECT c.oid::regclass AS tabela, a.attname
+    FOR r IN SELECT c.oid::regclass AS tabela, a.attname, a.attnum
                FROM pg_class c
                JOIN pg_namespace n ON n.oid = c.relnamespace
                JOIN pg_attribute a ON a.attrelid = c.oid
@@ -144,6 +145,7 @@ BEGIN
                 AND ((a.atttypmod - 4) & 65535) = 2
     LOOP
         EXECUTE format('ALTER TABLE %s ALTER COLUMN %I SET STATISTICS 0', r.tabela, r.attname);
+        DELETE FROM pg_statistic s WHERE s.starelid = r.tabela AND s.staattnum = r.attnum;
     END LOOP;
 END
 $$;

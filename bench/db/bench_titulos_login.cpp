@@ -70,9 +70,10 @@ struct TServidor {
             "'A' FROM generate_series(1, 20000) g");
         tdb->execute("ANALYZE");
         login = std::make_unique<ScopedTestLogin>(*tdb, "bench", std::vector<int>{1});
-        tdb->execute("INSERT INTO orvex.permissao_programa (usuario, programa, no_insert, "
-                     "no_update, no_delete) VALUES ('" + login->name() + "', '*', 0, 0, 1), ('" +
-                     login->name() + "', 'TF_BORDERO', 0, 0, 0)");
+        tdb->execute(
+            "INSERT INTO orvex.permissao_programa (usuario, programa, no_insert, "
+            "no_update, no_delete) VALUES ('" +
+            login->name() + "', '*', 0, 0, 1), ('" + login->name() + "', 'TF_BORDERO', 0, 0, 0)");
         dono = std::make_unique<TSessao>(tdb->connect(), false);
         usuario = std::make_unique<TSessao>(login->connect(), true);
     }

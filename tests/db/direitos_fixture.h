@@ -48,20 +48,24 @@ protected:
         leitura_ = std::make_unique<ScopedTestLogin>(*db_, "leitura", std::vector<int>{1});
         semAlterar_ = std::make_unique<ScopedTestLogin>(*db_, "sem_alterar", std::vector<int>{1});
         dois_ = std::make_unique<ScopedTestLogin>(*db_, "dois", std::vector<int>{2});
-        Admin("INSERT INTO orvex.permissao_programa (usuario, programa, no_insert, no_update, "
-              "no_delete) VALUES ('" + um_->name() + "', '*', 0, 0, 0), ('" +
-              leitura_->name() + "', '*', 1, 1, 1), ('" + semAlterar_->name() +
-              "', '*', 0, 0, 0), ('" + semAlterar_->name() + "', 'TF_BORDERO', 0, 1, 0), ('" +
-              dois_->name() + "', '*', 0, 0, 0)");
-        Admin("UPDATE orvex_fin.bordero SET codigo_banco_movimento = 237, "
-              "conta_corrente_movimento = 1, codigo_historico = 100, "
-              "data_liberacao_movimento = '2024-06-04' WHERE sequencial_bordero = 1");
-        Admin("UPDATE orvex_fin.bordero SET codigo_banco_movimento = 237, "
-              "conta_corrente_movimento = 4, codigo_historico = 100, "
-              "data_liberacao_movimento = '2024-06-05' WHERE sequencial_bordero = 4");
-        Admin("UPDATE orvex_fin.bordero SET sequencial_movimento_bancario = NULL, "
-              "usuario_liberacao = NULL, data_liberacao_usuario = NULL "
-              "WHERE sequencial_bordero = 6");
+        Admin(
+            "INSERT INTO orvex.permissao_programa (usuario, programa, no_insert, no_update, "
+            "no_delete) VALUES ('" +
+            um_->name() + "', '*', 0, 0, 0), ('" + leitura_->name() + "', '*', 1, 1, 1), ('" +
+            semAlterar_->name() + "', '*', 0, 0, 0), ('" + semAlterar_->name() +
+            "', 'TF_BORDERO', 0, 1, 0), ('" + dois_->name() + "', '*', 0, 0, 0)");
+        Admin(
+            "UPDATE orvex_fin.bordero SET codigo_banco_movimento = 237, "
+            "conta_corrente_movimento = 1, codigo_historico = 100, "
+            "data_liberacao_movimento = '2024-06-04' WHERE sequencial_bordero = 1");
+        Admin(
+            "UPDATE orvex_fin.bordero SET codigo_banco_movimento = 237, "
+            "conta_corrente_movimento = 4, codigo_historico = 100, "
+            "data_liberacao_movimento = '2024-06-05' WHERE sequencial_bordero = 4");
+        Admin(
+            "UPDATE orvex_fin.bordero SET sequencial_movimento_bancario = NULL, "
+            "usuario_liberacao = NULL, data_liberacao_usuario = NULL "
+            "WHERE sequencial_bordero = 6");
         Admin("DELETE FROM orvex_fin.movimento_bancario");
         admin_ = std::make_unique<Sessao>(db_->connect());
     }

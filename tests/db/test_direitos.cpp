@@ -74,9 +74,10 @@ TEST_F(Direitos, TheReleaseTakesItsValuesFromTheStoredBordereauNotFromItsArgumen
     // movement is the stored row's.
     for (const char* valor : {"99999999.99", "'NaN'", "-1", "NULL"}) {
         SCOPED_TRACE(valor);
-        const std::string chave = um->Valor("SELECT pkg_bordero.gera_movimento_bancario(1, 1, 3, "
-                                            "101, 2, 2, NULL, DATE '1900-01-01', " +
-                                            std::string(valor) + ")");
+        const std::string chave = um->Valor(
+            "SELECT pkg_bordero.gera_movimento_bancario(1, 1, 3, "
+            "101, 2, 2, NULL, DATE '1900-01-01', " +
+            std::string(valor) + ")");
         EXPECT_EQ(admin_->Valor("SELECT concat_ws('|', codigo_empresa, "
                                 "sequencial_conta_corrente, codigo_historico, data, valor, "
                                 "documento, codigo_conta_contabil, codigo_objeto_custo) "
@@ -113,13 +114,13 @@ TEST_F(Direitos, AStoredRowThatCannotBeReleasedIsRefusedAndNothingIsWritten) {
         {"net value negative", "UPDATE orvex_fin.bordero SET valor_liquido = -0.01" + b1,
          kSemValor},
         {"net value null", "UPDATE orvex_fin.bordero SET valor_liquido = NULL" + b1, kSemValor},
-        {"a net value above the gross",
-         "UPDATE orvex_fin.bordero SET valor_liquido = 8700.01" + b1,
+        {"a net value above the gross", "UPDATE orvex_fin.bordero SET valor_liquido = 8700.01" + b1,
          "O Valor Líquido (8.700,01) não pode ser maior que o Valor Bruto (8.700,00) do borderô! "
          "Por Favor Verifique."},
         {"a net value of 99,999,999.99 dated 2099",
          "UPDATE orvex_fin.bordero SET valor_liquido = 99999999.99, data = '2099-01-01', "
-         "data_liberacao_movimento = '2099-01-02'" + b1,
+         "data_liberacao_movimento = '2099-01-02'" +
+             b1,
          "O Valor Líquido (99.999.999,99) não pode ser maior que o Valor Bruto (8.700,00) do "
          "borderô! Por Favor Verifique."},
         {"a gross value its titles do not give",
@@ -129,7 +130,8 @@ TEST_F(Direitos, AStoredRowThatCannotBeReleasedIsRefusedAndNothingIsWritten) {
         {"a gross value without its titles",
          "UPDATE orvex_fin.titulo_receber SET sequencial_bordero = NULL "
          "WHERE sequencial_bordero = 1; UPDATE orvex_fin.bordero SET valor_bruto = 1234567.89, "
-         "valor_liquido = 1234567.89" + b1,
+         "valor_liquido = 1234567.89" +
+             b1,
          "O borderô 1 não tem títulos! Por Favor Verifique."},
         {"a title more than the gross value counts",
          "UPDATE orvex_fin.titulo_receber SET sequencial_bordero = 1 "
@@ -138,8 +140,7 @@ TEST_F(Direitos, AStoredRowThatCannotBeReleasedIsRefusedAndNothingIsWritten) {
          "(10.590,50)! Por Favor Verifique."},
         {"no release bank", "UPDATE orvex_fin.bordero SET codigo_banco_movimento = NULL" + b1,
          "O Banco (Liberação de Crédito) precisa ser informada! Por Favor Verifique."},
-        {"no release account",
-         "UPDATE orvex_fin.bordero SET conta_corrente_movimento = NULL" + b1,
+        {"no release account", "UPDATE orvex_fin.bordero SET conta_corrente_movimento = NULL" + b1,
          "A conta corrente (Liberação de Crédito) precisa ser informada! Por Favor Verifique."},
         {"an account of another bank",
          "UPDATE orvex_fin.bordero SET conta_corrente_movimento = 2" + b1, kContaNaoPertence},
@@ -149,8 +150,7 @@ TEST_F(Direitos, AStoredRowThatCannotBeReleasedIsRefusedAndNothingIsWritten) {
          "UPDATE orvex_fin.bordero SET codigo_historico = 101" + b1,
          "O Histórico Bancário não pode estar marcado que gera movimento bancário! Por Favor "
          "Verifique."},
-        {"no release date",
-         "UPDATE orvex_fin.bordero SET data_liberacao_movimento = NULL" + b1,
+        {"no release date", "UPDATE orvex_fin.bordero SET data_liberacao_movimento = NULL" + b1,
          "A Data da Liberação precisa ser informada! Por Favor Verifique."},
         {"a release date before the bordereau's",
          "UPDATE orvex_fin.bordero SET data_liberacao_movimento = '1900-01-01'" + b1,
@@ -179,16 +179,18 @@ TEST_F(Direitos, AStoredRowThatCannotBeReleasedIsRefusedAndNothingIsWritten) {
     EXPECT_EQ(admin_->Valor("SELECT count(*) FROM orvex_fin.movimento_bancario"), "0");
     // No movement holds anything but a number, not even one the owner writes.
     EXPECT_EQ(admin_->Erro("INSERT INTO orvex_fin.movimento_bancario (codigo_empresa, "
-                       "sequencial_conta_corrente, data, valor) VALUES (1, 1, current_date, "
-                       "'NaN')"),
+                           "sequencial_conta_corrente, data, valor) VALUES (1, 1, current_date, "
+                           "'NaN')"),
               "new row for relation \"movimento_bancario\" violates check constraint "
               "\"movimento_bancario_valor_check\"");
 }
 
 TEST_F(Direitos, TheReleaseAsksForTheBordereauProgramsRightWhateverProgramTheSessionSet) {
     // Every right in other programs, none to change bordereaux.
-    Admin("INSERT INTO orvex.permissao_programa (usuario, programa, no_insert, no_update, "
-          "no_delete) VALUES ('" + um_->name() + "', 'TF_BORDERO', 0, 1, 0)");
+    Admin(
+        "INSERT INTO orvex.permissao_programa (usuario, programa, no_insert, no_update, "
+        "no_delete) VALUES ('" +
+        um_->name() + "', 'TF_BORDERO', 0, 1, 0)");
     auto um = Entra(*um_, 1);
     um->Valor("CALL pkg_orvex.set_programa('TF_OUTRO')");
     EXPECT_EQ(um->Valor("SELECT pkg_orvex.get_no_update()"), "0");
@@ -280,9 +282,9 @@ TEST_F(Direitos, OnlyTheReleaseAndItsUndoChangeABordereausRelease) {
     const std::string liberado6 =
         "O crédito do borderô 6 foi liberado: nenhum título entra ou sai dele até que a "
         "liberação seja desfeita.";
-    const std::string semDireito =
-        "Usuário " + semAlterar_->name() + " sem permissão para alterar registros do programa "
-        "TF_BORDERO.";
+    const std::string semDireito = "Usuário " + semAlterar_->name() +
+                                   " sem permissão para alterar registros do programa "
+                                   "TF_BORDERO.";
     const std::string antes = Tudo();
     struct Caso {
         const char* nome;
@@ -375,8 +377,9 @@ TEST_F(Direitos, AReleaseAndATieRunningTogetherNeverReleaseOtherTitlesThanTheBor
     // The release first: the untie waits for it, then refuses.
     um->Valor("BEGIN");
     um->Valor(Libera(1, 1, 1, "2024-06-04", "0"));
-    outra->Envia("UPDATE orvex_fin.titulo_receber SET sequencial_bordero = NULL "
-                 "WHERE sequencial_titulo_receber = 2");
+    outra->Envia(
+        "UPDATE orvex_fin.titulo_receber SET sequencial_bordero = NULL "
+        "WHERE sequencial_titulo_receber = 2");
     ASSERT_TRUE(esperaLock(*outra));
     um->Valor("COMMIT");
     EXPECT_EQ(outra->Recebe(),
@@ -390,8 +393,9 @@ TEST_F(Direitos, AReleaseAndATieRunningTogetherNeverReleaseOtherTitlesThanTheBor
 
     // The untie first: the release waits for it, then finds a gross its titles no longer give.
     outra->Valor("BEGIN");
-    outra->Valor("UPDATE orvex_fin.titulo_receber SET sequencial_bordero = NULL "
-                 "WHERE sequencial_titulo_receber = 2");
+    outra->Valor(
+        "UPDATE orvex_fin.titulo_receber SET sequencial_bordero = NULL "
+        "WHERE sequencial_titulo_receber = 2");
     um->Envia(Libera(1, 1, 1, "2024-06-04", "0"));
     ASSERT_TRUE(esperaLock(*um));
     outra->Valor("COMMIT");
@@ -433,27 +437,35 @@ const Tabela kTabelas[] = {
 TEST_F(Direitos, PlainSqlSeesAndChangesOnlyThePermittedCompanysRows) {
     // Company 2 gets a movement, a cheque in custody and its return, so that every table
     // has rows of both companies.
-    Admin("INSERT INTO orvex_fin.movimento_bancario (codigo_empresa, sequencial_conta_corrente, "
-          "data, valor) VALUES (1, 1, '2024-06-01', 10), (2, 4, '2024-06-01', 20)");
-    Admin("INSERT INTO orvex_fin.cheque_pre (codigo_empresa, nome_emitente, "
-          "tipo_pessoa_emitente, cgc_emitente, codigo_barra, valor, data, vencimento) VALUES "
-          "(2, 'Ana', 'F', '12345678909', '237123410180001015700001234568', 75, '2024-05-01', "
-          "'2024-07-01')");
-    Admin("INSERT INTO orvex_fin.custodia_cheque (codigo_empresa, sequencial_conta_corrente) "
-          "VALUES (2, 3)");
-    Admin("INSERT INTO orvex_fin.custodia_cheque_item (id_custodia_cheque, "
-          "sequencial_cheque_pre) SELECT max(id_custodia_cheque), max(sequencial_cheque_pre) "
-          "FROM orvex_fin.custodia_cheque, orvex_fin.cheque_pre");
-    Admin("INSERT INTO orvex_fin.custodia_cheque_retorno (codigo_empresa, "
-          "sequencial_conta_corrente, codigo_agencia, numero_conta) VALUES (2, 3, 1234, 55555)");
-    Admin("INSERT INTO orvex_fin.custodia_cheque_retorno_item (id_custodia_cheque_retorno, "
-          "id_custodia_cheque_item) SELECT max(id_custodia_cheque_retorno), "
-          "max(id_custodia_cheque_item) FROM orvex_fin.custodia_cheque_retorno, "
-          "orvex_fin.custodia_cheque_item");
-    Admin("INSERT INTO orvex_fin.custodia_cheque_retorno_item (id_custodia_cheque_retorno, "
-          "id_custodia_cheque_item) VALUES (1, 1)");
-    Admin("INSERT INTO orvex_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, conta, "
-          "descricao) VALUES (20, 2, '1.1.01', 'Disponível')");
+    Admin(
+        "INSERT INTO orvex_fin.movimento_bancario (codigo_empresa, sequencial_conta_corrente, "
+        "data, valor) VALUES (1, 1, '2024-06-01', 10), (2, 4, '2024-06-01', 20)");
+    Admin(
+        "INSERT INTO orvex_fin.cheque_pre (codigo_empresa, nome_emitente, "
+        "tipo_pessoa_emitente, cgc_emitente, codigo_barra, valor, data, vencimento) VALUES "
+        "(2, 'Ana', 'F', '12345678909', '237123410180001015700001234568', 75, '2024-05-01', "
+        "'2024-07-01')");
+    Admin(
+        "INSERT INTO orvex_fin.custodia_cheque (codigo_empresa, sequencial_conta_corrente) "
+        "VALUES (2, 3)");
+    Admin(
+        "INSERT INTO orvex_fin.custodia_cheque_item (id_custodia_cheque, "
+        "sequencial_cheque_pre) SELECT max(id_custodia_cheque), max(sequencial_cheque_pre) "
+        "FROM orvex_fin.custodia_cheque, orvex_fin.cheque_pre");
+    Admin(
+        "INSERT INTO orvex_fin.custodia_cheque_retorno (codigo_empresa, "
+        "sequencial_conta_corrente, codigo_agencia, numero_conta) VALUES (2, 3, 1234, 55555)");
+    Admin(
+        "INSERT INTO orvex_fin.custodia_cheque_retorno_item (id_custodia_cheque_retorno, "
+        "id_custodia_cheque_item) SELECT max(id_custodia_cheque_retorno), "
+        "max(id_custodia_cheque_item) FROM orvex_fin.custodia_cheque_retorno, "
+        "orvex_fin.custodia_cheque_item");
+    Admin(
+        "INSERT INTO orvex_fin.custodia_cheque_retorno_item (id_custodia_cheque_retorno, "
+        "id_custodia_cheque_item) VALUES (1, 1)");
+    Admin(
+        "INSERT INTO orvex_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, conta, "
+        "descricao) VALUES (20, 2, '1.1.01', 'Disponível')");
 
     auto um = Entra(*um_, 1);
     auto dois = Entra(*dois_, 2);
@@ -471,7 +483,8 @@ TEST_F(Direitos, PlainSqlSeesAndChangesOnlyThePermittedCompanysRows) {
 
     // Changes to the other company's rows change nothing.
     const std::string antes = admin_->Valor(
-        "SELECT string_agg(concat_ws('|', sequencial_bordero, valor_liquido), ',' ORDER BY sequencial_bordero) "
+        "SELECT string_agg(concat_ws('|', sequencial_bordero, valor_liquido), ',' ORDER BY "
+        "sequencial_bordero) "
         "FROM orvex_fin.bordero");
     EXPECT_EQ(um->Valor("UPDATE orvex_fin.bordero SET valor_liquido = 1 WHERE codigo_empresa = 2"),
               "0");
@@ -494,9 +507,10 @@ TEST_F(Direitos, PlainSqlSeesAndChangesOnlyThePermittedCompanysRows) {
     EXPECT_EQ(admin_->Valor("SELECT count(*) FROM orvex_fin.custodia_cheque_retorno_item "
                             "WHERE id_custodia_cheque_item = 1"),
               "1");
-    EXPECT_EQ(admin_->Valor("SELECT string_agg(concat_ws('|', sequencial_bordero, "
-                            "valor_liquido), ',' ORDER BY sequencial_bordero) FROM orvex_fin.bordero"),
-              antes);
+    EXPECT_EQ(
+        admin_->Valor("SELECT string_agg(concat_ws('|', sequencial_bordero, "
+                      "valor_liquido), ',' ORDER BY sequencial_bordero) FROM orvex_fin.bordero"),
+        antes);
     EXPECT_EQ(admin_->Valor("SELECT count(*) FROM orvex_fin.titulo_receber "
                             "WHERE sequencial_bordero = 4"),
               "2");
@@ -522,10 +536,10 @@ TEST_F(Direitos, PlainSqlSeesAndChangesOnlyThePermittedCompanysRows) {
               kPolitica + "\"custodia_cheque_retorno\"");
 
     // The master tables without a company read in full.
-    for (const char* mestre : {"orvex_fin.banco", "orvex_fin.agencia",
-                               "orvex_fin.historico_bancario", "orvex_fin.indice",
-                               "orvex_fin.movimento_indice", "orvex_fin.produto_financeiro",
-                               "orvex_fis.empresa"}) {
+    for (const char* mestre :
+         {"orvex_fin.banco", "orvex_fin.agencia", "orvex_fin.historico_bancario",
+          "orvex_fin.indice", "orvex_fin.movimento_indice", "orvex_fin.produto_financeiro",
+          "orvex_fis.empresa"}) {
         SCOPED_TRACE(mestre);
         EXPECT_EQ(um->Valor(std::string("SELECT count(*) FROM ") + mestre),
                   admin_->Valor(std::string("SELECT count(*) FROM ") + mestre));
@@ -536,8 +550,9 @@ TEST_F(Direitos, ABranchReadsItsHeadCompanysAccountsButWritesOnlyItsOwn) {
     // Company 3 is a branch of company 1.
     ScopedTestLogin tres(*db_, "tres", {3});
     auto s = Entra(tres, 3);
-    EXPECT_EQ(s->Valor("SELECT string_agg(conta, ',' ORDER BY conta) FROM orvex_fis.conta_contabil"),
-              "1.1.01,1.1.01.02,3.2.01.05");
+    EXPECT_EQ(
+        s->Valor("SELECT string_agg(conta, ',' ORDER BY conta) FROM orvex_fis.conta_contabil"),
+        "1.1.01,1.1.01.02,3.2.01.05");
     EXPECT_EQ(s->Erro("UPDATE orvex_fis.conta_contabil SET descricao = 'x'"),
               std::string(kPermissao) + "conta_contabil");
     EXPECT_EQ(s->Valor("SELECT count(*) FROM orvex_fin.bordero"), "0");
@@ -612,20 +627,23 @@ TEST_F(Direitos, NoLoginCanSwitchTheChecksOff) {
     const std::string esquemas =
         "n.nspname NOT LIKE 'pg\\_%' AND n.nspname NOT IN ('public', 'information_schema')";
     EXPECT_EQ(admin_->Valor("SELECT coalesce(string_agg(c.relname, ','), '') FROM pg_class c "
-                            "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE " + esquemas +
+                            "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE " +
+                            esquemas +
                             " AND c.relkind IN ('r', 'v', 'S') "
                             "AND pg_get_userbyid(c.relowner) <> 'orvex_dono'"),
               "");
     EXPECT_EQ(admin_->Valor("SELECT coalesce(string_agg(p.proname, ','), '') FROM pg_proc p "
-                            "JOIN pg_namespace n ON n.oid = p.pronamespace WHERE " + esquemas +
-                            " AND pg_get_userbyid(p.proowner) <> 'orvex_dono'"),
+                            "JOIN pg_namespace n ON n.oid = p.pronamespace WHERE " +
+                            esquemas + " AND pg_get_userbyid(p.proowner) <> 'orvex_dono'"),
               "");
     // Every table with a company is under row security, the owner included; the companies
     // themselves, the users' companies (read only) and the session's own rows are not.
     EXPECT_EQ(admin_->Valor("SELECT coalesce(string_agg(c.relname, ','), '') FROM pg_class c "
                             "JOIN pg_namespace n ON n.oid = c.relnamespace "
                             "JOIN pg_attribute a ON a.attrelid = c.oid "
-                            "WHERE " + esquemas + " AND c.relkind = 'r' "
+                            "WHERE " +
+                            esquemas +
+                            " AND c.relkind = 'r' "
                             "AND a.attname LIKE 'codigo_empresa%' AND NOT a.attisdropped "
                             "AND c.relname NOT IN ('empresa', 'filial', 'usuario_empresa', "
                             "'inconsistencia_contabilizacao_dados') "
@@ -633,14 +651,16 @@ TEST_F(Direitos, NoLoginCanSwitchTheChecksOff) {
               "");
     // Routines that run as the owner keep their own search path.
     EXPECT_EQ(admin_->Valor("SELECT coalesce(string_agg(p.proname, ','), '') FROM pg_proc p "
-                            "JOIN pg_namespace n ON n.oid = p.pronamespace WHERE " + esquemas +
+                            "JOIN pg_namespace n ON n.oid = p.pronamespace WHERE " +
+                            esquemas +
                             " AND p.prosecdef AND NOT EXISTS (SELECT 1 FROM "
                             "unnest(p.proconfig) o WHERE o LIKE 'search\\_path=%')"),
               "");
     // Views over those tables read with the caller's rights.
-    EXPECT_EQ(admin_->Valor("SELECT string_agg(c.relname, ',' ORDER BY c.relname) FROM pg_class c "
-                            "WHERE c.relkind = 'v' AND 'security_invoker=true' = ANY (c.reloptions)"),
-              "v_bordero,v_titulo_receber,v_variaveis_calculo_custo");
+    EXPECT_EQ(
+        admin_->Valor("SELECT string_agg(c.relname, ',' ORDER BY c.relname) FROM pg_class c "
+                      "WHERE c.relkind = 'v' AND 'security_invoker=true' = ANY (c.reloptions)"),
+        "v_bordero,v_titulo_receber,v_variaveis_calculo_custo");
 }
 
 }  // namespace

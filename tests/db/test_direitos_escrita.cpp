@@ -31,8 +31,8 @@ TEST_F(Direitos, AWriteNeedsTheRightOfTheProgramThatOwnsTheTable) {
     s->Valor("CALL pkg_orvex.set_programa('TF_OUTRO')");
     const std::string n = p.name();
     auto linha = [&n](const char* programa, int i, int u, int d) {
-        return "('" + n + "', '" + programa + "', " + std::to_string(i) + ", " +
-               std::to_string(u) + ", " + std::to_string(d) + ")";
+        return "('" + n + "', '" + programa + "', " + std::to_string(i) + ", " + std::to_string(u) +
+               ", " + std::to_string(d) + ")";
     };
     const char* kBordero = "TF_BORDERO";
     const char* kRemessa = "TF_REMESSACUSTODIACHEQUE";
@@ -101,15 +101,16 @@ TEST_F(Direitos, AWriteNeedsTheRightOfTheProgramThatOwnsTheTable) {
         {nada + "," + linha(kRetorno, 0, 0, 0), novoRetornoItem, ""},
         // A denial in another program does not matter.
         {tudo + "," + linha(kBordero, 1, 1, 1), novoLote, ""},
-        {tudo + "," + linha(kRemessa, 1, 1, 1) + "," + linha(kRetorno, 1, 1, 1), alteraBordero,
-         ""},
+        {tudo + "," + linha(kRemessa, 1, 1, 1) + "," + linha(kRetorno, 1, 1, 1), alteraBordero, ""},
     };
     const std::string antes = Tudo();
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.direitos + ": " + c.sql);
         Admin("DELETE FROM orvex.permissao_programa WHERE usuario = '" + n + "'");
-        Admin("INSERT INTO orvex.permissao_programa (usuario, programa, no_insert, no_update, "
-              "no_delete) VALUES " + c.direitos);
+        Admin(
+            "INSERT INTO orvex.permissao_programa (usuario, programa, no_insert, no_update, "
+            "no_delete) VALUES " +
+            c.direitos);
         s->Valor("BEGIN");
         const std::string r = s->Erro(c.sql);
         if (c.erro.empty())
@@ -136,7 +137,8 @@ TEST_F(Direitos, SharedTablesAndThoseNoWindowWritesAreReadOnlyToLogins) {
     };
     const Caso casos[] = {
         // What the windows of every company read.
-        {"agencia", "UPDATE orvex_fin.agencia SET codigo_agencia = 9876 WHERE sequencial_agencia = 1"},
+        {"agencia",
+         "UPDATE orvex_fin.agencia SET codigo_agencia = 9876 WHERE sequencial_agencia = 1"},
         {"produto_financeiro", "UPDATE orvex_fin.produto_financeiro SET tarifa = 0, tac = 0"},
         {"movimento_indice", "UPDATE orvex_fin.movimento_indice SET valor = 99"},
         {"indice", "DELETE FROM orvex_fin.indice"},
@@ -147,7 +149,8 @@ TEST_F(Direitos, SharedTablesAndThoseNoWindowWritesAreReadOnlyToLogins) {
          "WHERE codigo_historico_bancario = 100"},
         {"instrucao_banco", "UPDATE orvex_fin.instrucao_banco SET codigo_instrucao = 9"},
         {"instrucao_cobranca", "INSERT INTO orvex_fin.instrucao_cobranca VALUES (9, 'x')"},
-        {"cliente", "UPDATE orvex_ger.cliente SET cgc = '00000000000000' WHERE codigo_cliente = 1002"},
+        {"cliente",
+         "UPDATE orvex_ger.cliente SET cgc = '00000000000000' WHERE codigo_cliente = 1002"},
         {"empresa", "UPDATE orvex_fis.empresa SET razao_social = 'x' WHERE codigo_empresa = 1"},
         {"filial", "INSERT INTO orvex_fis.filial VALUES (1, 2)"},
         {"banco", "INSERT INTO orvex_fin.banco VALUES (999, 'x')"},
@@ -160,8 +163,7 @@ TEST_F(Direitos, SharedTablesAndThoseNoWindowWritesAreReadOnlyToLogins) {
         {"config_orvex", "UPDATE orvex.config_orvex SET plano_contas_unificado = 1"},
         // A company's own rows that no window of the module writes.
         {"conta_corrente", "UPDATE orvex_fin.conta_corrente SET codigo_empresa_custodia = 1"},
-        {"parametros",
-         "UPDATE orvex_fin.parametros SET gera_movimentobanc_lib_credito = 0"},
+        {"parametros", "UPDATE orvex_fin.parametros SET gera_movimentobanc_lib_credito = 0"},
         {"cheque_pre", "DELETE FROM orvex_fin.cheque_pre"},
         {"remessa", "UPDATE orvex_fin.remessa SET numero_remessa = 1"},
         {"conta_contabil", "UPDATE orvex_fis.conta_contabil SET descricao = 'x'"},
@@ -211,29 +213,33 @@ TEST_F(Direitos, SharedTablesAndThoseNoWindowWritesAreReadOnlyToLogins) {
 TEST_F(Direitos, ReferencesStayWithinACompany) {
     ScopedTestLogin ambos(*db_, "ambos", {1, 2});
     ScopedTestLogin tres(*db_, "tres", {3});
-    Admin("INSERT INTO orvex.permissao_programa (usuario, programa, no_insert, no_update, "
-          "no_delete) VALUES ('" + ambos.name() + "', '*', 0, 0, 0), ('" + tres.name() +
-          "', '*', 0, 0, 0)");
+    Admin(
+        "INSERT INTO orvex.permissao_programa (usuario, programa, no_insert, no_update, "
+        "no_delete) VALUES ('" +
+        ambos.name() + "', '*', 0, 0, 0), ('" + tres.name() + "', '*', 0, 0, 0)");
     // Company 2's title held by company 1; a chart account of company 2; a bordereau of
     // company 3, a branch of company 1.
-    Admin("INSERT INTO orvex_fin.titulo_receber (numero_titulo, valor, codigo_empresa, "
-          "codigo_empresa_local, data_vencimento, situacao_aprovacao) "
-          "VALUES ('20099-1', 1000000.00, 2, 1, '2024-08-01', 'A')");
-    Admin("INSERT INTO orvex_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, conta, "
-          "descricao) VALUES (20, 2, '1.1.01', 'Disponível')");
-    Admin("INSERT INTO orvex_fin.bordero (sequencial_bordero, codigo_empresa, data, "
-          "codigo_factoring, codigo_carteira) VALUES (90, 3, '2024-06-20', 10, 1)");
+    Admin(
+        "INSERT INTO orvex_fin.titulo_receber (numero_titulo, valor, codigo_empresa, "
+        "codigo_empresa_local, data_vencimento, situacao_aprovacao) "
+        "VALUES ('20099-1', 1000000.00, 2, 1, '2024-08-01', 'A')");
+    Admin(
+        "INSERT INTO orvex_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, conta, "
+        "descricao) VALUES (20, 2, '1.1.01', 'Disponível')");
+    Admin(
+        "INSERT INTO orvex_fin.bordero (sequencial_bordero, codigo_empresa, data, "
+        "codigo_factoring, codigo_carteira) VALUES (90, 3, '2024-06-20', 10, 1)");
     auto um = Entra(*um_, 1);
     auto dois = Entra(*dois_, 2);
     auto dosDois = Entra(ambos, 1);
     auto filial = Entra(tres, 3);
-    const std::string lote =
-        dois->Valor("INSERT INTO orvex_fin.custodia_cheque (codigo_empresa, "
-                    "sequencial_conta_corrente) VALUES (2, 3) RETURNING id_custodia_cheque");
-    const std::string retorno =
-        dois->Valor("INSERT INTO orvex_fin.custodia_cheque_retorno (codigo_empresa, "
-                    "sequencial_conta_corrente, codigo_agencia, numero_conta) "
-                    "VALUES (2, 3, 1234, 55555) RETURNING id_custodia_cheque_retorno");
+    const std::string lote = dois->Valor(
+        "INSERT INTO orvex_fin.custodia_cheque (codigo_empresa, "
+        "sequencial_conta_corrente) VALUES (2, 3) RETURNING id_custodia_cheque");
+    const std::string retorno = dois->Valor(
+        "INSERT INTO orvex_fin.custodia_cheque_retorno (codigo_empresa, "
+        "sequencial_conta_corrente, codigo_agencia, numero_conta) "
+        "VALUES (2, 3, 1234, 55555) RETURNING id_custodia_cheque_retorno");
     const std::string fk = "insert or update on table ";
     const std::string fkBordero =
         "update or delete on table \"bordero\" violates foreign key constraint "
@@ -283,11 +289,13 @@ TEST_F(Direitos, ReferencesStayWithinACompany) {
          "A conta contábil 20 não pertence à empresa 1 nem à sua matriz."},
         {"company 1's cheque in company 2's custody batch", dois.get(),
          "INSERT INTO orvex_fin.custodia_cheque_item (id_custodia_cheque, sequencial_cheque_pre) "
-         "VALUES (" + lote + ", 1)",
+         "VALUES (" +
+             lote + ", 1)",
          "O cheque 1 não pertence à empresa da remessa de custódia " + lote + "."},
         {"the same by a clerk of both companies", dosDois.get(),
          "INSERT INTO orvex_fin.custodia_cheque_item (id_custodia_cheque, sequencial_cheque_pre) "
-         "VALUES (" + lote + ", 1)",
+         "VALUES (" +
+             lote + ", 1)",
          "O cheque 1 não pertence à empresa da remessa de custódia " + lote + "."},
         {"a custody batch on company 1's account", dois.get(),
          "INSERT INTO orvex_fin.custodia_cheque (codigo_empresa, sequencial_conta_corrente) "
@@ -296,11 +304,13 @@ TEST_F(Direitos, ReferencesStayWithinACompany) {
               "\"custodia_cheque_sequencial_conta_corrente_fkey\""},
         {"company 1's custody item in company 2's return", dois.get(),
          "INSERT INTO orvex_fin.custodia_cheque_retorno_item (id_custodia_cheque_retorno, "
-         "id_custodia_cheque_item) VALUES (" + retorno + ", 1)",
+         "id_custodia_cheque_item) VALUES (" +
+             retorno + ", 1)",
          "O item de custódia 1 não pertence à empresa do retorno de custódia " + retorno + "."},
         {"the same by a clerk of both companies", dosDois.get(),
          "INSERT INTO orvex_fin.custodia_cheque_retorno_item (id_custodia_cheque_retorno, "
-         "id_custodia_cheque_item) VALUES (" + retorno + ", 1)",
+         "id_custodia_cheque_item) VALUES (" +
+             retorno + ", 1)",
          "O item de custódia 1 não pertence à empresa do retorno de custódia " + retorno + "."},
         {"company 1's batch moved to company 2 with its cheques", dosDois.get(),
          "UPDATE orvex_fin.custodia_cheque SET codigo_empresa = 2, sequencial_conta_corrente = 3 "

@@ -30,30 +30,30 @@ TEST_F(Direitos, LoginsWaitBoundedAndLockOnlyWhatTheyWrite) {
 
     // The tables (and views) a login may lock in a mode that stops readers: those whose rows
     // the windows delete. Everything else it writes, it writes column by column.
-    EXPECT_EQ(admin_->Valor(
-                  "SELECT string_agg(n.nspname || '.' || c.relname, ',' "
-                  "ORDER BY n.nspname, c.relname) "
-                  "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                  "WHERE n.nspname IN ('orvex', 'orvex_fin', 'orvex_fis', 'orvex_ger') "
-                  "AND c.relkind IN ('r', 'v', 'p') "
-                  "AND has_table_privilege('orvex_user', c.oid, 'UPDATE, DELETE, TRUNCATE')"),
-              "orvex.orvex_session,orvex_fin.bordero,orvex_fin.custodia_cheque,"
-              "orvex_fin.custodia_cheque_item,orvex_fin.custodia_cheque_retorno,"
-              "orvex_fin.custodia_cheque_retorno_item,orvex_fis.inconsistencia_contabilizacao");
+    EXPECT_EQ(
+        admin_->Valor("SELECT string_agg(n.nspname || '.' || c.relname, ',' "
+                      "ORDER BY n.nspname, c.relname) "
+                      "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                      "WHERE n.nspname IN ('orvex', 'orvex_fin', 'orvex_fis', 'orvex_ger') "
+                      "AND c.relkind IN ('r', 'v', 'p') "
+                      "AND has_table_privilege('orvex_user', c.oid, 'UPDATE, DELETE, TRUNCATE')"),
+        "orvex.orvex_session,orvex_fin.bordero,orvex_fin.custodia_cheque,"
+        "orvex_fin.custodia_cheque_item,orvex_fin.custodia_cheque_retorno,"
+        "orvex_fin.custodia_cheque_retorno_item,orvex_fis.inconsistencia_contabilizacao");
     // And those it writes at all.
-    EXPECT_EQ(admin_->Valor(
-                  "SELECT string_agg(n.nspname || '.' || c.relname, ',' "
-                  "ORDER BY n.nspname, c.relname) "
-                  "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                  "WHERE n.nspname IN ('orvex', 'orvex_fin', 'orvex_fis', 'orvex_ger') "
-                  "AND c.relkind IN ('r', 'v', 'p') "
-                  "AND (has_table_privilege('orvex_user', c.oid, 'INSERT, UPDATE, DELETE, "
-                  "TRUNCATE') OR has_any_column_privilege('orvex_user', c.oid, 'INSERT, "
-                  "UPDATE'))"),
-              "orvex.orvex_session,orvex_fin.bordero,orvex_fin.custodia_cheque,"
-              "orvex_fin.custodia_cheque_item,orvex_fin.custodia_cheque_retorno,"
-              "orvex_fin.custodia_cheque_retorno_item,orvex_fin.instrucao_titulo,"
-              "orvex_fin.titulo_receber,orvex_fis.inconsistencia_contabilizacao");
+    EXPECT_EQ(
+        admin_->Valor("SELECT string_agg(n.nspname || '.' || c.relname, ',' "
+                      "ORDER BY n.nspname, c.relname) "
+                      "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                      "WHERE n.nspname IN ('orvex', 'orvex_fin', 'orvex_fis', 'orvex_ger') "
+                      "AND c.relkind IN ('r', 'v', 'p') "
+                      "AND (has_table_privilege('orvex_user', c.oid, 'INSERT, UPDATE, DELETE, "
+                      "TRUNCATE') OR has_any_column_privilege('orvex_user', c.oid, 'INSERT, "
+                      "UPDATE'))"),
+        "orvex.orvex_session,orvex_fin.bordero,orvex_fin.custodia_cheque,"
+        "orvex_fin.custodia_cheque_item,orvex_fin.custodia_cheque_retorno,"
+        "orvex_fin.custodia_cheque_retorno_item,orvex_fin.instrucao_titulo,"
+        "orvex_fin.titulo_receber,orvex_fis.inconsistencia_contabilizacao");
     // The sequences it takes keys of.
     EXPECT_EQ(admin_->Valor("SELECT string_agg(c.relname, ',' ORDER BY c.relname) "
                             "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
@@ -63,13 +63,12 @@ TEST_F(Direitos, LoginsWaitBoundedAndLockOnlyWhatTheyWrite) {
               "sq_custodia_retorno_item");
 
     auto um = Entra(*um_, 1);
-    for (const char* tabela : {"orvex_fin.titulo_receber", "orvex_fin.instrucao_titulo",
-                               "orvex_fin.movimento_bancario", "orvex_fin.conta_corrente",
-                               "orvex_fin.agencia", "orvex_fis.empresa", "orvex.usuario"}) {
+    for (const char* tabela :
+         {"orvex_fin.titulo_receber", "orvex_fin.instrucao_titulo", "orvex_fin.movimento_bancario",
+          "orvex_fin.conta_corrente", "orvex_fin.agencia", "orvex_fis.empresa", "orvex.usuario"}) {
         SCOPED_TRACE(tabela);
         um->Valor("BEGIN");
-        EXPECT_NE(um->Erro(std::string("LOCK TABLE ") + tabela + " IN SHARE MODE"),
-                  "<no error>");
+        EXPECT_NE(um->Erro(std::string("LOCK TABLE ") + tabela + " IN SHARE MODE"), "<no error>");
         um->Valor("ROLLBACK");
     }
     // What the custody return's import takes, it still may.
@@ -100,13 +99,19 @@ TEST(Posse, LoadingTheSuiteIntoASharedDatabaseTakesOnlyItsOwnObjects) {
         }
     } limpa{nome, dono};
     orvex::test::ExecuteAsOwner(
-        "CREATE SCHEMA outra_app AUTHORIZATION " + dono + "; "
-        "CREATE TABLE outra_app.pedido (id int PRIMARY KEY); "
-        "CREATE SEQUENCE outra_app.sq_avulsa; "
-        "CREATE FUNCTION outra_app.dobro(int) RETURNS int LANGUAGE sql AS 'SELECT $1 * 2'; "
-        "ALTER TABLE outra_app.pedido OWNER TO " + dono + "; "
-        "ALTER SEQUENCE outra_app.sq_avulsa OWNER TO " + dono + "; "
-        "ALTER FUNCTION outra_app.dobro(int) OWNER TO " + dono,
+        "CREATE SCHEMA outra_app AUTHORIZATION " + dono +
+            "; "
+            "CREATE TABLE outra_app.pedido (id int PRIMARY KEY); "
+            "CREATE SEQUENCE outra_app.sq_avulsa; "
+            "CREATE FUNCTION outra_app.dobro(int) RETURNS int LANGUAGE sql AS 'SELECT $1 * 2'; "
+            "ALTER TABLE outra_app.pedido OWNER TO " +
+            dono +
+            "; "
+            "ALTER SEQUENCE outra_app.sq_avulsa OWNER TO " +
+            dono +
+            "; "
+            "ALTER FUNCTION outra_app.dobro(int) OWNER TO " +
+            dono,
         "dbname=" + nome);
 
     const std::string carga = std::string("cd '") + ORVEX_DB_DIR +
@@ -137,22 +142,23 @@ TEST(Posse, LoadingTheSuiteIntoASharedDatabaseTakesOnlyItsOwnObjects) {
 // The planner's estimates tell a login nothing of another company's amounts: a value 5,000
 // titles of company 2 hold is estimated for company 1 as a value nobody holds.
 TEST_F(Direitos, EstimatesTellNothingOfAnotherCompanysAmounts) {
-    Admin("INSERT INTO orvex_fin.titulo_receber (numero_titulo, valor, codigo_empresa, "
-          "codigo_empresa_local, data_vencimento) SELECT 'E' || g, 777.77, 2, 2, "
-          "date '2024-08-01' FROM generate_series(1, 5000) g");
-    Admin("INSERT INTO orvex_fin.titulo_receber (numero_titulo, valor, codigo_empresa, "
-          "codigo_empresa_local, data_vencimento) SELECT 'F' || g, 100 + g, 1, 1, "
-          "date '2024-08-01' FROM generate_series(1, 500) g");
+    Admin(
+        "INSERT INTO orvex_fin.titulo_receber (numero_titulo, valor, codigo_empresa, "
+        "codigo_empresa_local, data_vencimento) SELECT 'E' || g, 777.77, 2, 2, "
+        "date '2024-08-01' FROM generate_series(1, 5000) g");
+    Admin(
+        "INSERT INTO orvex_fin.titulo_receber (numero_titulo, valor, codigo_empresa, "
+        "codigo_empresa_local, data_vencimento) SELECT 'F' || g, 100 + g, 1, 1, "
+        "date '2024-08-01' FROM generate_series(1, 500) g");
     Admin("ANALYZE orvex_fin.titulo_receber");
     auto um = Entra(*um_, 1);
     auto estimativa = [&](const std::string& valor) {
-        const std::string plano = um->Linhas(
-            "EXPLAIN SELECT * FROM orvex_fin.titulo_receber WHERE valor = " + valor);
+        const std::string plano =
+            um->Linhas("EXPLAIN SELECT * FROM orvex_fin.titulo_receber WHERE valor = " + valor);
         const auto i = plano.find("rows=");
         return i == std::string::npos ? plano : plano.substr(i, plano.find(' ', i) - i);
     };
-    EXPECT_EQ(um->Valor("SELECT count(*) FROM orvex_fin.titulo_receber WHERE valor = 777.77"),
-              "0");
+    EXPECT_EQ(um->Valor("SELECT count(*) FROM orvex_fin.titulo_receber WHERE valor = 777.77"), "0");
     EXPECT_EQ(estimativa("777.77"), estimativa("123456.78"));
     EXPECT_EQ(admin_->Valor("SELECT count(*) FROM pg_stats WHERE schemaname = 'orvex_fin' "
                             "AND tablename = 'titulo_receber' AND attname = 'valor'"),

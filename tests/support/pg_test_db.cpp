@@ -71,11 +71,11 @@ ScopedTestLogin::ScopedTestLogin(const ScopedTestDatabase& db, const std::string
         Admin("DROP ROLE IF EXISTS " + name_);
         throw;
     }
-    std::string sql = "INSERT INTO orvex.usuario (usuario, nome) VALUES ('" + name_ + "', '" +
-                      name_ + "');";
+    std::string sql =
+        "INSERT INTO orvex.usuario (usuario, nome) VALUES ('" + name_ + "', '" + name_ + "');";
     for (int e : empresas)
-        sql += "INSERT INTO orvex.usuario_empresa VALUES ('" + name_ + "', " +
-               std::to_string(e) + ");";
+        sql += "INSERT INTO orvex.usuario_empresa VALUES ('" + name_ + "', " + std::to_string(e) +
+               ");";
     try {
         db_.execute(sql);
     } catch (...) {

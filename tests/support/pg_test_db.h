@@ -57,8 +57,8 @@ private:
 };
 
 // Skips the current test when no private server runs.
-#define ORVEX_REQUIRE_TEST_SERVER()                                                   \
-    do {                                                                             \
+#define ORVEX_REQUIRE_TEST_SERVER()                                                 \
+    do {                                                                            \
         if (!::orvex::test::HaveTestServer()) GTEST_SKIP() << "no test PostgreSQL"; \
     } while (0)
 
