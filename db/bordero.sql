@@ -121,7 +121,7 @@ CREATE TABLE orvex_fin.parametros (
     produto_financeiro_cod_indice   numeric(4)  REFERENCES orvex_fin.indice
 );
 
--- Bank movements; SITUACAO 'C' once reconciled with the statement. The account is one of the
+-- Bank movements; SITUACAO 'C' once reconciled with the statement. The account belongs to the
 -- movement's company.
 CREATE SEQUENCE orvex_fin.sq_movimento_bancario;
 CREATE TABLE orvex_fin.movimento_bancario (

@@ -30,7 +30,8 @@ CREATE TABLE orvex_fin.conta_corrente (
     ativa                      char(1)     DEFAULT 'S' NOT NULL CHECK (ativa IN ('S', 'N')),
     codigo_empresa_custodia    numeric(6),
     codigo_filial_custodia     numeric(5),
-    -- What names an account names it with its company, so it stays within the company.
+    -- Rows that name an account name it with their company (a key of their own), so an
+    -- account is never named from another company.
     CONSTRAINT conta_corrente_empresa_key UNIQUE (sequencial_conta_corrente, codigo_empresa)
 );
 

@@ -1,7 +1,8 @@
 // The titles query of the bordereau edit window on a bordereau of 1,000 titles, as the window
-// reopens it, run by a plain login of company 1 (row security, the rights' triggers) and by
-// the cluster's owner, who passes by both. The ratio printed at the end is what the rights
-// cost a user. Needs the private server: scripts/with-pg.
+// reopens it, run by a plain login of company 1 made as the README says (row security in force
+// on every table it reads) and by the cluster's owner, who passes by row security. The ratio
+// printed at the end is what the rights cost a user. Needs the private server: scripts/with-pg.
+//   bench_db_titulos_login --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
