@@ -25,7 +25,7 @@ TEST_F(Direitos, LoginsWaitBoundedAndLockOnlyWhatTheyWrite) {
         Sessao s(PQconnectdb((db_->conninfo() + " user=" + login).c_str()));
         s.Valor("SET ROLE orvex_user");
         EXPECT_EQ(s.Valor("SHOW lock_timeout"), "10s");
-        EXPECT_EQ(s.Valor("SHOW idle_in_transaction_session_timeout"), "10min");
+        EXPECT_EQ(s.Valor("SHOW idle_in_transaction_session_timeout"), "15min");
     }
 
     // The tables (and views) a login may lock in a mode that stops readers: those whose rows

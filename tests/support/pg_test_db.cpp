@@ -66,7 +66,7 @@ ScopedTestLogin::ScopedTestLogin(const ScopedTestDatabase& db, const std::string
     Admin("CREATE ROLE " + name_ + " LOGIN IN ROLE orvex_user");
     try {
         Admin("ALTER ROLE " + name_ + " SET lock_timeout = '10s'");
-        Admin("ALTER ROLE " + name_ + " SET idle_in_transaction_session_timeout = '10min'");
+        Admin("ALTER ROLE " + name_ + " SET idle_in_transaction_session_timeout = '15min'");
     } catch (...) {
         Admin("DROP ROLE IF EXISTS " + name_);
         throw;
