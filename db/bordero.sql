@@ -121,13 +121,14 @@ CREATE TABLE orvex_fin.parametros (
     produto_financeiro_cod_indice   numeric(4)  REFERENCES orvex_fin.indice
 );
 
--- Bank movements; SITUACAO 'C' once reconciled with the statement.
+-- Bank movements; SITUACAO 'C' once reconciled with the statement. The account belongs to the
+-- movement's company.
 CREATE SEQUENCE orvex_fin.sq_movimento_bancario;
 CREATE TABLE orvex_fin.movimento_bancario (
     sequencial_movimento_bancario  numeric(10)   PRIMARY KEY
                                    DEFAULT nextval('orvex_fin.sq_movimento_bancario'),
     codigo_empresa                 numeric(4)    NOT NULL REFERENCES orvex_fis.empresa,
-    sequencial_conta_corrente      numeric(10)   NOT NULL REFERENCES orvex_fin.conta_corrente,
+    sequencial_conta_corrente      numeric(10)   NOT NULL,
     codigo_historico               numeric(6)    REFERENCES orvex_fin.historico_bancario,
     data                           date          NOT NULL,
     valor                          numeric(15,2) NOT NULL CHECK (valor <> 'NaN'),
@@ -135,11 +136,18 @@ CREATE TABLE orvex_fin.movimento_bancario (
     situacao                       char(1)       DEFAULT 'A' NOT NULL,  -- A open, C reconciled
     documento                      varchar(30),
     codigo_conta_contabil          numeric(10)   REFERENCES orvex_fis.conta_contabil,
-    codigo_objeto_custo            numeric(10)   REFERENCES orvex_ger.objeto_custo
+    codigo_objeto_custo            numeric(10)   REFERENCES orvex_ger.objeto_custo,
+    CONSTRAINT movimento_bancario_empresa_key
+        UNIQUE (sequencial_movimento_bancario, codigo_empresa),
+    CONSTRAINT movimento_bancario_sequencial_conta_corrente_fkey
+        FOREIGN KEY (sequencial_conta_corrente, codigo_empresa)
+        REFERENCES orvex_fin.conta_corrente (sequencial_conta_corrente, codigo_empresa)
 );
 
 -- Bordereaux: titles discounted at a bank (CODIGO_BANCO, the account and the financial
--- product) or handed to a factoring company (CODIGO_FACTORING).
+-- product) or handed to a factoring company (CODIGO_FACTORING). The accounts and the movement
+-- of the release are the bordereau's company's; a movement that releases a bordereau is removed
+-- only by undoing the release.
 CREATE SEQUENCE orvex_fin.sq_bordero;
 CREATE TABLE orvex_fin.bordero (
     sequencial_bordero             numeric(10)   PRIMARY KEY,
@@ -163,19 +171,28 @@ CREATE TABLE orvex_fin.bordero (
     id_produto_financeiro          numeric(10)   REFERENCES orvex_fin.produto_financeiro,
     tarifa_titulo                  numeric(15,2),
     tac                            numeric(15,2),
-    sequencial_conta_corrente      numeric(10)   REFERENCES orvex_fin.conta_corrente,
+    sequencial_conta_corrente      numeric(10),
     outras_taxas_produto           numeric(15,2),
     numero_bordero_banco           varchar(20),
     codigo_banco_movimento         numeric(3)    REFERENCES orvex_fin.banco,
-    conta_corrente_movimento       numeric(10)   REFERENCES orvex_fin.conta_corrente,
+    conta_corrente_movimento       numeric(10),
     codigo_historico               numeric(6)    REFERENCES orvex_fin.historico_bancario,
     codigo_conta_contabil          numeric(10)   REFERENCES orvex_fis.conta_contabil,
     codigo_objeto_custo            numeric(10)   REFERENCES orvex_ger.objeto_custo,
     data_liberacao_movimento       date,
-    sequencial_movimento_bancario  numeric(10)   REFERENCES orvex_fin.movimento_bancario
-                                                 ON DELETE SET NULL,
+    sequencial_movimento_bancario  numeric(10),
     usuario_liberacao              varchar(63),
-    data_liberacao_usuario         timestamp(0)
+    data_liberacao_usuario         timestamp(0),
+    CONSTRAINT bordero_empresa_key UNIQUE (sequencial_bordero, codigo_empresa),
+    CONSTRAINT bordero_sequencial_conta_corrente_fkey
+        FOREIGN KEY (sequencial_conta_corrente, codigo_empresa)
+        REFERENCES orvex_fin.conta_corrente (sequencial_conta_corrente, codigo_empresa),
+    CONSTRAINT bordero_conta_corrente_movimento_fkey
+        FOREIGN KEY (conta_corrente_movimento, codigo_empresa)
+        REFERENCES orvex_fin.conta_corrente (sequencial_conta_corrente, codigo_empresa),
+    CONSTRAINT bordero_sequencial_movimento_bancario_fkey
+        FOREIGN KEY (sequencial_movimento_bancario, codigo_empresa)
+        REFERENCES orvex_fin.movimento_bancario (sequencial_movimento_bancario, codigo_empresa)
 );
 
 -- A bordereau with what the list and the edit window show of it: the account numbers and
@@ -205,7 +222,8 @@ CREATE VIEW orvex_fin.v_bordero WITH (security_invoker = true) AS
 
 -- Receivable titles. CODIGO_EMPRESA_LOCAL is the company that holds the title;
 -- SITUACAO_APROVACAO null or 'A' means approved; QR_CODE_ID_LOCATION is set when the boleto
--- carries a PIX QR code; SEQUENCIAL_BORDERO ties the title to a bordereau (null: free).
+-- carries a PIX QR code; SEQUENCIAL_BORDERO ties the title to a bordereau (null: free), always
+-- one of the company that holds it, as the bordereau windows pick titles.
 CREATE SEQUENCE orvex_fin.sq_titulo_receber;
 CREATE TABLE orvex_fin.titulo_receber (
     sequencial_titulo_receber    numeric(10)   PRIMARY KEY
@@ -222,12 +240,15 @@ CREATE TABLE orvex_fin.titulo_receber (
     data_baixa                   date,
     juros                        numeric(15,2),
     valor_liquido                numeric(15,2),
-    sequencial_bordero           numeric(10)   REFERENCES orvex_fin.bordero,
+    sequencial_bordero           numeric(10),
     situacao_aprovacao           char(1),
     qr_code_id_location          numeric(10),
     usuario_retorno_carteira     varchar(63),
     data_retorno_carteira        timestamp(0),
-    retornado_carteira_cobranca  numeric(1)    DEFAULT 0
+    retornado_carteira_cobranca  numeric(1)    DEFAULT 0,
+    CONSTRAINT titulo_receber_sequencial_bordero_fkey
+        FOREIGN KEY (sequencial_bordero, codigo_empresa_local)
+        REFERENCES orvex_fin.bordero (sequencial_bordero, codigo_empresa)
 );
 CREATE INDEX titulo_receber_bordero ON orvex_fin.titulo_receber (sequencial_bordero);
 CREATE INDEX titulo_receber_numero ON orvex_fin.titulo_receber (codigo_empresa_local, numero_titulo);

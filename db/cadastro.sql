@@ -87,6 +87,17 @@ AS $$
     SELECT CASE WHEN p_codigo_empresa = ANY (orvex.empresas_permitidas()) THEN 1 ELSE 0 END
 $$;
 
+-- True while the statement runs as the suite's owner (inside the suite's SECURITY DEFINER
+-- routines) or as a superuser maintaining the data; the rules of what users may change do not
+-- apply to them. A login never has the owner's role (nobody is its member).
+CREATE FUNCTION orvex.manutencao() RETURNS boolean
+    LANGUAGE sql STABLE
+    SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT current_user = 'orvex_dono'
+           OR coalesce((SELECT r.rolsuper FROM pg_roles r WHERE r.rolname = current_user), false)
+$$;
+
 -- The session's national-language settings. Dates travel in ISO form, and a date typed as
 -- text (31/01/2024) is read day first, as the Brazilian Oracle sessions did.
 CREATE PROCEDURE orvex.set_nls_parameters()

@@ -29,7 +29,10 @@ CREATE TABLE orvex_fin.conta_corrente (
     nome                       varchar(60) NOT NULL,
     ativa                      char(1)     DEFAULT 'S' NOT NULL CHECK (ativa IN ('S', 'N')),
     codigo_empresa_custodia    numeric(6),
-    codigo_filial_custodia     numeric(5)
+    codigo_filial_custodia     numeric(5),
+    -- Rows that name an account name it with their company (a key of their own), so an
+    -- account is never named from another company.
+    CONSTRAINT conta_corrente_empresa_key UNIQUE (sequencial_conta_corrente, codigo_empresa)
 );
 
 -- Post-dated cheques received. CODIGO_BARRA is the magnetic-ink line as the suite stores it
@@ -57,10 +60,13 @@ CREATE SEQUENCE orvex_fin.sq_custodia_cheque;
 CREATE TABLE orvex_fin.custodia_cheque (
     id_custodia_cheque         numeric(10) PRIMARY KEY DEFAULT nextval('orvex_fin.sq_custodia_cheque'),
     codigo_empresa             numeric(4)  NOT NULL REFERENCES orvex_fis.empresa,
-    sequencial_conta_corrente  numeric(10) NOT NULL REFERENCES orvex_fin.conta_corrente,
+    sequencial_conta_corrente  numeric(10) NOT NULL,
     data_cadastro              timestamp(0) DEFAULT localtimestamp(0) NOT NULL,
     data_envio                 timestamp(0),  -- when the remittance was written
-    nome_arquivo               varchar(255)
+    nome_arquivo               varchar(255),
+    CONSTRAINT custodia_cheque_sequencial_conta_corrente_fkey
+        FOREIGN KEY (sequencial_conta_corrente, codigo_empresa)
+        REFERENCES orvex_fin.conta_corrente (sequencial_conta_corrente, codigo_empresa)
 );
 
 CREATE SEQUENCE orvex_fin.sq_custodia_cheque_item;
@@ -79,11 +85,14 @@ CREATE TABLE orvex_fin.custodia_cheque_retorno (
     id_custodia_cheque_retorno  numeric(10) PRIMARY KEY
                                 DEFAULT nextval('orvex_fin.sq_custodia_cheque_retorno'),
     codigo_empresa              numeric(4)  NOT NULL REFERENCES orvex_fis.empresa,
-    sequencial_conta_corrente   numeric(10) NOT NULL REFERENCES orvex_fin.conta_corrente,
+    sequencial_conta_corrente   numeric(10) NOT NULL,
     codigo_agencia              numeric(5)  NOT NULL,
     numero_conta                numeric(13) NOT NULL,
     nome_arquivo                varchar(255),
-    data_retorno                timestamp(0) DEFAULT localtimestamp(0) NOT NULL
+    data_retorno                timestamp(0) DEFAULT localtimestamp(0) NOT NULL,
+    CONSTRAINT custodia_cheque_retorno_sequencial_conta_corrente_fkey
+        FOREIGN KEY (sequencial_conta_corrente, codigo_empresa)
+        REFERENCES orvex_fin.conta_corrente (sequencial_conta_corrente, codigo_empresa)
 );
 
 CREATE SEQUENCE orvex_fin.sq_custodia_retorno_item;

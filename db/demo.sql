@@ -12,6 +12,12 @@ BEGIN
     END IF;
 END
 $$;
+-- As every user of the suite (README, "Rights"): a wait for a lock ends, and so does a
+-- transaction left open.
+ALTER ROLE orvex_demo SET lock_timeout = '10s';
+ALTER ROLE orvex_demo SET idle_in_transaction_session_timeout = '15min';
+ALTER ROLE orvex_consulta SET lock_timeout = '10s';
+ALTER ROLE orvex_consulta SET idle_in_transaction_session_timeout = '15min';
 
 -- A small 24-bit bitmap (BMP): a frame, a fill colour and a diagonal band.
 CREATE FUNCTION pg_temp.bitmap(w int, h int, r int, g int, b int) RETURNS bytea

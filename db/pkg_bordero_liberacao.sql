@@ -6,8 +6,10 @@
 --
 -- Money moves on what the database holds, never on what the caller says: the window saves the
 -- bordereau before it calls, and the amount, company, account, bank, history and dates are
--- read from the locked row. The caller's login must be allowed to change bordereaux and to
--- work in the bordereau's company.
+-- read from the locked row, the gross value checked against its titles. The caller's login must
+-- be allowed to change bordereaux and to work in the bordereau's company. Only these two
+-- routines write the bank ledger and a bordereau's release (its movement, user and date), and
+-- no title enters or leaves a released bordereau (the triggers at the end of this file).
 
 -- The program whose rights the release asks for, whatever program the session has set.
 CREATE FUNCTION pkg_bordero.verifica_direito_liberacao(p_acao text) RETURNS void
@@ -45,13 +47,23 @@ BEGIN
 END
 $$;
 
+-- An amount as the users read it (1.234,50).
+CREATE FUNCTION pkg_bordero.valor_texto(p_valor numeric) RETURNS text
+    LANGUAGE sql IMMUTABLE
+    SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT coalesce(translate(to_char(p_valor, 'FM999,999,999,999,990.00'), ',.', '.,'), 'nulo')
+$$;
+
 -- Credits the bordereau's stored net value to its stored release account as one movement,
 -- dated its stored release date, and keeps the movement's key, the login (upper case, as the
 -- suite shows its users) and the server's date and time in the bordereau.
 -- P_SEQ_MOVIMENTO_BANCARIO comes back with the new movement's key. A bordereau already
--- released is refused: pressing the button again never makes a second movement. The other
--- arguments are the suite's signature: a company other than the bordereau's is refused, the
--- rest is not used.
+-- released is refused: pressing the button again never makes a second movement. The stored
+-- gross value must be the sum of the bordereau's titles, as the window's total reads it, and
+-- the net value a part of it: the interest comes from the client's formulas, so this bound is
+-- what the server can hold. The other arguments are the suite's signature: a company other
+-- than the bordereau's (or none) is refused, the rest is not used.
 CREATE FUNCTION pkg_bordero.gera_movimento_bancario(
         p_sequencial_bordero         numeric,
         p_codigo_empresa             numeric,
@@ -67,9 +79,14 @@ CREATE FUNCTION pkg_bordero.gera_movimento_bancario(
 AS $$
 DECLARE
     v_bordero orvex_fin.bordero%ROWTYPE;
+    v_total   numeric;
+    v_qtde    numeric;
 BEGIN
     PERFORM pkg_bordero.verifica_direito_liberacao('liberar o crédito');
     v_bordero := pkg_bordero.bordero_para_liberacao(p_sequencial_bordero);
+    IF p_codigo_empresa IS NULL THEN
+        RAISE EXCEPTION 'A empresa do borderô % precisa ser informada!', p_sequencial_bordero;
+    END IF;
     IF v_bordero.codigo_empresa <> p_codigo_empresa THEN
         RAISE EXCEPTION 'O borderô % não pertence à empresa %!', p_sequencial_bordero,
             p_codigo_empresa;
@@ -78,10 +95,27 @@ BEGIN
        OR v_bordero.data_liberacao_usuario IS NOT NULL THEN
         RAISE EXCEPTION 'O crédito do borderô % já foi liberado!', p_sequencial_bordero;
     END IF;
+    -- The titles as the window totals them. They cannot leave meanwhile: untying one waits
+    -- for the bordereau row locked above.
+    SELECT /*PRG# 3470*/ SUM(VALOR) VALOR_TOTAL, COUNT(1) QTDE INTO v_total, v_qtde
+      FROM ORVEX_FIN.V_TITULO_RECEBER
+     WHERE SEQUENCIAL_BORDERO = v_bordero.sequencial_bordero;
+    IF v_qtde = 0 THEN
+        RAISE EXCEPTION 'O borderô % não tem títulos! Por Favor Verifique.', p_sequencial_bordero;
+    END IF;
+    IF v_bordero.valor_bruto IS DISTINCT FROM v_total THEN
+        RAISE EXCEPTION 'O Valor Bruto do borderô % (%) não confere com a soma dos seus títulos (%)! Por Favor Verifique.',
+            p_sequencial_bordero, pkg_bordero.valor_texto(v_bordero.valor_bruto),
+            pkg_bordero.valor_texto(v_total);
+    END IF;
     -- NaN passes "<= 0" (it sorts above every number), so it is named.
     IF v_bordero.valor_liquido IS NULL OR v_bordero.valor_liquido = 'NaN'
        OR v_bordero.valor_liquido <= 0 THEN
         RAISE EXCEPTION 'O Valor Liquído tem que ser maior que zero!';
+    END IF;
+    IF v_bordero.valor_liquido > v_total THEN
+        RAISE EXCEPTION 'O Valor Líquido (%) não pode ser maior que o Valor Bruto (%) do borderô! Por Favor Verifique.',
+            pkg_bordero.valor_texto(v_bordero.valor_liquido), pkg_bordero.valor_texto(v_total);
     END IF;
     IF v_bordero.codigo_banco_movimento IS NULL THEN
         RAISE EXCEPTION 'O Banco (Liberação de Crédito) precisa ser informada! Por Favor Verifique.';
@@ -172,7 +206,84 @@ BEGIN
 END
 $$;
 
+-- The release of a bordereau (its movement, user and date) changes only through the two routines
+-- above. The window writes these columns back as it read them with every save: a value written
+-- again is no change. A released bordereau is not deleted before its release is undone.
+CREATE FUNCTION pkg_bordero.protege_liberacao() RETURNS trigger
+    LANGUAGE plpgsql
+    SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF orvex.manutencao() THEN
+        RETURN CASE WHEN TG_OP = 'DELETE' THEN OLD ELSE NEW END;
+    END IF;
+    IF TG_OP = 'DELETE' THEN
+        IF OLD.sequencial_movimento_bancario IS NOT NULL
+           OR OLD.data_liberacao_usuario IS NOT NULL THEN
+            RAISE EXCEPTION 'O crédito do borderô % foi liberado: desfaça a liberação antes de excluí-lo.',
+                OLD.sequencial_bordero;
+        END IF;
+        RETURN OLD;
+    END IF;
+    IF (NEW.sequencial_movimento_bancario, NEW.usuario_liberacao, NEW.data_liberacao_usuario)
+       IS DISTINCT FROM
+       (CASE WHEN TG_OP = 'UPDATE' THEN OLD.sequencial_movimento_bancario END,
+        CASE WHEN TG_OP = 'UPDATE' THEN OLD.usuario_liberacao END,
+        CASE WHEN TG_OP = 'UPDATE' THEN OLD.data_liberacao_usuario END) THEN
+        RAISE EXCEPTION 'A liberação do crédito do borderô % só muda por "Liberação Crédito" e "Desfazer Liberação".',
+            NEW.sequencial_bordero;
+    END IF;
+    RETURN NEW;
+END
+$$;
+
+CREATE TRIGGER b_liberacao BEFORE INSERT OR UPDATE OR DELETE ON orvex_fin.bordero
+    FOR EACH ROW EXECUTE FUNCTION pkg_bordero.protege_liberacao();
+
+-- No title (nor instruction) enters or leaves a released bordereau until the release is undone:
+-- the release paid the sum of the titles it had. The bordereau row is read with a share lock,
+-- so a tie waits for a release running meanwhile and then sees it.
+CREATE FUNCTION pkg_bordero.protege_titulos_liberados() RETURNS trigger
+    LANGUAGE plpgsql
+    SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_bordero numeric;
+    v_liberado boolean;
+BEGIN
+    IF NEW.sequencial_bordero IS NOT DISTINCT FROM OLD.sequencial_bordero
+       OR orvex.manutencao() THEN
+        RETURN NEW;
+    END IF;
+    FOREACH v_bordero IN ARRAY ARRAY[OLD.sequencial_bordero, NEW.sequencial_bordero] LOOP
+        CONTINUE WHEN v_bordero IS NULL;
+        SELECT b.sequencial_movimento_bancario IS NOT NULL OR b.data_liberacao_usuario IS NOT NULL
+          INTO v_liberado
+          FROM orvex_fin.bordero b
+         WHERE b.sequencial_bordero = v_bordero
+           FOR SHARE;
+        IF NOT FOUND THEN
+            RAISE EXCEPTION 'Borderô % não encontrado!', v_bordero;
+        END IF;
+        IF v_liberado THEN
+            RAISE EXCEPTION 'O crédito do borderô % foi liberado: nenhum título entra ou sai dele até que a liberação seja desfeita.',
+                v_bordero;
+        END IF;
+    END LOOP;
+    RETURN NEW;
+END
+$$;
+
+CREATE TRIGGER b_liberacao BEFORE INSERT OR UPDATE OF sequencial_bordero
+    ON orvex_fin.titulo_receber
+    FOR EACH ROW EXECUTE FUNCTION pkg_bordero.protege_titulos_liberados();
+CREATE TRIGGER b_liberacao BEFORE INSERT OR UPDATE OF sequencial_bordero
+    ON orvex_fin.instrucao_titulo
+    FOR EACH ROW EXECUTE FUNCTION pkg_bordero.protege_titulos_liberados();
+
 REVOKE EXECUTE ON FUNCTION
+    pkg_bordero.protege_liberacao(), pkg_bordero.protege_titulos_liberados(),
+    pkg_bordero.valor_texto(numeric),
     pkg_bordero.verifica_direito_liberacao(text),
     pkg_bordero.bordero_para_liberacao(numeric),
     pkg_bordero.gera_movimento_bancario(numeric, numeric, numeric, numeric, numeric, numeric,

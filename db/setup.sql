@@ -21,4 +21,6 @@ SET client_min_messages = warning;
 \ir pkg_erro.sql
 \ir erro_restricao.sql
 \ir inconsistencia_contabil.sql
+\ir referencias.sql
+\ir direitos_programa.sql
 \ir direitos.sql

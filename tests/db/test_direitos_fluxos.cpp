@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "receivables/bordero_fixture.h"
 #include "receivables/U_Bordero_Liberacao.h"
+#include "receivables/bordero_fixture.h"
 #include "support/pg_test_db.h"
 
 namespace orvex::receivables {
@@ -32,17 +32,20 @@ std::string Maiusculas(std::string s) {
 class BorderoComoLogin : public test::BorderoTest {
 protected:
     PGconn* Conecta() override {
-        tdb_->execute("INSERT INTO orvex_fin.bordero (sequencial_bordero, codigo_empresa, data, "
-                      "codigo_factoring, codigo_carteira) VALUES (90, 3, '2024-06-20', 10, 1)");
+        tdb_->execute(
+            "INSERT INTO orvex_fin.bordero (sequencial_bordero, codigo_empresa, data, "
+            "codigo_factoring, codigo_carteira) VALUES (90, 3, '2024-06-20', 10, 1)");
         // The demo's released bordereau 6 undone: the movements counted are the test's own.
-        tdb_->execute("UPDATE orvex_fin.bordero SET sequencial_movimento_bancario = NULL, "
-                      "usuario_liberacao = NULL, data_liberacao_usuario = NULL "
-                      "WHERE sequencial_bordero = 6");
+        tdb_->execute(
+            "UPDATE orvex_fin.bordero SET sequencial_movimento_bancario = NULL, "
+            "usuario_liberacao = NULL, data_liberacao_usuario = NULL "
+            "WHERE sequencial_bordero = 6");
         tdb_->execute("DELETE FROM orvex_fin.movimento_bancario");
         login_ = std::make_unique<ScopedTestLogin>(*tdb_, "janela", std::vector<int>{1, 2});
-        tdb_->execute("INSERT INTO orvex.permissao_programa (usuario, programa, no_insert, "
-                      "no_update, no_delete) VALUES ('" + login_->name() + "', '*', 0, 0, 1), ('" +
-                      login_->name() + "', 'TF_BORDERO', 0, 0, 0)");
+        tdb_->execute(
+            "INSERT INTO orvex.permissao_programa (usuario, programa, no_insert, "
+            "no_update, no_delete) VALUES ('" +
+            login_->name() + "', '*', 0, 0, 1), ('" + login_->name() + "', 'TF_BORDERO', 0, 0, 0)");
         return login_->connect();
     }
     void TearDown() override {
@@ -67,7 +70,7 @@ TEST_F(BorderoComoLogin, TheWalkOfABordereauFromTheListToTheReleaseAndItsUndo) {
     Raw("CALL pkg_orvex.set_programa('TF_BORDERO')");
     Abre();
     EXPECT_EQ(Empresas(), (QStringList{"( 01) Orvex Demonstração Ltda",
-                                     "( 02) Comercial Exemplo S.A.", "<Todas>"}));
+                                       "( 02) Comercial Exemplo S.A.", "<Todas>"}));
     EXPECT_EQ(Bordereaux(), (QStringList{"6", "3", "2", "1"}));
     const int todas = lista->DBLookupComboBox1->findData(QVariant(0.0));
     ASSERT_GE(todas, 0);
@@ -77,8 +80,8 @@ TEST_F(BorderoComoLogin, TheWalkOfABordereauFromTheListToTheReleaseAndItsUndo) {
     lista->DBLookupComboBox1->setCurrentIndex(0);
     emit lista->DBLookupComboBox1->activated(0);
 
-    // Bordereau 3 (Itaú) gets a title by number, its release data, and is released and undone
-    // from the toolbar button.
+    // Bordereau 3 (Itaú) gets a title by number, its release data, and is released from the
+    // toolbar button; released, its date is changed and saved; opened again, it is undone.
     Raw("UPDATE orvex_fin.bordero SET codigo_historico = 100, "
         "data_liberacao_movimento = '2024-06-12' WHERE sequencial_bordero = 3");
     lista->Q_Bordero->Refresh();
@@ -112,6 +115,29 @@ TEST_F(BorderoComoLogin, TheWalkOfABordereauFromTheListToTheReleaseAndItsUndo) {
                   "1|true|true|2|" + Maiusculas(login_->name()));
         EXPECT_EQ(d->B_Liberacao->text().remove('&'), QStringLiteral("Desfazer Liberação"));
 
+        // What the window leaves editable after a release (the date) is saved as before; the
+        // release stays as the release wrote it.
+        d->PageControl1->setCurrentWidget(d->tbsNegociacoes);
+        Digita(d->DBDateEdit1, QStringLiteral("11/06/2024"));
+        QTest::keyClick(d->DBDateEdit1, Qt::Key_Tab);
+        d->B_Grava->click();
+    });
+    lista->B_Altera->click();
+    EXPECT_TRUE(rodou);
+    EXPECT_EQ(Mensagens(), "");
+    EXPECT_EQ(Um("SELECT b.data || '|' || count(m.*) || '|' || b.usuario_liberacao "
+                 "FROM orvex_fin.bordero b JOIN orvex_fin.movimento_bancario m "
+                 "ON m.sequencial_movimento_bancario = b.sequencial_movimento_bancario "
+                 "WHERE b.sequencial_bordero = 3 GROUP BY b.data, b.usuario_liberacao"),
+              "2024-06-11|1|" + Maiusculas(login_->name()));
+
+    // Opened again, the release is undone.
+    ASSERT_TRUE(lista->Q_Bordero->Locate(QStringLiteral("SEQUENCIAL_BORDERO"), QVariant(3.0)));
+    rodou = false;
+    passos.push_back([&](TForm&) {
+        rodou = true;
+        TF_Bordero_Detalhe* d = Detalhe();
+        ASSERT_EQ(d->B_Liberacao->text().remove('&'), QStringLiteral("Desfazer Liberação"));
         dlg_.QueueAnswer(orvex::ui::mrYes);
         d->B_Liberacao->click();
         EXPECT_EQ(Mensagens(), T({kDesfazConfirmacao}));
@@ -207,12 +233,13 @@ TEST_F(HostComoLogin, TheCustodyFilesAreWrittenAndReadForThePermittedCompanyOnly
 
     s = Roda(um_->conninfo(), {"--retorno", "1", "--arquivo", retorno});
     ASSERT_EQ(s.rc, 0) << s.erro.toStdString();
-    EXPECT_EQ(Valor("SELECT string_agg(id_custodia_cheque_item::text, ',' ORDER BY 1) "
+    EXPECT_EQ(Valor("SELECT string_agg(id_custodia_cheque_item::text, ',' ORDER BY "
+                    "id_custodia_cheque_item) "
                     "FROM orvex_fin.custodia_cheque_retorno_item"),
               "1,2");
-    EXPECT_EQ(QString::fromStdString(
-                  Valor("SELECT nome_arquivo FROM orvex_fin.custodia_cheque_retorno")),
-              retorno);
+    EXPECT_EQ(
+        QString::fromStdString(Valor("SELECT nome_arquivo FROM orvex_fin.custodia_cheque_retorno")),
+        retorno);
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ protected:
 std::string Nulo(const std::string& s) { return s.empty() ? "NULL" : Literal(s); }
 
 TEST_F(Pacotes, TheErrorPackageChoosesTheTextByConstraintAndSqlstate) {
+    // The owner's session: the shared tables are read only to the suite's role.
     TSessao s(db_->connect());
-    s.Valor("SET ROLE orvex_user");
     const struct {
         const char* sql;
         const char* esperado;
@@ -54,6 +54,17 @@ TEST_F(Pacotes, TheErrorPackageChoosesTheTextByConstraintAndSqlstate) {
         {"SELECT 'abc'::integer", "Valor em formato inválido."},
         {"DO $$BEGIN RAISE EXCEPTION 'Empresa 9 não cadastrada.'; END$$",
          "Empresa 9 não cadastrada."},
+        // References that carry the company.
+        {"UPDATE orvex_fin.bordero SET conta_corrente_movimento = 4 WHERE sequencial_bordero = 1",
+         "A conta corrente da liberação de crédito não está cadastrada nesta empresa."},
+        {"UPDATE orvex_fin.titulo_receber SET sequencial_bordero = 4 "
+         "WHERE sequencial_titulo_receber = 5",
+         "O borderô não existe ou não é da empresa que detém o título."},
+        {"DELETE FROM orvex_fin.movimento_bancario",
+         "O movimento bancário não pode ser excluído: ele é a liberação de crédito de um "
+         "borderô. Desfaça a liberação."},
+        {"UPDATE orvex_fin.bordero SET codigo_empresa = 2 WHERE sequencial_bordero = 1",
+         "O borderô não pode ser excluído nem mudar de empresa enquanto tiver títulos."},
         // A code of no known class: Portuguese, never the server's words.
         {"DO $$BEGIN RAISE EXCEPTION USING ERRCODE = 'XX001', MESSAGE = 'disk page broken'; "
          "END$$",
@@ -69,6 +80,15 @@ TEST_F(Pacotes, TheErrorPackageChoosesTheTextByConstraintAndSqlstate) {
                           ", " + Nulo(e.coluna) + ")"),
                   c.esperado);
     }
+
+    // What the suite's role may not write.
+    TSessao usuario(db_->connect());
+    usuario.Valor("SET ROLE orvex_user");
+    const auto negado = usuario.Falha("INSERT INTO orvex_fin.banco VALUES (1, 'x')");
+    EXPECT_EQ(usuario.Valor("select pkg_erro.mensagem_erro(" + Literal(negado.mensagem) + ", " +
+                            Nulo(negado.sqlstate) + ", " + Nulo(negado.restricao) + ", " +
+                            Nulo(negado.tabela) + ", " + Nulo(negado.coluna) + ")"),
+              "Usuário sem permissão para esta operação.");
 
     // The server's language does not matter: the same error told in Portuguese.
     EXPECT_EQ(s.Valor("select pkg_erro.mensagem_erro('llave duplicada viola restricción de "
@@ -91,7 +111,7 @@ TEST_F(Pacotes, TheErrorPackageChoosesTheTextByConstraintAndSqlstate) {
               "O registro foi alterado ou excluído por outro usuário. Consulte-o novamente.");
     EXPECT_EQ(s.Valor("select coalesce(pkg_erro.mensagem_erro('  '), '<nula>')"), "<nula>");
     // The tables of texts are the package's own.
-    EXPECT_THROW(s.Valor("SELECT count(*) FROM orvex.erro_restricao"), std::runtime_error);
+    EXPECT_THROW(usuario.Valor("SELECT count(*) FROM orvex.erro_restricao"), std::runtime_error);
 }
 
 TEST_F(Pacotes, EveryConstraintTextNamesAConstraintOfTheSchema) {

@@ -87,7 +87,7 @@ TEST_F(Regras, TheTitlesOfABordereauWithTheirRemittanceAnticipationAndIndex) {
     EXPECT_FALSE(q.FieldByName("FORMULA").AsString().isEmpty());
     // A company without financial parameters shows its titles all the same, as the total
     // counts them; without an index.
-    Raw("UPDATE orvex_fin.bordero SET codigo_empresa = 3 WHERE sequencial_bordero = 1");
+    Raw("DELETE FROM orvex_fin.parametros WHERE codigo_empresa = 1");
     q.Close();
     q.Open();
     EXPECT_EQ(q.RecordCount(), 2);

@@ -35,6 +35,10 @@ protected:
         // The demo's released bordereau is undone first: these tests count the movements
         // they make.
         Raw("SELECT pkg_bordero.desfaz_movimento_bancario(6)");
+        // The release pays only a gross value its titles give: one title of 5000.00.
+        Admin("INSERT INTO orvex_fin.titulo_receber (numero_titulo, valor, codigo_empresa, "
+              "codigo_empresa_local, data_vencimento, sequencial_bordero, situacao_aprovacao) "
+              "VALUES ('10400-1', 5000.00, 1, 1, '2024-08-12', 3, 'A')");
         // The known answer: gross 5000.00 less registration 5.00, interest 70.50, fees 18.50
         // and other charges 10.00.
         TBorderoCalculo b;
@@ -212,8 +216,13 @@ TEST_F(Liberacao, EachCheckRefusesInOrderWithItsMessageAndNothingIsWritten) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
+        // The financial parameters are the owner's to change (and to put back).
+        const bool parametros = c.sql.find("orvex_fin.parametros") != std::string::npos;
         Raw("BEGIN");
-        Raw(c.sql);
+        if (parametros)
+            Admin(c.sql);
+        else
+            Raw(c.sql);
         Abre();
         const std::string antes = Estado();
         const auto r = Verifica(c.modoBanco);
@@ -230,11 +239,14 @@ TEST_F(Liberacao, EachCheckRefusesInOrderWithItsMessageAndNothingIsWritten) {
         bordero_.reset();
         parametros_.reset();
         Raw("ROLLBACK");
+        if (parametros)
+            Admin("UPDATE orvex_fin.parametros SET conta_contabil_valor_bruto = '1.1.01.02' "
+                  "WHERE codigo_empresa = 1");
     }
 }
 
 TEST_F(Liberacao, NothingToCheckWhenTheReleaseMakesNoMovement) {
-    Raw("UPDATE orvex_fin.parametros SET gera_movimentobanc_lib_credito = 0 WHERE codigo_empresa = 1");
+    Admin("UPDATE orvex_fin.parametros SET gera_movimentobanc_lib_credito = 0 WHERE codigo_empresa = 1");
     Raw("UPDATE orvex_fin.bordero SET valor_liquido = 0 WHERE sequencial_bordero = 3");
     Abre();
     EXPECT_FALSE(Verifica().has_value());
@@ -273,7 +285,7 @@ TEST_F(Liberacao, AFailureInTheMiddleOfTheReleaseLeavesNoMovement) {
 TEST_F(Liberacao, AReconciledMovementBlocksTheUndo) {
     Prepara();
     LiberaCredito(*db_, *bordero_);
-    Raw("UPDATE orvex_fin.movimento_bancario SET situacao = 'C'");
+    Admin("UPDATE orvex_fin.movimento_bancario SET situacao = 'C'");  // the reconciliation's
     const QVariant mov = bordero_->FieldByName(QStringLiteral("SEQUENCIAL_MOVIMENTO_BANCARIO")).Value();
     EXPECT_TRUE(MovimentoConciliado(*db_, mov));
     const std::string antes = Estado();

@@ -114,9 +114,9 @@ TEST_F(Titulos, ByNumberTheCompanysFreeTitleIsTied) {
 
 TEST_F(Titulos, ASharedNumberAsksWhichTitleAndChecksTheApprovalOfThePickedOne) {
     // A second open title with number 10250-2 in company 1, not approved, after the approved 6.
-    Raw("INSERT INTO orvex_fin.titulo_receber (numero_titulo, valor, codigo_empresa, "
-        "codigo_empresa_local, data_vencimento, situacao_aprovacao) "
-        "VALUES ('10250-2', 99.00, 1, 1, '2024-09-01', 'P')");
+    Admin("INSERT INTO orvex_fin.titulo_receber (numero_titulo, valor, codigo_empresa, "
+          "codigo_empresa_local, data_vencimento, situacao_aprovacao) "
+          "VALUES ('10250-2', 99.00, 1, 1, '2024-09-01', 'P')");
     const double nova = std::stod(RawValue("SELECT max(sequencial_titulo_receber) FROM orvex_fin.titulo_receber"));
     QString perguntou;
     auto cancela = [&](const QString& sql) {

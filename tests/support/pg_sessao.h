@@ -49,6 +49,26 @@ public:
         return "<no error>";
     }
 
+    // A statement sent without waiting for it (it may wait on another session's lock), and its
+    // end: "<no error>" or the server's message, as Erro gives them.
+    void Envia(const std::string& sql) {
+        if (!PQsendQuery(c_, sql.c_str())) throw std::runtime_error(PQerrorMessage(c_));
+    }
+    std::string Recebe() {
+        std::string e = "<no error>";
+        while (PGresult* r = PQgetResult(c_)) {
+            const auto st = PQresultStatus(r);
+            if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
+                const char* m = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+                e = m ? m : PQerrorMessage(c_);
+            }
+            PQclear(r);
+        }
+        return e;
+    }
+    // The server process of this session.
+    int Pid() const { return PQbackendPID(c_); }
+
     // What the server reports for a statement that fails.
     struct TFalha {
         std::string mensagem, detalhe, sqlstate, restricao, tabela, coluna;

@@ -30,6 +30,8 @@ std::string Admin(const std::string& sql, const std::string& conninfo = "dbname=
 
 bool HaveTestServer() { return std::getenv("PGHOST") != nullptr; }
 
+void ExecuteAsOwner(const std::string& sql, const std::string& conninfo) { Admin(sql, conninfo); }
+
 ScopedTestDatabase::ScopedTestDatabase() {
     static std::atomic<int> counter{0};
     name_ = "t_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
@@ -60,12 +62,20 @@ void ScopedTestDatabase::execute(const std::string& sql) const { Admin(sql, conn
 ScopedTestLogin::ScopedTestLogin(const ScopedTestDatabase& db, const std::string& sufixo,
                                  const std::vector<int>& empresas)
     : db_(db), name_(db.name() + "_" + sufixo) {
-    Admin("CREATE ROLE " + name_ + " LOGIN NOSUPERUSER NOBYPASSRLS IN ROLE orvex_user");
-    std::string sql = "INSERT INTO orvex.usuario (usuario, nome) VALUES ('" + name_ + "', '" +
-                      name_ + "');";
+    // As the README's "Rights" tells a site to add a user.
+    Admin("CREATE ROLE " + name_ + " LOGIN IN ROLE orvex_user");
+    try {
+        Admin("ALTER ROLE " + name_ + " SET lock_timeout = '10s'");
+        Admin("ALTER ROLE " + name_ + " SET idle_in_transaction_session_timeout = '15min'");
+    } catch (...) {
+        Admin("DROP ROLE IF EXISTS " + name_);
+        throw;
+    }
+    std::string sql =
+        "INSERT INTO orvex.usuario (usuario, nome) VALUES ('" + name_ + "', '" + name_ + "');";
     for (int e : empresas)
-        sql += "INSERT INTO orvex.usuario_empresa VALUES ('" + name_ + "', " +
-               std::to_string(e) + ");";
+        sql += "INSERT INTO orvex.usuario_empresa VALUES ('" + name_ + "', " + std::to_string(e) +
+               ");";
     try {
         db_.execute(sql);
     } catch (...) {

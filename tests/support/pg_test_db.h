@@ -9,6 +9,10 @@ namespace orvex::test {
 // True when scripts/with-pg started a private cluster for this run.
 bool HaveTestServer();
 
+// Runs SQL as the cluster's owner in the database the connection string names; throws on
+// failure.
+void ExecuteAsOwner(const std::string& sql, const std::string& conninfo = "dbname=postgres");
+
 // A database of its own, copied from the loaded template "orvex_template", dropped on
 // destruction. Tests that write use one so parallel tests never see each other's rows.
 class ScopedTestDatabase {
@@ -30,9 +34,10 @@ private:
     std::string name_;
 };
 
-// A login of its own (a plain role: no superuser, no ownership), member of orvex_user as the
-// suite's users are, and known to the suite in one test database as an active user of the
-// companies given. Roles belong to the cluster, so the name is unique to the run and the role
+// A login of its own made as the README's "Rights" says (a plain role: no superuser, no
+// ownership, a member of orvex_user with the lock and idle-transaction time-outs), known to the
+// suite in one test database as an active user of the companies given; its program rights are
+// the test's to add. Roles belong to the cluster, so the name is unique to the run and the role
 // is dropped on destruction (after the connections made with it are closed).
 class ScopedTestLogin {
 public:
@@ -52,8 +57,8 @@ private:
 };
 
 // Skips the current test when no private server runs.
-#define ORVEX_REQUIRE_TEST_SERVER()                                                   \
-    do {                                                                             \
+#define ORVEX_REQUIRE_TEST_SERVER()                                                 \
+    do {                                                                            \
         if (!::orvex::test::HaveTestServer()) GTEST_SKIP() << "no test PostgreSQL"; \
     } while (0)
 

@@ -1,0 +1,193 @@
+-- References stay within a company. A foreign key finds the row it names whoever may see it, so
+-- where both rows carry the company the key includes it (the accounts and the movement of a
+-- bordereau, of a movement and of the custody batches and returns; a title and its bordereau:
+-- see the tables). Where a row reaches its company through another row, these triggers check
+-- as the writing login: a row it may not see counts as another company's, never as absent.
+
+-- An accounting account a row of the company may name: the company's own or, for a branch,
+-- one of its head company's (as the release's account check reads them).
+CREATE FUNCTION orvex_fis.conta_contabil_da_empresa(p_codigo_conta_contabil numeric,
+                                                    p_codigo_empresa numeric) RETURNS boolean
+    LANGUAGE sql STABLE
+    SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT EXISTS (
+        SELECT 1 FROM orvex_fis.conta_contabil c
+         WHERE c.codigo_conta_contabil = p_codigo_conta_contabil
+           AND (c.codigo_empresa = p_codigo_empresa
+                OR c.codigo_empresa IN (SELECT f.codigo_empresa FROM orvex_fis.filial f
+                                         WHERE f.codigo_empresa_filial = p_codigo_empresa)))
+$$;
+
+-- The accounting account of a bordereau and of a bank movement.
+CREATE FUNCTION orvex_fis.verifica_conta_contabil() RETURNS trigger
+    LANGUAGE plpgsql
+    SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF NEW.codigo_conta_contabil IS NOT NULL
+       AND (TG_OP = 'INSERT' OR NEW.codigo_conta_contabil IS DISTINCT FROM OLD.codigo_conta_contabil
+            OR NEW.codigo_empresa IS DISTINCT FROM OLD.codigo_empresa)
+       AND NOT orvex_fis.conta_contabil_da_empresa(NEW.codigo_conta_contabil,
+                                                   NEW.codigo_empresa) THEN
+        RAISE EXCEPTION 'A conta contábil % não pertence à empresa % nem à sua matriz.',
+            NEW.codigo_conta_contabil, NEW.codigo_empresa;
+    END IF;
+    RETURN NEW;
+END
+$$;
+
+CREATE TRIGGER c_referencia BEFORE INSERT OR UPDATE ON orvex_fin.bordero
+    FOR EACH ROW EXECUTE FUNCTION orvex_fis.verifica_conta_contabil();
+CREATE TRIGGER c_referencia BEFORE INSERT OR UPDATE ON orvex_fin.movimento_bancario
+    FOR EACH ROW EXECUTE FUNCTION orvex_fis.verifica_conta_contabil();
+
+-- An instruction's bordereau is one of the company that holds its title (as the title's own
+-- bordereau is), its remittance one of the title's company or of the company that holds it.
+CREATE FUNCTION orvex_fin.verifica_instrucao_titulo() RETURNS trigger
+    LANGUAGE plpgsql
+    SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_titulo  orvex_fin.titulo_receber%ROWTYPE;
+    v_empresa numeric;
+    v_novo_titulo boolean := TG_OP = 'INSERT'
+        OR NEW.sequencial_titulo_receber IS DISTINCT FROM OLD.sequencial_titulo_receber;
+BEGIN
+    SELECT * INTO v_titulo FROM orvex_fin.titulo_receber t
+     WHERE t.sequencial_titulo_receber = NEW.sequencial_titulo_receber;
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'Título % não encontrado!', NEW.sequencial_titulo_receber;
+    END IF;
+    IF NEW.sequencial_bordero IS NOT NULL
+       AND (v_novo_titulo OR NEW.sequencial_bordero IS DISTINCT FROM OLD.sequencial_bordero) THEN
+        SELECT b.codigo_empresa INTO v_empresa FROM orvex_fin.bordero b
+         WHERE b.sequencial_bordero = NEW.sequencial_bordero;
+        IF v_empresa IS DISTINCT FROM v_titulo.codigo_empresa_local THEN
+            RAISE EXCEPTION 'O borderô % não pertence à empresa do título %.',
+                NEW.sequencial_bordero, v_titulo.numero_titulo;
+        END IF;
+    END IF;
+    IF NEW.sequencial_remessa IS NOT NULL
+       AND (v_novo_titulo OR NEW.sequencial_remessa IS DISTINCT FROM OLD.sequencial_remessa) THEN
+        SELECT r.codigo_empresa INTO v_empresa FROM orvex_fin.remessa r
+         WHERE r.sequencial_remessa = NEW.sequencial_remessa;
+        IF v_empresa IS NULL
+           OR v_empresa NOT IN (v_titulo.codigo_empresa, v_titulo.codigo_empresa_local) THEN
+            RAISE EXCEPTION 'A remessa % não pertence à empresa do título %.',
+                NEW.sequencial_remessa, v_titulo.numero_titulo;
+        END IF;
+    END IF;
+    RETURN NEW;
+END
+$$;
+
+CREATE TRIGGER c_referencia BEFORE INSERT OR UPDATE ON orvex_fin.instrucao_titulo
+    FOR EACH ROW EXECUTE FUNCTION orvex_fin.verifica_instrucao_titulo();
+
+-- A bordereau keeps its company while instructions name it (its titles hold it by their key).
+CREATE FUNCTION orvex_fin.verifica_empresa_bordero() RETURNS trigger
+    LANGUAGE plpgsql
+    SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF NEW.codigo_empresa IS DISTINCT FROM OLD.codigo_empresa
+       AND EXISTS (SELECT 1 FROM orvex_fin.instrucao_titulo i
+                    WHERE i.sequencial_bordero = OLD.sequencial_bordero) THEN
+        RAISE EXCEPTION 'O borderô % tem instruções de títulos: a empresa não pode mudar.',
+            OLD.sequencial_bordero;
+    END IF;
+    RETURN NEW;
+END
+$$;
+
+CREATE TRIGGER c_referencia_empresa BEFORE UPDATE OF codigo_empresa ON orvex_fin.bordero
+    FOR EACH ROW EXECUTE FUNCTION orvex_fin.verifica_empresa_bordero();
+
+-- A cheque goes only into a custody batch of its own company.
+CREATE FUNCTION orvex_fin.verifica_custodia_cheque_item() RETURNS trigger
+    LANGUAGE plpgsql
+    SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_lote   numeric;
+    v_cheque numeric;
+BEGIN
+    SELECT c.codigo_empresa INTO v_lote FROM orvex_fin.custodia_cheque c
+     WHERE c.id_custodia_cheque = NEW.id_custodia_cheque;
+    SELECT p.codigo_empresa INTO v_cheque FROM orvex_fin.cheque_pre p
+     WHERE p.sequencial_cheque_pre = NEW.sequencial_cheque_pre;
+    IF v_lote IS NULL OR v_cheque IS DISTINCT FROM v_lote THEN
+        RAISE EXCEPTION 'O cheque % não pertence à empresa da remessa de custódia %.',
+            NEW.sequencial_cheque_pre, NEW.id_custodia_cheque;
+    END IF;
+    RETURN NEW;
+END
+$$;
+
+CREATE TRIGGER c_referencia BEFORE INSERT OR UPDATE ON orvex_fin.custodia_cheque_item
+    FOR EACH ROW EXECUTE FUNCTION orvex_fin.verifica_custodia_cheque_item();
+
+-- A return row names only a custody item of its return's company.
+CREATE FUNCTION orvex_fin.verifica_custodia_retorno_item() RETURNS trigger
+    LANGUAGE plpgsql
+    SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_retorno numeric;
+    v_item    numeric;
+BEGIN
+    SELECT r.codigo_empresa INTO v_retorno FROM orvex_fin.custodia_cheque_retorno r
+     WHERE r.id_custodia_cheque_retorno = NEW.id_custodia_cheque_retorno;
+    SELECT c.codigo_empresa INTO v_item
+      FROM orvex_fin.custodia_cheque_item i
+      JOIN orvex_fin.custodia_cheque c ON c.id_custodia_cheque = i.id_custodia_cheque
+     WHERE i.id_custodia_cheque_item = NEW.id_custodia_cheque_item;
+    IF v_retorno IS NULL OR v_item IS DISTINCT FROM v_retorno THEN
+        RAISE EXCEPTION 'O item de custódia % não pertence à empresa do retorno de custódia %.',
+            NEW.id_custodia_cheque_item, NEW.id_custodia_cheque_retorno;
+    END IF;
+    RETURN NEW;
+END
+$$;
+
+CREATE TRIGGER c_referencia BEFORE INSERT OR UPDATE ON orvex_fin.custodia_cheque_retorno_item
+    FOR EACH ROW EXECUTE FUNCTION orvex_fin.verifica_custodia_retorno_item();
+
+-- A custody batch or return keeps its company while it has items.
+CREATE FUNCTION orvex_fin.verifica_empresa_custodia() RETURNS trigger
+    LANGUAGE plpgsql
+    SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_itens boolean;
+BEGIN
+    IF NEW.codigo_empresa IS NOT DISTINCT FROM OLD.codigo_empresa THEN
+        RETURN NEW;
+    END IF;
+    IF TG_TABLE_NAME = 'custodia_cheque' THEN
+        v_itens := EXISTS (SELECT 1 FROM orvex_fin.custodia_cheque_item i
+                            WHERE i.id_custodia_cheque = NEW.id_custodia_cheque);
+    ELSE
+        v_itens := EXISTS (SELECT 1 FROM orvex_fin.custodia_cheque_retorno_item i
+                            WHERE i.id_custodia_cheque_retorno = NEW.id_custodia_cheque_retorno);
+    END IF;
+    IF v_itens THEN
+        RAISE EXCEPTION 'A remessa ou o retorno de custódia já tem cheques: a empresa não pode mudar.';
+    END IF;
+    RETURN NEW;
+END
+$$;
+
+CREATE TRIGGER c_referencia_empresa BEFORE UPDATE OF codigo_empresa ON orvex_fin.custodia_cheque
+    FOR EACH ROW EXECUTE FUNCTION orvex_fin.verifica_empresa_custodia();
+CREATE TRIGGER c_referencia_empresa BEFORE UPDATE OF codigo_empresa
+    ON orvex_fin.custodia_cheque_retorno
+    FOR EACH ROW EXECUTE FUNCTION orvex_fin.verifica_empresa_custodia();
+
+REVOKE EXECUTE ON FUNCTION orvex_fis.conta_contabil_da_empresa(numeric, numeric),
+    orvex_fis.verifica_conta_contabil(), orvex_fin.verifica_instrucao_titulo(),
+    orvex_fin.verifica_empresa_bordero(), orvex_fin.verifica_custodia_cheque_item(),
+    orvex_fin.verifica_custodia_retorno_item(), orvex_fin.verifica_empresa_custodia()
+    FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION orvex_fis.conta_contabil_da_empresa(numeric, numeric) TO orvex_user;
