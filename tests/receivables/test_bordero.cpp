@@ -208,17 +208,26 @@ TEST_F(BorderoTest, ANewBankBordereauIsTypedSavedReopenedAndDeleted) {
     EXPECT_EQ(Um("SELECT count(*) FROM orvex_fin.bordero WHERE sequencial_bordero = " + k), "0");
 }
 
+// Ctrl+Delete on the second row of company 2's list (bordereau 4, whose title 11 went in a
+// remittance): asked, then refused in a box of its own caption.
 TEST_F(BorderoTest, ABordereauWithARemittanceGeneratedFromItIsNotDeleted) {
     Abre();
     EscolheEmpresa(lista, 2);
-    ASSERT_TRUE(Localiza(lista, 4));
-    lista->B_Exclui->click();
+    QWidget* grade = lista->grdBorderoDBTableView1->Site();
+    Tecla(grade, Qt::Key_Home);
+    Tecla(grade, Qt::Key_Down);
+    ASSERT_EQ(Campo("SEQUENCIAL_BORDERO").AsInteger(), 4);
+    dlg_.messages.clear();
+    QTest::keyClick(grade, Qt::Key_Delete, Qt::ControlModifier);
     ASSERT_EQ(dlg_.messages.size(), 2u);
+    EXPECT_EQ(dlg_.messages[0].text, "Deseja excluir registro?");
     EXPECT_EQ(dlg_.messages[1].text,
               "Atenção!\n\nFoi gerada uma Remessa a partir desse Borderô!\nRemessa: 4\n"
               "Data: 01/06/2024 11:00:00\nBanco: 237-Banco Bradesco S.A.\n\n"
               "Para prosseguir exclua a remessa.");
+    EXPECT_EQ(dlg_.messages[1].caption, "Atenção");
     EXPECT_EQ(dlg_.messages[1].type, TMsgDlgType::mtWarning);
+    EXPECT_EQ(dlg_.messages[1].buttons, orvex::ui::TMsgDlgButtons{orvex::ui::TMsgDlgBtn::mbOK});
     EXPECT_EQ(Um("SELECT count(*) FROM orvex_fin.bordero WHERE sequencial_bordero = 4"), "1");
     EXPECT_EQ(Um("SELECT count(*) FROM orvex_fin.titulo_receber WHERE sequencial_bordero = 4"),
               "2");
