@@ -129,7 +129,7 @@ TF_RetornoCustodiaCheque::TF_RetornoCustodiaCheque(QWidget* parent)
     QFont negrito = B_Importa->font();
     negrito.setBold(true);
     B_Importa->setFont(negrito);
-    B_Importa->setStyleSheet(QStringLiteral("color: navy;"));
+    B_Importa->setStyleSheet(QStringLiteral(":enabled { color: navy; }"));
     ToolBar1->layout()->addWidget(B_Importa);
     connect(B_Importa, &QToolButton::clicked, this,
             [this] { orvex::ui::RunGuarded(this, [this] { Importa(); }); });

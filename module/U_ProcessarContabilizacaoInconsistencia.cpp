@@ -34,7 +34,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     QFont negrito = B_Imprime->font();
     negrito.setBold(true);
     B_Imprime->setFont(negrito);
-    B_Imprime->setStyleSheet(QStringLiteral("color: navy;"));
+    B_Imprime->setStyleSheet(QStringLiteral(":enabled { color: navy; }"));
     AddToolButton(B_Imprime);
     connect(B_Imprime, &QToolButton::clicked, this,
             [this] { orvex::ui::RunGuarded(this, [this] { B_ImprimeClick(); }); });

@@ -407,8 +407,8 @@ bool TF_Bordero::verificaRemessa(double sequencial_bordero, double sequencial_ti
         QString(),
         QStringLiteral("Para prosseguir exclua a remessa."),
     };
-    orvex::ui::MessageDlg(linhas.join(QLatin1Char('\n')), TMsgDlgType::mtWarning,
-                          {TMsgDlgBtn::mbOK});
+    orvex::ui::MessageBox(linhas.join(QLatin1Char('\n')), QStringLiteral("Atenção"),
+                          TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
     return false;
 }
 

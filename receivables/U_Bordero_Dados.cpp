@@ -92,8 +92,9 @@ QStringList Bordero() {
         QStringLiteral("       (SELECT COUNT(*) FROM ORVEX_FIN.V_TITULO_RECEBER TQ"),
         QStringLiteral("         WHERE TQ.SEQUENCIAL_BORDERO = V.SEQUENCIAL_BORDERO) qtd_titulos,"),
         QStringLiteral("       R.FORMULA, PF.INICIO_VIGENCIA, PF.FLOAT_DIAS, PF.PERCENTUAL_CDI,"),
-        QStringLiteral(
-            "       PF.SPREAD, PF.TARIFA, PF.TAC TAC_1, PF.TAXA TAXA_1, PF.OUTRAS_TARIFAS,"),
+        // The product's TAC and TAXA under their own names: the row's TAC and TAXA stay the
+        // bordereau's (the first of each name), the copies become TAC_1 and TAXA_1.
+        QStringLiteral("       PF.SPREAD, PF.TARIFA, PF.TAC, PF.TAXA, PF.OUTRAS_TARIFAS,"),
         QStringLiteral("       0::numeric VALOR_BRUTO_ZERO, 0::numeric VALOR_LIQUIDO_ZERO,"),
         QStringLiteral("       0::numeric VALOR_JUROS_ZERO, 0::numeric VALOR_TARIFA_ZERO,"),
         QStringLiteral("       HB.DESCRICAO DESCRICAO_HISTORICO,"),

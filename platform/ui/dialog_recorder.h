@@ -15,6 +15,7 @@ public:
         QString text;
         TMsgDlgType type;
         TMsgDlgButtons buttons;
+        QString caption;  // the title bar's text
     };
     struct Input {
         QString caption;
@@ -28,7 +29,12 @@ public:
     void QueueInput(const QString& text) { inputs_.push_back(text); }
 
     int MessageDlg(const QString& msg, TMsgDlgType type, const TMsgDlgButtons& buttons) override {
-        messages.push_back({msg, type, buttons});
+        return MessageBox(msg, DialogCaption(type), type, buttons);
+    }
+
+    int MessageBox(const QString& msg, const QString& caption, TMsgDlgType type,
+                   const TMsgDlgButtons& buttons) override {
+        messages.push_back({msg, type, buttons, caption});
         if (!answers_.empty()) {
             int r = answers_.front();
             answers_.pop_front();

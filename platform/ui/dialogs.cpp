@@ -82,6 +82,9 @@ QString ButtonCaption(TMsgDlgBtn b) {
     return {};
 }
 
+// The property of a message box's button that holds its modal result.
+constexpr const char* kResultado = "modalResult";
+
 bool NobodyCanAnswer() {
     return qApp == nullptr || QGuiApplication::platformName() == QLatin1String("offscreen");
 }
@@ -89,43 +92,20 @@ bool NobodyCanAnswer() {
 class TQtDialogService : public IDialogService {
 public:
     int MessageDlg(const QString& msg, TMsgDlgType type, const TMsgDlgButtons& buttons) override {
-        TMsgDlgButtons bs = buttons.empty() ? TMsgDlgButtons{TMsgDlgBtn::mbOK} : buttons;
+        return MessageBox(msg, DialogCaption(type), type, buttons);
+    }
+
+    int MessageBox(const QString& msg, const QString& caption, TMsgDlgType type,
+                   const TMsgDlgButtons& buttons) override {
         if (NobodyCanAnswer()) {
-            std::fprintf(stderr, "[%s] %s\n", DialogCaption(type).toLocal8Bit().constData(),
+            std::fprintf(stderr, "[%s] %s\n", caption.toLocal8Bit().constData(),
                          msg.toLocal8Bit().constData());
-            return ModalResultOf(bs.front());
+            return buttons.empty() ? mrOk : ModalResultOf(buttons.front());
         }
-        QMessageBox box;
-        box.setWindowTitle(DialogCaption(type));
-        box.setText(msg);
-        switch (type) {
-            case TMsgDlgType::mtWarning:
-                box.setIcon(QMessageBox::Warning);
-                break;
-            case TMsgDlgType::mtError:
-                box.setIcon(QMessageBox::Critical);
-                break;
-            case TMsgDlgType::mtInformation:
-                box.setIcon(QMessageBox::Information);
-                break;
-            case TMsgDlgType::mtConfirmation:
-                box.setIcon(QMessageBox::Question);
-                break;
-            case TMsgDlgType::mtCustom:
-                break;
-        }
-        std::vector<std::pair<QAbstractButton*, int>> map;
-        for (TMsgDlgBtn b : bs) {
-            QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
-            if (b == TMsgDlgBtn::mbNo || b == TMsgDlgBtn::mbNoToAll) role = QMessageBox::NoRole;
-            if (b == TMsgDlgBtn::mbCancel || b == TMsgDlgBtn::mbAbort)
-                role = QMessageBox::RejectRole;
-            map.emplace_back(box.addButton(ButtonCaption(b), role), ModalResultOf(b));
-        }
-        box.setDefaultButton(qobject_cast<QPushButton*>(map.front().first));
-        box.exec();
-        for (const auto& [button, result] : map)
-            if (box.clickedButton() == button) return result;
+        auto box = CaixaMensagem(msg, caption, type, buttons);
+        box->exec();
+        if (const QAbstractButton* clicked = box->clickedButton())
+            return clicked->property(kResultado).toInt();
         return mrCancel;
     }
 
@@ -150,6 +130,41 @@ TQtDialogService& DefaultService() {
 IDialogService* current = nullptr;
 
 }  // namespace
+
+std::unique_ptr<QMessageBox> CaixaMensagem(const QString& msg, const QString& caption,
+                                           TMsgDlgType type, const TMsgDlgButtons& buttons) {
+    auto box = std::make_unique<QMessageBox>();
+    box->setWindowTitle(caption);
+    box->setText(msg);
+    switch (type) {
+        case TMsgDlgType::mtWarning:
+            box->setIcon(QMessageBox::Warning);
+            break;
+        case TMsgDlgType::mtError:
+            box->setIcon(QMessageBox::Critical);
+            break;
+        case TMsgDlgType::mtInformation:
+            box->setIcon(QMessageBox::Information);
+            break;
+        case TMsgDlgType::mtConfirmation:
+            box->setIcon(QMessageBox::Question);
+            break;
+        case TMsgDlgType::mtCustom:
+            break;
+    }
+    const TMsgDlgButtons bs = buttons.empty() ? TMsgDlgButtons{TMsgDlgBtn::mbOK} : buttons;
+    QPushButton* first = nullptr;
+    for (TMsgDlgBtn b : bs) {
+        QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
+        if (b == TMsgDlgBtn::mbNo || b == TMsgDlgBtn::mbNoToAll) role = QMessageBox::NoRole;
+        if (b == TMsgDlgBtn::mbCancel || b == TMsgDlgBtn::mbAbort) role = QMessageBox::RejectRole;
+        QPushButton* button = box->addButton(ButtonCaption(b), role);
+        button->setProperty(kResultado, ModalResultOf(b));
+        if (!first) first = button;
+    }
+    box->setDefaultButton(first);
+    return box;
+}
 
 std::unique_ptr<QInputDialog> CaixaEntrada(const QString& caption, const QString& prompt,
                                            const QString& value) {
@@ -180,6 +195,11 @@ TScopedDialogService::~TScopedDialogService() { current = previous_; }
 
 int MessageDlg(const QString& msg, TMsgDlgType type, const TMsgDlgButtons& buttons) {
     return DialogService().MessageDlg(msg, type, buttons);
+}
+
+int MessageBox(const QString& msg, const QString& caption, TMsgDlgType type,
+               const TMsgDlgButtons& buttons) {
+    return DialogService().MessageBox(msg, caption, type, buttons);
 }
 
 void ShowMessage(const QString& msg) {

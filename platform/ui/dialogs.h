@@ -10,6 +10,7 @@
 #include <vector>
 
 class QInputDialog;
+class QMessageBox;
 
 namespace orvex::ui {
 
@@ -54,6 +55,12 @@ public:
     // Shows the message with the icon of its type and the buttons; returns the modal result of
     // the button chosen (mrCancel when the dialog is closed otherwise).
     virtual int MessageDlg(const QString& msg, TMsgDlgType type, const TMsgDlgButtons& buttons) = 0;
+    // The same box under a caption of the caller's instead of its type's.
+    virtual int MessageBox(const QString& msg, const QString& caption, TMsgDlgType type,
+                           const TMsgDlgButtons& buttons) {
+        (void)caption;
+        return MessageDlg(msg, type, buttons);
+    }
     // Asks for one line of text; false when cancelled (value untouched).
     virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
 };
@@ -76,6 +83,8 @@ private:
 };
 
 int MessageDlg(const QString& msg, TMsgDlgType type, const TMsgDlgButtons& buttons);
+int MessageBox(const QString& msg, const QString& caption, TMsgDlgType type,
+               const TMsgDlgButtons& buttons);
 // A plain box with "OK" and no icon.
 void ShowMessage(const QString& msg);
 bool InputQuery(const QString& caption, const QString& prompt, QString& value);
@@ -84,6 +93,11 @@ QString InputBox(const QString& caption, const QString& prompt, const QString& d
 
 // Caption of a dialog of that type.
 QString DialogCaption(TMsgDlgType type);
+
+// The box the default service shows for a message, not yet shown: each button's modal result
+// is its "modalResult" property (no button given: "OK").
+std::unique_ptr<QMessageBox> CaixaMensagem(const QString& msg, const QString& caption,
+                                           TMsgDlgType type, const TMsgDlgButtons& buttons);
 
 // The box the default service shows for InputQuery, not yet shown: wide enough for its caption.
 std::unique_ptr<QInputDialog> CaixaEntrada(const QString& caption, const QString& prompt,

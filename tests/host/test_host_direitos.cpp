@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <string>
 
+#include "framework/tinta.h"
 #include "host/host.h"
 #include "support/pg_test_db.h"
 
@@ -24,6 +25,7 @@ namespace {
 
 using orvex::test::ScopedTestDatabase;
 using orvex::test::ScopedTestLogin;
+using orvex::test::TintaMaisEscura;
 
 // What the process writes to stderr meanwhile: without a screen, the module's dialogs write
 // their text there and take their first button.
@@ -59,6 +61,8 @@ struct Lista {
     bool exclui = false;  // "&Exclui" enabled
     bool novo = false;    // "&Novo" enabled
     QImage barra;         // the tool bar as drawn
+    QRect botaoExclui;    // where "&Exclui" is in it
+    QColor cinza;         // the window's text colour of a disabled button
     QString dialogos;     // what the dialogs said
 };
 
@@ -100,9 +104,13 @@ protected:
                 if (!w || !w->isVisible() || w->objectName() != QLatin1String("F_Bordero")) return;
                 usuario.stop();
                 l.abriu = true;
-                l.exclui = w->findChild<QAbstractButton*>(QStringLiteral("B_Exclui"))->isEnabled();
+                auto* barra = w->findChild<QWidget*>(QStringLiteral("ToolBar1"));
+                auto* exclui = w->findChild<QAbstractButton*>(QStringLiteral("B_Exclui"));
+                l.exclui = exclui->isEnabled();
                 l.novo = w->findChild<QAbstractButton*>(QStringLiteral("B_Novo"))->isEnabled();
-                l.barra = w->findChild<QWidget*>(QStringLiteral("ToolBar1"))->grab().toImage();
+                l.barra = barra->grab().toImage();
+                l.botaoExclui = QRect(exclui->mapTo(barra, QPoint(0, 0)), exclui->size());
+                l.cinza = w->palette().color(QPalette::Disabled, QPalette::ButtonText);
                 QWidget* foco = QApplication::focusWidget() ? QApplication::focusWidget() : w;
                 QTest::keyClick(foco, Qt::Key_Delete, Qt::ControlModifier);
                 w->findChild<QAbstractButton*>(QStringLiteral("B_Sair"))->click();
@@ -129,6 +137,7 @@ TEST_F(DireitosDaJanela, TheListsDeleteFollowsTheUsersRightInTheBorderoWindow) {
         EXPECT_TRUE(l.exclui);
         EXPECT_TRUE(l.novo);
         EXPECT_TRUE(l.dialogos.contains(pergunta)) << l.dialogos.toStdString();
+        EXPECT_EQ(TintaMaisEscura(l.barra, l.botaoExclui), QColor("navy"));
         EXPECT_TRUE(l.barra.save(QDir::current().filePath("bordero_exclui_habilitado.png")));
     }
     // Allowed in general, denied in the bordereau window: the button is disabled and the
@@ -140,6 +149,10 @@ TEST_F(DireitosDaJanela, TheListsDeleteFollowsTheUsersRightInTheBorderoWindow) {
         EXPECT_FALSE(l.exclui);
         EXPECT_FALSE(l.novo);
         EXPECT_FALSE(l.dialogos.contains(pergunta)) << l.dialogos.toStdString();
+        // Drawn disabled: its caption in the disabled grey, far lighter than navy.
+        const QColor tinta = TintaMaisEscura(l.barra, l.botaoExclui);
+        EXPECT_EQ(tinta, l.cinza);
+        EXPECT_GT(tinta.lightness(), QColor("navy").lightness() + 50);
         EXPECT_TRUE(l.barra.save(QDir::current().filePath("bordero_exclui_desabilitado.png")));
     }
 }

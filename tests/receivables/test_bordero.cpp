@@ -3,8 +3,12 @@
 // force, every check of a save, the modes, the state of the controls and the users' rights.
 
 #include <QDate>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <algorithm>
 
 #include "bordero_fixture.h"
+#include "framework/C_FiltroGlobal.h"
 #include "receivables/U_Bordero_Dados.h"
 
 namespace orvex::receivables::test {
@@ -56,6 +60,93 @@ TEST_F(BorderoTest, TheListShowsThePermittedCompaniesAndTheirBordereauxNewestFir
     EscolheEmpresa(lista, 2);
     EXPECT_EQ(Linhas(lista->Q_Bordero, "SEQUENCIAL_BORDERO"), (QStringList{"5", "4"}));
     EXPECT_EQ(Linhas(lista->Q_Bordero, "TIPO_ENTIDADE"), (QStringList{"FACTORING", "BANCO"}));
+}
+
+// Every column of the list sorts by a click on its title, up then down.
+TEST_F(BorderoTest, EachColumnOfTheListSortsByItsTitle) {
+    Abre();
+    EscolheEmpresa(lista, 0);
+    auto* v = lista->grdBorderoDBTableView1;
+    QHeaderView* h = v->Site()->horizontalHeader();
+    for (int c = 0; c < v->ColumnCount(); ++c) {
+        SCOPED_TRACE(v->Columns(c)->Caption().toStdString());
+        auto textos = [&] {
+            QStringList t;
+            for (int r = 0; r < v->RowCount(); ++r) t << v->DisplayText(r, v->Columns(c));
+            return t;
+        };
+        QStringList crescente = textos();
+        std::sort(crescente.begin(), crescente.end(), [](const QString& a, const QString& b) {
+            return QString::localeAwareCompare(a, b) < 0;
+        });
+        QStringList decrescente = crescente;
+        std::reverse(decrescente.begin(), decrescente.end());
+        ASSERT_EQ(crescente.size(), 6);
+        for (const QStringList& esperado : {crescente, decrescente}) {
+            QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                              {h->sectionViewportPosition(c) + 5, h->height() / 2});
+            EXPECT_EQ(textos(), esperado);
+        }
+    }
+}
+
+// The filter builder on the list, by keys: Ctrl+F opens it, each field is listed once (not the
+// product's copies TAC_1 and TAXA_1), TAC picked by typing its name, "&OK" by Alt+O; TAC is the
+// bordereau's own, and the server filters.
+TEST_F(BorderoTest, TheFilterBuilderListsEachFieldOnceAndTacIsTheBordereaus) {
+    Raw("UPDATE orvex_fin.bordero SET tac = 12 WHERE sequencial_bordero = 1");  // product 1: 10
+    Abre();
+    EscolheEmpresa(lista, 0);
+    QStringList campos;
+    for (int i = 0; i < lista->Q_Bordero->FieldCount(); ++i)
+        campos << lista->Q_Bordero->Fields(i).FieldName();
+    EXPECT_TRUE(campos.contains("TAC_1") && campos.contains("TAXA_1")) << T(campos);
+    QStringList listados;
+    dlg_.QueueInput("10");
+    passos.push_back([&](TForm& f) {
+        auto* filtro = dynamic_cast<orvex::framework::TF_FiltroGlobal*>(&f);
+        ASSERT_NE(filtro, nullptr);
+        for (int i = 0; i < filtro->ListFieldWhere->count(); ++i)
+            listados << filtro->ListFieldWhere->item(i)->text();
+        Foca(filtro->ListFieldWhere);
+        QTest::keyClicks(filtro->ListFieldWhere, "TAC");
+        ASSERT_NE(filtro->ListFieldWhere->currentItem(), nullptr);
+        EXPECT_EQ(filtro->ListFieldWhere->currentItem()->text(), "TAC");
+        QTest::mouseClick(filtro->SpeedButton16, Qt::LeftButton);  // ">"
+        EXPECT_EQ(filtro->MemoWhere->toPlainText(), " \"TAC\" > 10");
+        // Alt+O presses "&OK" as a mnemonic does, the click landing a moment later.
+        QSignalSpy ok(filtro->B_OK, &QAbstractButton::clicked);
+        Foca(filtro->MemoWhere);
+        QTest::keyClick(filtro->MemoWhere, Qt::Key_O, Qt::AltModifier);
+        ASSERT_TRUE(ok.wait(60000));
+        EXPECT_FALSE(f.isVisible());
+    });
+    QWidget* grade = lista->grdBorderoDBTableView1->Site();
+    Foca(grade);
+    QTest::keyClick(grade, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(passos.empty());
+    EXPECT_EQ(Mensagens(), "");
+
+    // Listed: every field of the row once, the copies left out.
+    QStringList esperados = campos;
+    esperados.removeAll("TAC_1");
+    esperados.removeAll("TAXA_1");
+    esperados.sort();
+    EXPECT_EQ(T(listados), T(esperados));
+    EXPECT_EQ(listados.count("TAC"), 1);
+    EXPECT_EQ(listados.count("TAXA"), 1);
+    ASSERT_EQ(dlg_.asked.size(), 1u);
+    EXPECT_EQ(dlg_.asked[0].caption, "Maior que");
+
+    // Bordereau 1 by its own 12 (its product's is 10), 3 by 15; the value bound, not written.
+    const QString sql = lista->Q_Bordero->SQLText();
+    EXPECT_TRUE(sql.startsWith("SELECT * FROM ( ")) << sql.toStdString();
+    EXPECT_FALSE(sql.contains("> 10")) << sql.toStdString();
+    EXPECT_EQ(Linhas(lista->Q_Bordero, "SEQUENCIAL_BORDERO"), (QStringList{"3", "1"}));
+    ASSERT_TRUE(Localiza(lista, 1));
+    EXPECT_EQ(Campo("TAC").AsFloat(), 12);
+    EXPECT_EQ(Campo("TAC_1").AsFloat(), 10);
+    EXPECT_EQ(lista->grdBorderoDBTableView1->RowCount(), 2);
 }
 
 TEST_F(BorderoTest, ACompanyCodeOfAHundredOrMoreShowsAsANumber) {
@@ -208,17 +299,26 @@ TEST_F(BorderoTest, ANewBankBordereauIsTypedSavedReopenedAndDeleted) {
     EXPECT_EQ(Um("SELECT count(*) FROM orvex_fin.bordero WHERE sequencial_bordero = " + k), "0");
 }
 
+// Ctrl+Delete on the second row of company 2's list (bordereau 4, whose title 11 went in a
+// remittance): asked, then refused in a box of its own caption.
 TEST_F(BorderoTest, ABordereauWithARemittanceGeneratedFromItIsNotDeleted) {
     Abre();
     EscolheEmpresa(lista, 2);
-    ASSERT_TRUE(Localiza(lista, 4));
-    lista->B_Exclui->click();
+    QWidget* grade = lista->grdBorderoDBTableView1->Site();
+    Tecla(grade, Qt::Key_Home);
+    Tecla(grade, Qt::Key_Down);
+    ASSERT_EQ(Campo("SEQUENCIAL_BORDERO").AsInteger(), 4);
+    dlg_.messages.clear();
+    QTest::keyClick(grade, Qt::Key_Delete, Qt::ControlModifier);
     ASSERT_EQ(dlg_.messages.size(), 2u);
+    EXPECT_EQ(dlg_.messages[0].text, "Deseja excluir registro?");
     EXPECT_EQ(dlg_.messages[1].text,
               "Atenção!\n\nFoi gerada uma Remessa a partir desse Borderô!\nRemessa: 4\n"
               "Data: 01/06/2024 11:00:00\nBanco: 237-Banco Bradesco S.A.\n\n"
               "Para prosseguir exclua a remessa.");
+    EXPECT_EQ(dlg_.messages[1].caption, "Atenção");
     EXPECT_EQ(dlg_.messages[1].type, TMsgDlgType::mtWarning);
+    EXPECT_EQ(dlg_.messages[1].buttons, orvex::ui::TMsgDlgButtons{orvex::ui::TMsgDlgBtn::mbOK});
     EXPECT_EQ(Um("SELECT count(*) FROM orvex_fin.bordero WHERE sequencial_bordero = 4"), "1");
     EXPECT_EQ(Um("SELECT count(*) FROM orvex_fin.titulo_receber WHERE sequencial_bordero = 4"),
               "2");

@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
+#include "framework/tinta.h"
 #include "host/U_CustodiaCheque.h"
 #include "module/U_Erro.h"
 #include "module/module_fixture.h"
@@ -394,6 +396,23 @@ TEST_F(Retorno, LeavingAsksAndOnlyYesSavesTheImport) {
         EXPECT_EQ(form_->Gravado(), c.gravado);
         EXPECT_EQ(ItensNoCache().size(), c.gravado ? 1 : 0);
     }
+}
+
+// "&Importa" is drawn in navy while it can be pressed and in the platform's disabled grey when
+// it cannot, as the base forms' own buttons are.
+TEST_F(Retorno, ImportaLooksDisabledWhenDisabled) {
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    auto tinta = [this] {
+        return orvex::test::TintaMaisEscura(form_->ToolBar1->grab().toImage(),
+                                            form_->B_Importa->geometry());
+    };
+    const QColor ativo = tinta();
+    form_->B_Importa->setEnabled(false);
+    const QColor inativo = tinta();
+    EXPECT_EQ(ativo, QColor("navy"));
+    EXPECT_EQ(inativo, form_->palette().color(QPalette::Disabled, QPalette::ButtonText));
+    EXPECT_GT(inativo.lightness(), ativo.lightness() + 50);
 }
 
 TEST(RemoveZeros, LeadingZerosOnly) {

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -110,16 +111,87 @@ TEST(Dialogs, TheReplacedServiceRecordsAndAnswers) {
     }
     ASSERT_EQ(dlg.messages.size(), 2u);
     EXPECT_EQ(dlg.messages[0].buttons, (TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}));
+    EXPECT_EQ(dlg.messages[0].caption, "Confirmação");
+    EXPECT_EQ(dlg.messages[1].caption, "Aviso");
     EXPECT_EQ(dlg.asked.size(), 2u);
     EXPECT_EQ(dlg.asked[0].initial, "padrão");
     EXPECT_NE(&DialogService(), &dlg);
 }
 
+TEST(Dialogs, AMessageBoxKeepsItsOwnCaption) {
+    TDialogRecorder dlg;
+    TScopedDialogService scope(dlg);
+    dlg.QueueAnswer(mrOk);
+    EXPECT_EQ(MessageBox("Para prosseguir exclua a remessa.", "Atenção", TMsgDlgType::mtWarning,
+                         {TMsgDlgBtn::mbOK}),
+              mrOk);
+    ASSERT_EQ(dlg.messages.size(), 1u);
+    EXPECT_EQ(dlg.messages[0].caption, "Atenção");
+    EXPECT_EQ(dlg.messages[0].type, TMsgDlgType::mtWarning);
+    EXPECT_EQ(dlg.messages[0].buttons, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+}
+
+// The box the default service shows: its caption, icon and buttons, answered from the keyboard.
+TEST(Dialogs, TheMessageBoxShowsItsCaptionAndAnswersFromTheKeyboard) {
+    using B = TMsgDlgBtn;
+    using T = TMsgDlgType;
+    const struct {
+        const char* caption;
+        T tipo;
+        TMsgDlgButtons botoes;
+        QMessageBox::Icon icone;
+        const char* textos;  // sorted
+        Qt::Key tecla;
+        int resultado;
+    } casos[] = {
+        {"Atenção", T::mtWarning, {B::mbOK}, QMessageBox::Warning, "OK", Qt::Key_Return, mrOk},
+        {"Atenção", T::mtWarning, {B::mbOK}, QMessageBox::Warning, "OK", Qt::Key_Escape, mrOk},
+        {"Confirmação",
+         T::mtConfirmation,
+         {B::mbYes, B::mbNo},
+         QMessageBox::Question,
+         "&Não|&Sim",
+         Qt::Key_Return,
+         mrYes},
+        {"Erro",
+         T::mtError,
+         {B::mbOK, B::mbCancel},
+         QMessageBox::Critical,
+         "Cancelar|OK",
+         Qt::Key_Escape,
+         mrCancel},
+        {"Orvex", T::mtCustom, {}, QMessageBox::NoIcon, "OK", Qt::Key_Return, mrOk},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caption);
+        auto caixa = CaixaMensagem("Texto", c.caption, c.tipo, c.botoes);
+        EXPECT_EQ(caixa->windowTitle(), c.caption);
+        EXPECT_EQ(caixa->text(), "Texto");
+        EXPECT_EQ(caixa->icon(), c.icone);
+        QStringList textos;
+        for (const QAbstractButton* b : caixa->buttons()) textos << b->text();
+        textos.sort();
+        EXPECT_EQ(textos.join('|'), c.textos);
+        caixa->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(caixa.get()));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : caixa.get(),
+                        c.tecla);
+        EXPECT_FALSE(caixa->isVisible());
+        ASSERT_NE(caixa->clickedButton(), nullptr);
+        EXPECT_EQ(caixa->clickedButton()->property("modalResult").toInt(), c.resultado);
+    }
+}
+
 TEST(Dialogs, OffscreenTheDefaultServiceAnswersWithTheFirstButtonInsteadOfWaiting) {
     ASSERT_EQ(QGuiApplication::platformName(), "offscreen");
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(
         MessageDlg("aviso de teste", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}),
         mrYes);
+    EXPECT_EQ(MessageBox("remessa gerada", "Atenção", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}),
+              mrOk);
+    EXPECT_EQ(QString::fromLocal8Bit(::testing::internal::GetCapturedStderr()),
+              "[Aviso] aviso de teste\n[Atenção] remessa gerada\n");
     QString v = "x";
     EXPECT_FALSE(InputQuery("c", "p", v));
     EXPECT_EQ(v, "x");
