@@ -191,7 +191,9 @@ void TF_EntryGrid2::OnCliqueTitulo(orvex::ui::TColumn* Column) {
             ? QStringLiteral(" DESC /* ORDER DESC */")
             : QStringLiteral(" ASC /* ORDER ASC */");
     QStringList linhas;
-    const int marca = texto.indexOf(kMarcaOrdem);
+    // The last marker is the query's own: a filtered query wraps the window's SQL, markers and
+    // all.
+    const int marca = texto.lastIndexOf(kMarcaOrdem);
     if (marca >= 0) {
         texto = texto.left(marca);
         if (texto.endsWith(QLatin1Char('\n'))) texto.chop(1);

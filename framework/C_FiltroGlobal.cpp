@@ -439,9 +439,10 @@ void TF_FiltroGlobal::B_OKClick() {
         condicao = "(" + CONDICAO_EXTRA + ")";
 
     const QString base = Base();
-    const QString ordenacao = ordem.isEmpty() ? QString()
-                                              : QStringLiteral("/* Clausula ORDER BY */") +
-                                                    QStringLiteral(" order by ") + ordem;
+    // The marker ends the text even without a sort, so that a title click cuts here and not at
+    // a marker of the wrapped base.
+    const QString ordenacao = QStringLiteral("/* Clausula ORDER BY */") +
+                              (ordem.isEmpty() ? QString() : QStringLiteral(" order by ") + ordem);
     const QString teste = base +
                           (condicao.isEmpty() ? QStringLiteral(" where 1 = 0")
                                               : " where " + condicao.trimmed() + " and 1 = 0") +

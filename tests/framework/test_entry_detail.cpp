@@ -503,6 +503,54 @@ TEST_F(Janelas, TitleClicksSortAscendingThenDescendingAndWrapOnlyOnce) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// A window's SQL with its markers, filtered and then sorted by a title click: the click cuts at
+// the filter's own marker, not at the one inside the wrapped SQL, and the filter stays.
+TEST_F(Janelas, ATitleClickAfterAFilterSortsTheFilteredRows) {
+    auto w = std::make_unique<TF_Bancos>();
+    w->Q_Banco->SetSQL({"SELECT B.CODIGO_BANCO, B.NOME", "  FROM ORVEX_FIN.BANCO B",
+                        "/* Clausula WHERE */", "/* Clausula ORDER BY */",
+                        "ORDER BY B.CODIGO_BANCO"});
+    w->AfterConstruction();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    auto nomes = [&] {
+        QStringList out;
+        for (int r = 0; r < w->grdBanco->RowCount(); ++r)
+            out << w->grdBanco->DisplayText(r, w->grdBanco->Columns(1));
+        return out;
+    };
+    auto clica = [&](int col) {
+        auto* h = w->grdBanco->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          {h->sectionViewportPosition(col) + 5, h->height() / 2});
+    };
+    for (const char* ordem : {"", "NOME"}) {
+        SCOPED_TRACE(ordem);
+        QString erro;
+        modal = [&](TForm& f) {
+            auto* filtro = dynamic_cast<TF_FiltroGlobal*>(&f);
+            if (!filtro) {
+                if (auto* e = dynamic_cast<TF_Erro*>(&f)) erro = e->sMensagemTecnica;
+                f.close();
+                return;
+            }
+            filtro->MemoWhere->setPlainText("CODIGO_BANCO > 200");
+            filtro->ListFieldOrderSelect->clear();
+            if (*ordem) filtro->ListFieldOrderSelect->addItem(QString::fromLatin1(ordem));
+            filtro->B_OK->click();
+        };
+        Tecla(w->grdBanco, Qt::Key_F, Qt::ControlModifier);
+        ASSERT_EQ(w->Q_Banco->RecordCount(), 2);
+        clica(1);
+        EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
+        ASSERT_TRUE(w->Q_Banco->Active());
+        EXPECT_EQ(nomes(), (QStringList{"Banco Bradesco S.A.", "Itaú Unibanco S.A."}));
+        clica(1);
+        EXPECT_EQ(nomes(), (QStringList{"Itaú Unibanco S.A.", "Banco Bradesco S.A."}));
+    }
+}
+
 TEST_F(Janelas, TheFilterRewritesTheQueryKeepsItsStateAndLeavesAnUnchangedQueryAlone) {
     auto w = AbreBancos();
     modal = [&](TForm& f) {

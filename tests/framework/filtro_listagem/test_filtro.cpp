@@ -425,7 +425,7 @@ TEST_F(Filtro, EmptyFilterExtraConditionSortListAndStableText) {
     auto a = Builder();
     const QString nada = a->Filtro(mt, true);
     EXPECT_FALSE(nada.contains(" where "));
-    EXPECT_FALSE(nada.contains("ORDER BY", Qt::CaseInsensitive));
+    EXPECT_TRUE(nada.endsWith(") X/* Clausula ORDER BY */")) << nada.toStdString();
     // Only a sort list: ends with the marker and the ORDER BY.
     auto b = Builder({}, "CODIGO,\"NOME desc\"");
     const QString ordenado = b->Filtro(mt, true);
