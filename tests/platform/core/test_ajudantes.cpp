@@ -113,6 +113,11 @@ int ForkDeUmAjudante() {
 
 // In a process of its own, so that a fork that waits for ever ends the test, not the suite.
 TEST(Ajudantes, AForkFromAHelpersRunIsSafeOnBothSides) {
+#if defined(__SANITIZE_ADDRESS__)
+    // This AddressSanitizer's allocator is not locked around fork(): a child forked while
+    // another thread allocates inherits its lock taken and hangs in the sanitizer itself.
+    GTEST_SKIP() << "the sanitizer's allocator does not survive a fork from a busy process";
+#endif
     const pid_t cenario = fork();
     ASSERT_GE(cenario, 0);
     if (cenario == 0) {
