@@ -146,8 +146,11 @@ std::vector<std::uint32_t> PreExamina(const Char* p, qsizetype n, const TXmlLimi
         for (unsigned c = 0; c < 256; ++c) t[c] = Especial(c);
         return t;
     }();
+    // A tag takes some ten bytes at least: room for most documents at once.
     std::vector<std::uint32_t> filhos;
+    filhos.reserve(std::size_t(std::min<qint64>(n / 8 + 16, limites.MaxElements + 1)));
     std::vector<std::uint32_t> abertos;  // the elements open at this point of the scan
+    abertos.reserve(64);
     qint64 atributosNoTexto = 0;
     unsigned tags = 0;
     qsizetype i = 0;
