@@ -1,8 +1,8 @@
 #include "platform/soap/http_transport.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QUrl>
+#include <algorithm>
 #include <mutex>
 
 #include "platform/http/http.h"
@@ -35,13 +35,17 @@ ESOAPTransportError Failure(const QString& where, const QString& why) {
         QStringLiteral("Não foi possível chamar o serviço em %1: %2").arg(where, why));
 }
 
+ESOAPTimeout Timeout(const QString& where, int timeoutMs) {
+    return ESOAPTimeout(QStringLiteral("Tempo esgotado aguardando o serviço em %1 (%2 s)")
+                            .arg(where)
+                            .arg(timeoutMs / 1000.0));
+}
+
 // The SOAP terms of a failed exchange.
 [[noreturn]] void Raise(const http::THttpResposta& r, const QString& where, int timeoutMs) {
     switch (r.Falha) {
         case http::TFalha::TempoEsgotado:
-            throw ESOAPTimeout(QStringLiteral("Tempo esgotado aguardando o serviço em %1 (%2 s)")
-                                   .arg(where)
-                                   .arg(timeoutMs / 1000.0));
+            throw Timeout(where, timeoutMs);
         case http::TFalha::Grande:
             throw ESOAPTransportError(
                 QStringLiteral("Resposta do serviço em %1 maior que o limite").arg(where));
@@ -83,15 +87,24 @@ qint64 MaxReplyBytesOf(const TIntfInfo& intf, qint64 fallback) {
 THTTPReqResp::THTTPReqResp(QString url, THTTPOptions options)
     : FURL(std::move(url)), FParsed(FURL, QUrl::StrictMode), FOptions(std::move(options)) {}
 
+ESOAPTimeout THTTPReqResp::TimedOut() const { return Timeout(Where(), FOptions.TimeoutMs); }
+
+// Messages name the service without user information.
+QString THTTPReqResp::Where() const {
+    return FParsed.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
 THTTPReply THTTPReqResp::Execute(const QByteArray& body, const QString& soapAction,
                                  const QByteArray& contentType) const {
+    return Execute(body, soapAction, contentType, QDeadlineTimer(std::max(FOptions.TimeoutMs, 1)));
+}
+
+THTTPReply THTTPReqResp::Execute(const QByteArray& body, const QString& soapAction,
+                                 const QByteArray& contentType,
+                                 const QDeadlineTimer& deadline) const {
     QUrl url = FParsed;
     if (!IsHttpUrl(url)) throw ESOAPTransportError(QStringLiteral("Endereço de serviço inválido"));
-    // Messages name the service without user information.
-    const auto where = [this] {
-        return FParsed.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery |
-                                       QUrl::RemoveFragment);
-    };
+    const auto where = [this] { return Where(); };
     // Credentials travel as operation parameters, never in the address.
     if (!url.userInfo().isEmpty())
         throw ESOAPTransportError(
@@ -116,16 +129,10 @@ THTTPReply THTTPReqResp::Execute(const QByteArray& body, const QString& soapActi
                    {"Accept-Encoding", "identity"}};
 
     // One time-out over the whole call, redirects included.
-    QElapsedTimer clock;
-    clock.start();
     for (int hop = 0;; ++hop) {
-        const qint64 left = FOptions.TimeoutMs - clock.elapsed();
-        if (left <= 0) {
-            http::THttpResposta expired;
-            expired.Falha = http::TFalha::TempoEsgotado;
-            Raise(expired, where(), FOptions.TimeoutMs);
-        }
-        opcoes.TimeoutMs = int(left);
+        const qint64 left = deadline.isForever() ? FOptions.TimeoutMs : deadline.remainingTime();
+        if (left <= 0) throw TimedOut();
+        opcoes.TimeoutMs = int(std::min<qint64>(left, FOptions.TimeoutMs));
         req.Url = url;
         const http::THttpResposta r = http::Executar(req, opcoes);
         if (!r.Ok()) Raise(r, where(), FOptions.TimeoutMs);

@@ -7,18 +7,27 @@
 // on it (an insurance endorsement, a freight payment).
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QUrl>
+
+#include "platform/soap/soap_errors.h"
+#include "platform/soap/xml_tree.h"
 
 namespace soap {
 
 struct TIntfInfo;
 
 struct THTTPOptions {
-    int TimeoutMs = 60000;  // whole call: connection, redirects and reading the reply
+    // whole call: writing the request, connection, redirects, the transfer and reading the
+    // reply into the result
+    int TimeoutMs = 60000;
     // PEM file with the certificate authorities to trust instead of the system's; empty: system.
     QString CABundle;
     qint64 MaxReplyBytes = 64LL * 1024 * 1024;
+    // what one reply may hold (see TXmlLimits)
+    qint64 MaxReplyElements = TXmlLimits{}.MaxElements;
+    qint64 MaxReplyAttributes = TXmlLimits{}.MaxAttributes;
 };
 
 struct THTTPReply {
@@ -41,11 +50,18 @@ public:
     // origin, other redirects come back as they are.
     THTTPReply Execute(const QByteArray& body, const QString& soapAction,
                        const QByteArray& contentType) const;
+    // The same within a deadline set by the caller, which counts its own work against it.
+    THTTPReply Execute(const QByteArray& body, const QString& soapAction,
+                       const QByteArray& contentType, const QDeadlineTimer& deadline) const;
+    // The error of a call that ran out of time.
+    ESOAPTimeout TimedOut() const;
 
     const QString& URL() const { return FURL; }
     THTTPOptions& Options() { return FOptions; }
 
 private:
+    QString Where() const;
+
     QString FURL;
     QUrl FParsed;  // FURL read once
     THTTPOptions FOptions;

@@ -43,6 +43,11 @@ public:
     using ESOAPTransportError::ESOAPTransportError;
 };
 
+// The call's time ran out while its reply was being read.
+inline ESOAPTimeout ReplyTimeout() {
+    return ESOAPTimeout(QStringLiteral("Tempo esgotado lendo a resposta do serviço"));
+}
+
 // The reply could not be read: malformed XML, DTD, wrong shape, unknown enumeration text, nil
 // where a value is required.
 class ESOAPReplyError : public ESOAPError {

@@ -339,12 +339,15 @@ class TReader {
 public:
     // budget: how many values the reply may yield. References may point at one element from
     // several places; a few reads per element are allowed, not an expansion without end.
-    TReader(const TRemotableTypeRegistry& rem, const TIdMap& ids, qint64 budget)
-        : FRem(rem), FIds(ids), FBudget(budget) {}
+    // deadline: when the call's time runs out, looked at every few thousand values.
+    TReader(const TRemotableTypeRegistry& rem, const TIdMap& ids, qint64 budget,
+            const QDeadlineTimer& deadline)
+        : FRem(rem), FIds(ids), FBudget(budget), FDeadline(deadline) {}
 
     void Spend() {
         if (--FBudget < 0)
             throw Shape(QStringLiteral("referências multiplicam a resposta além do seu tamanho"));
+        if (FBudget % 4096 == 0 && FDeadline.hasExpired()) throw ReplyTimeout();
     }
 
     const TXmlNode& Deref(const TXmlNode& node) const {
@@ -526,9 +529,9 @@ public:
 
     QVariant ReadVariant(const TXmlNode& node, int depth) {
         if (depth > kMaxDepth) throw Shape(QStringLiteral("estrutura profunda demais"));
-        const bool isArray = (node.HasXsiType && node.XsiTypeNs == kSoapEncNs &&
-                              node.XsiTypeName == QLatin1String("Array")) ||
-                             node.HasArrayType || node.HasElementChildren();
+        const bool isArray = (node.HasXsiType() && node.XsiTypeNs() == kSoapEncNs &&
+                              node.XsiTypeName() == QLatin1String("Array")) ||
+                             node.HasArrayType() || node.HasElementChildren();
         if (isArray) {
             QVariantList list;
             for (const TXmlNode& child : node.Children) {
@@ -539,8 +542,8 @@ public:
             return list;
         }
         const QString text = node.Text.isNull() ? QStringLiteral("") : node.Text;
-        if (!node.HasXsiType || node.XsiTypeNs != kXsdNs) return text;
-        const QString& t = node.XsiTypeName;
+        if (!node.HasXsiType() || node.XsiTypeNs() != kXsdNs) return text;
+        const QString& t = node.XsiTypeName();
         const QString trimmed = text.trimmed();
         bool ok = true;
         QVariant v;
@@ -586,8 +589,8 @@ public:
 
     void Object(const TXmlNode& node, const TTypeInfo& declared, void* storage, int depth) {
         const TTypeInfo* actual = &declared;
-        if (node.HasXsiType)
-            if (const TTypeInfo* t = FRem.URIToClass(node.XsiTypeNs, node.XsiTypeName))
+        if (node.HasXsiType())
+            if (const TTypeInfo* t = FRem.URIToClass(node.XsiTypeNs(), node.XsiTypeName()))
                 if (InheritsFrom(*t, declared)) actual = t;
         if (!node.Text.trimmed().isEmpty() && !node.HasElementChildren())
             throw Shape(QStringLiteral("o elemento %1 deveria conter um objeto").arg(node.Name));
@@ -643,6 +646,7 @@ private:
     const TRemotableTypeRegistry& FRem;
     const TIdMap& FIds;
     qint64 FBudget;
+    QDeadlineTimer FDeadline;
     std::vector<std::pair<const TTypeInfo*, std::unique_ptr<TNames>>> FNames;
 };
 
@@ -796,10 +800,13 @@ TSOAPRequest TSOAPConverter::MakeRequest(const TIntfInfo& intf, int method,
     return req;
 }
 
-void TSOAPConverter::RaiseFaultIfAny(const QByteArray& body, const QByteArray& contentType) const {
+void TSOAPConverter::RaiseFaultIfAny(const QByteArray& body, const QByteArray& contentType,
+                                     const TXmlLimits& limits) const {
     TXmlNode root;
     try {
-        root = ParseXml(body, CharsetOf(contentType));
+        root = ParseXml(body, CharsetOf(contentType), limits);
+    } catch (const ESOAPTimeout&) {
+        throw;
     } catch (const ESOAPError&) {
         return;
     }
@@ -815,7 +822,7 @@ void TSOAPConverter::RaiseFaultIfAny(const QByteArray& body, const QByteArray& c
 
 void TSOAPConverter::ProcessResponse(const TIntfInfo& intf, int method, const QByteArray& body,
                                      const QByteArray& contentType, std::span<const TCallArg> args,
-                                     void* result) const {
+                                     void* result, const TXmlLimits& limits) const {
     const auto entry = FInv.GetInterface(intf);
     if (!entry) throw ESOAPError(QStringLiteral("Interface %1 não registrada").arg(intf.Name));
     const TMethodDesc& m = intf.Methods.at(method);
@@ -824,7 +831,7 @@ void TSOAPConverter::ProcessResponse(const TIntfInfo& intf, int method, const QB
             QStringLiteral("Chamada de %1 com número errado de argumentos").arg(m.Name));
     const bool rpc = !(entry->InvokeOptions & ioDocument);
 
-    const TXmlNode root = ParseXml(body, CharsetOf(contentType));
+    const TXmlNode root = ParseXml(body, CharsetOf(contentType), limits);
     const TXmlNode& soapBody = BodyOf(root);
 
     bool hasOutputs = m.Result != nullptr;
@@ -843,7 +850,7 @@ void TSOAPConverter::ProcessResponse(const TIntfInfo& intf, int method, const QB
     TIdMap ids;
     const qint64 elements = CollectIds(soapBody, ids);
     if (!rpc) ids.clear();  // references belong to SOAP encoding
-    TReader reader(FRem, ids, 4 * elements + 64);
+    TReader reader(FRem, ids, 4 * elements + 64, limits.Deadline);
 
     const auto me = FInv.GetMethodInfo(intf, m.Name);
     const int methodOpts = me ? me->Options : 0;

@@ -19,6 +19,7 @@
 
 #include "platform/soap/registry.h"
 #include "platform/soap/soap_types.h"
+#include "platform/soap/xml_tree.h"
 
 namespace soap {
 
@@ -40,12 +41,15 @@ public:
 
     TSOAPRequest MakeRequest(const TIntfInfo& intf, int method,
                              std::span<const TCallArg> args) const;
-    // Raises ESOAPFault for a fault, ESOAPReplyError for a reply that cannot be read.
+    // Raises ESOAPFault for a fault, ESOAPReplyError for a reply that cannot be read or that is
+    // over the limits, ESOAPTimeout when reading it passes their deadline.
     void ProcessResponse(const TIntfInfo& intf, int method, const QByteArray& body,
                          const QByteArray& contentType, std::span<const TCallArg> args,
-                         void* result) const;
-    // Raises ESOAPFault when the body is a SOAP fault; anything else returns.
-    void RaiseFaultIfAny(const QByteArray& body, const QByteArray& contentType) const;
+                         void* result, const TXmlLimits& limits = {}) const;
+    // Raises ESOAPFault when the body is a SOAP fault, ESOAPTimeout when reading it passes the
+    // deadline; anything else returns.
+    void RaiseFaultIfAny(const QByteArray& body, const QByteArray& contentType,
+                         const TXmlLimits& limits = {}) const;
 
 private:
     const TInvokableClassRegistry& FInv;

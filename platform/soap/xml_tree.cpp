@@ -2,16 +2,15 @@
 
 #include <expat.h>
 
+#include <QLocale>
 #include <QStringDecoder>
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <random>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -24,6 +23,11 @@ const TXmlAttr* TXmlNode::Attr(const QString& ns, const QString& name) const {
     for (const auto& a : Attrs)
         if (a.Name == name && a.Ns == ns) return &a;
     return nullptr;
+}
+
+const QString& TXmlNode::Vazio() {
+    static const QString vazio;
+    return vazio;
 }
 
 bool TXmlNode::IsNil() const {
@@ -119,22 +123,39 @@ ESOAPReplyError DtdRecusado() {
         QStringLiteral("Resposta SOAP inválida: DTD e entidades externas não são aceitas"));
 }
 
-// One pass over the text before parsing: refuses a document type declaration (any other "<!"
-// than a comment or CDATA) before the XML reader spends time on its declarations, and a start
-// tag with more than kMaxAtributos attributes (an attribute is an '=' outside quotes).
-// Comments, CDATA and processing instructions are stepped over; the parser judges the rest.
+ESOAPReplyError GrandeDemais(qint64 limite, const char* oque) {
+    return ESOAPReplyError(QStringLiteral("Resposta SOAP grande demais: mais de %1 %2")
+                               .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(limite),
+                                    QLatin1String(oque)));
+}
+
 // The characters that end a stretch of a start tag for the scan below.
 bool Especial(unsigned c) { return c == '>' || c == '"' || c == '\'' || c == '='; }
 
+// One pass over the text before parsing: refuses a document type declaration (any other "<!"
+// than a comment or CDATA) before the XML reader spends time on its declarations, a start tag
+// with more than kMaxAtributos attributes (an attribute is an '=' outside quotes), and a
+// document over the caps on elements and attributes, at the first tag past them. Comments,
+// CDATA and processing instructions are stepped over; the parser judges the rest.
+// Returns how many child elements each element holds, by the order of its start tag, so that
+// the reader gives each child list its size at once.
 template <typename Char>
-void PreExamina(const Char* p, qsizetype n) {
+std::vector<std::uint32_t> PreExamina(const Char* p, qsizetype n, const TXmlLimits& limites) {
     static const auto especiais = [] {
         std::array<bool, 256> t{};
         for (unsigned c = 0; c < 256; ++c) t[c] = Especial(c);
         return t;
     }();
+    // A tag takes some ten bytes at least: room for most documents at once.
+    std::vector<std::uint32_t> filhos;
+    filhos.reserve(std::size_t(std::min<qint64>(n / 8 + 16, limites.MaxElements + 1)));
+    std::vector<std::uint32_t> abertos;  // the elements open at this point of the scan
+    abertos.reserve(64);
+    qint64 atributosNoTexto = 0;
+    unsigned tags = 0;
     qsizetype i = 0;
     while ((i = Proximo(p, n, i, '<')) < n) {
+        if (++tags % 65536 == 0 && limites.Deadline.hasExpired()) throw ReplyTimeout();
         const Char seguinte = i + 1 < n ? p[i + 1] : Char(0);
         if (seguinte == Char('!')) {
             if (Em(p, n, i, "<!--"))
@@ -145,12 +166,24 @@ void PreExamina(const Char* p, qsizetype n) {
                 throw DtdRecusado();
         } else if (seguinte == Char('?')) {
             i = Find(p, n, i + 2, "?>") + 2;
+        } else if (seguinte == Char('/')) {
+            if (!abertos.empty()) abertos.pop_back();
+            i = Proximo(p, n, i + 2, '>');
         } else {
+            if (qint64(filhos.size()) >= limites.MaxElements)
+                throw GrandeDemais(limites.MaxElements, "elementos");
+            if (!abertos.empty()) ++filhos[abertos.back()];
+            const auto este = std::uint32_t(filhos.size());
+            filhos.push_back(0);
             qsizetype atributos = 0;
+            bool vazio = false;  // <a/>
             for (++i; i < n; ++i) {
                 const auto c = static_cast<std::make_unsigned_t<Char>>(p[i]);
                 if (c < 256 ? !especiais[c] : true) continue;
-                if (c == '>') break;
+                if (c == '>') {
+                    vazio = p[i - 1] == Char('/');
+                    break;
+                }
                 if (c == '"' || c == '\'') {
                     i = Proximo(p, n, i + 1, char(c));  // to the closing quote
                 } else if (++atributos > kMaxAtributos) {
@@ -160,8 +193,12 @@ void PreExamina(const Char* p, qsizetype n) {
                             .arg(kMaxAtributos));
                 }
             }
+            if ((atributosNoTexto += atributos) > limites.MaxAttributes)
+                throw GrandeDemais(limites.MaxAttributes, "atributos");
+            if (!vazio) abertos.push_back(este);
         }
     }
+    return filhos;
 }
 
 // Expat gives a qualified name as namespace, this separator and local name. It is no XML
@@ -211,26 +248,29 @@ private:
     std::vector<std::pair<std::string, QString>> FUris;
 };
 
-// The salt of expat's hash tables, which keeps a peer from choosing names that collide. Expat
-// would ask the system for fresh random bytes for every reply; one secret seed per process,
-// mixed with a counter, is as unpredictable from outside and costs no system call.
-unsigned long Sal() {
-    static const std::uint64_t semente = [] {
-        std::random_device r;
-        return (std::uint64_t(r()) << 32) ^ r();
-    }();
-    static std::atomic<std::uint64_t> contador{0};
-    std::uint64_t z = semente + 0x9E3779B97F4A7C15ULL * ++contador;  // splitmix64
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return static_cast<unsigned long>(z ^ (z >> 31));
-}
+// The resolved type marks of a document, one shared record for each distinct one.
+class TTipos {
+public:
+    std::shared_ptr<const TXmlTypes> Obter(TXmlTypes&& tipos) {
+        for (const auto& t : FTipos)
+            if (*t == tipos) return t;
+        auto novo = std::make_shared<const TXmlTypes>(std::move(tipos));
+        if (FTipos.size() < kMaximo) FTipos.push_back(novo);
+        return novo;
+    }
+
+private:
+    static constexpr std::size_t kMaximo = 64;
+    std::vector<std::shared_ptr<const TXmlTypes>> FTipos;
+};
 
 // Builds the tree from expat's events. Expat is C: a failure inside a handler stops the parser
 // and is raised once it returns.
 class TLeitor {
 public:
-    explicit TLeitor(int maxDepth) : FMaxDepth(maxDepth) {}
+    // filhos: how many children each element has, by the order of its start tag (the scan's).
+    TLeitor(const TXmlLimits& limites, std::vector<std::uint32_t> filhos)
+        : FLimites(limites), FFilhos(std::move(filhos)) {}
 
     // encoding: what the bytes are in, over any declaration; null: as they declare.
     TXmlNode Ler(const char* dados, qsizetype n, const char* encoding) {
@@ -238,7 +278,7 @@ public:
         if (!FParser) throw std::bad_alloc();
         const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> dono(FParser,
                                                                                 XML_ParserFree);
-        XML_SetHashSalt(FParser, Sal());
+        // No hash salt of ours: expat draws its own from the system for each parser.
         XML_SetUserData(FParser, this);
         XML_SetElementHandler(FParser, Inicio, Fim);
         XML_SetCharacterDataHandler(FParser, Texto);
@@ -251,10 +291,11 @@ public:
         XML_SetParamEntityParsing(FParser, XML_PARAM_ENTITY_PARSING_NEVER);
         FDados = dados;
         FTamanho = n;
-        // XML_Parse takes an int: a large reply goes in pieces.
-        constexpr qsizetype kPedaco = 1 << 26;
+        // In pieces, the deadline looked at between them: a piece takes milliseconds at most.
+        constexpr qsizetype kPedaco = 1 << 20;
         qsizetype feito = 0;
         do {
+            if (FLimites.Deadline.hasExpired()) throw ReplyTimeout();
             const qsizetype pedaco = std::min(n - feito, kPedaco);
             const bool ultimo = feito + pedaco == n;
             if (XML_Parse(FParser, dados + feito, int(pedaco), ultimo) != XML_STATUS_OK) Falhou();
@@ -305,19 +346,23 @@ private:
     }
 
     void Abrir(const XML_Char* nome, const XML_Char** atributos) {
-        if (static_cast<int>(FPilha.size()) >= FMaxDepth)
+        if (static_cast<int>(FPilha.size()) >= FLimites.MaxDepth)
             throw Malformed(qint64(XML_GetCurrentLineNumber(FParser)),
                             qint64(XML_GetCurrentColumnNumber(FParser)),
                             QStringLiteral("aninhamento profundo demais"));
+        // The scan refuses a document over the caps before this; these counts hold them
+        // whatever it saw.
+        if (++FElementos > FLimites.MaxElements)
+            throw GrandeDemais(FLimites.MaxElements, "elementos");
         TXmlNode* node;
         if (FPilha.empty()) {
             FTemRaiz = true;
             node = &FRaiz;
         } else {
-            auto& irmaos = FPilha.back()->Children;
-            if (irmaos.empty()) irmaos.reserve(4);
-            node = &irmaos.emplace_back();
+            node = &FPilha.back()->Children.emplace_back();
         }
+        if (const auto ordem = std::size_t(FElementos - 1); ordem < FFilhos.size())
+            node->Children.reserve(FFilhos[ordem]);
         const TNomes::TNome& n = FNomes.Obter(nome);
         node->Ns = n.Ns;
         node->Name = n.Local;
@@ -326,6 +371,8 @@ private:
         if (atributos[0]) {
             qsizetype quantos = 0;
             while (atributos[2 * quantos]) ++quantos;
+            if ((FAtributos += quantos) > FLimites.MaxAttributes)
+                throw GrandeDemais(FLimites.MaxAttributes, "atributos");
             node->Attrs.reserve(quantos);
             for (const XML_Char** a = atributos; *a; a += 2) {
                 const TNomes::TNome& an = FNomes.Obter(a[0]);
@@ -337,14 +384,19 @@ private:
                     arrayType = &attr;
             }
         }
-        if (xsiType)
-            node->HasXsiType =
-                ResolveQName(FEscopo, xsiType->Value, node->XsiTypeNs, node->XsiTypeName);
-        if (arrayType) {
-            QString v = arrayType->Value;
-            const qsizetype bracket = v.indexOf(QLatin1Char('['));
-            if (bracket >= 0) v.truncate(bracket);
-            node->HasArrayType = ResolveQName(FEscopo, v, node->ArrayTypeNs, node->ArrayTypeName);
+        if (xsiType || arrayType) {
+            TXmlTypes tipos;
+            if (xsiType)
+                tipos.HasXsiType =
+                    ResolveQName(FEscopo, xsiType->Value, tipos.XsiTypeNs, tipos.XsiTypeName);
+            if (arrayType) {
+                QString v = arrayType->Value;
+                const qsizetype bracket = v.indexOf(QLatin1Char('['));
+                if (bracket >= 0) v.truncate(bracket);
+                tipos.HasArrayType =
+                    ResolveQName(FEscopo, v, tipos.ArrayTypeNs, tipos.ArrayTypeName);
+            }
+            node->Types = FTipos.Obter(std::move(tipos));
         }
         FPilha.push_back(node);
     }
@@ -367,6 +419,8 @@ private:
     // Declarations of an element come before it starts and end after it ends.
     static void XMLCALL InicioNs(void* u, const XML_Char* prefixo, const XML_Char* uri) {
         Proteger(u, [&](TLeitor& l) {
+            if (++l.FAtributos > l.FLimites.MaxAttributes)
+                throw GrandeDemais(l.FLimites.MaxAttributes, "atributos");
             l.FEscopo.emplace_back(prefixo ? QString::fromUtf8(prefixo) : QString(),
                                    uri ? l.FNomes.Uri(uri) : QString());
         });
@@ -409,12 +463,16 @@ public:
     struct TDesconhecida {};
 
 private:
-    int FMaxDepth;
+    const TXmlLimits& FLimites;
+    std::vector<std::uint32_t> FFilhos;
+    qint64 FElementos = 0;
+    qint64 FAtributos = 0;
     XML_Parser FParser = nullptr;
     const char* FDados = nullptr;
     qsizetype FTamanho = 0;
     std::exception_ptr FErro;
     TNomes FNomes;
+    TTipos FTipos;
     TXmlNode FRaiz;
     bool FTemRaiz = false;
     std::vector<TXmlNode*> FPilha;
@@ -422,35 +480,42 @@ private:
     std::string FDesconhecida;
 };
 
-TXmlNode Ler(const QByteArray& utf8, const char* encoding, int maxDepth) {
-    return TLeitor(maxDepth).Ler(utf8.constData(), utf8.size(), encoding);
+TXmlNode Ler(const QByteArray& utf8, const char* encoding, const TXmlLimits& limites,
+             std::vector<std::uint32_t> filhos) {
+    return TLeitor(limites, std::move(filhos)).Ler(utf8.constData(), utf8.size(), encoding);
 }
 
 // A document decoded to text is parsed as UTF-8, whatever its declaration says.
-TXmlNode LerTexto(const QString& text, int maxDepth) {
-    PreExamina(text.utf16(), text.size());
-    return Ler(text.toUtf8(), "UTF-8", maxDepth);
+TXmlNode LerTexto(const QString& text, const TXmlLimits& limites) {
+    auto filhos = PreExamina(text.utf16(), text.size(), limites);
+    return Ler(text.toUtf8(), "UTF-8", limites, std::move(filhos));
 }
 
 }  // namespace
 
 TXmlNode ParseXml(const QByteArray& bytes, const QByteArray& charsetHint, int maxDepth) {
+    TXmlLimits limites;
+    limites.MaxDepth = maxDepth;
+    return ParseXml(bytes, charsetHint, limites);
+}
+
+TXmlNode ParseXml(const QByteArray& bytes, const QByteArray& charsetHint,
+                  const TXmlLimits& limites) {
     if (!charsetHint.isEmpty() && !HasEncodingDeclaration(bytes)) {
         QStringDecoder decoder(charsetHint.constData());
         if (decoder.isValid()) {
             const QString text = decoder(bytes);
-            if (!decoder.hasError()) return LerTexto(text, maxDepth);
+            if (!decoder.hasError()) return LerTexto(text, limites);
         }
     }
-    // Text in 16- or 32-bit units is decoded and scanned as such; every other encoding a
-    // service uses writes the markup characters as single bytes.
-    const auto encoding = QStringConverter::encodingForData(bytes);
+    // Text in 16- or 32-bit units, with or without a byte order mark, is decoded and scanned as
+    // such; every other encoding a service uses writes the markup characters as single bytes.
+    const auto encoding = QStringConverter::encodingForData(bytes, u'<');
     if (encoding && *encoding != QStringConverter::Utf8 && *encoding != QStringConverter::Latin1) {
         QStringDecoder decoder(*encoding);
-        return LerTexto(decoder(bytes), maxDepth);
+        return LerTexto(decoder(bytes), limites);
     }
-    PreExamina(bytes.constData(), bytes.size());
-    TLeitor leitor(maxDepth);
+    TLeitor leitor(limites, PreExamina(bytes.constData(), bytes.size(), limites));
     try {
         return leitor.Ler(bytes.constData(), bytes.size(), nullptr);
     } catch (const TLeitor::TDesconhecida&) {
@@ -463,7 +528,7 @@ TXmlNode ParseXml(const QByteArray& bytes, const QByteArray& charsetHint, int ma
         throw Malformed(1, 0,
                         QStringLiteral("codificação %1 não suportada")
                             .arg(QString::fromLatin1(leitor.Desconhecida().c_str()).left(40)));
-    return LerTexto(text, maxDepth);
+    return LerTexto(text, limites);
 }
 
 // ---- writer

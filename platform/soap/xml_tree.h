@@ -3,7 +3,9 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDeadlineTimer>
 #include <QString>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,27 +23,57 @@ struct TXmlAttr {
     QString Value;
 };
 
+// The QName-valued attributes of an element, resolved while parsing. Few distinct ones occur in
+// a document: nodes share them.
+struct TXmlTypes {
+    bool HasXsiType = false;
+    QString XsiTypeNs, XsiTypeName;
+    bool HasArrayType = false;
+    QString ArrayTypeNs, ArrayTypeName;  // item type of a SOAP-encoded array, without the [n]
+
+    bool operator==(const TXmlTypes&) const = default;
+};
+
+// Kept small: a reply may hold up to a million of them.
 struct TXmlNode {
     QString Ns;    // namespace URI, empty when unqualified
     QString Name;  // local name
     std::vector<TXmlAttr> Attrs;
     QString Text;  // character data directly inside the element
     std::vector<TXmlNode> Children;
-    // QName-valued attributes resolved while parsing
-    bool HasXsiType = false;
-    QString XsiTypeNs, XsiTypeName;
-    bool HasArrayType = false;
-    QString ArrayTypeNs, ArrayTypeName;  // item type of a SOAP-encoded array, without the [n]
+    std::shared_ptr<const TXmlTypes> Types;  // none when the element has neither attribute
 
     const TXmlAttr* Attr(const QString& ns, const QString& name) const;
     bool IsNil() const;
     bool HasElementChildren() const { return !Children.empty(); }
+
+    bool HasXsiType() const { return Types && Types->HasXsiType; }
+    const QString& XsiTypeNs() const { return Types ? Types->XsiTypeNs : Vazio(); }
+    const QString& XsiTypeName() const { return Types ? Types->XsiTypeName : Vazio(); }
+    bool HasArrayType() const { return Types && Types->HasArrayType; }
+    const QString& ArrayTypeNs() const { return Types ? Types->ArrayTypeNs : Vazio(); }
+    const QString& ArrayTypeName() const { return Types ? Types->ArrayTypeName : Vazio(); }
+
+private:
+    static const QString& Vazio();
+};
+
+// What reading one document may take. A service's largest replies hold some tens of thousands
+// of elements; the caps keep a hostile one from holding the caller and its memory for minutes
+// while it stays under the byte cap of the transfer.
+struct TXmlLimits {
+    int MaxDepth = 512;
+    qint64 MaxElements = 1'000'000;
+    qint64 MaxAttributes = 2'000'000;  // namespace declarations included
+    QDeadlineTimer Deadline{QDeadlineTimer::Forever};
 };
 
 // Parses a whole document (expat). A DTD, entity references other than the predefined ones,
-// malformed XML, an XML version other than 1.0 and nesting deeper than maxDepth raise
-// ESOAPReplyError. charsetHint decodes a document that declares no encoding (the HTTP charset);
+// malformed XML, an XML version other than 1.0, nesting deeper than MaxDepth and more elements
+// or attributes than the caps raise ESOAPReplyError; reading past the deadline raises
+// ESOAPTimeout. charsetHint decodes a document that declares no encoding (the HTTP charset);
 // empty means the XML default.
+TXmlNode ParseXml(const QByteArray& bytes, const QByteArray& charsetHint, const TXmlLimits& limits);
 TXmlNode ParseXml(const QByteArray& bytes, const QByteArray& charsetHint = {}, int maxDepth = 512);
 
 // Writes an element tree straight in its encoding (UTF-8, or ISO-8859-1). Prefixes are given

@@ -9,6 +9,7 @@
 #include <QSslServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <QXmlStreamReader>
 #include <algorithm>
 
@@ -186,6 +187,16 @@ void TSoapTestServer::TWorker::OnData(QTcpSocket* socket) {
     out += "Content-Length: " + QByteArray::number(reply.Body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
     out += reply.Body;
+    if (!reply.LastByteAt.isForever()) {
+        socket->write(out.chopped(1));
+        const auto hold =
+            std::chrono::milliseconds(std::max<qint64>(reply.LastByteAt.remainingTime(), 0));
+        QTimer::singleShot(hold, Qt::PreciseTimer, socket, [socket, last = out.right(1)] {
+            socket->write(last);
+            socket->disconnectFromHost();
+        });
+        return;
+    }
     socket->write(out);
     socket->disconnectFromHost();
 }

@@ -4,6 +4,7 @@
 // a stand-in on the caller's thread would never be served.
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QMap>
 #include <QObject>
 #include <QSslCertificate>
@@ -38,6 +39,9 @@ struct TCannedReply {
     QByteArray Body;
     TMode Mode = Answer;
     QByteArray Bytes{};
+    // An answer whose last byte is held back until then: the reply ends at a moment of the
+    // test's choosing.
+    QDeadlineTimer LastByteAt{QDeadlineTimer::Forever};
 };
 
 class TSoapTestServer {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "platform/soap/remotable.h"
 #include "platform/soap/soap_errors.h"
 #include "platform/soap/xml_tree.h"
@@ -222,6 +224,93 @@ TEST(XmlReader, LimitsTheAttributesOfOneElement) {
     EXPECT_EQ(soap::ParseXml(muitos).Attrs.size(), 2u);
 }
 
+// A reply may hold only so many elements and attributes (namespace declarations included):
+// one over a cap is refused at the first tag past it, whatever its encoding. Markup-like text in
+// comments, CDATA, processing instructions and attribute values does not count.
+TEST(XmlReader, RefusesADocumentOverItsCapsOnElementsAndAttributes) {
+    const auto elementos = [](int n) {
+        QByteArray x = "<r>";
+        for (int i = 1; i < n; ++i) x += "<a/>";
+        return x + "</r>";
+    };
+    const QByteArray atributos = "<r a='1'><a b='1' c='2'/><a b='1' c='2'/><a b='1' c='2'/></r>";
+    const QByteArray declaracoes = "<r xmlns='urn:a' xmlns:p='urn:b'><p:a/></r>";
+    const QByteArray disfarcado =
+        "<r><!-- <a/><a/> --><![CDATA[<a/><a/>]]><?pi <a/> ?><a x=\"/>\" y='a>b/>'/></r>";
+    const auto utf16 = [](const QByteArray& xml, bool bom) {
+        const QString texto = QString::fromLatin1(xml);
+        QByteArray b = bom ? QByteArray("\xFF\xFE") : QByteArray();
+        return b.append(reinterpret_cast<const char*>(texto.utf16()), texto.size() * 2);
+    };
+    const struct {
+        const char* what;
+        QByteArray xml;
+        qint64 maxElements, maxAttributes;
+        const char* refusal;  // null: read
+        QByteArray charset = {};
+    } cases[] = {
+        {"elements at the cap", elementos(10), 10, 100, nullptr},
+        {"one element over", elementos(11), 10, 100, "grande demais: mais de 10 elementos"},
+        {"attributes at the cap", atributos, 100, 7, nullptr},
+        {"one attribute over", atributos, 100, 6, "grande demais: mais de 6 atributos"},
+        {"namespace declarations", declaracoes, 100, 1, "mais de 1 atributos"},
+        {"markup in text and values", disfarcado, 2, 2, nullptr},
+        {"the cap written as a Brazilian number", elementos(1002), 1000, 100,
+         "mais de 1.000 elementos"},
+        {"UTF-16 with a byte order mark", utf16(elementos(11), true), 10, 100,
+         "mais de 10 elementos"},
+        {"UTF-16 without one", utf16(elementos(11), false), 10, 100, "mais de 10 elementos"},
+        {"through the HTTP charset", elementos(11), 10, 100, "mais de 10 elementos", "ISO-8859-1"},
+    };
+    for (const auto& c : cases) {
+        soap::TXmlLimits limits;
+        limits.MaxElements = c.maxElements;
+        limits.MaxAttributes = c.maxAttributes;
+        const QString raised = soaptest::Raised<soap::ESOAPReplyError>(
+            [&] { soap::ParseXml(c.xml, c.charset, limits); });
+        if (c.refusal)
+            EXPECT_TRUE(raised.startsWith(QStringLiteral("Resposta SOAP grande demais: ")) &&
+                        raised.contains(QString::fromUtf8(c.refusal)))
+                << c.what << ": " << raised.toStdString();
+        else
+            EXPECT_EQ(raised.toStdString(), "(no error)") << c.what;
+    }
+}
+
+// Each child list is made at its size at once, not grown node by node (a reply of a million
+// elements would move each of them many times over).
+TEST(XmlReader, GivesEachChildListItsSizeAtOnce) {
+    const soap::TXmlNode raiz = soap::ParseXml(
+        "<?xml version=\"1.0\"?><r><a><b/><b x=\"/>\"/><c>t<d/></c></a><!-- <z/> -->\n"
+        "<a/><a  ></a  >text<![CDATA[<q/>]]><?pi <y/> ?><e><f/><f/><f/><f/><f/><f/></e></r>");
+    std::vector<std::pair<QString, std::size_t>> tamanhos;
+    const std::function<void(const soap::TXmlNode&)> visitar = [&](const soap::TXmlNode& n) {
+        tamanhos.emplace_back(n.Name, n.Children.size());
+        EXPECT_EQ(n.Children.capacity(), n.Children.size()) << n.Name.toStdString();
+        for (const auto& c : n.Children) visitar(c);
+    };
+    visitar(raiz);
+    const std::vector<std::pair<QString, std::size_t>> esperado = {
+        {"r", 4}, {"a", 3}, {"b", 0}, {"b", 0}, {"c", 1}, {"d", 0}, {"a", 0}, {"a", 0},
+        {"e", 6}, {"f", 0}, {"f", 0}, {"f", 0}, {"f", 0}, {"f", 0}, {"f", 0}};
+    EXPECT_EQ(tamanhos, esperado);
+    EXPECT_EQ(raiz.Text, QStringLiteral("\ntext<q/>"));
+}
+
+// Reading stops when the call's time is up, with the call's time-out error.
+TEST(XmlReader, StopsWhenItsDeadlinePasses) {
+    soap::TXmlLimits limits;
+    limits.Deadline = QDeadlineTimer(0);
+    QByteArray grande = "<r>";
+    for (int i = 0; i < 300000; ++i) grande += "<a>1</a>";
+    grande += "</r>";
+    for (const QByteArray& xml : {QByteArray("<r/>"), grande}) {
+        const QString raised =
+            soaptest::Raised<soap::ESOAPTimeout>([&] { soap::ParseXml(xml, {}, limits); });
+        EXPECT_EQ(raised.toStdString(), "Tempo esgotado lendo a resposta do serviço");
+    }
+}
+
 TEST(XmlReader, DecodesTheDeclaredEncodingOrTheHttpCharset) {
     const QByteArray latin1 =
         QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>Ação</r>").toLatin1();
@@ -269,8 +358,7 @@ TEST(XmlReader, ReadsUtf16WithOrWithoutByteOrderMark) {
     }
 }
 
-// Without a byte order mark the scan before the parser cannot read UTF-16; the parser refuses
-// the declaration as soon as it starts, before its subset.
+// Without a byte order mark UTF-16 is still told by its first character, and scanned as such.
 TEST(XmlReader, RefusesADtdInUtf16WithoutAByteOrderMark) {
     QByteArray subset;
     for (int i = 0; i < 40000; ++i)
@@ -316,11 +404,11 @@ TEST(XmlReader, ResolvesQNamesOfTypeAttributes) {
         "xmlns:enc=\"http://schemas.xmlsoap.org/soap/encoding/\"><a xsi:type=\"x:T\" "
         "enc:arrayType=\"x:I[3]\"/><b xsi:type=\"y:T\"/></r>");
     ASSERT_EQ(n.Children.size(), 2u);
-    EXPECT_TRUE(n.Children[0].HasXsiType);
-    EXPECT_EQ(n.Children[0].XsiTypeNs, QStringLiteral("urn:x"));
-    EXPECT_EQ(n.Children[0].XsiTypeName, QStringLiteral("T"));
-    EXPECT_EQ(n.Children[0].ArrayTypeName, QStringLiteral("I"));
-    EXPECT_FALSE(n.Children[1].HasXsiType);  // unknown prefix
+    EXPECT_TRUE(n.Children[0].HasXsiType());
+    EXPECT_EQ(n.Children[0].XsiTypeNs(), QStringLiteral("urn:x"));
+    EXPECT_EQ(n.Children[0].XsiTypeName(), QStringLiteral("T"));
+    EXPECT_EQ(n.Children[0].ArrayTypeName(), QStringLiteral("I"));
+    EXPECT_FALSE(n.Children[1].HasXsiType());  // unknown prefix
 }
 
 }  // namespace
