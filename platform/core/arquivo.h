@@ -26,6 +26,10 @@ public:
     TGravacaoArquivo& operator=(const TGravacaoArquivo&) = delete;
 
     int Erro() const { return fErro; }
+    // For a writer that fills the temporary file itself, by its descriptor or by its name,
+    // instead of through Escreve; Conclui then puts it in place as usual.
+    int Descritor() const { return fFd; }
+    const QByteArray& Temporario() const { return fTemporario; }
     int Escreve(const char* dados, qsizetype tamanho) noexcept;
     int Conclui() noexcept;
 

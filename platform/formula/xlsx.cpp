@@ -1,15 +1,9 @@
 // Writing a workbook as .xlsx with libxlsxwriter: cells, font colours, formulas with the
 // values last computed, and the defined names.
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <cerrno>
-#include <cstdio>
 #include <map>
 
 #include "platform/core/arquivo.h"
@@ -125,25 +119,11 @@ private:
 void WriteWorkbook(const TWorkbookData& data, const QString& path) {
     // Written to a new file of our own beside the target, then renamed over it: a failure
     // leaves the old file whole, and a link planted at the target's name is replaced, never
-    // followed. The new file is removed unless it took the target's place.
-    const QFileInfo target(path);
-    QByteArray temp = QFile::encodeName(
-        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) Fail(path, DescricaoErro(errno));
-    ::close(fd);
-    struct TTemp {
-        const QByteArray& name;
-        bool keep = false;
-        ~TTemp() {
-            if (!keep) ::unlink(name.constData());
-        }
-    } guard{temp};
-    TWriter(data, path).Write(QFile::decodeName(temp));
-    if (std::rename(temp.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) !=
-        0)
-        Fail(path, DescricaoErro(errno));
-    guard.keep = true;
+    // followed.
+    TGravacaoArquivo gravacao(path);
+    if (gravacao.Erro() != 0) Fail(path, DescricaoErro(gravacao.Erro()));
+    TWriter(data, path).Write(QFile::decodeName(gravacao.Temporario()));
+    if (const int erro = gravacao.Conclui(); erro != 0) Fail(path, DescricaoErro(erro));
 }
 
 }  // namespace orvex::formula

@@ -30,7 +30,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -1036,24 +1035,15 @@ void TQRPdfDocument::Save(const QString& fileName) {
             QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, why));
     };
     // Written beside the target and renamed over it once complete, straight from the document
-    // (no copy of the file in memory). The temporary file is created exclusively, and removed
-    // unless it took the target's place.
-    const QFileInfo target(fileName);
-    QByteArray temp = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") +
-                                        target.fileName() + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) throw failed(DescricaoErro(errno));
-    struct TTemp {
-        const QByteArray& name;
-        bool keep = false;
-        ~TTemp() {
-            if (!keep) ::unlink(name.constData());
-        }
-    } guard{temp};
-    std::FILE* out = ::fdopen(fd, "wb");
+    // (no copy of the file in memory); the temporary file is removed unless it took the
+    // target's place.
+    TGravacaoArquivo gravacao(fileName);
+    if (gravacao.Erro() != 0) throw failed(DescricaoErro(gravacao.Erro()));
+    const int fd = ::fcntl(gravacao.Descritor(), F_DUPFD_CLOEXEC, 0);
+    std::FILE* out = fd < 0 ? nullptr : ::fdopen(fd, "wb");
     if (!out) {
         const int error = errno;
-        ::close(fd);
+        if (fd >= 0) ::close(fd);
         throw failed(DescricaoErro(error));
     }
     try {
@@ -1068,14 +1058,7 @@ void TQRPdfDocument::Save(const QString& fileName) {
         throw;
     }
     if (std::fclose(out) != 0) throw failed(DescricaoErro(errno));
-    // A file replaced keeps its permissions; a new one gets the usual ones.
-    const QFileDevice::Permissions usual = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QFile::setPermissions(QFile::decodeName(temp),
-                          target.exists() ? QFile::permissions(fileName) : usual);
-    if (::rename(temp.constData(), QFile::encodeName(fileName).constData()) != 0)
-        throw failed(DescricaoErro(errno));
-    guard.keep = true;
+    if (const int error = gravacao.Conclui(); error != 0) throw failed(DescricaoErro(error));
 }
 
 }  // namespace orvex::report
