@@ -445,19 +445,25 @@ TEST_F(Janelas, ViewingDisablesSavingAndPutsItBack) {
     EXPECT_TRUE(d->Novo1->isEnabled());
 }
 
+// The banks' names as the grid shows them, top to bottom.
+QStringList NomesDaGrade(TF_Bancos& w) {
+    QStringList out;
+    for (int r = 0; r < w.grdBanco->RowCount(); ++r)
+        out << w.grdBanco->DisplayText(r, w.grdBanco->Columns(1));
+    return out;
+}
+
+// A click on a column's title, as the user makes it.
+void ClicaTitulo(TF_Bancos& w, int coluna) {
+    auto* h = w.grdBanco->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      {h->sectionViewportPosition(coluna) + 5, h->height() / 2});
+}
+
 TEST_F(Janelas, TitleClicksSortAscendingThenDescendingAndWrapOnlyOnce) {
     auto w = AbreBancos();
-    auto nomes = [&] {
-        QStringList out;
-        for (int r = 0; r < w->grdBanco->RowCount(); ++r)
-            out << w->grdBanco->DisplayText(r, w->grdBanco->Columns(1));
-        return out;
-    };
-    auto clica = [&](int col) {
-        auto* h = w->grdBanco->horizontalHeader();
-        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
-                          {h->sectionViewportPosition(col) + 5, h->height() / 2});
-    };
+    auto nomes = [&] { return NomesDaGrade(*w); };
+    auto clica = [&](int col) { ClicaTitulo(*w, col); };
     clica(1);
     EXPECT_EQ(nomes(), (QStringList{"Banco Bradesco S.A.", "Caixa Econômica Federal",
                                     "Itaú Unibanco S.A."}));
@@ -514,17 +520,8 @@ TEST_F(Janelas, ATitleClickAfterAFilterSortsTheFilteredRows) {
     w->show();
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
-    auto nomes = [&] {
-        QStringList out;
-        for (int r = 0; r < w->grdBanco->RowCount(); ++r)
-            out << w->grdBanco->DisplayText(r, w->grdBanco->Columns(1));
-        return out;
-    };
-    auto clica = [&](int col) {
-        auto* h = w->grdBanco->horizontalHeader();
-        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
-                          {h->sectionViewportPosition(col) + 5, h->height() / 2});
-    };
+    auto nomes = [&] { return NomesDaGrade(*w); };
+    auto clica = [&](int col) { ClicaTitulo(*w, col); };
     for (const char* ordem : {"", "NOME"}) {
         SCOPED_TRACE(ordem);
         QString erro;
