@@ -113,10 +113,11 @@ int ForkDeUmAjudante() {
 
 // In a process of its own, so that a fork that waits for ever ends the test, not the suite.
 TEST(Ajudantes, AForkFromAHelpersRunIsSafeOnBothSides) {
-#if defined(__SANITIZE_ADDRESS__)
-    // This AddressSanitizer's allocator is not locked around fork(): a child forked while
-    // another thread allocates inherits its lock taken and hangs in the sanitizer itself.
-    GTEST_SKIP() << "the sanitizer's allocator does not survive a fork from a busy process";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Neither sanitizer survives this fork: AddressSanitizer's allocator is not locked around
+    // fork(), so a child forked while another thread allocates hangs in it, and
+    // ThreadSanitizer refuses to start threads in a child of a multi-threaded process.
+    GTEST_SKIP() << "the sanitizers do not survive a fork from a busy process";
 #endif
     const pid_t cenario = fork();
     ASSERT_GE(cenario, 0);
