@@ -663,12 +663,13 @@ void TXmlWriter::AppendDeclarations(QByteArray& out) const {
         d += "xmlns:";
         d += p.Bytes;
         d += "=\"";
+        // As any attribute value: a line end or tab written as itself would read as a blank.
+        static const std::pair<char, const char*> referencias[] = {{'&', "&amp;"},  {'"', "&quot;"},
+                                                                   {'<', "&lt;"},   {'\r', "&#13;"},
+                                                                   {'\n', "&#10;"}, {'\t', "&#9;"}};
         QString uri = p.Uri;
-        if (uri.contains(QLatin1Char('&')) || uri.contains(QLatin1Char('"')) ||
-            uri.contains(QLatin1Char('<')))
-            uri.replace(QLatin1Char('&'), QLatin1String("&amp;"))
-                .replace(QLatin1Char('"'), QLatin1String("&quot;"))
-                .replace(QLatin1Char('<'), QLatin1String("&lt;"));
+        for (const auto& [c, ref] : referencias)
+            if (uri.contains(QLatin1Char(c))) uri.replace(QLatin1Char(c), QLatin1String(ref));
         Encoded(uri, d);
         d += '"';
     }

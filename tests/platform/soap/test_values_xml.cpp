@@ -126,6 +126,17 @@ TEST(XmlWriter, WritesTheXmlNamespaceUnderItsOwnUndeclaredPrefix) {
     EXPECT_EQ(lido.Children[0].Text, QStringLiteral(" x "));
 }
 
+// A namespace name is an attribute value: line ends and tabs in it are written as references,
+// or they would read back as blanks.
+TEST(XmlWriter, WritesANamespaceNameAsItWasRead) {
+    const soap::TXmlNode lido =
+        soap::ParseXml("<p:r xmlns:p=\"urn:a&#13;b&#10;c&#9;d &amp;&quot;&lt;e\"/>");
+    ASSERT_EQ(lido.Ns, QStringLiteral("urn:a\rb\nc\td &\"<e"));
+    const QString xml = soap::TXMLDocument(lido).XML();
+    EXPECT_EQ(xml.toStdString(), "<NS1:r xmlns:NS1=\"urn:a&#13;b&#10;c&#9;d &amp;&quot;&lt;e\"/>");
+    EXPECT_EQ(soap::ParseXml(xml.toUtf8()).Ns, lido.Ns);
+}
+
 TEST(XmlWriter, RefusesCharactersXmlCannotCarry) {
     for (const QString& bad :
          {QStringLiteral("a\x01"), QString(QChar(0xD800)), QString(QChar(0xFFFE))}) {
