@@ -1,8 +1,8 @@
 // The XML reader of SOAP replies on any bytes. The first byte picks the caps (its high bits)
 // and the length of the HTTP charset that follows it (its low bits); the rest is the document.
 // A document is either refused with the reader's own error or read into a tree that keeps
-// every cap, that the default caps read the same, and that the writer gives back as a
-// document read into the same tree again.
+// every cap, whose child lists have the sizes the scan before parsing counted, that the default
+// caps read the same, and that the writer gives back as a document read into the same tree.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +38,9 @@ void Contar(const soap::TXmlNode& n, int nivel, TContagem& c) {
     c.Atributos += qint64(n.Attrs.size());
     if (nivel > c.Profundidade) c.Profundidade = nivel;
     if (n.Attrs.size() > 64) Falha("um elemento lido com mais de 64 atributos");
+    // Each child list is made at the size the scan before parsing counted: the scan and the
+    // parser saw the same elements.
+    if (n.Children.capacity() != n.Children.size()) Falha("a varredura contou outros filhos");
     for (const auto& f : n.Children) Contar(f, nivel + 1, c);
 }
 
