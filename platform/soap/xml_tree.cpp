@@ -69,7 +69,7 @@ bool ResolveQName(const TScope& scope, const QString& qname, QString& uri, QStri
     local = colon < 0 ? value : value.mid(colon + 1);
     if (local.isEmpty()) return false;
     if (prefix == QLatin1String("xml")) {
-        uri = QStringLiteral("http://www.w3.org/XML/1998/namespace");
+        uri = kXmlNs;
         return true;
     }
     for (auto s = scope.rbegin(); s != scope.rend(); ++s)
@@ -201,6 +201,19 @@ std::vector<std::uint32_t> PreExamina(const Char* p, qsizetype n, const TXmlLimi
     return filhos;
 }
 
+// Text of the parser's UTF-8: a piece of text, a value, a name. QString::fromUtf8 drops a U+FEFF
+// at the start as a byte order mark; here it is a character of the document, after a tag or a
+// reference, and stays.
+QString DeUtf8(const char* s, qsizetype n) {
+    if (n >= 3 && s[0] == '\xEF' && s[1] == '\xBB' && s[2] == '\xBF') {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return utf8(QByteArrayView(s, n));
+    }
+    return QString::fromUtf8(s, n);
+}
+
+QString DeUtf8(const char* s) { return DeUtf8(s, qsizetype(std::strlen(s))); }
+
 // Expat gives a qualified name as namespace, this separator and local name. It is no XML
 // character, so neither part can hold it.
 constexpr char kSeparador = '\x01';
@@ -222,9 +235,9 @@ public:
         novo->Bruto = nome;
         if (const auto sep = nome.rfind(kSeparador); sep != std::string_view::npos) {
             novo->Ns = Uri(nome.substr(0, sep));
-            novo->Local = QString::fromUtf8(bruto + sep + 1, qsizetype(nome.size() - sep - 1));
+            novo->Local = DeUtf8(bruto + sep + 1, qsizetype(nome.size() - sep - 1));
         } else {
-            novo->Local = QString::fromUtf8(bruto, qsizetype(nome.size()));
+            novo->Local = DeUtf8(bruto, qsizetype(nome.size()));
         }
         if (FNomes.size() >= kMaximo) {
             FAvulso = std::move(novo);
@@ -236,7 +249,7 @@ public:
     QString Uri(std::string_view uri) {
         for (const auto& [bruto, texto] : FUris)
             if (bruto == uri) return texto;
-        QString texto = QString::fromUtf8(uri.data(), qsizetype(uri.size()));
+        QString texto = DeUtf8(uri.data(), qsizetype(uri.size()));
         if (FUris.size() < kMaximo) FUris.emplace_back(std::string(uri), texto);
         return texto;
     }
@@ -377,7 +390,7 @@ private:
             for (const XML_Char** a = atributos; *a; a += 2) {
                 const TNomes::TNome& an = FNomes.Obter(a[0]);
                 const TXmlAttr& attr =
-                    node->Attrs.emplace_back(TXmlAttr{an.Ns, an.Local, QString::fromUtf8(a[1])});
+                    node->Attrs.emplace_back(TXmlAttr{an.Ns, an.Local, DeUtf8(a[1])});
                 if (attr.Ns == kXsiNs && attr.Name == QLatin1String("type"))
                     xsiType = &attr;
                 else if (attr.Ns == kSoapEncNs && attr.Name == QLatin1String("arrayType"))
@@ -410,9 +423,9 @@ private:
             if (l.FPilha.empty()) return;
             QString& text = l.FPilha.back()->Text;
             if (text.isNull())
-                text = QString::fromUtf8(s, len);
+                text = DeUtf8(s, len);
             else
-                text += QString::fromUtf8(s, len);
+                text += DeUtf8(s, len);
         });
     }
 
@@ -421,7 +434,7 @@ private:
         Proteger(u, [&](TLeitor& l) {
             if (++l.FAtributos > l.FLimites.MaxAttributes)
                 throw GrandeDemais(l.FLimites.MaxAttributes, "atributos");
-            l.FEscopo.emplace_back(prefixo ? QString::fromUtf8(prefixo) : QString(),
+            l.FEscopo.emplace_back(prefixo ? DeUtf8(prefixo) : QString(),
                                    uri ? l.FNomes.Uri(uri) : QString());
         });
     }
@@ -539,6 +552,9 @@ const TXmlWriter::TPrefixo& TXmlWriter::PrefixOf(const QString& uri) {
     // The URIs come from the registrations: mostly the very same text as the last time.
     for (const TPrefixo& p : FPrefixos)
         if (p.Uri.constData() == uri.constData() && p.Uri.size() == uri.size()) return p;
+    // xml:lang and the like keep their prefix, which is never declared.
+    static const TPrefixo xml{kXmlNs, QStringLiteral("xml"), "xml"};
+    if (uri == kXmlNs) return xml;
     for (const TPrefixo& p : FPrefixos)
         if (p.Uri == uri) return p;
     const QString prefix = QStringLiteral("NS%1").arg(FNext++);
@@ -647,12 +663,13 @@ void TXmlWriter::AppendDeclarations(QByteArray& out) const {
         d += "xmlns:";
         d += p.Bytes;
         d += "=\"";
+        // As any attribute value: a line end or tab written as itself would read as a blank.
+        static const std::pair<char, const char*> referencias[] = {{'&', "&amp;"},  {'"', "&quot;"},
+                                                                   {'<', "&lt;"},   {'\r', "&#13;"},
+                                                                   {'\n', "&#10;"}, {'\t', "&#9;"}};
         QString uri = p.Uri;
-        if (uri.contains(QLatin1Char('&')) || uri.contains(QLatin1Char('"')) ||
-            uri.contains(QLatin1Char('<')))
-            uri.replace(QLatin1Char('&'), QLatin1String("&amp;"))
-                .replace(QLatin1Char('"'), QLatin1String("&quot;"))
-                .replace(QLatin1Char('<'), QLatin1String("&lt;"));
+        for (const auto& [c, ref] : referencias)
+            if (uri.contains(QLatin1Char(c))) uri.replace(QLatin1Char(c), QLatin1String(ref));
         Encoded(uri, d);
         d += '"';
     }

@@ -16,6 +16,8 @@ inline const QString kXsiNs = QStringLiteral("http://www.w3.org/2001/XMLSchema-i
 inline const QString kSoapEnvNs = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
 inline const QString kSoapEncNs = QStringLiteral("http://schemas.xmlsoap.org/soap/encoding/");
 inline const QString kSoap12EnvNs = QStringLiteral("http://www.w3.org/2003/05/soap-envelope");
+// Bound to the prefix xml in every document; no other prefix may name it.
+inline const QString kXmlNs = QStringLiteral("http://www.w3.org/XML/1998/namespace");
 
 struct TXmlAttr {
     QString Ns;

@@ -107,6 +107,36 @@ TEST(XmlWriter, WritesStraightInTheEncodingOfTheMessage) {
     }
 }
 
+// A document read and written again (an xmlDocument value) keeps xml:lang and xml:space under
+// their own prefix: binding another prefix to that namespace made XML no reader takes.
+TEST(XmlWriter, WritesTheXmlNamespaceUnderItsOwnUndeclaredPrefix) {
+    const soap::TXMLDocument doc(soap::ParseXml(
+        "<s:schema xmlns:s=\"urn:s\" xml:lang=\"pt\"><s:a xml:space=\"preserve\"> x </s:a>"
+        "</s:schema>"));
+    const QString xml = doc.XML();
+    EXPECT_EQ(xml.toStdString(),
+              "<NS1:schema xmlns:NS1=\"urn:s\" xml:lang=\"pt\"><NS1:a xml:space=\"preserve\"> x "
+              "</NS1:a></NS1:schema>");
+    const soap::TXmlNode lido = soap::ParseXml(xml.toUtf8());
+    ASSERT_EQ(lido.Attrs.size(), 1u);
+    EXPECT_EQ(lido.Attrs[0].Ns, soap::kXmlNs);
+    EXPECT_EQ(lido.Attrs[0].Name, QStringLiteral("lang"));
+    ASSERT_EQ(lido.Children.size(), 1u);
+    EXPECT_EQ(lido.Children[0].Attrs[0].Ns, soap::kXmlNs);
+    EXPECT_EQ(lido.Children[0].Text, QStringLiteral(" x "));
+}
+
+// A namespace name is an attribute value: line ends and tabs in it are written as references,
+// or they would read back as blanks.
+TEST(XmlWriter, WritesANamespaceNameAsItWasRead) {
+    const soap::TXmlNode lido =
+        soap::ParseXml("<p:r xmlns:p=\"urn:a&#13;b&#10;c&#9;d &amp;&quot;&lt;e\"/>");
+    ASSERT_EQ(lido.Ns, QStringLiteral("urn:a\rb\nc\td &\"<e"));
+    const QString xml = soap::TXMLDocument(lido).XML();
+    EXPECT_EQ(xml.toStdString(), "<NS1:r xmlns:NS1=\"urn:a&#13;b&#10;c&#9;d &amp;&quot;&lt;e\"/>");
+    EXPECT_EQ(soap::ParseXml(xml.toUtf8()).Ns, lido.Ns);
+}
+
 TEST(XmlWriter, RefusesCharactersXmlCannotCarry) {
     for (const QString& bad :
          {QStringLiteral("a\x01"), QString(QChar(0xD800)), QString(QChar(0xFFFE))}) {
@@ -395,6 +425,25 @@ TEST(XmlReader, SaysWhatIsWrongWithADocument) {
         EXPECT_TRUE(raised.startsWith(QStringLiteral("Resposta SOAP inválida: ")) &&
                     raised.contains(QString::fromUtf8(c.message)))
             << c.xml.toStdString() << ": " << raised.toStdString();
+    }
+}
+
+// U+FEFF is a byte order mark only at the start of the document; anywhere else it is a
+// character of the text or of a value, even right after a tag or a reference.
+TEST(XmlReader, KeepsAZeroWidthNoBreakSpaceInsideTheDocument) {
+    const QString z(QChar(0xFEFF));
+    const QString texto = "<r a=\"" + z + "v\" xmlns:p=\"" + z + "urn\"><p:b>" + z +
+                          "x</p:b>&amp;" + z + "y<c>\n" + z + "</c></r>";
+    for (const QByteArray& charset : {QByteArray(), QByteArray("utf-8")}) {
+        const soap::TXmlNode r = soap::ParseXml("\xEF\xBB\xBF" + texto.toUtf8(), charset);
+        ASSERT_EQ(r.Attrs.size(), 1u);
+        EXPECT_EQ(r.Attrs[0].Value, z + "v");
+        EXPECT_EQ(r.Text, "&" + z + "y");
+        ASSERT_EQ(r.Children.size(), 2u);
+        EXPECT_EQ(r.Children[0].Ns, z + "urn");
+        EXPECT_EQ(r.Children[0].Name, QStringLiteral("b"));
+        EXPECT_EQ(r.Children[0].Text, z + "x");
+        EXPECT_EQ(r.Children[1].Text, "\n" + z);
     }
 }
 
