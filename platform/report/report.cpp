@@ -3,8 +3,10 @@
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QTextOption>
 #include <QPen>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/db/db.h"
@@ -609,6 +611,10 @@ std::vector<TModuleRun> ModuleRuns(const QImage& picture) {
 
 namespace {
 
+// A text of a fractional pixel size is drawn at this many times its size, in whole pixels, and
+// scaled down.
+constexpr qreal kAmpliacaoTexto = 4;
+
 // Dark pixels as filled rectangles.
 void DrawModules(QPainter& painter, const QRectF& dr, const TQRPrintedItem& item, qreal sx,
                  qreal sy) {
@@ -692,27 +698,48 @@ void TQuickRep::RenderPage(int n, QPainter& painter) const {
         switch (item.kind) {
             case TQRPrintedItem::Kind::Text: {
                 if (item.Text.isEmpty()) break;
-                painter.setFont(item.Font);
                 painter.setPen(item.FontColor);
-                int flags = Qt::AlignTop;
+                Qt::Alignment alinhamento = Qt::AlignTop;
                 switch (item.Alignment) {
                     case TAlignment::taLeftJustify:
-                        flags |= Qt::AlignLeft;
+                        alinhamento |= Qt::AlignLeft;
                         break;
                     case TAlignment::taRightJustify:
-                        flags |= Qt::AlignRight;
+                        alinhamento |= Qt::AlignRight;
                         break;
                     case TAlignment::taCenter:
-                        flags |= Qt::AlignHCenter;
+                        alinhamento |= Qt::AlignHCenter;
                         break;
                 }
-                if (item.WordWrap) flags |= Qt::TextWordWrap;
+                QTextOption opcao(alinhamento);
+                opcao.setWrapMode(item.WordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+                // The font's own advances, as the PDF writer lays the text out.
+                opcao.setUseDesignMetrics(true);
+                const qreal px = item.Font.pointSizeF() > 0 ? item.Font.pointSizeF() * pxPerPt
+                                                            : item.Font.pixelSize() * sy;
+                // Qt sizes a font in whole pixels: 6 pt at 150 dpi is drawn at 13 px, not 12.5,
+                // 4 % wider than the page was laid out, and a caption that fills its label
+                // loses its last letter. Such a size is drawn from a whole size under a scale.
+                const bool inteiro = px <= 0 || std::abs(px - std::round(px)) < 0.01;
+                const qreal escala = inteiro ? 1.0 : px / std::ceil(px * kAmpliacaoTexto);
+                QFont fonte = item.Font;
+                if (!inteiro) fonte.setPixelSize(int(std::ceil(px * kAmpliacaoTexto)));
                 // Clipped to the component's width (drawText clips to its rectangle); a single
                 // line may use its full height even in a component drawn lower than the font.
-                QRectF box = dr;
+                QRectF box(QPointF(0, 0), dr.size() / escala);
                 if (!item.WordWrap)
-                    box.setHeight(std::max(box.height(), painter.fontMetrics().height() * 1.0));
-                painter.drawText(box, flags, item.Text);
+                    box.setHeight(std::max(box.height(), QFontMetricsF(fonte, painter.device()).height()));
+                if (inteiro) {
+                    painter.setFont(fonte);
+                    painter.drawText(box.translated(dr.topLeft()), item.Text, opcao);
+                    break;
+                }
+                painter.save();
+                painter.translate(dr.topLeft());
+                painter.scale(escala, escala);
+                painter.setFont(fonte);
+                painter.drawText(box, item.Text, opcao);
+                painter.restore();
                 break;
             }
             case TQRPrintedItem::Kind::Image: {

@@ -424,9 +424,12 @@ QImage& Tela() {
     return tela;
 }
 
-// Text as the designer measures it.
+// Text as the PDF lays it out: the font's own advances, not those of a size in whole pixels.
 qreal Largura(const orvex::report::TQRPrintable& c, const QString& texto) {
-    return QFontMetricsF(c.Font, &Tela()).horizontalAdvance(texto);
+    constexpr qreal ampliacao = 64;
+    QFont grande = c.Font;
+    grande.setPointSizeF(c.Font.pointSizeF() * ampliacao);
+    return QFontMetricsF(grande, &Tela()).horizontalAdvance(texto) / ampliacao;
 }
 
 // Every caption of every form fits its label; the payer's caption leaves room before the
@@ -446,7 +449,10 @@ TEST(BoletoForm, LegendasCabemEFicamLongeDasLinhas) {
             for (const auto& c : banda->Elements()) {
                 auto* label = dynamic_cast<const orvex::report::TQRLabel*>(c.get());
                 if (!label || !label->Enabled || !label->Name().startsWith(u"lbl")) continue;
-                EXPECT_LE(Largura(*label, label->Caption), label->Width + 0.5)
+                // A trailing blank prints nothing.
+                QString legenda = label->Caption;
+                while (legenda.endsWith(QLatin1Char(' '))) legenda.chop(1);
+                EXPECT_LE(Largura(*label, legenda), label->Width)
                     << label->Name().toStdString() << ": " << label->Caption.toStdString();
             }
         for (const QString& s : {QString(), QStringLiteral("2"), QStringLiteral("3")}) {

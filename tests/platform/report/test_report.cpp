@@ -348,6 +348,54 @@ TEST_F(Relatorio, PdfKeepsEveryCharacterAndClipsAtTheLabel) {
     EXPECT_FALSE(tintaDepois) << "text drawn past its label";
 }
 
+// A page image lays a text out as the PDF does, whatever its size and resolution: Qt draws a
+// font in whole pixels, and 6 pt at 150 dpi drawn at 13 px instead of 12.5 ran 4 % wider than
+// its label and lost its last letter.
+TEST_F(Relatorio, PageImagesKeepTheWidthOfTheTextAsThePdfLaysItOut) {
+    TQuickRep rep;
+    rep.LoadLayout(derived);
+    rep.PrintIfEmpty = true;
+    auto* band = rep.FindBand("Resumo");
+    band->Height = 200;
+    const QString texto = QStringLiteral("Local de Pagamento (PAGÁVEL EM QUALQUER BANCO) Pagador");
+    const qreal pontos[] = {6, 7, 8, 9, 11};
+    // Where the ink of the text ends, in form units, from the font's own advances.
+    auto fimDaTinta = [&](const QFont& f) {
+        constexpr qreal ampliacao = 64;
+        QFont grande = f;
+        grande.setPointSizeF(f.pointSizeF() * ampliacao);
+        const QFontMetricsF m(grande);
+        const qreal porUnidade = m.fontDpi() / kUnitsPerInch * ampliacao;
+        return m.tightBoundingRect(texto).right() / porUnidade;
+    };
+    for (int i = 0; i < int(std::size(pontos)); ++i) {
+        auto* l = band->Add<TQRLabel>(QStringLiteral("T%1").arg(i));
+        l->Caption = texto;
+        l->Font.setPointSizeF(pontos[i]);
+        l->Left = 0;
+        l->Top = 30 * i;
+        l->Height = 20;
+        l->Width = 700;
+    }
+    for (const int dpi : {96, 120, 150, 200}) {
+        SCOPED_TRACE(dpi);
+        const QImage page = rep.PageImage(1, dpi);
+        const qreal px = dpi / kUnitsPerInch;
+        for (int i = 0; i < int(std::size(pontos)); ++i) {
+            SCOPED_TRACE(pontos[i]);
+            const TQRPrintedItem& item =
+                *rep.PreparedPage(1).ItemsOf(QStringLiteral("T%1").arg(i)).front();
+            const QRectF r = item.Rect;
+            int direita = -1;
+            for (int y = int(r.top() * px); y < int((r.top() + 18) * px); ++y)
+                for (int x = int(r.left() * px); x < page.width(); ++x)
+                    if (qGray(page.pixel(x, y)) < 160) direita = std::max(direita, x);
+            const qreal esperado = (r.left() + fimDaTinta(item.Font)) * px;
+            EXPECT_NEAR(direita + 1, esperado, 1.5);  // the right edge of its last dark pixel
+        }
+    }
+}
+
 TEST_F(Relatorio, PrintsOnAPrinterAndPagesRenderAsImages) {
     auto ds = Pessoas(3);
     TQuickRep rep;
