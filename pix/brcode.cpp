@@ -1,7 +1,6 @@
 #include "pix/brcode.h"
 
 #include <QUrl>
-#include <algorithm>
 
 #include "pix/pix_excecoes.h"
 #include "pix/pix_util.h"
@@ -37,11 +36,6 @@ QByteArray TextoValor(const orvex::Currency& valor) {
             QStringLiteral("O valor %1 excede o máximo de um BR Code (9999999999.99)")
                 .arg(QString::fromLatin1(texto)));
     return texto;
-}
-
-bool ASCIIImprimivel(const QString& texto) {
-    return std::all_of(texto.begin(), texto.end(),
-                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7E; });
 }
 
 // A location goes as the bank wrote it when it is printable ASCII. Otherwise it is written as

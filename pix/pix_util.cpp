@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QUuid>
+#include <algorithm>
 #include <array>
 
 namespace pix {
@@ -194,6 +195,11 @@ void DobrarCodigo(char32_t u, QString& saida) {
 }
 
 }  // namespace
+
+bool ASCIIImprimivel(const QString& texto) {
+    return std::all_of(texto.begin(), texto.end(),
+                       [](QChar c) { return ASCIIImprimivel(char32_t(c.unicode())); });
+}
 
 QString TextoASCII(const QString& texto) {
     QString r;

@@ -20,6 +20,8 @@ TPIXTipoChave DetectarTipoChave(const QString& chave);
 QString SoNumeros(const QString& texto);
 // Latin-1 accented letters become their base letter.
 QString TiraAcentos(const QString& texto);
+// Every character is printable ASCII (space to tilde).
+bool ASCIIImprimivel(const QString& texto);
 // Printable ASCII: accents folded (beyond Latin-1 too), compatibility forms spelt plainly
 // (º as o, Œ as OE), marks and joiners dropped, blanks as spaces, anything else as "?".
 QString TextoASCII(const QString& texto);

@@ -3,8 +3,9 @@
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QTextOption>
 #include <QPen>
+#include <QTextOption>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -724,22 +725,17 @@ void TQuickRep::RenderPage(int n, QPainter& painter) const {
                 const qreal escala = inteiro ? 1.0 : px / std::ceil(px * kAmpliacaoTexto);
                 QFont fonte = item.Font;
                 if (!inteiro) fonte.setPixelSize(int(std::ceil(px * kAmpliacaoTexto)));
+                painter.setFont(fonte);
                 // Clipped to the component's width (drawText clips to its rectangle); a single
                 // line may use its full height even in a component drawn lower than the font.
                 QRectF box(QPointF(0, 0), dr.size() / escala);
                 if (!item.WordWrap)
-                    box.setHeight(std::max(box.height(), QFontMetricsF(fonte, painter.device()).height()));
-                if (inteiro) {
-                    painter.setFont(fonte);
-                    painter.drawText(box.translated(dr.topLeft()), item.Text, opcao);
-                    break;
-                }
-                painter.save();
+                    box.setHeight(std::max(box.height(), painter.fontMetrics().height() * 1.0));
+                const QTransform antes = painter.transform();
                 painter.translate(dr.topLeft());
                 painter.scale(escala, escala);
-                painter.setFont(fonte);
                 painter.drawText(box, item.Text, opcao);
-                painter.restore();
+                painter.setTransform(antes);
                 break;
             }
             case TQRPrintedItem::Kind::Image: {

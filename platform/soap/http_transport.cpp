@@ -89,7 +89,6 @@ THTTPReqResp::THTTPReqResp(QString url, THTTPOptions options)
 
 ESOAPTimeout THTTPReqResp::TimedOut() const { return Timeout(Where(), FOptions.TimeoutMs); }
 
-// Messages name the service without user information.
 QString THTTPReqResp::Where() const {
     return FParsed.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
@@ -104,12 +103,11 @@ THTTPReply THTTPReqResp::Execute(const QByteArray& body, const QString& soapActi
                                  const QDeadlineTimer& deadline) const {
     QUrl url = FParsed;
     if (!IsHttpUrl(url)) throw ESOAPTransportError(QStringLiteral("Endereço de serviço inválido"));
-    const auto where = [this] { return Where(); };
     // Credentials travel as operation parameters, never in the address.
     if (!url.userInfo().isEmpty())
         throw ESOAPTransportError(
             QStringLiteral("Endereço do serviço em %1 com usuário ou senha: não é aceito")
-                .arg(where()));
+                .arg(Where()));
     if (FOptions.TimeoutMs <= 0)
         throw ESOAPTransportError(QStringLiteral("Tempo limite de chamada inválido"));
     // Header values come from registrations and settings: no line breaks may reach the wire.
@@ -135,10 +133,10 @@ THTTPReply THTTPReqResp::Execute(const QByteArray& body, const QString& soapActi
         opcoes.TimeoutMs = int(std::min<qint64>(left, FOptions.TimeoutMs));
         req.Url = url;
         const http::THttpResposta r = http::Executar(req, opcoes);
-        if (!r.Ok()) Raise(r, where(), FOptions.TimeoutMs);
+        if (!r.Ok()) Raise(r, Where(), FOptions.TimeoutMs);
         const QByteArray coding = r.Header("Content-Encoding").toLower();
         if (!coding.isEmpty() && coding != "identity")
-            throw Failure(where(),
+            throw Failure(Where(),
                           QStringLiteral("resposta HTTP inválida (codificação de conteúdo %1 "
                                          "não suportada)")
                               .arg(QString::fromLatin1(coding.left(40))));
@@ -152,11 +150,11 @@ THTTPReply THTTPReqResp::Execute(const QByteArray& body, const QString& soapActi
             throw ESOAPTransportError(
                 QStringLiteral("O serviço em %1 redirecionou a chamada para outro endereço: "
                                "redirecionamento recusado")
-                    .arg(where()),
+                    .arg(Where()),
                 r.Status);
         if (hop + 1 >= kMaxRedirects)
             throw ESOAPTransportError(
-                QStringLiteral("O serviço em %1 redirecionou a chamada vezes demais").arg(where()),
+                QStringLiteral("O serviço em %1 redirecionou a chamada vezes demais").arg(Where()),
                 r.Status);
         url = next;
     }

@@ -55,13 +55,13 @@ public:
                        const QByteArray& contentType, const QDeadlineTimer& deadline) const;
     // The error of a call that ran out of time.
     ESOAPTimeout TimedOut() const;
+    // The service as messages name it: without user information, query or fragment.
+    QString Where() const;
 
     const QString& URL() const { return FURL; }
     THTTPOptions& Options() { return FOptions; }
 
 private:
-    QString Where() const;
-
     QString FURL;
     QUrl FParsed;  // FURL read once
     THTTPOptions FOptions;

@@ -1,7 +1,6 @@
 #include "platform/soap/rio.h"
 
 #include <QDeadlineTimer>
-#include <QUrl>
 #include <algorithm>
 
 #include "platform/soap/soap_errors.h"
@@ -27,13 +26,10 @@ void THTTPRIO::Invoke(int method, std::span<const TCallArg> args, void* result) 
     try {
         if (reply.Status != 200) {
             FConverter.RaiseFaultIfAny(reply.Body, reply.ContentType, limits);
-            const QUrl url(FTransport.URL());
-            throw ESOAPTransportError(
-                QStringLiteral("O serviço em %1 respondeu HTTP %2")
-                    .arg(url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery |
-                                             QUrl::RemoveFragment))
-                    .arg(reply.Status),
-                reply.Status);
+            throw ESOAPTransportError(QStringLiteral("O serviço em %1 respondeu HTTP %2")
+                                          .arg(FTransport.Where())
+                                          .arg(reply.Status),
+                                      reply.Status);
         }
         FConverter.ProcessResponse(FIntf, method, reply.Body, reply.ContentType, args, result,
                                    limits);

@@ -115,6 +115,22 @@ protected:
         return t;
     }
 
+    // A statement a login must be refused with the server's message, writing nothing.
+    struct Recusa {
+        const char* nome;
+        Sessao* sessao;
+        std::string sql;
+        std::string erro;
+    };
+    void EsperaRecusas(const std::vector<Recusa>& casos) {
+        const std::string antes = Tudo();
+        for (const Recusa& c : casos) {
+            SCOPED_TRACE(c.nome);
+            EXPECT_EQ(c.sessao->Erro(c.sql), c.erro);
+            EXPECT_EQ(Tudo(), antes);
+        }
+    }
+
     std::unique_ptr<ScopedTestDatabase> db_;
     std::unique_ptr<ScopedTestLogin> um_, leitura_, semAlterar_, dois_;
     std::unique_ptr<Sessao> admin_;

@@ -285,14 +285,7 @@ TEST_F(Direitos, OnlyTheReleaseAndItsUndoChangeABordereausRelease) {
     const std::string semDireito = "Usuário " + semAlterar_->name() +
                                    " sem permissão para alterar registros do programa "
                                    "TF_BORDERO.";
-    const std::string antes = Tudo();
-    struct Caso {
-        const char* nome;
-        Sessao* sessao;
-        std::string sql;
-        std::string erro;
-    };
-    const Caso casos[] = {
+    EsperaRecusas({
         {"the marks of a released bordereau cleared by hand", um.get(),
          "UPDATE orvex_fin.bordero SET sequencial_movimento_bancario = NULL, "
          "usuario_liberacao = NULL, data_liberacao_usuario = NULL WHERE sequencial_bordero = 6",
@@ -332,12 +325,7 @@ TEST_F(Direitos, OnlyTheReleaseAndItsUndoChangeABordereausRelease) {
         {"a released bordereau deleted", um.get(),
          "DELETE FROM orvex_fin.bordero WHERE sequencial_bordero = 6",
          "O crédito do borderô 6 foi liberado: desfaça a liberação antes de excluí-lo."},
-    };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nome);
-        EXPECT_EQ(c.sessao->Erro(c.sql), c.erro);
-        EXPECT_EQ(Tudo(), antes);
-    }
+    });
 
     // The date stays editable, and the window's save writes the release back as it read it.
     EXPECT_EQ(um->Valor("UPDATE orvex_fin.bordero SET data = '2024-06-19', "

@@ -244,13 +244,8 @@ TEST_F(Direitos, ReferencesStayWithinACompany) {
     const std::string fkBordero =
         "update or delete on table \"bordero\" violates foreign key constraint "
         "\"titulo_receber_sequencial_bordero_fkey\" on table \"titulo_receber\"";
-    struct Caso {
-        const char* nome;
-        Sessao* sessao;
-        std::string sql;
-        std::string erro;
-    };
-    const Caso casos[] = {
+    const std::string antes = Tudo();
+    EsperaRecusas({
         {"company 2 ties its title to company 1's bordereau", dois.get(),
          "UPDATE orvex_fin.titulo_receber SET sequencial_bordero = 1 "
          "WHERE sequencial_titulo_receber = 13",
@@ -316,13 +311,7 @@ TEST_F(Direitos, ReferencesStayWithinACompany) {
          "UPDATE orvex_fin.custodia_cheque SET codigo_empresa = 2, sequencial_conta_corrente = 3 "
          "WHERE id_custodia_cheque = 1",
          "A remessa ou o retorno de custódia já tem cheques: a empresa não pode mudar."},
-    };
-    const std::string antes = Tudo();
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nome);
-        EXPECT_EQ(c.sessao->Erro(c.sql), c.erro);
-        EXPECT_EQ(Tudo(), antes);
-    }
+    });
 
     // A title company 2 owns and company 1 holds: only the holder ties it, to its own
     // bordereau.
