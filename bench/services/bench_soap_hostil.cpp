@@ -44,7 +44,7 @@ bench::TServidorLoopback& MuitosAtributos() {
     return servidor;
 }
 
-// The calls, each refused: with a 10 s time-out, as the issue that set the caps had them.
+// The calls, each refused, under a 10 s time-out.
 void Recusa(benchmark::State& state, bench::TServidorLoopback& servidor) {
     services::InicializaUnidades();
     services::requestTO req;
