@@ -13,7 +13,6 @@
 // cross-reference table. A document of a thousand boletos so keeps a few bytes per page.
 
 #include <fcntl.h>
-#include <fontconfig/fontconfig.h>
 #include <hpdf.h>
 #include <hpdf_doc.h>
 #include <hpdf_pages.h>
@@ -46,6 +45,8 @@
 
 #include "platform/core/ajudantes.h"
 #include "platform/core/arquivo.h"
+#include "platform/report/pdf_errors.h"
+#include "platform/report/pdf_fonts.h"
 #include "platform/report/render.h"
 #include "platform/report/report.h"
 
@@ -60,35 +61,6 @@ inline qreal R(qreal v) { return std::round(v * 100.0) / 100.0; }
 // Arial's ascent and line spacing, in ems: where the form designer put a text's baseline.
 constexpr qreal kAscent = 0.905;
 constexpr qreal kLineSpacing = 1.149;
-
-// WinAnsi (code page 1252) for the characters 0x80 to 0x9F. The euro sign is left out: the
-// standard faces' metrics have no width for it, and a text with one takes the Unicode face.
-constexpr char16_t kWinAnsi80[32] = {
-    0,      0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-// The text in WinAnsi; false when a character has no code there. Control characters become
-// blanks.
-bool ToWinAnsi(QStringView text, std::string& out) {
-    out.clear();
-    out.reserve(text.size());
-    for (QChar qc : text) {
-        const char16_t c = qc.unicode();
-        if (c < 0x20) {
-            out.push_back(' ');
-        } else if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            out.push_back(char(c));
-        } else {
-            int code = 0;
-            for (int i = 0; i < 32 && !code; ++i)
-                if (kWinAnsi80[i] == c) code = 0x80 + i;
-            if (!code) return false;
-            out.push_back(char(code));
-        }
-    }
-    return true;
-}
 
 // What the spool keeps in memory before it goes on to its file.
 constexpr size_t kSpoolInMemory = 256 * 1024;
@@ -143,65 +115,6 @@ HPDF_STATUS WriteObject(HPDF_Stream stream, TSink& sink, void* obj) {
     const HPDF_STATUS status = HPDF_Obj_WriteValue(obj, stream, nullptr);
     sink.bytes += "\012endobj\012";
     return status;
-}
-
-// The TrueType files that fontconfig offers for a sans-serif face with Arial's metrics
-// (Liberation Sans where installed), best first: libharu reads TrueType outlines only, from a
-// file that holds one face.
-std::vector<QByteArray> UnicodeFaceFiles(bool bold) {
-    std::vector<QByteArray> files;
-    if (!FcInit()) return files;
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern) return files;
-    for (const char* family : {"Arial", "Liberation Sans", "DejaVu Sans"})
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcFontSet* found = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
-    FcPatternDestroy(pattern);
-    if (!found) return files;
-    for (int i = 0; i < found->nfont && files.size() < 4; ++i) {
-        FcChar8* file = nullptr;
-        FcChar8* format = nullptr;
-        int index = 0;
-        if (FcPatternGetString(found->fonts[i], FC_FILE, 0, &file) != FcResultMatch ||
-            FcPatternGetString(found->fonts[i], FC_FONTFORMAT, 0, &format) != FcResultMatch)
-            continue;
-        FcPatternGetInteger(found->fonts[i], FC_INDEX, 0, &index);
-        const QByteArray path(reinterpret_cast<const char*>(file));
-        if (index == 0 && qstrcmp(reinterpret_cast<const char*>(format), "TrueType") == 0 &&
-            !path.endsWith(".ttc") && !path.endsWith(".TTC"))
-            files.push_back(path);
-    }
-    FcFontSetDestroy(found);
-    return files;
-}
-
-// Looked up once per process.
-const std::vector<QByteArray>& UnicodeFaces(bool bold) {
-    static const std::vector<QByteArray> regular = UnicodeFaceFiles(false);
-    static const std::vector<QByteArray> boldFaces = UnicodeFaceFiles(true);
-    return bold ? boldFaces : regular;
-}
-
-// What libharu's error codes mean, for those a document can meet.
-QString HpdfError(HPDF_STATUS code, HPDF_STATUS detail) {
-    switch (code) {
-        case HPDF_STRING_OUT_OF_RANGE:
-            return QStringLiteral("um texto passa do tamanho que o PDF aceita");
-        case HPDF_FAILD_TO_ALLOC_MEM:
-            return QStringLiteral("não há memória suficiente");
-        case HPDF_FILE_IO_ERROR:
-        case HPDF_FILE_OPEN_ERROR:
-            return QStringLiteral("erro de leitura ou gravação");
-        default:
-            return QStringLiteral("erro %1/%2 da biblioteca PDF")
-                .arg(code, 4, 16, QLatin1Char('0'))
-                .arg(detail);
-    }
 }
 
 }  // namespace
