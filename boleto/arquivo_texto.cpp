@@ -32,8 +32,9 @@ using orvex::TEquipe;
 namespace {
 
 [[noreturn]] void FalhaCriar(const QString& caminho, int erro) {
-    throw Exception(Formatar(QStringLiteral("Não foi possível gravar o arquivo \"%s\": %s"),
-                             {QDir::toNativeSeparators(caminho), orvex::DescricaoErro(erro)}));
+    throw Exception(
+        Formatar(QStringLiteral("Não foi possível gravar o arquivo \"%s\": %s"),
+                 {QDir::toNativeSeparators(caminho), orvex::DescricaoErroGravacao(erro)}));
 }
 
 }  // namespace

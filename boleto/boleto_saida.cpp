@@ -49,7 +49,7 @@ QString PastaPrivada() {
     if (!::mkdtemp(modelo.data()))
         throw Exception(
             QStringLiteral("Não foi possível criar uma pasta em \"%1\": %2")
-                .arg(QDir::toNativeSeparators(temporaria), orvex::DescricaoErro(errno)));
+                .arg(QDir::toNativeSeparators(temporaria), orvex::DescricaoErroGravacao(errno)));
     return QFile::decodeName(modelo);
 }
 

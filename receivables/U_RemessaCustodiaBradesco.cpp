@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
 #include <map>
 #include <string>
 
@@ -192,12 +191,6 @@ QString Trailer(const QDateTime& envio, TCampos& c) {
            CampoNumerico(c, "TOTAL_LINHAS", 10) + Espacos(60);
 }
 
-// Why the file was not written, in the user's words. A missing folder is what "no such file"
-// means when a file is being created.
-QString ErroDoSistema(int erro) {
-    return erro == ENOENT ? QStringLiteral("a pasta não existe") : orvex::DescricaoErro(erro);
-}
-
 }  // namespace
 
 bool ValidaNomeArquivo(const QString& nomeArquivo) {
@@ -235,7 +228,7 @@ QStringList MontaRegistrosCustodiaBradesco(TDataSet& cabecalho, TDataSet& itens)
 void GravaArquivoCompleto(const QString& caminhoArquivo, const QByteArray& conteudo) {
     if (const int erro = orvex::GravaArquivoCompleto(caminhoArquivo, conteudo))
         throw ERemessaCustodia(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                                   .arg(caminhoArquivo, ErroDoSistema(erro)));
+                                   .arg(caminhoArquivo, orvex::DescricaoErroGravacao(erro)));
 }
 
 void GeraRemessaCustodiaBradesco(TDataSet& cabecalho, TDataSet& itens,

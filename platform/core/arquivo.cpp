@@ -204,6 +204,10 @@ QString DescricaoErro(int erro) {
     }
 }
 
+QString DescricaoErroGravacao(int erro) {
+    return erro == ENOENT ? QStringLiteral("a pasta não existe") : DescricaoErro(erro);
+}
+
 TLeituraArquivo LeArquivoRegular(const QString& caminho, qint64 limite) {
     TLeituraArquivo r;
     TArquivoAberto a;

@@ -11,7 +11,8 @@ namespace orvex {
 // in the same folder (created exclusively, readable by the owner only while it is written),
 // reach the disk, take the permissions of a newly created file and are then renamed over the
 // path, so a reader never sees half a file and a failure leaves the old file as it was.
-// Returns 0, or the errno of the step that failed (the temporary file is removed then).
+// Returns 0, or the errno of the step that failed (the temporary file is removed then), which
+// DescricaoErroGravacao tells the user.
 int GravaArquivoCompleto(const QString& caminho, const QByteArray& conteudo) noexcept;
 
 // The same, for content written piece by piece: Escreve adds bytes to the temporary file and
@@ -63,9 +64,13 @@ struct TLeituraArquivo {
     QString Mensagem;
 };
 
-// What an errno of opening, reading or writing a file means, in Portuguese, for the user
-// ("o arquivo não existe"); the system's own text is English.
+// What an errno of opening or reading a file means, in Portuguese, for the user ("o arquivo
+// não existe"); the system's own text is English.
 QString DescricaoErro(int erro);
+
+// The same for a file or folder being created or written (the writers above, a temporary
+// folder): there "no such file" means that the folder it goes into does not exist.
+QString DescricaoErroGravacao(int erro);
 
 // Reads the whole of a regular file of at most `limite` bytes. What is not a regular file (a
 // folder, a FIFO, a device such as /dev/zero) is refused without reading a byte and without

@@ -121,9 +121,9 @@ void WriteWorkbook(const TWorkbookData& data, const QString& path) {
     // leaves the old file whole, and a link planted at the target's name is replaced, never
     // followed.
     TGravacaoArquivo gravacao(path);
-    if (gravacao.Erro() != 0) Fail(path, DescricaoErro(gravacao.Erro()));
+    if (gravacao.Erro() != 0) Fail(path, DescricaoErroGravacao(gravacao.Erro()));
     TWriter(data, path).Write(QFile::decodeName(gravacao.Temporario()));
-    if (const int erro = gravacao.Conclui(); erro != 0) Fail(path, DescricaoErro(erro));
+    if (const int erro = gravacao.Conclui(); erro != 0) Fail(path, DescricaoErroGravacao(erro));
 }
 
 }  // namespace orvex::formula

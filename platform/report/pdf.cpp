@@ -379,7 +379,7 @@ struct TQRPdfDocument::Impl {
                       unsigned(entries->count), static_cast<unsigned long long>(xref));
         out.bytes += line;
         out.Move();
-        if (out.failed) throw EReportError(DescricaoErro(out.error));
+        if (out.failed) throw EReportError(DescricaoErroGravacao(out.error));
     }
 
     // Pictures compressed once per process, whatever the document: the logos of every boleto.
@@ -951,13 +951,13 @@ void TQRPdfDocument::Save(const QString& fileName) {
     // (no copy of the file in memory); the temporary file is removed unless it took the
     // target's place.
     TGravacaoArquivo gravacao(fileName);
-    if (gravacao.Erro() != 0) throw failed(DescricaoErro(gravacao.Erro()));
+    if (gravacao.Erro() != 0) throw failed(DescricaoErroGravacao(gravacao.Erro()));
     const int fd = ::fcntl(gravacao.Descritor(), F_DUPFD_CLOEXEC, 0);
     std::FILE* out = fd < 0 ? nullptr : ::fdopen(fd, "wb");
     if (!out) {
         const int error = errno;
         if (fd >= 0) ::close(fd);
-        throw failed(DescricaoErro(error));
+        throw failed(DescricaoErroGravacao(error));
     }
     try {
         d->WriteDocument(out);
@@ -970,8 +970,9 @@ void TQRPdfDocument::Save(const QString& fileName) {
         std::fclose(out);
         throw;
     }
-    if (std::fclose(out) != 0) throw failed(DescricaoErro(errno));
-    if (const int error = gravacao.Conclui(); error != 0) throw failed(DescricaoErro(error));
+    if (std::fclose(out) != 0) throw failed(DescricaoErroGravacao(errno));
+    if (const int error = gravacao.Conclui(); error != 0)
+        throw failed(DescricaoErroGravacao(error));
 }
 
 }  // namespace orvex::report

@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
+#include <utility>
+#include <vector>
 
 #include "boleto/codigo_barra.h"
 #include "boleto/erros.h"
@@ -235,23 +237,40 @@ TEST(BoletoSaida, PdfPrivadoComONomeDoTitulo) {
     TPdf outro{t->GerarPDF(QString(), QString(), mensagens)};
     EXPECT_NE(outro.caminho, pdf.caminho);
 
-    // A temporary folder that is not there: the system's error, in Portuguese.
+    // A temporary folder that is not there, a file in its place, one that cannot be written:
+    // the system's error, in Portuguese, and no PDF.
     QTemporaryDir dir;
-    const QString sem = dir.filePath("sem");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("so_leitura"));
+    ASSERT_TRUE(
+        QFile::setPermissions(dir.filePath("so_leitura"), QFile::ReadOwner | QFile::ExeOwner));
+    {
+        QFile f(dir.filePath("arquivo"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    std::vector<std::pair<QString, QString>> casos = {
+        {dir.filePath("sem"), "a pasta não existe"},
+        {dir.filePath("arquivo"), "uma parte do caminho não é uma pasta"},
+    };
+    if (::geteuid() != 0)  // root writes anywhere
+        casos.emplace_back(dir.filePath("so_leitura"), "não há permissão de acesso");
     const bool havia = qEnvironmentVariableIsSet("TMPDIR");
     const QByteArray antes = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(sem));
-    QString erro;
-    try {
-        t->GerarPDF(QString(), QString(), mensagens);
-    } catch (const Exception& e) {
-        erro = e.Message();
+    for (const auto& [temporaria, motivo] : casos) {
+        qputenv("TMPDIR", QFile::encodeName(temporaria));
+        QString erro;
+        try {
+            t->GerarPDF(QString(), QString(), mensagens);
+        } catch (const Exception& e) {
+            erro = e.Message();
+        }
+        EXPECT_EQ(erro, "Não foi possível criar uma pasta em \"" + temporaria + "\": " + motivo);
     }
     if (havia)
         qputenv("TMPDIR", antes);
     else
         qunsetenv("TMPDIR");
-    EXPECT_EQ(erro, "Não foi possível criar uma pasta em \"" + sem + "\": o arquivo não existe");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{"arquivo", "so_leitura"}));
 }
 
 TEST(BoletoSaida, ImprimirEVisualizarNaImpressoraDoFormulario) {

@@ -172,7 +172,7 @@ TEST_F(CobrancaArquivos, RemittanceWrittenWholeOrNotAtAll) {
     c2->SetNomeArquivo(Caminho("missing/REM.TXT"));
     EXPECT_EQ(Erro([&] { c2->GerarRemessa(); }), "Não foi possível gravar o arquivo \"" +
                                                      Caminho("missing/REM.TXT") +
-                                                     "\": o arquivo não existe");
+                                                     "\": a pasta não existe");
     EXPECT_EQ(Restos(QDir(pasta.path()), {"REM.TXT"}), QStringList());
 }
 

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <utility>
+#include <vector>
 
 #include "platform/core/arquivo.h"
 
@@ -97,6 +99,49 @@ TEST(DescricaoErro, SaysInPortugueseWhatWentWrong) {
         {99999, "erro 99999 do sistema"},
     };
     for (const auto& [erro, texto] : casos) EXPECT_EQ(orvex::DescricaoErro(erro), texto) << erro;
+}
+
+// A file that cannot be written says why in the writer's words: "no such file" there is its
+// folder that is missing. Nothing is left behind, and reading keeps its own words.
+TEST(GravaArquivoCompleto, SaysWhyAFileCannotBeWrittenAndLeavesNothing) {
+    QTemporaryDir pasta;
+    Escrever(pasta, "ARQUIVO", "x");
+    ASSERT_TRUE(QDir(pasta.path()).mkdir("PASTA"));
+    ASSERT_TRUE(QDir(pasta.path()).mkdir("SO_LEITURA"));
+    ASSERT_TRUE(
+        QFile::setPermissions(pasta.filePath("SO_LEITURA"), QFile::ReadOwner | QFile::ExeOwner));
+    struct TCaso {
+        const char* caminho;
+        int erro;
+        const char* motivo;
+    };
+    std::vector<TCaso> casos = {
+        {"NAO_EXISTE/X.TXT", ENOENT, "a pasta não existe"},
+        {"NAO/EXISTE/X.TXT", ENOENT, "a pasta não existe"},
+        {"ARQUIVO/X.TXT", ENOTDIR, "uma parte do caminho não é uma pasta"},
+        {"PASTA", EISDIR, "é uma pasta, não um arquivo"},
+    };
+    if (::geteuid() != 0)  // root writes anywhere
+        casos.push_back({"SO_LEITURA/X.TXT", EACCES, "não há permissão de acesso"});
+    for (const TCaso& c : casos) {
+        SCOPED_TRACE(c.caminho);
+        const QString caminho = pasta.filePath(QString::fromUtf8(c.caminho));
+        const int erro = orvex::GravaArquivoCompleto(caminho, "conteudo");
+        EXPECT_EQ(erro, c.erro);
+        EXPECT_EQ(orvex::DescricaoErroGravacao(erro), QString::fromUtf8(c.motivo));
+        // Written piece by piece: the same failure, from the first call on.
+        orvex::TGravacaoArquivo gravacao(caminho);
+        gravacao.Escreve("conteudo", 8);
+        EXPECT_EQ(gravacao.Conclui(), c.erro);
+    }
+    const auto arquivos = [&](const char* sub) {
+        return QDir(pasta.filePath(sub)).entryList(QDir::Files | QDir::Hidden);
+    };
+    EXPECT_EQ(arquivos("."), QStringList{"ARQUIVO"});
+    EXPECT_EQ(arquivos("PASTA"), QStringList());
+    EXPECT_EQ(arquivos("SO_LEITURA"), QStringList());
+    EXPECT_EQ(orvex::DescricaoErro(ENOENT), "o arquivo não existe");
+    EXPECT_EQ(orvex::DescricaoErroGravacao(ENOSPC), "não há espaço livre no disco");
 }
 
 // The same reading handed over in pieces: the same bytes, in order, and the same refusals,

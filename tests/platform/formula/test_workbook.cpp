@@ -358,7 +358,7 @@ TEST(WorkbookFile, AFailedWriteSaysWhyInPortuguese) {
         const char* arquivo;
         const char* motivo;
     };
-    for (const TCaso& c : std::vector<TCaso>{{"nao/existe/x.xlsx", "o arquivo não existe"},
+    for (const TCaso& c : std::vector<TCaso>{{"nao/existe/x.xlsx", "a pasta não existe"},
                                              {"pasta", "é uma pasta, não um arquivo"}}) {
         SCOPED_TRACE(c.arquivo);
         try {

@@ -3,6 +3,7 @@
 // failures told in Portuguese.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -158,22 +159,31 @@ TEST_F(Pdf, TheUnicodeFaceIsFoundThroughFontconfigAndEmbedded) {
     EXPECT_TRUE(Le("pdftotext", {pdf, "-"}).saida.contains(QStringLiteral("Łódź Ωmega")));
 }
 
-// What went wrong, in Portuguese: the target's folder, a folder in the target's place, a line
-// too long for a PDF string. Nothing is left behind.
+// What went wrong, in Portuguese: the target's folder missing, a file where a folder should
+// be, a folder that cannot be written, a folder in the target's place, a line too long for a
+// PDF string. Nothing is left behind.
 TEST_F(Pdf, AFailureSaysWhatWentWrongInPortuguese) {
     ASSERT_TRUE(QDir(dir.path()).mkdir("pasta"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("so_leitura"));
+    ASSERT_TRUE(
+        QFile::setPermissions(dir.filePath("so_leitura"), QFile::ReadOwner | QFile::ExeOwner));
     struct TCaso {
         const char* arquivo;
         int caracteres;
         const char* motivo;
     };
-    for (const TCaso& c : std::vector<TCaso>{
-             {"nao/existe/x.pdf", 10,
-              "Não foi possível gravar o arquivo \"%1\": o arquivo não existe"},
-             {"pasta", 10, "Não foi possível gravar o arquivo \"%1\": é uma pasta, não um arquivo"},
-             {"longo.pdf", 70000,
-              "Não foi possível gerar o PDF: o texto de \"Fim\" tem uma linha longa demais "
-              "(70000 caracteres)"}}) {
+    std::vector<TCaso> casos = {
+        {"nao/existe/x.pdf", 10, "Não foi possível gravar o arquivo \"%1\": a pasta não existe"},
+        {"lista.qrl.json/x.pdf", 10,
+         "Não foi possível gravar o arquivo \"%1\": uma parte do caminho não é uma pasta"},
+        {"pasta", 10, "Não foi possível gravar o arquivo \"%1\": é uma pasta, não um arquivo"},
+        {"longo.pdf", 70000,
+         "Não foi possível gerar o PDF: o texto de \"Fim\" tem uma linha longa demais "
+         "(70000 caracteres)"}};
+    if (::geteuid() != 0)  // root writes anywhere
+        casos.push_back({"so_leitura/x.pdf", 10,
+                         "Não foi possível gravar o arquivo \"%1\": não há permissão de acesso"});
+    for (const TCaso& c : casos) {
         SCOPED_TRACE(c.arquivo);
         TQuickRep rep;
         rep.LoadLayout(layout);
