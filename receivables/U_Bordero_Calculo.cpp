@@ -143,8 +143,9 @@ Currency CalculaJurosTitulo(TWorkbook& planilha, const QStringList& variaveis,
     try {
         return ParaMoeda(juros, 2);
     } catch (const orvex::ECurrencyError&) {
-        throw EFormulaError(QStringLiteral("The value of %1 is too large for an amount: %2")
-                                .arg(kResultado, orvex::formula::NumberToText(juros)));
+        throw EFormulaError(
+            QStringLiteral("O valor de %1 é grande demais para um valor em dinheiro: %2")
+                .arg(kResultado, orvex::formula::NumberToText(juros)));
     }
 }
 

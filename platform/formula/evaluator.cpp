@@ -21,7 +21,7 @@ constexpr int kMaxChain = 2000;
 constexpr int kMaxTextLength = 32767;
 
 TValue NotANumber(const QString& text) {
-    return TValue::Error(TErrorCode::Value, QStringLiteral("'%1' is not a number").arg(text));
+    return TValue::Error(TErrorCode::Value, QStringLiteral("'%1' não é um número").arg(text));
 }
 
 TValue ToNumber(const TValue& v) {
@@ -56,7 +56,7 @@ TValue ToBoolean(const TValue& v) {
             if (v.AsText().compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
                 return TValue::Boolean(false);
             return TValue::Error(TErrorCode::Value,
-                                 QStringLiteral("'%1' is not TRUE or FALSE").arg(v.AsText()));
+                                 QStringLiteral("'%1' não é TRUE nem FALSE").arg(v.AsText()));
         case TValue::TKind::Error:
             return v;
     }
@@ -65,12 +65,12 @@ TValue ToBoolean(const TValue& v) {
 
 TValue Finite(double r) {
     if (std::isfinite(r)) return TValue::Number(r);
-    return TValue::Error(TErrorCode::Num, QStringLiteral("the result is not a valid number"));
+    return TValue::Error(TErrorCode::Num, QStringLiteral("o resultado não é um número válido"));
 }
 
 TValue PowerOf(double x, double y) {
     if (x == 0 && y == 0) return TValue::Error(TErrorCode::Num, QStringLiteral("0^0"));
-    if (x == 0 && y < 0) return TValue::Error(TErrorCode::Div0, QStringLiteral("division by zero"));
+    if (x == 0 && y < 0) return TValue::Error(TErrorCode::Div0, QStringLiteral("divisão por zero"));
     return Finite(std::pow(x, y));
 }
 
@@ -144,7 +144,7 @@ private:
 
     [[noreturn]] void Circular(int sheet, int row, int col) const {
         throw EFormulaError(
-            QStringLiteral("Circular reference at %1").arg(Address(sheet, row, col)));
+            QStringLiteral("Referência circular em %1").arg(Address(sheet, row, col)));
     }
 
     // Computes a cell and what it waits on, in the order a recursive evaluation would: the
@@ -163,8 +163,9 @@ private:
             }
             if (cell.state == TCell::TState::Idle) {
                 if (++waiting_ > kMaxChain)
-                    throw EFormulaError(QStringLiteral("Too many formulas wait on each other at %1")
-                                            .arg(Address(p.sheet, p.row, p.col)));
+                    throw EFormulaError(
+                        QStringLiteral("Fórmulas demais dependem umas das outras em %1")
+                            .arg(Address(p.sheet, p.row, p.col)));
                 cell.state = TCell::TState::Busy;
             }
             TValue v;
@@ -205,11 +206,12 @@ private:
     }
 
     static TValue NoSheet(const QString& name) {
-        return TValue::Error(TErrorCode::Ref, QStringLiteral("no sheet named '%1'").arg(name));
+        return TValue::Error(TErrorCode::Ref,
+                             QStringLiteral("não há planilha chamada '%1'").arg(name));
     }
 
     static TValue UnknownName(const QString& name) {
-        return TValue::Error(TErrorCode::Name, QStringLiteral("unknown name '%1'").arg(name));
+        return TValue::Error(TErrorCode::Name, QStringLiteral("nome desconhecido '%1'").arg(name));
     }
 
     // Every value a reference argument stands for (a name, a cell or a range), in row order.
@@ -300,7 +302,7 @@ private:
             case TNodeKind::Range:
                 return TValue::Error(
                     TErrorCode::Value,
-                    QStringLiteral("the range %1 is not a single value").arg(FormulaText(n)));
+                    QStringLiteral("o intervalo %1 não é um valor só").arg(FormulaText(n)));
             case TNodeKind::Negate: {
                 const TValue v = Number(*n.children[0], sheet);
                 return v.IsError() ? v : TValue::Number(-v.AsNumber());
@@ -346,7 +348,8 @@ private:
                 if (b.IsError()) return b;
                 const QString t = a.ToString() + b.ToString();
                 if (t.size() > kMaxTextLength)
-                    return TValue::Error(TErrorCode::Value, QStringLiteral("the text is too long"));
+                    return TValue::Error(TErrorCode::Value,
+                                         QStringLiteral("o texto é longo demais"));
                 return TValue::Text(t);
             }
             case TOperator::Eq:
@@ -389,7 +392,7 @@ private:
                 return Finite(x.AsNumber() * y.AsNumber());
             case TOperator::Div:
                 if (y.AsNumber() == 0)
-                    return TValue::Error(TErrorCode::Div0, QStringLiteral("division by zero"));
+                    return TValue::Error(TErrorCode::Div0, QStringLiteral("divisão por zero"));
                 return Finite(x.AsNumber() / y.AsNumber());
             case TOperator::Pow:
                 return PowerOf(x.AsNumber(), y.AsNumber());
@@ -442,7 +445,7 @@ private:
         }
         if (count == 0)
             return TValue::Error(TErrorCode::Value,
-                                 QStringLiteral("%1 found no logical value").arg(call.name));
+                                 QStringLiteral("%1 não encontrou valor lógico").arg(call.name));
         return TValue::Boolean(result);
     }
 

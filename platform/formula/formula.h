@@ -18,7 +18,8 @@
 // formula that cannot be read, or that calls a function the engine does not know, is refused
 // when it is set, by an EFormulaError naming the token or function; an unknown name evaluates
 // to #NAME?, and reading an error value as a real raises an EFormulaError naming its cause.
-// Nothing unreadable is ever taken as 0.
+// Nothing unreadable is ever taken as 0. The messages are in Portuguese, for the clerk who
+// reads them; the formula language itself keeps its English names (SUM, TRUE, #NAME?).
 //
 // Arithmetic is done in double. The rounding functions work on the number's decimal form at
 // 15 significant digits, as the spreadsheet shows it, so ROUND(2.675,2) is 2.68 and
@@ -63,7 +64,7 @@ public:
     static TValue Number(double v);
     static TValue Text(const QString& v);
     static TValue Boolean(bool v);
-    // An error value; the detail says what caused it ("unknown name 'TAXA'").
+    // An error value; the detail says what caused it ("nome desconhecido 'TAXA'").
     static TValue Error(TErrorCode code, const QString& detail = {});
 
     TKind Kind() const { return kind_; }

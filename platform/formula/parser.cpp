@@ -132,7 +132,7 @@ public:
 
     [[noreturn]] void Fail(int pos, const QString& what) const {
         // One pass: a '%2' inside the formula's text must stay as it is.
-        throw EFormulaError(QStringLiteral("Unexpected '%1' at position %2 of the formula: %3")
+        throw EFormulaError(QStringLiteral("'%1' inesperado na posição %2 da fórmula: %3")
                                 .arg(what, QString::number(pos + 1), s_));
     }
 
@@ -166,7 +166,7 @@ private:
             if (i_ >= s_.size())
                 throw EFormulaError(
                     QStringLiteral(
-                        "Missing closing quote of the text at position %1 of the formula: %2")
+                        "Faltam as aspas que fecham o texto aberto na posição %1 da fórmula: %2")
                         .arg(t.pos + 1)
                         .arg(s_));
             if (s_[i_] == QLatin1Char('"')) {
@@ -229,7 +229,7 @@ private:
         if (!ReadCell(t.ref)) {
             qsizetype j = cellStart;
             while (j < s_.size() && IsNameChar(s_[j])) ++j;
-            throw EFormulaError(QStringLiteral("Invalid reference '%1' in the formula: %2")
+            throw EFormulaError(QStringLiteral("Referência inválida '%1' na fórmula: %2")
                                     .arg(s_.mid(t.pos, j - t.pos), s_));
         }
         t.ref.sheet = sheet;
@@ -340,7 +340,7 @@ public:
 
     std::unique_ptr<TNode> Run() {
         if (Peek().kind == TTok::Op && Peek().text == QLatin1String("=")) ++p_;
-        if (Peek().kind == TTok::End) throw EFormulaError(QStringLiteral("The formula is empty"));
+        if (Peek().kind == TTok::End) throw EFormulaError(QStringLiteral("A fórmula está vazia"));
         auto n = Comparison();
         if (Peek().kind != TTok::End) Unexpected();
         return n;
@@ -355,13 +355,16 @@ private:
     [[noreturn]] void Unexpected() const {
         const TToken& t = Peek();
         if (t.kind == TTok::End)
-            throw EFormulaError(QStringLiteral("Unexpected end of the formula: %1").arg(text_));
+            throw EFormulaError(
+                QStringLiteral("A fórmula termina antes do esperado: %1").arg(text_));
         lexer_.Fail(t.pos, t.text);
     }
 
     void Enter() {
         if (++depth_ > kMaxDepth)
-            throw EFormulaError(QStringLiteral("The formula is nested too deeply: %1").arg(text_));
+            throw EFormulaError(
+                QStringLiteral("A fórmula tem níveis demais de parênteses ou funções: %1")
+                    .arg(text_));
     }
 
     std::unique_ptr<TNode> Binary(TOperator op, std::unique_ptr<TNode> l,
@@ -484,7 +487,8 @@ private:
             TCellRef b = Peek().ref;
             if (!b.sheet.isEmpty() && b.sheet.compare(a.sheet, Qt::CaseInsensitive) != 0)
                 throw EFormulaError(
-                    QStringLiteral("A range over several sheets is not supported: %1").arg(text_));
+                    QStringLiteral("Um intervalo que passa por várias planilhas não é aceito: %1")
+                        .arg(text_));
             ++p_;
             b.sheet = a.sheet;
             auto n = MakeNode(TNodeKind::Range);
@@ -512,7 +516,7 @@ private:
             }
             case TTok::ErrorLiteral: {
                 auto n = MakeNode(TNodeKind::Constant);
-                n->constant = TValue::Error(t.error, QStringLiteral("written in the formula"));
+                n->constant = TValue::Error(t.error, QStringLiteral("escrito na fórmula"));
                 ++p_;
                 return n;
             }
@@ -552,7 +556,7 @@ private:
     std::unique_ptr<TNode> Call(const TToken& nameToken, const QString& upper) {
         const TFunctionInfo* info = FindFunction(upper);
         if (!info)
-            throw EFormulaError(QStringLiteral("Unknown function '%1' in the formula: %2")
+            throw EFormulaError(QStringLiteral("Função desconhecida '%1' na fórmula: %2")
                                     .arg(nameToken.text, text_));
         ++p_;  // '('
         Enter();
@@ -582,10 +586,10 @@ private:
             const QString wanted =
                 info->minArgs == info->maxArgs ? QString::number(info->minArgs)
                 : info->maxArgs == 255
-                    ? QStringLiteral("at least %1").arg(info->minArgs)
-                    : QStringLiteral("%1 to %2").arg(info->minArgs).arg(info->maxArgs);
+                    ? QStringLiteral("pelo menos %1").arg(info->minArgs)
+                    : QStringLiteral("de %1 a %2").arg(info->minArgs).arg(info->maxArgs);
             throw EFormulaError(
-                QStringLiteral("Function %1 takes %2 argument(s), not %3, in the formula: %4")
+                QStringLiteral("A função %1 recebe %2 argumento(s), não %3, na fórmula: %4")
                     .arg(n->name, wanted)
                     .arg(count)
                     .arg(text_));
@@ -660,8 +664,7 @@ TNode::~TNode() {
 
 std::unique_ptr<TNode> ParseFormula(const QString& text) {
     if (text.size() > kMaxLength)
-        throw EFormulaError(
-            QStringLiteral("The formula is longer than %1 characters").arg(kMaxLength));
+        throw EFormulaError(QStringLiteral("A fórmula tem mais de %1 caracteres").arg(kMaxLength));
     TLexer lexer(text);
     return TParser(text, lexer.Run()).Run();
 }

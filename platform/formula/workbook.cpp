@@ -24,9 +24,9 @@ void CheckSheetName(const TWorkbookData& d, const QString& name) {
     static const QRegularExpression forbidden(QStringLiteral("[\\[\\]:*?/\\\\]"));
     if (name.trimmed().isEmpty() || name.size() > 31 || name.contains(forbidden) ||
         name.startsWith(QLatin1Char('\'')) || name.endsWith(QLatin1Char('\'')))
-        throw EFormulaError(QStringLiteral("Invalid sheet name '%1'").arg(name));
+        throw EFormulaError(QStringLiteral("Nome de planilha inválido '%1'").arg(name));
     if (d.FindSheet(name) >= 0)
-        throw EFormulaError(QStringLiteral("There is already a sheet named '%1'").arg(name));
+        throw EFormulaError(QStringLiteral("Já existe uma planilha chamada '%1'").arg(name));
 }
 
 // A name the spreadsheet accepts: letters, digits, '_', '.', '\\', not a cell address.
@@ -38,7 +38,7 @@ void CheckName(const QString& name) {
     if (name.size() > 255 || !shape.match(name).hasMatch() || rowColumn.match(name).hasMatch() ||
         upper == QLatin1String("TRUE") || upper == QLatin1String("FALSE") ||
         ParseCellReference(name))
-        throw EFormulaError(QStringLiteral("Invalid name '%1'").arg(name));
+        throw EFormulaError(QStringLiteral("Nome inválido '%1'").arg(name));
 }
 
 }  // namespace
@@ -62,14 +62,14 @@ int TWorkbook::AddSheet(const QString& name) {
 
 static void CheckSheet(const TWorkbookData& d, int sheet) {
     if (sheet < 0 || sheet >= int(d.sheets.size()))
-        throw EFormulaError(QStringLiteral("There is no sheet %1").arg(sheet));
+        throw EFormulaError(QStringLiteral("Não existe a planilha %1").arg(sheet));
 }
 
 static TCell& CellAt(TWorkbookData& d, int sheet, int row, int col) {
     CheckSheet(d, sheet);
     if (row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols)
         throw EFormulaError(
-            QStringLiteral("Cell out of the sheet: row %1, column %2").arg(row).arg(col));
+            QStringLiteral("Célula fora da planilha: linha %1, coluna %2").arg(row).arg(col));
     return d.sheets[std::size_t(sheet)].cells[{row, col}];
 }
 
@@ -105,7 +105,8 @@ void TWorkbook::SetCellText(int sheet, int row, int col, const QString& text) {
 
 void TWorkbook::SetCellNumber(int sheet, int row, int col, double value) {
     if (!std::isfinite(value))
-        throw EFormulaError(QStringLiteral("A cell cannot hold an infinite number or NaN"));
+        throw EFormulaError(
+            QStringLiteral("Uma célula não pode guardar um número infinito ou indefinido (NaN)"));
     SetConstant(*d_, sheet, row, col, TValue::Number(value));
 }
 
@@ -130,8 +131,7 @@ TValue TWorkbook::CellValue(int sheet, int row, int col) const {
     const TCell* c = FindCell(*d_, sheet, row, col);
     if (!c) return TValue();
     if (c->formula && (!d_->calculated || c->state != TCell::TState::Done))
-        throw EFormulaError(
-            QStringLiteral("The workbook has changed since it was last recalculated"));
+        throw EFormulaError(QStringLiteral("A planilha mudou depois do último cálculo"));
     return c->value;
 }
 
@@ -153,11 +153,11 @@ void TWorkbook::AddName(const QString& name, const QString& reference) {
     const auto ref = ParseCellReference(reference);
     if (!ref)
         throw EFormulaError(
-            QStringLiteral("Invalid reference '%1' for the name '%2'").arg(reference, name));
+            QStringLiteral("Referência inválida '%1' para o nome '%2'").arg(reference, name));
     const int sheet = ref->sheet.isEmpty() ? 0 : d_->FindSheet(ref->sheet);
     if (sheet < 0)
         throw EFormulaError(
-            QStringLiteral("There is no sheet named '%1' for the name '%2'").arg(ref->sheet, name));
+            QStringLiteral("Não existe a planilha '%1' do nome '%2'").arg(ref->sheet, name));
     const TDefinedName defined{name, sheet, ref->row, ref->col};
     const QString key = name.toUpper();
     const auto it = d_->nameIndex.constFind(key);
@@ -174,7 +174,7 @@ bool TWorkbook::HasName(const QString& name) const { return d_->FindName(name) !
 
 static const TDefinedName& NameOf(const TWorkbookData& d, const QString& name) {
     const TDefinedName* n = d.FindName(name);
-    if (!n) throw EFormulaError(QStringLiteral("Unknown name '%1'").arg(name));
+    if (!n) throw EFormulaError(QStringLiteral("Nome desconhecido '%1'").arg(name));
     return *n;
 }
 
@@ -210,10 +210,10 @@ double TWorkbook::NameAsFloat(const QString& name) const {
             return v.AsBoolean() ? 1 : 0;
         case TValue::TKind::Text:
             if (const auto n = TextToNumber(v.AsText())) return *n;
-            throw EFormulaError(QStringLiteral("The value of %1 is the text '%2', not a number")
+            throw EFormulaError(QStringLiteral("O valor de %1 é o texto '%2', não um número")
                                     .arg(name, v.AsText()));
         case TValue::TKind::Error:
-            throw EFormulaError(QStringLiteral("The value of %1 is %2 (%3)")
+            throw EFormulaError(QStringLiteral("O valor de %1 é %2 (%3)")
                                     .arg(name, ErrorText(v.ErrorCode()), v.ErrorDetail()));
     }
     return 0;

@@ -19,11 +19,41 @@ struct TWorkbookFree {
 using TXlsx = std::unique_ptr<lxw_workbook, TWorkbookFree>;
 
 [[noreturn]] void Fail(const QString& path, const QString& why) {
-    throw EFormulaError(QStringLiteral("Could not write the workbook '%1': %2").arg(path, why));
+    throw EFormulaError(
+        QStringLiteral("Não foi possível gravar a planilha \"%1\": %2").arg(path, why));
+}
+
+// What libxlsxwriter's error codes mean, for the user (its own texts are English).
+QString LxwError(lxw_error e) {
+    switch (e) {
+        case LXW_ERROR_MEMORY_MALLOC_FAILED:
+            return QStringLiteral("não há memória suficiente");
+        case LXW_ERROR_CREATING_XLSX_FILE:
+        case LXW_ERROR_CREATING_TMPFILE:
+        case LXW_ERROR_READING_TMPFILE:
+        case LXW_ERROR_ZIP_FILE_OPERATION:
+        case LXW_ERROR_ZIP_FILE_ADD:
+        case LXW_ERROR_ZIP_CLOSE:
+            return QStringLiteral("erro de leitura ou gravação no disco");
+        case LXW_ERROR_SHEETNAME_LENGTH_EXCEEDED:
+        case LXW_ERROR_INVALID_SHEETNAME_CHARACTER:
+        case LXW_ERROR_SHEETNAME_START_END_APOSTROPHE:
+        case LXW_ERROR_SHEETNAME_ALREADY_USED:
+            return QStringLiteral("o nome de uma planilha não é aceito no arquivo");
+        case LXW_ERROR_32_STRING_LENGTH_EXCEEDED:
+        case LXW_ERROR_128_STRING_LENGTH_EXCEEDED:
+        case LXW_ERROR_255_STRING_LENGTH_EXCEEDED:
+        case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED:
+            return QStringLiteral("um texto é mais longo do que o arquivo aceita");
+        case LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE:
+            return QStringLiteral("uma célula está fora do que o arquivo aceita");
+        default:
+            return QStringLiteral("erro %1 da biblioteca de planilhas").arg(int(e));
+    }
 }
 
 void Check(lxw_error e, const QString& path) {
-    if (e != LXW_NO_ERROR) Fail(path, QString::fromUtf8(lxw_strerror(e)));
+    if (e != LXW_NO_ERROR) Fail(path, LxwError(e));
 }
 
 class TWriter {
@@ -33,7 +63,7 @@ public:
     void Write(const QString& file) {
         const QByteArray name = QFile::encodeName(file);
         TXlsx wb(workbook_new(name.constData()));
-        if (!wb) Fail(path_, QStringLiteral("the workbook could not be created"));
+        if (!wb) Fail(path_, QStringLiteral("o arquivo não pôde ser criado"));
         wb_ = wb.get();
         for (const TSheet& sheet : d_.sheets) WriteSheet(sheet);
         for (const TDefinedName& n : d_.names) {
@@ -61,7 +91,9 @@ private:
 
     void WriteSheet(const TSheet& sheet) {
         lxw_worksheet* ws = workbook_add_worksheet(wb_, sheet.name.toUtf8().constData());
-        if (!ws) Fail(path_, QStringLiteral("the sheet '%1' could not be added").arg(sheet.name));
+        if (!ws)
+            Fail(path_,
+                 QStringLiteral("a planilha '%1' não pôde ser acrescentada").arg(sheet.name));
         for (const auto& [key, c] : sheet.cells) {
             const lxw_row_t row = lxw_row_t(key.first);
             const lxw_col_t col = lxw_col_t(key.second);

@@ -196,19 +196,20 @@ TEST(CalculaTotais, AFormulaThatFailsChangesNothing) {
          QStringLiteral("Fórmula 7 - CDI + Spread está com erros. Por favor, acessar o cadastro "
                         "de fórmulas e corrigir o problema")},
         {Produto(), QStringLiteral("ROUNDX(VALOR,2)"),
-         QStringLiteral("Falha ao Calcular os Juros -> Unknown function 'ROUNDX' in the formula: "
+         QStringLiteral("Falha ao Calcular os Juros -> Função desconhecida 'ROUNDX' na fórmula: "
                         "ROUNDX(VALOR,2)")},
         {Produto(), QStringLiteral("VALOR*"),
-         QStringLiteral("Falha ao Calcular os Juros -> Unexpected end of the formula: VALOR*")},
+         QStringLiteral("Falha ao Calcular os Juros -> A fórmula termina antes do esperado: "
+                        "VALOR*")},
         {Produto(), QStringLiteral("VALOR/TAXA_SEM_COLUNA"),
-         QStringLiteral("Falha ao Calcular os Juros -> The value of RESULTADO_FORMULA is #DIV/0! "
-                        "(division by zero)")},
+         QStringLiteral("Falha ao Calcular os Juros -> O valor de RESULTADO_FORMULA é #DIV/0! "
+                        "(divisão por zero)")},
         {Produto(), QStringLiteral("VALOR*TAXA_INEXISTENTE"),
-         QStringLiteral("Falha ao Calcular os Juros -> The value of RESULTADO_FORMULA is #NAME? "
-                        "(unknown name 'TAXA_INEXISTENTE')")},
+         QStringLiteral("Falha ao Calcular os Juros -> O valor de RESULTADO_FORMULA é #NAME? "
+                        "(nome desconhecido 'TAXA_INEXISTENTE')")},
         {Produto(), QStringLiteral("VALOR*1E12"),
-         QStringLiteral("Falha ao Calcular os Juros -> The value of RESULTADO_FORMULA is too large "
-                        "for an amount: 1.5E+15")},
+         QStringLiteral("Falha ao Calcular os Juros -> O valor de RESULTADO_FORMULA é grande "
+                        "demais para um valor em dinheiro: 1.5E+15")},
     };
     for (const auto& c : casos) {
         std::vector<TTituloCalculo> titulos = TresTitulos();
@@ -285,7 +286,9 @@ TEST(CalculaTotais, TheWorkbookFileHoldsTheLastTitleAndAFailureToWriteItIsOnlyRe
     r = CalculaTotais(Bordero(), Produto(), kVariaveis, TresTitulos(),
                       dir.filePath(QStringLiteral("nao/existe/calculos_juros_dd.xls")));
     EXPECT_TRUE(r.Completo);
-    EXPECT_TRUE(r.FalhaArquivo.startsWith(QStringLiteral("Could not write the workbook")));
+    EXPECT_EQ(r.FalhaArquivo,
+              QStringLiteral("Não foi possível gravar a planilha \"%1\": a pasta não existe")
+                  .arg(dir.filePath(QStringLiteral("nao/existe/calculos_juros_dd.xls"))));
     EXPECT_EQ(r.ValorLiquido, M("4896.00"));
 }
 

@@ -215,45 +215,90 @@ TEST(RoundDecimal, WorksOnFifteenDigitsAndReturnsTheNearestDouble) {
 }
 
 struct TBad {
-    const char* formula;
-    const char* message;  // part of the error's text
+    QString formula;
+    QString message;  // the whole of the error's text, as the clerk reads it
 };
 
-TEST(FormulaRefused, ErrorsNameWhatCouldNotBeRead) {
+// Refused when set, in Portuguese: what could not be read, where, and the formula.
+TEST(FormulaRefused, ErrorsNameWhatCouldNotBeReadInPortuguese) {
+    const QString deep =
+        QString(200, QLatin1Char('(')) + QStringLiteral("1") + QString(200, QLatin1Char(')'));
+    QString longSum = QStringLiteral("1");
+    while (longSum.size() <= 8192) longSum += QStringLiteral("+1");
     // clang-format off
     const TBad cases[] = {
-        {"FOO(1)", "Unknown function 'FOO'"},
-        {"1+VLOOKUP(1,C1:C2,1)", "Unknown function 'VLOOKUP'"},
-        {"LOG10(100)", "Unknown function 'LOG10'"},
-        {"1+", "Unexpected end of the formula"},
-        {"(1+2", "Unexpected end of the formula"},
-        {"1+*2", "Unexpected '*' at position 3"},
-        {"1+2)", "Unexpected ')' at position 4"},
-        {"1 2", "Unexpected '2' at position 3"},
-        {"1,2", "Unexpected ','"},
-        {"1 @ 2", "Unexpected '@' at position 3"},
-        {"#FOO!+1", "Unexpected '#FOO!'"},
-        {"ROUND(1)", "Function ROUND takes 2 argument(s), not 1"},
-        {"IF(1,2,3,4)", "Function IF takes 2 to 3 argument(s), not 4"},
-        {"SUM()", "Function SUM takes at least 1 argument(s), not 0"},
-        {"\"abc", "Missing closing quote"},
-        {"", "The formula is empty"},
-        {"=", "The formula is empty"},
-        {"Sheet1!FOO", "Invalid reference 'Sheet1!FOO'"},
-        {"Sheet1!A1:Outra!B2", "several sheets"},
-        {"1+$", "Unexpected '$'"},
-        {"1 \"a%2b\"", "Unexpected '\"a%2b\"' at position 3 of the formula: 1 \"a%2b\""},
+        {"FOO(1)", "Função desconhecida 'FOO' na fórmula: FOO(1)"},
+        {"1+VLOOKUP(1,C1:C2,1)", "Função desconhecida 'VLOOKUP' na fórmula: 1+VLOOKUP(1,C1:C2,1)"},
+        {"LOG10(100)", "Função desconhecida 'LOG10' na fórmula: LOG10(100)"},
+        {"1+", "A fórmula termina antes do esperado: 1+"},
+        {"(1+2", "A fórmula termina antes do esperado: (1+2"},
+        {"1+*2", "'*' inesperado na posição 3 da fórmula: 1+*2"},
+        {"1+2)", "')' inesperado na posição 4 da fórmula: 1+2)"},
+        {"1 2", "'2' inesperado na posição 3 da fórmula: 1 2"},
+        {"1,2", "',' inesperado na posição 2 da fórmula: 1,2"},
+        {"1 @ 2", "'@' inesperado na posição 3 da fórmula: 1 @ 2"},
+        {"#FOO!+1", "'#FOO!' inesperado na posição 1 da fórmula: #FOO!+1"},
+        {"1+$", "'$' inesperado na posição 3 da fórmula: 1+$"},
+        {"1 \"a%2b\"", "'\"a%2b\"' inesperado na posição 3 da fórmula: 1 \"a%2b\""},
+        {"ROUND(1)", "A função ROUND recebe 2 argumento(s), não 1, na fórmula: ROUND(1)"},
+        {"IF(1,2,3,4)", "A função IF recebe de 2 a 3 argumento(s), não 4, na fórmula: IF(1,2,3,4)"},
+        {"SUM()", "A função SUM recebe pelo menos 1 argumento(s), não 0, na fórmula: SUM()"},
+        {"\"abc", "Faltam as aspas que fecham o texto aberto na posição 1 da fórmula: \"abc"},
+        {"", "A fórmula está vazia"},
+        {"=", "A fórmula está vazia"},
+        {"Sheet1!FOO", "Referência inválida 'Sheet1!FOO' na fórmula: Sheet1!FOO"},
+        {"Sheet1!A1:Outra!B2",
+         "Um intervalo que passa por várias planilhas não é aceito: Sheet1!A1:Outra!B2"},
+        {deep, "A fórmula tem níveis demais de parênteses ou funções: " + deep},
+        {longSum, "A fórmula tem mais de 8192 caracteres"},
     };
     // clang-format on
     for (const auto& c : cases) {
         TWorkbook wb;
         try {
-            wb.SetCellFormula(0, 0, 0, QString::fromUtf8(c.formula));
-            ADD_FAILURE() << "accepted: " << c.formula;
+            wb.SetCellFormula(0, 0, 0, c.formula);
+            ADD_FAILURE() << "accepted: " << c.formula.left(80).toStdString();
         } catch (const EFormulaError& e) {
-            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.message)))
-                << c.formula << " -> " << e.Message().toStdString();
+            EXPECT_EQ(e.Message(), c.message);
         }
+    }
+}
+
+// A formula that reads but gives an error value: its result, read as the interest is read,
+// says the value and its cause in Portuguese.
+TEST_F(FormulaLanguage, ErrorValuesSayTheirCauseInPortuguese) {
+    wb.AddName(QStringLiteral("RESULTADO"), QStringLiteral("Sheet1!$D$1"));
+    const TBad cases[] = {
+        {"1/0", "#DIV/0! (divisão por zero)"},
+        {"0^-1", "#DIV/0! (divisão por zero)"},
+        {"X*TAXA", "#NAME? (nome desconhecido 'TAXA')"},
+        {"Texto+1", "#VALUE! ('abc' não é um número)"},
+        {"IF(Texto,1,2)", "#VALUE! ('abc' não é TRUE nem FALSE)"},
+        {"Outra!A1", "#REF! (não há planilha chamada 'Outra')"},
+        {"C1:C2+1", "#VALUE! (o intervalo C1:C2 não é um valor só)"},
+        {"AND(C2)", "#VALUE! (AND não encontrou valor lógico)"},
+        {"0^0", "#NUM! (0^0)"},
+        {"10^400", "#NUM! (o resultado não é um número válido)"},
+        {"#N/A", "#N/A (escrito na fórmula)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula.toStdString());
+        wb.SetCellFormula(0, 0, 3, c.formula);
+        wb.Recalculate();
+        try {
+            wb.NameAsFloat(QStringLiteral("RESULTADO"));
+            ADD_FAILURE() << "read as a number";
+        } catch (const EFormulaError& e) {
+            EXPECT_EQ(e.Message(), "O valor de RESULTADO é " + c.message);
+        }
+    }
+    wb.SetCellFormula(0, 0, 3, QStringLiteral("Texto"));
+    wb.Recalculate();
+    try {
+        wb.NameAsFloat(QStringLiteral("RESULTADO"));
+        ADD_FAILURE() << "read as a number";
+    } catch (const EFormulaError& e) {
+        EXPECT_EQ(e.Message(), "O valor de RESULTADO é o texto 'abc', não um número");
     }
 }
 

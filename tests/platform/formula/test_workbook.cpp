@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -92,11 +93,11 @@ TEST(DefinedNames, ReadingAnErrorOrAStaleValueIsRefusedWithItsCause) {
         return "no error";
     };
     EXPECT_EQ(message(QStringLiteral("VALOR/SPREAD")),
-              "The value of RESULTADO_FORMULA is #DIV/0! (division by zero)");
+              "O valor de RESULTADO_FORMULA é #DIV/0! (divisão por zero)");
     EXPECT_EQ(message(QStringLiteral("VALOR*VALOR_CDII")),
-              "The value of RESULTADO_FORMULA is #NAME? (unknown name 'VALOR_CDII')");
+              "O valor de RESULTADO_FORMULA é #NAME? (nome desconhecido 'VALOR_CDII')");
     EXPECT_EQ(message(QStringLiteral("\"abc\"")),
-              "The value of RESULTADO_FORMULA is the text 'abc', not a number");
+              "O valor de RESULTADO_FORMULA é o texto 'abc', não um número");
     EXPECT_EQ(resultado(QStringLiteral("\"12.5\"")), 12.5);
     EXPECT_EQ(resultado(QStringLiteral("1>0")), 1.0);
 
@@ -153,7 +154,7 @@ TEST(Recalculation, CircularReferencesAreAnErrorNotAHang) {
         wb.Recalculate();
         FAIL() << "no error";
     } catch (const EFormulaError& e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Circular reference at Sheet1!B")))
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Referência circular em Sheet1!B")))
             << e.Message().toStdString();
     }
     EXPECT_THROW(wb.CellValue(0, 0, 1), EFormulaError);
@@ -273,7 +274,7 @@ TEST(Recalculation, CellsAreComputedInTheOrderTheyAreNeeded) {
         wb.Recalculate();
         FAIL() << "no error";
     } catch (const EFormulaError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Circular reference at Sheet1!A1"));
+        EXPECT_EQ(e.Message(), QStringLiteral("Referência circular em Sheet1!A1"));
     }
 }
 
@@ -348,28 +349,48 @@ TEST(WorkbookFile, AFailedWriteRaisesAndLeavesTheOldFile) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
-// The system's reason for a failed write reaches the message in Portuguese.
+// The reason for a failed write, the system's or the library's, reaches the message in
+// Portuguese; a missing folder is named as such.
 TEST(WorkbookFile, AFailedWriteSaysWhyInPortuguese) {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("pasta")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("so_leitura")));
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath(QStringLiteral("so_leitura")),
+                                      QFile::ReadOwner | QFile::ExeOwner));
+    {
+        QFile f(dir.filePath(QStringLiteral("arquivo")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
     TWorkbook wb;
     wb.SetCellNumber(0, 0, 0, 1);
+    TWorkbook longo;
+    longo.SetCellText(0, 0, 0, QString(40000, QLatin1Char('x')));
     struct TCaso {
         const char* arquivo;
+        const TWorkbook* planilha;
         const char* motivo;
     };
-    for (const TCaso& c : std::vector<TCaso>{{"nao/existe/x.xlsx", "a pasta não existe"},
-                                             {"pasta", "é uma pasta, não um arquivo"}}) {
+    std::vector<TCaso> casos = {
+        {"nao/existe/x.xlsx", &wb, "a pasta não existe"},
+        {"arquivo/x.xlsx", &wb, "uma parte do caminho não é uma pasta"},
+        {"pasta", &wb, "é uma pasta, não um arquivo"},
+        {"longo.xlsx", &longo, "um texto é mais longo do que o arquivo aceita"},
+    };
+    if (::geteuid() != 0)  // root writes anywhere
+        casos.push_back({"so_leitura/x.xlsx", &wb, "não há permissão de acesso"});
+    for (const TCaso& c : casos) {
         SCOPED_TRACE(c.arquivo);
+        const QString caminho = dir.filePath(QString::fromUtf8(c.arquivo));
         try {
-            wb.SaveToFile(dir.filePath(QString::fromUtf8(c.arquivo)));
+            c.planilha->SaveToFile(caminho);
             ADD_FAILURE() << "written";
         } catch (const EFormulaError& e) {
-            EXPECT_TRUE(e.Message().endsWith(QStringLiteral(": ") + QString::fromUtf8(c.motivo)))
-                << e.Message().toStdString();
+            EXPECT_EQ(e.Message(), QStringLiteral("Não foi possível gravar a planilha \"%1\": %2")
+                                       .arg(caminho, QString::fromUtf8(c.motivo)));
         }
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("arquivo")});
 }
 
 TEST(WorkbookFile, ALinkAtTheFilesNameIsReplacedNotFollowed) {
