@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPointer>
+#include <QStringList>
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
@@ -213,6 +214,44 @@ bool LePedido(const QCommandLineParser& p, TPedido& pedido) {
     return true;
 }
 
+// The items of the return that are in the database: what its saves have left there.
+int ItensGravados(orvex::db::TDatabase& banco, double idRetorno) {
+    orvex::db::TQuery q;
+    q.SetDatabase(&banco);
+    q.SetSQLText(
+        QStringLiteral("SELECT COUNT(1) QUANTIDADE FROM ORVEX_FIN.CUSTODIA_CHEQUE_RETORNO_ITEM "
+                       "WHERE ID_CUSTODIA_CHEQUE_RETORNO = :ID_CUSTODIA_CHEQUE_RETORNO"));
+    q.ParamByName(QStringLiteral("ID_CUSTODIA_CHEQUE_RETORNO")).SetAsFloat(idRetorno);
+    q.Open();
+    return q.FieldByName(QStringLiteral("QUANTIDADE")).AsInteger();
+}
+
+// What the run says of the return once its window is closed, and its exit code. Whether the
+// return was saved is what the window and the database say, whatever was shown on the way; an
+// error shown on the way still fails the run.
+int InformaRetorno(const QString& retorno, bool gravou, int itens, bool descartou, int erros) {
+    if (!gravou) {
+        Erro(QStringLiteral("o retorno %1 não foi gravado%2")
+                 .arg(retorno, descartou ? QStringLiteral(": os itens importados foram descartados")
+                                         : QString()));
+        return 1;
+    }
+    std::printf("Retorno %s gravado com %d itens\n", qPrintable(retorno), itens);
+    QStringList porem;
+    if (descartou) porem << QStringLiteral("os itens da última importação foram descartados");
+    if (erros == 1)
+        porem << QStringLiteral("houve um erro nesta execução (veja a mensagem anterior)");
+    else if (erros > 1)
+        porem << QStringLiteral("houve %1 erros nesta execução (veja as mensagens anteriores)")
+                     .arg(erros);
+    if (porem.isEmpty()) return 0;
+    Erro(QStringLiteral("o retorno %1 foi gravado com %2 itens, mas %3")
+             .arg(retorno)
+             .arg(itens)
+             .arg(porem.join(QStringLiteral("; e "))));
+    return 1;
+}
+
 // The host's own window, as the suite shows it: the user imports and saves. Without a screen
 // the host does the clicks itself. Returns the run's exit code.
 int ImportaRetorno(PGconn* conexao, TModulo& modulo, orvex::db::TDatabase& banco,
@@ -221,6 +260,9 @@ int ImportaRetorno(PGconn* conexao, TModulo& modulo, orvex::db::TDatabase& banco
     TF_RetornoCustodiaCheque form;
     form.AfterConstruction();
     form.AbreRetorno(&banco, pedido.idRetorno);
+    const int itensAntes = ItensGravados(banco, pedido.idRetorno);
+    // Errors the host itself reports (a picture not saved) count with those the dialog shows.
+    int outrosErros = 0;
     // An import refused with the module's own message ends in a silent abort: the run fails
     // all the same.
     bool importou = false;
@@ -248,8 +290,10 @@ int ImportaRetorno(PGconn* conexao, TModulo& modulo, orvex::db::TDatabase& banco
                 if (&f != &form) return;
                 const int antes = errosMostrados;
                 form.B_Importa->click();
-                if (!foto.isEmpty() && !orvex::host::GravaPng(form.grab().toImage(), foto))
+                if (!foto.isEmpty() && !orvex::host::GravaPng(form.grab().toImage(), foto)) {
                     Erro(QStringLiteral("não foi possível gravar ") + foto);
+                    ++outrosErros;
+                }
                 if (importou && errosMostrados == antes) form.B_Grava->click();
                 if (!form.Gravado()) DesfazRetorno(form, banco);
                 if (form.isVisible()) form.B_Sair->click();
@@ -257,17 +301,12 @@ int ImportaRetorno(PGconn* conexao, TModulo& modulo, orvex::db::TDatabase& banco
     }
     form.ShowModal();
     if (banco.InTransaction()) DesfazRetorno(form, banco);
-    // Only a save of what was imported counts; leaving with "Não" saves nothing.
-    const bool gravou = importou && form.Gravado() && errosMostrados == 0;
-    if (gravou)
-        std::printf("Retorno %s gravado com %d itens\n", qPrintable(pedido.textoRetorno),
-                    form.Q_CustodiaChequeRetornoItem->RecordCount());
-    else
-        Erro(QStringLiteral("o retorno %1 não foi gravado%2")
-                 .arg(pedido.textoRetorno,
-                      importou ? QStringLiteral(": os itens importados foram descartados")
-                               : QString()));
-    return gravou ? 0 : 1;
+    // Only a save of what was imported counts (leaving with "Não" saves nothing), and a save
+    // before a later import still does.
+    const int itens = ItensGravados(banco, pedido.idRetorno);
+    const bool gravou = (importou && form.Gravado()) || itens != itensAntes;
+    return InformaRetorno(pedido.textoRetorno, gravou, itens, importou && !form.Gravado(),
+                          errosMostrados + outrosErros);
 }
 
 void GeraRemessa(PGconn* conexao, TModulo& modulo, orvex::db::TDatabase& banco,

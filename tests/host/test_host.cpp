@@ -229,6 +229,49 @@ TEST_F(Host, ImportsACustodyReturnAndSavesIt) {
     EXPECT_EQ(Roda({"--retorno", "1"}).rc, 2);
 }
 
+// Whether a return was saved is what the database holds, whatever else went wrong on the way:
+// a picture that could not be written fails the run, and the host says the return was saved
+// all the same. A later run that saves nothing does not take the earlier save for its own.
+TEST_F(Host, SaysAReturnWasSavedWhenAnErrorCameOnTheWay) {
+    const orvex::test::ScopedTestLogin login(*tdb_, "retorno", {1});
+    tdb_->execute("INSERT INTO orvex.permissao_programa VALUES ('" + login.name() +
+                  "', '*', 0, 0, 0)");
+    const QString conninfo = QString::fromStdString(login.conninfo());
+    const QString arquivo = dir_.filePath("CUST0513.RET");
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(RetornoDemo());
+    }
+    const auto itens = [this] {
+        PGconn* c = tdb_->connect();
+        PGresult* r = PQexec(c,
+                             "SELECT count(*) FROM orvex_fin.custodia_cheque_retorno_item "
+                             "WHERE id_custodia_cheque_retorno = 1");
+        const std::string n = PQgetvalue(r, 0, 0);
+        PQclear(r);
+        PQfinish(c);
+        return n;
+    };
+    const QString foto = dir_.filePath("nao/retorno.png");
+    Saida s = Roda({"--retorno", "1", "--arquivo", arquivo, "--screenshot", foto}, conninfo);
+    EXPECT_EQ(s.rc, 1);
+    EXPECT_TRUE(s.erro.contains("não foi possível gravar " + foto)) << s.erro.toStdString();
+    EXPECT_TRUE(
+        s.erro.contains("o retorno 1 foi gravado com 2 itens, mas houve um erro nesta "
+                        "execução (veja a mensagem anterior)"))
+        << s.erro.toStdString();
+    EXPECT_FALSE(s.erro.contains("não foi gravado")) << s.erro.toStdString();
+    EXPECT_EQ(itens(), "2");
+
+    s = Roda({"--retorno", "1", "--arquivo", arquivo}, conninfo);
+    EXPECT_EQ(s.rc, 1);
+    EXPECT_TRUE(s.erro.contains("orvex_host: o retorno 1 não foi gravado\n"))
+        << s.erro.toStdString();
+    EXPECT_FALSE(s.erro.contains("foi gravado com")) << s.erro.toStdString();
+    EXPECT_EQ(itens(), "2");
+}
+
 TEST_F(Host, OpensTheBorderoWindowAndSavesItsPicture) {
     const QString png = dir_.filePath("bordero.png");
     Saida s = Roda({"--screenshot", png});
