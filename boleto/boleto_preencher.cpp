@@ -9,6 +9,7 @@
 #include "boleto/despacho.h"
 #include "boleto/erros.h"
 #include "boleto/rotinas.h"
+#include "boleto/titulo_arquivo.h"
 #include "platform/report/qrcode.h"
 
 namespace boleto {
@@ -79,8 +80,13 @@ void FormatarPeloBanco(TblTitulo& ATitulo, TTextos& ATextos) {
         classe->MethodAddress(QStringLiteral("FormatarBoleto"));
     if (!metodo) return;
     TMetodoBanco banco{classe->Create(), metodo};
-    banco.Chamar<TSigFormatarBoleto>(ATitulo, ATextos.AgenciaCodigoCedente, ATextos.NossoNumero,
-                                     ATextos.Carteira, ATextos.EspecieDocumento, ATextos.UsoBanco);
+    try {
+        banco.Chamar<TSigFormatarBoleto>(ATitulo, ATextos.AgenciaCodigoCedente, ATextos.NossoNumero,
+                                         ATextos.Carteira, ATextos.EspecieDocumento,
+                                         ATextos.UsoBanco);
+    } catch (const ECampoLongo& e) {
+        FalhaCampoLongo(ATitulo, e);
+    }
 }
 
 QStringList InstrucoesGeradas(const TblTitulo& t) {
@@ -176,14 +182,33 @@ void EnderecoCedente(TBoleto& f, const TblTitulo& t, const QString& s, bool ASem
     legenda.Top = p.legenda;
 }
 
-QString CPFCGC(TTipoInscricao ATipo, const QString& ANumero) {
+namespace {
+
+// What the mask of APosicoes digits is given of a number: a longer one loses the zeros it was
+// padded with (a number read from a bank file); one with more digits than that is no CPF or
+// CNPJ, and is refused rather than shown with its surplus in front.
+QString NaMascara(const TblTitulo& ATitulo, const QString& ANumero, int APosicoes) {
+    try {
+        ExigirCabe(ANumero, APosicoes, false, &ANumero);
+    } catch (const ECampoLongo& e) {
+        FalhaCampoLongo(ATitulo, e);
+    }
+    const QStringView numero = Trim(QStringView(ANumero));
+    return numero.size() > APosicoes ? numero.right(APosicoes).toString() : ANumero;
+}
+
+}  // namespace
+
+QString CPFCGC(const TblTitulo& ATitulo, TTipoInscricao ATipo, const QString& ANumero) {
     switch (ATipo) {
         case tiPessoaFisica:
             return QStringLiteral("CPF: ") +
-                   FormatarMascara(QStringLiteral("!000\\.000\\.000\\-00;0; "), ANumero);
+                   FormatarMascara(QStringLiteral("!000\\.000\\.000\\-00;0; "),
+                                   NaMascara(ATitulo, ANumero, 11));
         case tiPessoaJuridica:
             return QStringLiteral("CNPJ: ") +
-                   FormatarMascara(QStringLiteral("!00\\.000\\.000\\/0000\\-00;0; "), ANumero);
+                   FormatarMascara(QStringLiteral("!00\\.000\\.000\\/0000\\-00;0; "),
+                                   NaMascara(ATitulo, ANumero, 14));
         case tiOutro:
             break;
     }
@@ -195,7 +220,7 @@ void Sacado(TBoleto& f, const TblTitulo& t, const QString& s, bool AAvalista) {
     const TblEndereco& e = p.Endereco();
     f.Label(QStringLiteral("txtSacadoNome") + s).Caption = p.Nome().toUpper();
     f.Label(QStringLiteral("txtSacadoCPFCGC") + s).Caption =
-        CPFCGC(p.TipoInscricao(), p.NumeroCPFCGC());
+        CPFCGC(t, p.TipoInscricao(), p.NumeroCPFCGC());
     f.Label(QStringLiteral("txtSacadoRuaNumeroComplemento") + s).Caption =
         (e.Rua() + QStringLiteral(", ") + e.Numero() + QStringLiteral("   ") + e.Complemento())
             .toUpper();
@@ -210,7 +235,7 @@ void Sacado(TBoleto& f, const TblTitulo& t, const QString& s, bool AAvalista) {
     TQRLabel& numero = f.Label(QStringLiteral("txtSacadoAvalistaCPFCGC") + s);
     if (!a.Nome().isEmpty()) {
         nome.Caption = a.Nome().toUpper();
-        numero.Caption = CPFCGC(tiPessoaJuridica, a.NumeroCPFCGC());
+        numero.Caption = CPFCGC(t, tiPessoaJuridica, a.NumeroCPFCGC());
     } else {
         f.Label(QStringLiteral("lblSacadoAvalista") + s).Caption.clear();
         nome.Caption.clear();

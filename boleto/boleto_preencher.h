@@ -58,7 +58,9 @@ void EnderecoCedente(TBoleto& AForm, const TblTitulo& ATitulo, const QString& AS
 
 // The payer's name, document and address lines; the guarantor's too when AAvalista.
 void Sacado(TBoleto& AForm, const TblTitulo& ATitulo, const QString& ASufixo, bool AAvalista);
-QString CPFCGC(TTipoInscricao ATipo, const QString& ANumero);
+// A number longer than its mask's places loses its leading zeros; one that would lose a digit
+// raises ECampoLongo (named after the title's property).
+QString CPFCGC(const TblTitulo& ATitulo, TTipoInscricao ATipo, const QString& ANumero);
 
 // The PIX QR of a section, or a full-width instruction block without one.
 void BlocoPix(TBoleto& AForm, const TblTitulo& ATitulo, const QString& ASufixo);

@@ -73,6 +73,7 @@ TRegistro& TRegistro::Texto(const QString& AValor, int ALargura) {
 }
 
 TRegistro& TRegistro::Numero(const QString& AValor, int ALargura) {
+    if (AValor.size() > ALargura) ExigirCabe(AValor, ALargura, false, &AValor);
     if (QChar* out = Reservar(ALargura))
         EscreverCampo(out, AValor, ALargura, false, QLatin1Char('0'));
     return *this;
@@ -86,6 +87,13 @@ TRegistro& TRegistro::Numero(qint64 AValor, int ALargura) {
     for (int i = 0; i < ALargura; ++i) modulo *= 10;
     Digitos(AValor % modulo, ALargura);
     return *this;
+}
+
+TRegistro& TRegistro::Numero(qint64 AValor, int ALargura, const QString& ACampo) {
+    const QString texto = QString::number(AValor);
+    if (CorteSignificativo(texto, ALargura, false))
+        throw ECampoLongo(texto, ALargura, nullptr, ACampo);
+    return Numero(AValor, ALargura);
 }
 
 TRegistro& TRegistro::Brancos(int ALargura) {
@@ -137,6 +145,7 @@ TRegistro& TRegistro::Valor(Currency AValor, int ALargura, const TblTitulo& ATit
 }
 
 TRegistro& TRegistro::CEP(const QString& ACEP, int ALargura) {
+    if (ACEP.size() > ALargura) ExigirCabe(ACEP, ALargura, true, &ACEP);
     if (QChar* out = Reservar(ALargura)) EscreverCampo(out, ACEP, ALargura, true, QLatin1Char('0'));
     return *this;
 }

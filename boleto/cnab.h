@@ -73,9 +73,13 @@ public:
     TRegistro& Literal(QStringView ATexto);
     // Left-justified, blank fill (upper case, accents folded).
     TRegistro& Texto(const QString& AValor, int ALargura);
-    // Right-justified, "0" fill: the rightmost characters are kept.
+    // Right-justified, "0" fill: the rightmost characters are kept. A text that would lose a
+    // digit other than its leading zeros raises ECampoLongo (its Origem AValor); a number (a
+    // count or a sequence) keeps its rightmost digits, unless it is a value named by ACampo
+    // (the collection's file number), which is refused rather than cut.
     TRegistro& Numero(const QString& AValor, int ALargura);
     TRegistro& Numero(qint64 AValor, int ALargura);
+    TRegistro& Numero(qint64 AValor, int ALargura, const QString& ACampo);
     TRegistro& Brancos(int ALargura);
     TRegistro& Zeros(int ALargura);
     // "ddmmyy", "ddmmyyyy" and "hhmmss" of a date (a null date is the zero date 30/12/1899).
@@ -85,7 +89,8 @@ public:
     // Whole cents, zeros on the left. An amount that is negative or has more digits than the
     // field would shift every later field of the line: it is refused, naming the title.
     TRegistro& Valor(Currency AValor, int ALargura, const TblTitulo& ATitulo);
-    // The postal code left-justified with "0" fill; the state right-justified with blanks.
+    // The postal code left-justified with "0" fill (ECampoLongo rather than a digit lost); the
+    // state right-justified with blanks.
     TRegistro& CEP(const QString& ACEP, int ALargura = 8);
     TRegistro& Estado(const QString& AEstado);
     // The payer's address as every layout writes it: street, number and complement (40), the

@@ -12,6 +12,8 @@ namespace {
 
 const QString kCodigo = QStringLiteral("104");
 const QString kNome = QStringLiteral("Caixa Econ. Federal");
+// The collection's file number is refused by this name rather than cut.
+const QString kNumeroArquivo = QStringLiteral("NumeroArquivo");
 
 // ------------------------------------------------------------------------------------------
 // CNAB 240
@@ -207,7 +209,7 @@ QString CabecalhoArquivo240(TblCobranca& ACobranca, const TblTitulo& ATitulo,
         .Literal(u"1")
         .Data8(ACobranca.DataArquivo())
         .Hora(ACobranca.DataArquivo())
-        .Numero(ACobranca.NumeroArquivo(), 6)
+        .Numero(ACobranca.NumeroArquivo(), 6, kNumeroArquivo)
         .Literal(u"030")
         .Zeros(5)
         .Brancos(20)
@@ -231,7 +233,7 @@ QString CabecalhoLote240(TblCobranca& ACobranca, const TblTitulo& ATitulo,
         .Literal(u" ")
         .Literal(Cedente240(ATitulo, AInscricao, 15))
         .Brancos(80)
-        .Numero(ACobranca.NumeroArquivo(), 8)
+        .Numero(ACobranca.NumeroArquivo(), 8, kNumeroArquivo)
         .Data8(ACobranca.DataArquivo())
         .Brancos(41)
         .Fechar();
@@ -320,7 +322,7 @@ QString Cabecalho400(TblCobranca& ACobranca, const TblTitulo& ATitulo) {
         .Texto(QStringLiteral("C ECON FEDERAL"), 15)
         .Data6(ACobranca.DataArquivo())
         .Brancos(289)
-        .Numero(ACobranca.NumeroArquivo(), 5)
+        .Numero(ACobranca.NumeroArquivo(), 5, kNumeroArquivo)
         .Literal(u"000001")
         .Fechar();
 }

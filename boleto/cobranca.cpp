@@ -13,6 +13,7 @@
 #include "boleto/despacho.h"
 #include "boleto/erros.h"
 #include "boleto/rotinas.h"
+#include "boleto/titulo_arquivo.h"
 
 namespace boleto {
 
@@ -41,9 +42,16 @@ void TblEndereco::Assign(const TblEndereco& AEndereco) {
     SetEMail(AEndereco.EMail());
 }
 
+void TblEndereco::SetCEP(const QString& AValor) {
+    if (DigitoAlemDe(AValor, 8)) throw ECampoLongo(Trim(AValor), 8, nullptr, QStringLiteral("CEP"));
+    fCEP = AValor.left(8);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 void TblBanco::SetCodigo(const QString& AValor) {
+    if (CorteSignificativo(AValor, 3, false))
+        throw ECampoLongo(Trim(AValor), 3, nullptr, QStringLiteral("Codigo"));
     const QString codigo = FormatarCampo(AValor, 3, false, QLatin1Char('0'));
     fCodigo = codigo == QLatin1String("000") ? QString() : codigo;
 }
@@ -285,7 +293,11 @@ QString TblTitulo::CalcularDigitoNossoNumero() {
         codigo, QStringLiteral("CalcularDigitoNossoNumero"), kBoletosIndisponiveis,
         QStringLiteral("O cálculo do dígito do nosso número para o banco %s não está disponível"),
         CodigoMensagemTitulo(conta, codigo));
-    return m.Chamar<TSigDigitoNossoNumero>(*this);
+    try {
+        return m.Chamar<TSigDigitoNossoNumero>(*this);
+    } catch (const ECampoLongo& e) {
+        FalhaCampoLongo(*this, e);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

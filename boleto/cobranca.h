@@ -174,9 +174,10 @@ public:
     // State code: at most 2 characters, a longer value keeps its first two.
     const QString& Estado() const { return fEstado; }
     void SetEstado(const QString& AValor) { fEstado = AValor.left(2); }
-    // Postal code: at most 8 characters, a longer value keeps its first eight.
+    // Postal code: at most 8 characters, a longer value keeps its first eight; one whose cut
+    // would lose a digit raises ECampoLongo and keeps the old value.
     const QString& CEP() const { return fCEP; }
-    void SetCEP(const QString& AValor) { fCEP = AValor.left(8); }
+    void SetCEP(const QString& AValor);
 
     BL_PROPRIEDADE(QString, EMail)
 
@@ -195,7 +196,9 @@ public:
     // Writes ABanco's code through the Codigo setter.
     void Assign(const TblBanco& ABanco) { SetCodigo(ABanco.Codigo()); }
 
-    // Three digits ("1" is stored as "001", "1234" as "234"); "000" or empty clears it.
+    // Three digits ("1" is stored as "001", "0341" as "341"); "000" or empty clears it. A code
+    // that would lose a digit other than its leading zeros ("1234") raises ECampoLongo and the
+    // old code stays.
     const QString& Codigo() const { return fCodigo; }
     void SetCodigo(const QString& AValor);
 

@@ -3,13 +3,14 @@
 
 #include <QFileInfo>
 
-#include "platform/core/ajudantes.h"
 #include "boleto/arquivo_texto.h"
 #include "boleto/boleto_init.h"
 #include "boleto/cnab.h"
 #include "boleto/cobranca.h"
 #include "boleto/despacho.h"
 #include "boleto/erros.h"
+#include "boleto/titulo_arquivo.h"
+#include "platform/core/ajudantes.h"
 
 namespace boleto {
 
@@ -18,6 +19,19 @@ namespace {
 const QString kBancoIndisponivel = QStringLiteral(
     "Processamento de arquivos remessa / retorno para o banco %s não está "
     "disponível");
+
+// A value too long for its field came from one of the titles: the message names its property
+// and the title.
+[[noreturn]] void FalhaCampoLongoRemessa(const TblTituloList& ATitulos, const ECampoLongo& AErro) {
+    for (int i = 0; i < ATitulos.Count(); ++i) {
+        const TblTitulo& t = ATitulos.Items(i);
+        if (!CaminhoDoTexto(t, AErro.Origem()).isEmpty())
+            FalhaCampoLongo(t, AErro,
+                            Formatar(QStringLiteral(" - Nosso número: %s / Seu número: %s"),
+                                     {t.NossoNumero(), t.SeuNumero()}));
+    }
+    throw AErro;
+}
 
 }  // namespace
 
@@ -34,7 +48,12 @@ bool TblCobranca::GerarRemessa() {
     const TMetodoBanco banco = LocalizarMetodoBanco(
         codigo, QStringLiteral("GerarRemessa"), kBancoIndisponivel,
         QStringLiteral("A geração de arquivo remessa para o banco %s não está disponível"), codigo);
-    const bool gerou = banco.Chamar<TSigGerarRemessa>(*this, remessa);
+    bool gerou = false;
+    try {
+        gerou = banco.Chamar<TSigGerarRemessa>(*this, remessa);
+    } catch (const ECampoLongo& e) {
+        FalhaCampoLongoRemessa(fTitulos, e);
+    }
     if (gerou) arquivo::GravarRemessa(NomeArquivo(), remessa);
     // The records, as many as two per title, are freed on the helpers too.
     QString* const linhas = remessa.data();

@@ -16,6 +16,7 @@
 #include "boleto/despacho.h"
 #include "boleto/erros.h"
 #include "boleto/rotinas.h"
+#include "boleto/titulo_arquivo.h"
 
 namespace boleto {
 
@@ -276,17 +277,21 @@ std::unique_ptr<TblCobCodBar> TblTitulo::CodigoBarra() {
     QString campoLivre;
     TRegraCampoLivre* regra = numero >= 0 ? &RegraGuardada(numero) : nullptr;
     const std::uint64_t geracao = orvex::registry::Generation();
-    if (regra && regra->Banco == numero && regra->Geracao == geracao) {
-        campoLivre = regra->Metodo->Invoke<TSigCampoLivre>(*regra->Instancia, *this);
-    } else {
-        TMetodoBanco m = LocalizarMetodoBanco(
-            banco, QStringLiteral("GetCampoLivreCodigoBarra"),
-            QStringLiteral("Os boletos para o banco %s não estão disponíveis"),
-            QStringLiteral(
-                "A geração de código de barras para títulos do banco %s não está disponível"),
-            conta == u"229" ? QStringLiteral("237") : banco);
-        if (regra && m.Compartilhada) *regra = {numero, geracao, m.Metodo, m.Compartilhada};
-        campoLivre = m.Chamar<TSigCampoLivre>(*this);
+    try {
+        if (regra && regra->Banco == numero && regra->Geracao == geracao) {
+            campoLivre = regra->Metodo->Invoke<TSigCampoLivre>(*regra->Instancia, *this);
+        } else {
+            TMetodoBanco m = LocalizarMetodoBanco(
+                banco, QStringLiteral("GetCampoLivreCodigoBarra"),
+                QStringLiteral("Os boletos para o banco %s não estão disponíveis"),
+                QStringLiteral(
+                    "A geração de código de barras para títulos do banco %s não está disponível"),
+                conta == u"229" ? QStringLiteral("237") : banco);
+            if (regra && m.Compartilhada) *regra = {numero, geracao, m.Metodo, m.Compartilhada};
+            campoLivre = m.Chamar<TSigCampoLivre>(*this);
+        }
+    } catch (const ECampoLongo& e) {
+        FalhaCampoLongo(*this, e);
     }
     // Other banks leave it empty: an empty key is not written where there is none yet.
     if (numero == 21 || (numero < 0 && banco == u"021"))

@@ -266,6 +266,31 @@ void EscreverCampo(QChar* ADestino, QStringView ATexto, int ALargura, bool AEsqu
         std::fill(out, out + (largura - copiados), preenchimento);
 }
 
+bool CorteSignificativo(QStringView ATexto, int ALargura, bool AEsquerda) {
+    // What the field keeps is cut from the trimmed text, as EscreverCampo cuts it.
+    const QStringView texto = Trim(ATexto);
+    const qsizetype largura = ALargura < 0 ? 0 : ALargura;
+    if (texto.size() <= largura) return false;
+    const qsizetype cortados = texto.size() - largura;
+    const QStringView perdido = AEsquerda ? texto.last(cortados) : texto.first(cortados);
+    const char16_t menor = AEsquerda ? u'0' : u'1';
+    for (QChar ch : perdido)
+        if (ch.unicode() >= menor && ch.unicode() <= u'9') return true;
+    return false;
+}
+
+void ExigirCabe(QStringView ATexto, int ALargura, bool AEsquerda, const QString* AOrigem) {
+    if (CorteSignificativo(ATexto, ALargura, AEsquerda))
+        throw ECampoLongo(Trim(ATexto).toString(), ALargura, AOrigem);
+}
+
+bool DigitoAlemDe(QStringView ATexto, int AQuantos) {
+    if (ATexto.size() <= AQuantos) return false;
+    for (QChar ch : ATexto.sliced(AQuantos < 0 ? 0 : AQuantos))
+        if (ch.unicode() >= u'0' && ch.unicode() <= u'9') return true;
+    return false;
+}
+
 void AcrescentarCampo(QString& ADestino, const QString& ATexto, int ALargura, bool AEsquerda,
                       QChar APreenchimento) {
     if (ALargura < 1) return;

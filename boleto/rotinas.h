@@ -45,6 +45,20 @@ QString Modulo11Safra(QStringView ADigitos, int ABase = 9, bool AResto = false);
 QString FormatarCampo(const QString& ATexto, int ALargura, bool AEsquerda = false,
                       QChar APreenchimento = QLatin1Char('0'));
 
+// Whether FormatarCampo would lose a digit that counts in cutting ATexto to ALargura: a cut on
+// the left (right-justified) may drop leading zeros, blanks, letters and marks, not a digit 1
+// to 9; a cut on the right (left-justified) drops no digit at all. Callers pad numbers with
+// zeros on the left, and those may go.
+bool CorteSignificativo(QStringView ATexto, int ALargura, bool AEsquerda);
+
+// Raises ECampoLongo (AOrigem the text it came from, when known) when the cut would lose a digit
+// that counts.
+void ExigirCabe(QStringView ATexto, int ALargura, bool AEsquerda, const QString* AOrigem = nullptr);
+
+// Whether a digit lies past the first AQuantos characters of ATexto (as they stand, untrimmed):
+// a text cut to its first characters would lose it.
+bool DigitoAlemDe(QStringView ATexto, int AQuantos);
+
 // Appends FormatarCampo(ATexto, ALargura, AEsquerda, APreenchimento) to ADestino.
 void AcrescentarCampo(QString& ADestino, const QString& ATexto, int ALargura, bool AEsquerda,
                       QChar APreenchimento);

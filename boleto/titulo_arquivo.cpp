@@ -212,30 +212,40 @@ BL_ENUM(TImprimeComprovanteEntrega, kImprimeComprovanteEntrega)
 BL_ENUM(TImprimeFichaRegistro, kImprimeFichaRegistro)
 #undef BL_ENUM
 
-// Sets one property; false when the text is not a value of its type.
-using TAtribuir = std::function<bool(TblTitulo&, const QString&)>;
-using TTabela = std::map<QString, TAtribuir>;
+// One property a file may set: its setter from a text (false when the text is not a value of
+// its type) and, for a text, where a title keeps it.
+struct TPropriedade {
+    std::function<bool(TblTitulo&, const QString&)> Atribuir;
+    std::function<const QString*(const TblTitulo&)> Texto;
+};
+using TTabela = std::map<QString, TPropriedade>;
 
-template <class O, class T>
-void Registrar(TTabela& ATabela, const QString& ACaminho, std::function<O&(TblTitulo&)> AObjeto,
-               void (O::*ASetter)(const T&)) {
-    ATabela[ACaminho] = [AObjeto, ASetter](TblTitulo& ATitulo, const QString& ATexto) {
+// AObjeto leads from a title, read-only or not, to the object that holds the property: reading
+// through a read-only title makes none of its parts.
+template <class T, class F, class O, class G>
+void Registrar(TTabela& ATabela, const QString& ACaminho, F AObjeto, void (O::*ASetter)(const T&),
+               G AGetter) {
+    TPropriedade& p = ATabela[ACaminho];
+    p.Atribuir = [AObjeto, ASetter](TblTitulo& ATitulo, const QString& ATexto) {
         T valor{};
         if (!Ler(ATexto, valor)) return false;
         (AObjeto(ATitulo).*ASetter)(valor);
         return true;
     };
+    if constexpr (std::is_same_v<T, QString>)
+        p.Texto = [AObjeto, AGetter](const TblTitulo& ATitulo) -> const QString* {
+            return &(AObjeto(ATitulo).*AGetter)();
+        };
 }
 
-#define R(Objeto, Nome, Tipo)                                                               \
-    Registrar<std::remove_reference_t<decltype(Objeto(std::declval<TblTitulo&>()))>, Tipo>( \
-        t, prefixo + QStringLiteral(#Nome), Objeto,                                         \
-        &std::remove_reference_t<decltype(Objeto(std::declval<TblTitulo&>()))>::Set##Nome)
+#define R(Objeto, Nome, Tipo)                                                              \
+    Registrar<Tipo>(                                                                       \
+        t, prefixo + QStringLiteral(#Nome), Objeto,                                        \
+        &std::remove_reference_t<decltype(Objeto(std::declval<TblTitulo&>()))>::Set##Nome, \
+        &std::remove_reference_t<decltype(Objeto(std::declval<TblTitulo&>()))>::Nome)
 
-using TAcesso = std::function<TblPessoa&(TblTitulo&)>;
-
-void RegistrarEndereco(TTabela& t, const QString& prefixo,
-                       std::function<TblEndereco&(TblTitulo&)> e) {
+template <class F>
+void RegistrarEndereco(TTabela& t, const QString& prefixo, F e) {
     R(e, Rua, QString);
     R(e, Numero, QString);
     R(e, Complemento, QString);
@@ -246,8 +256,8 @@ void RegistrarEndereco(TTabela& t, const QString& prefixo,
     R(e, CEP, QString);
 }
 
-void RegistrarConta(TTabela& t, const QString& prefixo,
-                    std::function<TblContaBancaria&(TblTitulo&)> c) {
+template <class F>
+void RegistrarConta(TTabela& t, const QString& prefixo, F c) {
     R(c, CodigoAgencia, QString);
     R(c, DigitoAgencia, QString);
     R(c, PostoAgencia, QString);
@@ -268,30 +278,29 @@ void RegistrarConta(TTabela& t, const QString& prefixo,
     R(c, ImprimirDigitoBoleto, int);
     R(c, NossoNumeroRegraPadrao, int);
     R(c, BoletoResponsabilidade, QString);
-    std::function<TblBanco&(TblTitulo&)> b = [c](TblTitulo& x) -> TblBanco& {
-        return c(x).Banco();
-    };
-    Registrar<TblBanco, QString>(t, prefixo + QStringLiteral("Banco.Codigo"), b,
-                                 &TblBanco::SetCodigo);
+    const auto banco = [c](auto& x) -> auto& { return c(x).Banco(); };
+    Registrar<QString>(t, prefixo + QStringLiteral("Banco.Codigo"), banco, &TblBanco::SetCodigo,
+                       &TblBanco::Codigo);
 }
 
-void RegistrarPessoa(TTabela& t, const QString& prefixo, std::function<TblPessoa&(TblTitulo&)> p) {
+template <class F>
+void RegistrarPessoa(TTabela& t, const QString& prefixo, F p) {
     R(p, TipoInscricao, TTipoInscricao);
     R(p, NumeroCPFCGC, QString);
     R(p, Nome, QString);
     R(p, EnderecoCedente, QString);
     R(p, RazaoSocial, QString);
-    RegistrarEndereco(t, prefixo + QStringLiteral("Endereco."),
-                      [p](TblTitulo& x) -> TblEndereco& { return p(x).Endereco(); });
-    RegistrarConta(t, prefixo + QStringLiteral("ContaBancaria."),
-                   [p](TblTitulo& x) -> TblContaBancaria& { return p(x).ContaBancaria(); });
+    const auto endereco = [p](auto& x) -> auto& { return p(x).Endereco(); };
+    const auto conta = [p](auto& x) -> auto& { return p(x).ContaBancaria(); };
+    RegistrarEndereco(t, prefixo + QStringLiteral("Endereco."), endereco);
+    RegistrarConta(t, prefixo + QStringLiteral("ContaBancaria."), conta);
 }
 
 const TTabela& Tabela() {
     static const TTabela tabela = [] {
         TTabela t;
         QString prefixo;
-        std::function<TblTitulo&(TblTitulo&)> titulo = [](TblTitulo& x) -> TblTitulo& { return x; };
+        const auto titulo = [](auto& x) -> auto& { return x; };
         R(titulo, TipoOcorrencia, TTipoOcorrencia);
         R(titulo, OcorrenciaOriginal, QString);
         R(titulo, MotivoRejeicaoComando, QString);
@@ -332,12 +341,9 @@ const TTabela& Tabela() {
         R(titulo, ChaveASBACE, QString);
         R(titulo, GeraObsevacaoPadraoVariaveis, int);
         R(titulo, TipoImpressaoBoleto, int);
-        RegistrarPessoa(t, QStringLiteral("Cedente."),
-                        [](TblTitulo& x) -> TblPessoa& { return x.Cedente(); });
+        const auto cedente = [](auto& x) -> auto& { return x.Cedente(); };
+        RegistrarPessoa(t, QStringLiteral("Cedente."), cedente);
         prefixo = QStringLiteral("Cedente.");
-        std::function<TblCedente&(TblTitulo&)> cedente = [](TblTitulo& x) -> TblCedente& {
-            return x.Cedente();
-        };
         R(cedente, CodigoConvenio, QString);
         R(cedente, IdentificacaoEmpresa, QString);
         R(cedente, CodigoEmpresaBanco, QString);
@@ -345,14 +351,12 @@ const TTabela& Tabela() {
         R(cedente, DigitoCodigoCedente, QString);
         R(cedente, LinhaDigitavelRecibPagador, QString);
         R(cedente, Cedente7posicoes, bool);
-        RegistrarPessoa(t, QStringLiteral("Sacado."),
-                        [](TblTitulo& x) -> TblPessoa& { return x.Sacado(); });
-        RegistrarPessoa(t, QStringLiteral("SacadoAvalista."),
-                        [](TblTitulo& x) -> TblPessoa& { return x.SacadoAvalista(); });
+        const auto sacado = [](auto& x) -> auto& { return x.Sacado(); };
+        const auto avalista = [](auto& x) -> auto& { return x.SacadoAvalista(); };
+        RegistrarPessoa(t, QStringLiteral("Sacado."), sacado);
+        RegistrarPessoa(t, QStringLiteral("SacadoAvalista."), avalista);
         prefixo = QStringLiteral("EmissaoQrCode.");
-        std::function<TEmissaoQrCode&(TblTitulo&)> emissao = [](TblTitulo& x) -> TEmissaoQrCode& {
-            return x.EmissaoQrCode();
-        };
+        const auto emissao = [](auto& x) -> auto& { return x.EmissaoQrCode(); };
         R(emissao, Gerar, int);
         R(emissao, ChavePIX, QString);
         R(emissao, RecebedorNome, QString);
@@ -384,15 +388,13 @@ const TTabela& Tabela() {
         R(emissao, idLocation, QString);
         R(emissao, Location, QString);
         prefixo = QStringLiteral("QRCodePix.");
-        std::function<TQrCodePIX&(TblTitulo&)> pix = [](TblTitulo& x) -> TQrCodePIX& {
-            return x.QRCodePix();
-        };
+        const auto pix = [](auto& x) -> auto& { return x.QRCodePix(); };
         R(pix, idLocation, QString);
         R(pix, Location, QString);
         R(pix, QrCode, QString);
         R(pix, IdTX, QString);
         // Each line adds one instruction line.
-        t[QStringLiteral("Instrucoes")] = [](TblTitulo& x, const QString& v) {
+        t[QStringLiteral("Instrucoes")].Atribuir = [](TblTitulo& x, const QString& v) {
             x.Instrucoes() << v;
             return true;
         };
@@ -405,8 +407,33 @@ const TTabela& Tabela() {
 
 }  // namespace
 
+namespace {
+
+// A control character (a NUL, an escape, a CR that ends no line; not a tab) has no place in a
+// title's text: it would end or garble the messages and the boleto that show it. The first
+// one's code, or -1.
+int ControleNaLinha(QStringView ALinha) {
+    for (QChar ch : ALinha) {
+        const char16_t u = ch.unicode();
+        if ((u < 0x20 && u != u'\t') || (u >= 0x7F && u <= 0x9F)) return u;
+    }
+    return -1;
+}
+
+}  // namespace
+
 void CarregarTituloTexto(TblTitulo& ATitulo, const QString& ATexto, const QString& AOrigem) {
     const QStringList linhas = ATexto.split(QRegularExpression(QStringLiteral("\\r?\\n")));
+    // A text with a control character is refused whole, like one that is not UTF-8.
+    for (int i = 0; i < linhas.size(); ++i) {
+        const int codigo = ControleNaLinha(linhas[i]);
+        if (codigo < 0) continue;
+        const QString hexa = QString::number(codigo, 16).toUpper().rightJustified(4, u'0');
+        throw Exception(QStringLiteral("%1, linha %2: o texto tem um caractere de controle (U+%3)")
+                            .arg(AOrigem)
+                            .arg(i + 1)
+                            .arg(hexa));
+    }
     for (int i = 0; i < linhas.size(); ++i) {
         const QString linha = linhas[i];
         const QString limpa = linha.trimmed();
@@ -420,11 +447,30 @@ void CarregarTituloTexto(TblTitulo& ATitulo, const QString& ATexto, const QStrin
         const auto it = Tabela().find(caminho);
         if (it == Tabela().end())
             throw Exception(onde + QStringLiteral("propriedade desconhecida \"%1\"").arg(caminho));
-        if (!it->second(ATitulo, valor))
+        bool lido = false;
+        try {
+            lido = it->second.Atribuir(ATitulo, valor);
+        } catch (const ECampoLongo& e) {
+            // A value the property cannot hold whole (a CEP of nine digits), named by its path.
+            throw e.Nomeado(caminho, onde);
+        }
+        if (!lido)
             throw Exception(
                 onde +
                 QStringLiteral("valor inválido \"%1\" para %2").arg(valor.trimmed(), caminho));
     }
+}
+
+QString CaminhoDoTexto(const TblTitulo& ATitulo, const QString* ATexto) {
+    if (!ATexto) return QString();
+    for (const auto& [caminho, propriedade] : Tabela())
+        if (propriedade.Texto && propriedade.Texto(ATitulo) == ATexto) return caminho;
+    return QString();
+}
+
+void FalhaCampoLongo(const TblTitulo& ATitulo, const ECampoLongo& AErro, const QString& ADepois) {
+    const QString caminho = CaminhoDoTexto(ATitulo, AErro.Origem());
+    throw AErro.Nomeado(caminho.isEmpty() ? AErro.Campo() : caminho, QString(), ADepois);
 }
 
 namespace {

@@ -9,14 +9,17 @@
 // Each "Instrucoes=" line adds one instruction line. An unknown path or a bad value raises an
 // error naming the file and the line; the lines before it stay set.
 //
-// The file is UTF-8 text: a line that is not (a file saved in Latin-1) is refused by its number
-// before any line is set. Only a regular file of at most a few megabytes is read; a FIFO, a
-// device or a folder is refused without waiting or reading.
+// The file is UTF-8 text: a line that is not (a file saved in Latin-1), or that holds a control
+// character (a NUL), is refused by its number before any line is set. Only a regular file of at
+// most a few megabytes is read; a FIFO, a device or a folder is refused without waiting or
+// reading. A value a property cannot hold whole (a CEP of nine digits) is refused naming its
+// path.
 
 #include <QString>
 #include <QStringList>
 
 #include "boleto/cobranca.h"
+#include "boleto/erros.h"
 
 namespace boleto {
 
@@ -25,5 +28,14 @@ void CarregarTitulo(TblTitulo& ATitulo, const QString& AArquivo);
 void CarregarTituloTexto(TblTitulo& ATitulo, const QString& ATexto, const QString& AOrigem);
 // Every path the files may set.
 QStringList CaminhosTitulo();
+
+// The path of the title's text property kept at ATexto ("NossoNumero", "Sacado.Endereco.CEP");
+// empty when it is none of the title's texts.
+QString CaminhoDoTexto(const TblTitulo& ATitulo, const QString* ATexto);
+
+// Raises AErro naming the value by the path of the title's text it came from (CaminhoDoTexto
+// of its Origem; its own name when it has no path), with ADepois after the message.
+[[noreturn]] void FalhaCampoLongo(const TblTitulo& ATitulo, const ECampoLongo& AErro,
+                                  const QString& ADepois = QString());
 
 }  // namespace boleto

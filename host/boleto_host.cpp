@@ -6,6 +6,7 @@
 
 #include "boleto/boleto_form.h"
 #include "boleto/boleto_init.h"
+#include "boleto/erros.h"
 #include "boleto/titulo_arquivo.h"
 
 namespace orvex::host {
@@ -20,6 +21,33 @@ bool GravaPng(const QImage& AImagem, const QString& AArquivo) {
     return arquivo.commit();
 }
 
+namespace {
+
+// A message as one line of UTF-8 that a NUL cannot cut short nor a control character garble:
+// those (line breaks, escapes, direction marks) are written as \xNN or \uNNNN.
+QByteArray LinhaImprimivel(const QString& ATexto) {
+    QString linha;
+    linha.reserve(ATexto.size());
+    for (const char32_t u : ATexto.toUcs4()) {
+        const QChar::Category c = QChar::category(u);
+        if (c == QChar::Other_Control || c == QChar::Other_Format || c == QChar::Other_Surrogate ||
+            c == QChar::Separator_Line || c == QChar::Separator_Paragraph)
+            linha += u < 0x100 ? QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'))
+                               : QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+        else
+            linha += QString::fromUcs4(&u, 1);
+    }
+    return linha.toUtf8();
+}
+
+// "orvex_host: " and the message on a line of stderr, written whole.
+void Erro(const QString& AMensagem) {
+    const QByteArray linha = "orvex_host: " + LinhaImprimivel(AMensagem) + '\n';
+    std::fwrite(linha.constData(), 1, std::size_t(linha.size()), stderr);
+}
+
+}  // namespace
+
 int ImprimeBoleto(const QString& ATitulo, const QString& APdf, const QString& APng, int ADpi) {
     try {
         boleto::InicializaUnidades();
@@ -29,14 +57,19 @@ int ImprimeBoleto(const QString& ATitulo, const QString& APdf, const QString& AP
         form->Prepare();
         if (!APdf.isEmpty()) form->ExportToPdf(APdf);
         if (!APng.isEmpty() && !GravaPng(form->PageImage(1, ADpi), APng)) {
-            std::fprintf(stderr, "orvex_host: não foi possível gravar %s\n", qPrintable(APng));
+            Erro(QStringLiteral("não foi possível gravar ") + APng);
             return 1;
         }
-        std::printf("Boleto %s: %d página(s)\n", qPrintable(form->ReportTitle.trimmed()),
-                    form->PageCount());
+        const QByteArray linha = "Boleto " + LinhaImprimivel(form->ReportTitle.trimmed()) + ": " +
+                                 QByteArray::number(form->PageCount()) + " página(s)\n";
+        std::fwrite(linha.constData(), 1, std::size_t(linha.size()), stdout);
         return 0;
+    } catch (const boleto::Exception& e) {
+        // The message as made, not its 8-bit copy: a NUL in it would end that copy.
+        Erro(e.Message());
+        return 1;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "orvex_host: %s\n", e.what());
+        Erro(QString::fromLocal8Bit(e.what()));
         return 1;
     }
 }

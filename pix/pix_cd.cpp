@@ -14,12 +14,12 @@ namespace pix {
 // ---- TPixRecebedor
 
 void TPixRecebedor::SetNome(const QString& valor) {
-    const QString v = AjustarTexto(valor, 25);
+    const QString v = CortarTexto(valor, 25);
     if (v != FNome) FNome = v;
 }
 
 void TPixRecebedor::SetCidade(const QString& valor) {
-    const QString v = AjustarTexto(valor, 15);
+    const QString v = CortarTexto(valor, 15);
     if (v != FCidade) FCidade = v;
 }
 

@@ -22,9 +22,10 @@ public:
     const QString& UF() const { return FUF; }
     const QString& CEP() const { return FCEP; }
     int CodCategoriaComerciante() const { return FCodCategoriaComerciante; }
-    // Trimmed, folded to printable ASCII, cut to 25 characters.
+    // Trimmed, cut to 25 characters, Latin-1 accents folded (CortarTexto); other letters are
+    // kept: the BR Code's field writes them as ASCII.
     void SetNome(const QString& valor);
-    // Trimmed, folded to printable ASCII, cut to 15 characters.
+    // The same with 15 characters.
     void SetCidade(const QString& valor);
     // Trimmed; a non-blank value must be a federation unit (EPixException otherwise).
     void SetUF(const QString& valor);

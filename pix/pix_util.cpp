@@ -1,6 +1,7 @@
 #include "pix/pix_util.h"
 
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 #include <QUuid>
 #include <algorithm>
 #include <array>
@@ -212,6 +213,18 @@ QString AjustarTexto(const QString& texto, int tamanho) {
     // Folded before it is cut: a cut first could split a letter from its accent or a pair of
     // surrogates, and a fold may widen a letter (Œ as OE).
     return TextoASCII(texto.trimmed()).left(tamanho);
+}
+
+QString CortarTexto(const QString& texto, int tamanho) {
+    const QString composto = texto.trimmed().normalized(QString::NormalizationForm_C);
+    QTextBoundaryFinder caracteres(QTextBoundaryFinder::Grapheme, composto);
+    qsizetype fim = 0;
+    for (int n = 0; n < tamanho && fim < composto.size(); ++n) {
+        const qsizetype proximo = caracteres.toNextBoundary();
+        if (proximo < 0) break;
+        fim = proximo;
+    }
+    return TiraAcentos(composto.left(fim));
 }
 
 QByteArray CodificarURL(const QString& texto) {

@@ -27,6 +27,10 @@ bool ASCIIImprimivel(const QString& texto);
 QString TextoASCII(const QString& texto);
 // Trimmed, folded to printable ASCII (TextoASCII), then cut to `tamanho` characters.
 QString AjustarTexto(const QString& texto, int tamanho);
+// Trimmed, composed (NFC), cut to its first `tamanho` characters and Latin-1 accents folded
+// (TiraAcentos): every other letter kept. A character is what a reader sees as one (a letter
+// with its marks, an emoji), so a cut never leaves a mark without its letter.
+QString CortarTexto(const QString& texto, int tamanho);
 
 // Percent-encoding on the 8-bit (Latin-1) form of the text.
 QByteArray CodificarURL(const QString& texto);

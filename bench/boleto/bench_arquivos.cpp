@@ -31,9 +31,10 @@ std::unique_ptr<TblCobranca> Carteira(const char* banco, TLayoutArquivo layout) 
     auto c = Cobranca();
     c->SetLayoutArquivo(layout);
     TblTitulo t;
-    if (QLatin1String(banco) == QLatin1String("104"))
+    if (QLatin1String(banco) == QLatin1String("104")) {
         Preencher(t, "104", "1234", "5", "123456", "7");
-    else
+        t.SetCarteira("09");  // the two places of the portfolio in the CNAB 400 layout
+    } else
         Preencher(t, banco, "0057", "", "12345", "6");
     t.SetInstrucoes({"PAGAR ATE O VENCIMENTO", "NAO RECEBER APOS"});
     for (int i = 0; i < kTitulos; ++i) {

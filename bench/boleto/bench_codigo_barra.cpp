@@ -65,7 +65,8 @@ std::vector<TPlano> Planos() {
         const Banco& b = bancos[i % std::size(bancos)];
         planos.push_back({T(b.codigo), T(b.agencia), T(b.conta), T("1"), T(b.cedente), T("4"),
                           T("1234567"), T(b.carteira),
-                          T(std::to_string(1000 + i * 7919L % 99999989)), T("05"), T("1"),
+                          // seven digits at most: the fewest places a bank of the mix has
+                          T(std::to_string(1000 + i * 7919L % 8999989)), T("05"), T("1"),
                           7 + i % 400, 1000 + i * 37LL});
     }
     return planos;

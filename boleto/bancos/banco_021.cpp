@@ -16,8 +16,9 @@ public:
 
     QString GetCampoLivreCodigoBarra(TblTitulo& ATitulo) {
         const TDados d(ATitulo);
-        const TNaPilha base(Z(d.N, 8) + Z(TNaPilha(d.C + d.c).Vista().left(11), 11) + u"4" +
-                            u"021");
+        // The first 11 characters of C + c: a longer account loses its leading zeros.
+        const TNaPilha conta(d.C + d.c);
+        const TNaPilha base(Z(d.N, 8) + Z(conta.Vista(), 11, d.C) + u"4" + u"021");
         // The base and its two ASBACE digits.
         int primeiro = PrimeiroDigitoAsbace(base.Vista());
         const int segundo = SegundoDigitoAsbace(base.Vista(), primeiro);

@@ -17,7 +17,10 @@ void Textos(const TDados& d, const QString& D, QString& AAgenciaCodigoCedente,
     AAgenciaCodigoCedente = Z(d.A, 4) + "-" + d.a + "/" + B7Mais(d.B) + "-" + d.b;
     AEspecieDocumento = "DM";
     if (regraPadrao) {
-        ANossoNumero = Z(d.K, 3) + "/" + Z(d.N.left(4), 4) + "/" + Z(d.N, 7) + "-" + D;
+        // The number shown as its first four characters and its last seven.
+        const QString n = NoMaximo(d.N, 11);
+        ANossoNumero = Z(d.K, 3) + "/" + Z(QStringView(n).left(4), 4, d.N) + "/" +
+                       Z(Trim(QStringView(n)).right(7), 7, d.N) + "-" + D;
         ACarteira = Z(d.K, 3);
         UsoSeDefinido(d.U, 7, AUsoBanco);
     } else {

@@ -17,7 +17,7 @@ public:
         const TDados d(ATitulo);
         if (ATitulo.CobrancaRegistrada() != 0)
             return Z(d.N, 10) + M11_7(Z(d.N, 10)) + Z(d.A, 4) + ParteConta(d, false) + "001";
-        return Z(d.B, 7) + Z(d.N.left(d.N.size() > 3 ? d.N.size() - 3 : 0), 13) +
+        return Z(d.B, 7) + Z(QStringView(d.N).left(d.N.size() > 3 ? d.N.size() - 3 : 0), 13, d.N) +
                Z(ATitulo.DataJuliana(), 4) + "2";
     }
 

@@ -15,9 +15,10 @@ public:
 
     QString GetCampoLivreCodigoBarra(TblTitulo& ATitulo) {
         const TDados d(ATitulo);
-        const TNaPilha campo(QChar(ATitulo.CobrancaRegistrada() == 1 ? u'1' : u'3') + Z(d.K, 1) +
-                             Z(TNaPilha(d.N + CalcularDigitoNossoNumero(ATitulo)).Vista(), 9) +
-                             Z(d.A, 4) + Z(d.Conta.PostoAgencia(), 2) + X(d) + u"10");
+        const TNaPilha campo(
+            QChar(ATitulo.CobrancaRegistrada() == 1 ? u'1' : u'3') + Z(d.K, 1) +
+            Z(TNaPilha(NoMaximo(d.N, 8) + CalcularDigitoNossoNumero(ATitulo)).Vista(), 9, d.N) +
+            Z(d.A, 4) + Z(d.Conta.PostoAgencia(), 2) + X(d) + u"10");
         return campo.Vista() + M11_9(campo.Vista());
     }
 
@@ -25,7 +26,10 @@ public:
                         QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) {
         const TDados d(ATitulo);
         AAgenciaCodigoCedente = Z(d.A, 4) + "." + d.Conta.PostoAgencia() + "." + Z(d.B, 5);
-        ANossoNumero = Z(d.N.mid(0, 2), 2) + "/" + Z(d.N.mid(2, 6), 6) + "-" +
+        // Its first eight characters, shown as two and six.
+        const QString n = NoMaximo(d.N, 8);
+        ANossoNumero = Z(QStringView(n).mid(0, 2), 2, d.N) + "/" +
+                       Z(QStringView(n).mid(2, 6), 6, d.N) + "-" +
                        CalcularDigitoNossoNumero(ATitulo);
         ACarteira = Z(d.K, 3);
         AEspecieDocumento = "DM";

@@ -14,15 +14,16 @@ public:
 
     QString GetCampoLivreCodigoBarra(TblTitulo& ATitulo) {
         const TDados d(ATitulo);
-        return Z(d.K, 1) + Z(d.A, 4) + Z(d.K, 2) + Z(LimparZerosEsquerda(QStringView(d.B)), 6) +
-               Z(d.b, 1) + Z(d.N, 7) + Z(CalcularDigitoNossoNumero(ATitulo), 1) +
-               EsqZ(ATitulo.Parcela(), 3);
+        return Z(d.K, 1) + Z(d.A, 4) + Z(d.K, 2) +
+               Z(LimparZerosEsquerda(QStringView(d.B)), 6, d.B) + Z(d.b, 1) + Z(d.N, 7) +
+               Z(CalcularDigitoNossoNumero(ATitulo), 1) + EsqZ(ATitulo.Parcela(), 3);
     }
 
     void FormatarBoleto(TblTitulo& ATitulo, QString& AAgenciaCodigoCedente, QString& ANossoNumero,
                         QString& ACarteira, QString& AEspecieDocumento, QString& AUsoBanco) {
         const TDados d(ATitulo);
-        AAgenciaCodigoCedente = Z(d.A, 4) + "/" + Z(LimparZerosEsquerda(d.B), 6) + d.b;
+        AAgenciaCodigoCedente =
+            Z(d.A, 4) + "/" + Z(LimparZerosEsquerda(QStringView(d.B)), 6, d.B) + d.b;
         ANossoNumero = Z(d.N, 7);
         if (d.Conta.ImprimirDigitoBoleto() == 1)
             ANossoNumero += "-" + CalcularDigitoNossoNumero(ATitulo);

@@ -21,11 +21,14 @@ TDados::TDados(const TblTitulo& ATitulo)
       U(Conta.UsoBanco()) {}
 
 QString TCampo::Formatado() const {
+    if (Texto.size() > Largura && tEntradaDigito == 0) ExigirCabe(Texto, Largura, Esquerda, De);
     if (Origem) return FormatarCampo(*Origem, Largura, Esquerda, QChar(Preenchimento));
     QString s(Tamanho(), Qt::Uninitialized);
     EscreverCampo(s.data(), Texto, Largura, Esquerda, QChar(Preenchimento));
     return s;
 }
+
+QString NoMaximo(const QString& x, int n) { return x.size() > n ? Z(x, n).Formatado() : x; }
 
 const QString& TextoDigito(int ADigito) {
     static const QString kDigitos[10] = {

@@ -29,16 +29,25 @@ struct TDados {
     const QString &A, &a, &C, &c, &B, &b, &V, &K, &N, &U;
 };
 
+// While positive, this thread is joining the input of a check digit (TEntradaDigito): there a
+// bank's rule may read only part of a number, as it says (bank 347's digit reads the last six of
+// the thirteen places its barcode gives the number). What the title carries is checked where it
+// is written.
+inline thread_local int tEntradaDigito = 0;
+
 // A field as FormatarCampo makes it, not yet written anywhere. Joined with other texts (the
 // bank files join with QStringBuilder) it is written straight into the joined text; it becomes
 // a string of its own only where one is asked for. It refers to the text it formats, so it is
-// used within the expression that makes it.
+// used within the expression that makes it. A text longer than the field may lose only what
+// carries no digit of its number (leading zeros): outside a check digit's input, a cut that
+// would lose a digit raises ECampoLongo, whose De names the title's text the field comes from.
 struct TCampo {
     QStringView Texto;
     const QString* Origem;  // the text itself, when it is a string: a field equal to it shares it
     int Largura;
     bool Esquerda;
     char16_t Preenchimento;
+    const QString* De;  // the title's text it comes from, when known
 
     qsizetype Tamanho() const { return Largura < 1 ? 0 : Largura; }
     void Escrever(QChar*& AOut) const {
@@ -56,6 +65,7 @@ struct TCampo {
                 return;
             }
         }
+        if (n > Largura && tEntradaDigito == 0) ExigirCabe(Texto, Largura, Esquerda, De);
         EscreverCampo(AOut, Texto, Largura, Esquerda, QChar(Preenchimento));
         AOut += Tamanho();
     }
@@ -76,17 +86,27 @@ struct QConcatenable<boleto::bancos::TCampo> {
 
 namespace boleto::bancos {
 
-inline TCampo Z(const QString& x, int n) { return {x, &x, n, false, u'0'}; }
-inline TCampo Z(QStringView x, int n) { return {x, nullptr, n, false, u'0'}; }
-inline TCampo Br(const QString& x, int n) { return {x, &x, n, false, u' '}; }
-inline TCampo Esq(const QString& x, int n) { return {x, &x, n, true, u' '}; }
-inline TCampo EsqZ(const QString& x, int n) { return {x, &x, n, true, u'0'}; }
+inline TCampo Z(const QString& x, int n) { return {x, &x, n, false, u'0', &x}; }
+inline TCampo Z(QStringView x, int n) { return {x, nullptr, n, false, u'0', nullptr}; }
+// A part of the title's text ADe.
+inline TCampo Z(QStringView x, int n, const QString& ADe) {
+    return {x, nullptr, n, false, u'0', &ADe};
+}
+inline TCampo Br(const QString& x, int n) { return {x, &x, n, false, u' ', &x}; }
+inline TCampo Esq(const QString& x, int n) { return {x, &x, n, true, u' ', &x}; }
+inline TCampo EsqZ(const QString& x, int n) { return {x, &x, n, true, u'0', &x}; }
 
 // B formatted to 7 places, or to its own length when it is longer.
 inline TCampo B7Mais(const QString& B) { return Z(B, B.size() > 7 ? int(B.size()) : 7); }
 
-// The first n characters of x, formatted to n places.
-inline TCampo Primeiros(const QString& x, int n) { return Z(QStringView(x).left(n), n); }
+// N10, N11: the first n characters of x, formatted to n places. Past its first n characters a
+// longer x holds either the zeros it was padded with on the left, which go as from any field, or
+// digits that the field cannot show: refused. Either way no character is simply dropped.
+inline TCampo Primeiros(const QString& x, int n) { return Z(x, n); }
+
+// x as a rule that takes its first characters reads it: x itself, or x formatted to n places
+// when it is longer (its leading zeros gone; ECampoLongo for a digit that would be lost).
+QString NoMaximo(const QString& x, int n);
 
 // A joined text (the input of a check digit) put together on the stack rather than in a new
 // string; a long one, which no rule makes, still goes to a string.
@@ -114,6 +134,21 @@ private:
     QStringView fVista;
 };
 
+// The input of a check digit joined on the stack, its fields cut as the bank's rule says.
+class TEntradaDigito {
+public:
+    template <class T>
+    explicit TEntradaDigito(const T& x) : fTexto(x) {}
+    QStringView Vista() const { return fTexto.Vista(); }
+
+private:
+    struct TDentro {
+        TDentro() { ++tEntradaDigito; }
+        ~TDentro() { --tEntradaDigito; }
+    } fDentro;  // made before the text, gone after it
+    TNaPilha fTexto;
+};
+
 inline QString M10(const QString& x) { return Modulo10(x); }
 inline QString M11_9(const QString& x) { return Modulo11(x, 9, false); }
 inline QString M11_7(const QString& x) { return Modulo11(x, 7, false); }
@@ -122,15 +157,15 @@ inline QString M11_9(QStringView x) { return Modulo11(x, 9, false); }
 inline QString M11_7(QStringView x) { return Modulo11(x, 7, false); }
 template <class T>
 QString M10(const T& x) {
-    return Modulo10(TNaPilha(x).Vista());
+    return Modulo10(TEntradaDigito(x).Vista());
 }
 template <class T>
 QString M11_9(const T& x) {
-    return Modulo11(TNaPilha(x).Vista(), 9, false);
+    return Modulo11(TEntradaDigito(x).Vista(), 9, false);
 }
 template <class T>
 QString M11_7(const T& x) {
-    return Modulo11(TNaPilha(x).Vista(), 7, false);
+    return Modulo11(TEntradaDigito(x).Vista(), 7, false);
 }
 
 // The text of a digit 0 to 9, shared rather than made anew.
@@ -142,7 +177,7 @@ QString RegraP(QStringView ATexto);
 inline QString RegraP(const QString& ATexto) { return RegraP(QStringView(ATexto)); }
 template <class T>
 QString RegraP(const T& ATexto) {
-    return RegraP(TNaPilha(ATexto).Vista());
+    return RegraP(TEntradaDigito(ATexto).Vista());
 }
 
 // Banks 212, 224, 246, 594, 604, 637, 643 and 707: the digit M10[A(4) + K(3) + N(10)] and the

@@ -510,6 +510,9 @@ TEST(BoletoForm, LegendasNaoTocamOsValoresAbaixo) {
                                   QString::fromUtf8(endereco));
             auto f = CriarBoletoPreenchido(*t);
             f->Prepare();
+            // What was compared: a page whose names or kinds the loops no longer recognise would
+            // otherwise pass having compared nothing.
+            int pares = 0, reguas = 0;
             for (int p = 1; p <= f->PageCount(); ++p) {
                 const auto& itens = f->PreparedPage(p).Items;
                 for (const auto& legenda : itens) {
@@ -525,6 +528,7 @@ TEST(BoletoForm, LegendasNaoTocamOsValoresAbaixo) {
                         // The value under the caption: below its top, within its box's height.
                         if (v.topo <= l.topo || v.topo > l.topo + 20) continue;
                         if (v.esquerda >= l.direita || l.esquerda >= v.direita) continue;
+                        ++pares;
                         EXPECT_LE(l.base, v.topo)
                             << legenda.Name.toStdString() << " \"" << legenda.Text.toStdString()
                             << "\" over " << valor.Name.toStdString() << " \""
@@ -545,12 +549,15 @@ TEST(BoletoForm, LegendasNaoTocamOsValoresAbaixo) {
                         if (y <= v.topo || y > v.topo + 20) continue;
                         if (v.esquerda >= regua.Rect.right() || regua.Rect.left() >= v.direita)
                             continue;
+                        ++reguas;
                         EXPECT_LT(v.tinta, y)
                             << valor.Name.toStdString() << " \"" << valor.Text.toStdString()
                             << "\" over " << regua.Name.toStdString() << " (page " << p << ")";
                     }
                 }
             }
+            EXPECT_GT(pares, 0);
+            EXPECT_GT(reguas, 0);
         }
     }
 }

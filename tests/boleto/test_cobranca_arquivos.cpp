@@ -17,6 +17,7 @@
 #include "boleto/cnab.h"
 #include "boleto/erros.h"
 #include "boleto/rotinas.h"
+#include "boleto/titulo_arquivo.h"
 #include "platform/registry/registry.h"
 #include "titulos.h"
 
@@ -174,6 +175,85 @@ TEST_F(CobrancaArquivos, RemittanceWrittenWholeOrNotAtAll) {
                                                      Caminho("missing/REM.TXT") +
                                                      "\": a pasta não existe");
     EXPECT_EQ(Restos(QDir(pasta.path()), {"REM.TXT"}), QStringList());
+}
+
+// A value that a bank file's place cannot hold without losing a digit stops the remittance,
+// naming the title's property, the place's width and the title; nothing is written. Padded with
+// zeros on the left, a number goes, and the file is the one the number without them gives.
+TEST_F(CobrancaArquivos, ValorLongoDemaisParaOCampoParaARemessa) {
+    struct Caso {
+        const char* banco;
+        TLayoutArquivo layout;
+        const char* campo;  // the title's property the case sets
+        QString valor;
+        int largura;  // 0: written, as the value with its zeros taken away
+        QString semZeros;
+    };
+    const QString quarenta = QStringLiteral("1234567890123456789012345678901234567890");
+    const Caso casos[] = {
+        {"341", laCNAB400, "NossoNumero", "123456789", 8, {}},
+        {"341", laCNAB400, "NossoNumero", quarenta, 8, {}},
+        {"341", laCNAB400, "NossoNumero", "0000000012345678", 0, "12345678"},
+        {"341", laCNAB400, "Carteira", "12345678901234567890", 3, {}},
+        {"341", laCNAB400, "Carteira", "000109", 0, "109"},
+        {"341", laCNAB400, "Sacado.NumeroCPFCGC", "123456789012345", 14, {}},
+        {"341", laCNAB400, "Cedente.ContaBancaria.CodigoAgencia", "10057", 4, {}},
+        {"653", laCNAB400, "NossoNumero", quarenta, 8, {}},
+        {"104", laCNAB240, "NossoNumero", "123456789012", 11, {}},
+        {"104", laCNAB240, "NossoNumero", "0000012345678", 0, "12345678"},
+        {"104", laCNAB240, "Sacado.NumeroCPFCGC", "1234567890123456", 15, {}},
+        {"104", laCNAB240, "SeuNumero", "100200300400", 11, {}},
+        {"104", laCNAB400, "NossoNumero", "12345678901", 10, {}},
+        {"104", laCNAB400, "Carteira", "123", 2, {}},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(std::string(k.banco) + " " + k.campo + "=" + k.valor.toStdString());
+        const auto cobranca = [&](const QString& AValor) {
+            auto c = Cobranca();
+            c->SetLayoutArquivo(k.layout);
+            TblTitulo t;
+            Preencher(t, k.banco, "0057", "1", "12345", "6");
+            CarregarTituloTexto(t, QLatin1String(k.campo) + "=" + AValor, "caso");
+            c->Titulos().Add(t);
+            return c;
+        };
+        auto c = cobranca(k.valor);
+        c->SetNomeArquivo(Caminho("REM.TXT"));
+        if (k.largura > 0) {
+            const TblTitulo& t = c->Titulos().Items(0);
+            EXPECT_EQ(Erro([&] { c->GerarRemessa(); }),
+                      QStringLiteral("%1 \"%2\" não cabe em %3 posições sem perder dígitos - "
+                                     "Nosso número: %4 / Seu número: %5")
+                          .arg(QLatin1String(k.campo), k.valor)
+                          .arg(k.largura)
+                          .arg(t.NossoNumero(), t.SeuNumero()));
+            EXPECT_FALSE(QFile::exists(Caminho("REM.TXT")));
+            continue;
+        }
+        ASSERT_TRUE(c->GerarRemessa());
+        auto semZeros = cobranca(k.semZeros);
+        semZeros->SetNomeArquivo(Caminho("SEMZEROS.TXT"));
+        ASSERT_TRUE(semZeros->GerarRemessa());
+        EXPECT_EQ(Conteudo(Caminho("REM.TXT")), Conteudo(Caminho("SEMZEROS.TXT")));
+        QFile::remove(Caminho("REM.TXT"));
+    }
+
+    // The collection's file number: five places in bank 104's CNAB 400, six in its CNAB 240.
+    for (const auto& [layout, numero, largura] :
+         {std::tuple{laCNAB400, 123456, 5}, std::tuple{laCNAB240, 1234567, 6}}) {
+        auto c = Cobranca(numero);
+        c->SetLayoutArquivo(layout);
+        TblTitulo t;
+        Preencher(t, "104", "0057", "1", "12345", "6");
+        t.SetCarteira("09");
+        c->Titulos().Add(t);
+        c->SetNomeArquivo(Caminho("REM.TXT"));
+        EXPECT_EQ(Erro([&] { c->GerarRemessa(); }),
+                  QStringLiteral("NumeroArquivo \"%1\" não cabe em %2 posições sem perder dígitos")
+                      .arg(numero)
+                      .arg(largura));
+        EXPECT_FALSE(QFile::exists(Caminho("REM.TXT")));
+    }
 }
 
 // What the system says of a file that cannot be written or read reaches the user in Portuguese.
@@ -601,7 +681,7 @@ TEST_F(CobrancaArquivos, RoundTripsThroughTheStandInBank) {
         for (int i = 0; i < 3; ++i) {
             TblTitulo t;
             Preencher(t, "104", "1234", "5", "123456", "7");
-            t.SetNossoNumero(QString::number(14000000000000100LL + i));
+            t.SetNossoNumero(QString::number(100 + i).rightJustified(17, u'0'));
             t.SetSeuNumero(QString::number(500 + i));
             t.SetCarteira("12");
             t.SetValorDocumento(Currency::FromCents(123456789 + i));

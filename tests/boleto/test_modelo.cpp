@@ -161,7 +161,7 @@ TEST(Modelo, BankCodeStateAndPostalCodeSetters) {
         const char* codigo;
         const char* digito;
     } casos[] = {{"1", "001", "9"},   {"237", "237", "2"},  {"341", "341", "7"},
-                 {"104", "104", "0"}, {"1234", "234", "8"}, {"", "", ""},
+                 {"104", "104", "0"}, {"0234", "234", "8"}, {"", "", ""},
                  {"0", "", ""},       {"000", "", ""}};
     for (const auto& c : casos) {
         banco.SetCodigo(c.entrada);
@@ -169,10 +169,19 @@ TEST(Modelo, BankCodeStateAndPostalCodeSetters) {
         EXPECT_EQ(banco.Digito(), c.digito) << c.entrada;
     }
 
+    // A code or a postal code longer than its places keeps what the cut leaves only when no digit
+    // is lost (the leading zeros of a code, the blanks after a postal code); otherwise it is
+    // refused and the old value stays.
+    banco.SetCodigo("341");
+    EXPECT_THROW(banco.SetCodigo("1234"), ECampoLongo);
+    EXPECT_EQ(banco.Codigo(), "341");
+
     TblEndereco endereco;
     endereco.SetEstado("SPX");
-    endereco.SetCEP("123456789");
+    endereco.SetCEP("12345678  ");
     EXPECT_EQ(endereco.Estado(), "SP");
+    EXPECT_EQ(endereco.CEP(), "12345678");
+    EXPECT_THROW(endereco.SetCEP("123456789"), ECampoLongo);
     EXPECT_EQ(endereco.CEP(), "12345678");
 }
 

@@ -61,7 +61,7 @@ void SegundoTitulo(TblTitulo& t) {
     t.SetEspecieDocumento(edNotaDebito);
     t.SetAceiteDocumento(adSim);
     t.SetSeuNumero("Pedido nº 77/B");
-    t.SetNossoNumero("123456789");
+    t.SetNossoNumero("023456789");  // padded: the eight places keep the number
     t.SetNumeroDocumento("NF-000002X1");
     t.SetDataDesconto(Dia(5, 4, 2025));
     t.SetValorDesconto(Currency::Parse("1.5"));
@@ -132,7 +132,7 @@ TEST(Registro, FieldsMustAddUpToTheWidth) {
     EXPECT_EQ(TRegistro(31)
                   .Literal(u"1")
                   .Texto(QStringLiteral(" são joão "), 10)
-                  .Numero(QStringLiteral("123456"), 4)
+                  .Numero(QStringLiteral("003456"), 4)
                   .Numero(42, 3)
                   .Data6(data)
                   .Hora(data)
@@ -140,6 +140,8 @@ TEST(Registro, FieldsMustAddUpToTheWidth) {
                   .Zeros(1)
                   .Fechar(),
               QStringLiteral("1SAO JOAO  3456042090326070504") + "0");
+    // A number field drops leading zeros only: a digit that counts is not cut.
+    EXPECT_THROW(TRegistro(4).Numero(QStringLiteral("123456"), 4), boleto::ECampoLongo);
     const auto mensagem = [](TRegistro& r) {
         try {
             r.Fechar();
@@ -220,7 +222,7 @@ TEST(RemessaCNAB400Itau, Bank341WholeFileByHand) {
 TEST(RemessaCNAB400Itau, Bank653SharesTheLayoutWithItsOwnCodeAndName) {
     auto c = Cobranca();
     TblTitulo t;
-    Preencher(t, "653", "12", "", "987654", "x");
+    Preencher(t, "653", "12", "", "087654", "x");
     t.SetTipoOcorrencia(toRemessaBaixar);
     t.SetEspecieDocumento(edAluguel);
     c->Titulos().Add(t);
@@ -265,9 +267,12 @@ std::unique_ptr<TblCobranca> Cobranca104(TLayoutArquivo layout) {
     return c;
 }
 
-void Preencher104(TblTitulo& t) {
+// The CNAB 400 layout has ten places for the title number and two for the portfolio, the
+// CNAB 240 layout eleven for the number.
+void Preencher104(TblTitulo& t, TLayoutArquivo layout = laCNAB240) {
     Preencher(t, "104", "1234", "5", "123456", "7");
-    t.SetNossoNumero("12345678901");
+    t.SetNossoNumero(layout == laCNAB400 ? "2345678901" : "12345678901");
+    t.SetCarteira("09");
 }
 
 }  // namespace
@@ -520,10 +525,10 @@ TEST(RemessaCNAB240Caixa, Refusals) {
 TEST(RemessaCNAB400Caixa, WholeFileByHand) {
     auto c = Cobranca104(laCNAB400);
     TblTitulo t;
-    Preencher104(t);
-    // 17 digits: the rightmost 10 are written, the check digit is of all 17:
-    // 6*2+4*3+3*4+2*5+1*6+4*9+1*2 = 90, remainder 2, digit 9.
-    t.SetNossoNumero("14000000000012346");
+    Preencher104(t, laCNAB400);
+    // Padded to the layout's 10 places; the check digit is of the number to 17 places:
+    // 6*2+4*3+3*4+2*5+1*6 = 52, remainder 8, digit 3.
+    t.SetNossoNumero("0000012346");
     t.SetCarteira("1");
     t.SetInstrucoes({"PAGAR ATE O VENCIMENTO", "NAO RECEBER APOS"});
     t.SetEspecieDocumento(edRecibo);  // ignored: always "09"
@@ -556,7 +561,7 @@ TEST(RemessaCNAB400Caixa, WholeFileByHand) {
                             Brancos(2) + "00" +
                             "1001                     "
                             "0000012346"
-                            "9" +
+                            "3" +
                             Brancos(3) +
                             "PAGAR ATE O VENCIMENTO  NAO RE"
                             "01"
@@ -596,7 +601,7 @@ std::unique_ptr<TblCobranca> UmTitulo(const char* banco, TLayoutArquivo layout,
     auto c = QLatin1String(banco) == QLatin1String("104") ? Cobranca104(layout) : Cobranca();
     TblTitulo t;
     if (QLatin1String(banco) == QLatin1String("104"))
-        Preencher104(t);
+        Preencher104(t, layout);
     else
         Preencher(t, banco, "0057", "", "12345", "6");
     ajuste(t);
@@ -641,6 +646,8 @@ TEST(Remessa, CodesOfEveryLayout) {
     const char* invalida104 =
         "Ocorrência inválida em remessa - Nosso número: 12345678901 / Seu número: 1001";
     const char* sufixo104 = " - Nosso número: 12345678901 / Seu número: 1001";
+    const char* invalida104de400 =
+        "Ocorrência inválida em remessa - Nosso número: 2345678901 / Seu número: 1001";
     const std::vector<Campo> ocorrencia341{{2, 109, 2}}, especie341{{2, 148, 2}};
     const std::vector<Campo> emissaoEspecie240{{3, 61, 2}, {3, 107, 2}};
     const std::vector<Campo> ocorrencia240{{3, 16, 2}, {4, 16, 2}};  // segments P and Q
@@ -741,9 +748,9 @@ TEST(Remessa, CodesOfEveryLayout) {
          true},
         // Bank 104, CNAB 400 only registers titles: another instruction is refused rather than
         // sent to the bank as a registration.
-        {"104", laCNAB400, Ocorrencia(toRemessaBaixar), {}, invalida104, true},
-        {"104", laCNAB400, Ocorrencia(toRemessaProtestar), {}, invalida104, true},
-        {"104", laCNAB400, Ocorrencia(toRemessaAlterarVencimento), {}, invalida104, true},
+        {"104", laCNAB400, Ocorrencia(toRemessaBaixar), {}, invalida104de400, true},
+        {"104", laCNAB400, Ocorrencia(toRemessaProtestar), {}, invalida104de400, true},
+        {"104", laCNAB400, Ocorrencia(toRemessaAlterarVencimento), {}, invalida104de400, true},
     };
     int n = 0;
     for (const Caso& k : casos) {
@@ -822,7 +829,7 @@ std::unique_ptr<TblCobranca> Grande(const LayoutGrande& l, int n) {
     auto c = Cobranca104(l.layout);
     TblTitulo t;
     if (QLatin1String(l.banco) == QLatin1String("104"))
-        Preencher104(t);
+        Preencher104(t, l.layout);
     else
         Preencher(t, l.banco, "0057", "", "12345", "6");
     for (int i = 0; i < n; ++i) {

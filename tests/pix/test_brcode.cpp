@@ -204,47 +204,62 @@ bool LerTLV(const QByteArray& b, QMap<QByteArray, QByteArray>& campos) {
 }
 
 TEST(BRCode, NamesAndCitiesBeyondLatin1GoAsPlainASCIIUnderAValidCRC) {
+    // The receiver keeps the letters beyond Latin-1 (recebedor...); the BR Code's fields carry
+    // plain ASCII (campo59, campo60).
     struct Caso {
         QString nome, cidade;
+        QString recebedorNome, recebedorCidade;
         QByteArray campo59, campo60;
     };
+    const QString pizza = QStringLiteral("🍕");
     const Caso casos[] = {
-        {QStringLiteral("Padaria Nº 1"), QStringLiteral("Três Corações"), "Padaria No 1",
+        {QStringLiteral("Padaria Nº 1"), QStringLiteral("Três Corações"),
+         QStringLiteral("Padaria Nº 1"), QStringLiteral("Tres Coracoes"), "Padaria No 1",
          "Tres Coracoes"},
-        {QStringLiteral("1ª Vara Cível"), QStringLiteral("Goiânia"), "1a Vara Civel", "Goiania"},
-        {QStringLiteral("Móveis 2×3"), QStringLiteral("Jaú"), "Moveis 2?3", "Jau"},
-        {QStringLiteral("Œuvre Café"), QStringLiteral("Œiras"), "OEuvre Cafe", "OEiras"},
-        {QStringLiteral("Loja €uro"), QStringLiteral("Lisboa €"), "Loja ?uro", "Lisboa ?"},
-        {QStringLiteral("Αθήνα Ltda"), QStringLiteral("Ελλάδα"), "????? Ltda", "??????"},
-        {QStringLiteral("Pizza 🍕 da Vó"), QStringLiteral("Belém ❤️"), "Pizza ? da Vo",
+        {QStringLiteral("1ª Vara Cível"), QStringLiteral("Goiânia"),
+         QStringLiteral("1ª Vara Civel"), QStringLiteral("Goiania"), "1a Vara Civel", "Goiania"},
+        {QStringLiteral("Móveis 2×3"), QStringLiteral("Jaú"), QStringLiteral("Moveis 2×3"),
+         QStringLiteral("Jau"), "Moveis 2?3", "Jau"},
+        {QStringLiteral("Œuvre Café"), QStringLiteral("Œiras"), QStringLiteral("Œuvre Cafe"),
+         QStringLiteral("Œiras"), "OEuvre Cafe", "OEiras"},
+        {QStringLiteral("Loja €uro"), QStringLiteral("Lisboa €"), QStringLiteral("Loja €uro"),
+         QStringLiteral("Lisboa €"), "Loja ?uro", "Lisboa ?"},
+        {QStringLiteral("Αθήνα Ltda"), QStringLiteral("Ελλάδα"), QStringLiteral("Αθήνα Ltda"),
+         QStringLiteral("Ελλάδα"), "????? Ltda", "??????"},
+        {QStringLiteral("Pizza 🍕 da Vó"), QStringLiteral("Belém ❤️"),
+         QStringLiteral("Pizza 🍕 da Vo"), QStringLiteral("Belem ❤️"), "Pizza ? da Vo",
          "Belem ?"},
-        {QStringLiteral("Restaurante do Zé 🍕🍕🍕🍕🍕🍕🍕🍕🍕"), QStringLiteral("São João d'Aliança"),
-         "Restaurante do Ze ???????", "Sao Joao d'Alia"},
-        {QStringLiteral("Æsir Ørsted ß"), QStringLiteral("ﬁnlândia²"), "Asir Orsted s",
+        {QStringLiteral("Restaurante do Zé ") + pizza.repeated(9),
+         QStringLiteral("São João d'Aliança"),
+         QStringLiteral("Restaurante do Ze ") + pizza.repeated(7),
+         QStringLiteral("Sao Joao d'Alia"), "Restaurante do Ze ???????", "Sao Joao d'Alia"},
+        {QStringLiteral("Æsir Ørsted ß"), QStringLiteral("ﬁnlândia²"),
+         QStringLiteral("Asir Orsted s"), QStringLiteral("ﬁnlandia²"), "Asir Orsted s",
          "finlandia2"},
-        {QStringLiteral("Tab\tE\u00A0Ponto"), QStringLiteral("Ａｒａｘá"), "Tab E Ponto", "Araxa"},
-        // Accents written as combining marks count once folded: a cut before the fold would
-        // keep fewer letters ("Distribuidora Conceicao").
+        {QStringLiteral("Tab\tE\u00A0Ponto"), QStringLiteral("Ａｒａｘá"),
+         QStringLiteral("Tab\tE\u00A0Ponto"), QStringLiteral("Ａｒａｘa"), "Tab E Ponto", "Araxa"},
+        // Accents written as combining marks are composed before the cut: a cut first would keep
+        // fewer letters ("Distribuidora Conceicao").
         {QStringLiteral("Distribuidora Conceic\u0327a\u0303o Ltda"),
-         QStringLiteral("Sa\u0303o Joa\u0303o do Pia\u0301u\u0301"), "Distribuidora Conceicao L",
-         "Sao Joao do Pia"},
-        // Each emoji is one character once folded; a cut before the fold would count it twice
-        // and keep fewer.
-        {QStringLiteral("Zé 🍕🍕🍕🍕🍕🍕🍕🍕🍕🍕🍕🍕"), QStringLiteral("Itú 🍕🍕🍕🍕🍕🍕🍕"), "Ze ????????????",
-         "Itu ???????"},
+         QStringLiteral("Sa\u0303o Joa\u0303o do Pia\u0301u\u0301"),
+         QStringLiteral("Distribuidora Conceicao L"), QStringLiteral("Sao Joao do Pia"),
+         "Distribuidora Conceicao L", "Sao Joao do Pia"},
+        // Each emoji is one character: a cut counting its two halves would keep fewer.
+        {QStringLiteral("Zé ") + pizza.repeated(12), QStringLiteral("Itú ") + pizza.repeated(7),
+         QStringLiteral("Ze ") + pizza.repeated(12), QStringLiteral("Itu ") + pizza.repeated(7),
+         "Ze ????????????", "Itu ???????"},
     };
     for (const auto& c : casos) {
         pix::TBRCodeDados d;
         d.MerchantName = c.nome;
         d.MerchantCity = c.cidade;
         d.PostalCode = QStringLiteral("01310-100");
-        // The component keeps the receiver as it will be written.
         pix::TPixCDLoc pixCD;
         pixCD.Recebedor().SetNome(c.nome);
         pixCD.Recebedor().SetCidade(c.cidade);
         pixCD.Recebedor().SetCEP(d.PostalCode);
-        EXPECT_EQ(pixCD.Recebedor().Nome(), QString::fromLatin1(c.campo59));
-        EXPECT_EQ(pixCD.Recebedor().Cidade(), QString::fromLatin1(c.campo60));
+        EXPECT_EQ(pixCD.Recebedor().Nome(), c.recebedorNome);
+        EXPECT_EQ(pixCD.Recebedor().Cidade(), c.recebedorCidade);
         const QString url = QStringLiteral("pix.example.com/qr/1");
         const QString chave = QStringLiteral("+5511999998888");
         const QString info = QStringLiteral("Pedido nº 12 – “urgente” 📦");

@@ -54,6 +54,41 @@ TEST(PixChave, KindsAndRefusals) {
     EXPECT_EQ(psp.ChavePIX(), QStringLiteral("+5511987654321"));  // old value kept
 }
 
+// The receiver keeps every letter, Latin-1 accents folded, its text composed before it is cut:
+// an accent written as a combining mark counts with its letter, and a letter whose mark has no
+// composed form is kept with it or left out with it. The BR Code writes the ASCII of it.
+TEST(PixRecebedor, NameAndCityKeepTheirLettersAndAreCutBetweenCharacters) {
+    const QString a24(24, u'A');
+    struct Caso {
+        QString nome, guardado, campo59;
+    };
+    const Caso casos[] = {
+        {QStringLiteral("José Conceição"), QStringLiteral("Jose Conceicao"),
+         QStringLiteral("Jose Conceicao")},
+        {QStringLiteral("José Conceição"), QStringLiteral("Jose Conceicao"),
+         QStringLiteral("Jose Conceicao")},
+        {QStringLiteral("Łódź Ωmega Ltda"), QStringLiteral("Łodź Ωmega Ltda"),
+         QStringLiteral("Lodz ?mega Ltda")},
+        // The 25th character a letter and its mark, composed or not.
+        {a24 + QStringLiteral("éxyz"), a24 + u'e', a24 + u'e'},
+        {a24 + QStringLiteral("éxyz"), a24 + u'e', a24 + u'e'},
+        {a24 + QStringLiteral("q̃xyz"), a24 + QStringLiteral("q̃"), a24 + u'q'},
+        {QStringLiteral("A") + a24 + QStringLiteral("q̃"), u'A' + a24, u'A' + a24},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome.toStdString());
+        TPixCDLoc pixCD;
+        pixCD.Recebedor().SetNome(c.nome);
+        pixCD.Recebedor().SetCidade(QStringLiteral("São Paulo do Piauí Novo"));
+        EXPECT_EQ(pixCD.Recebedor().Nome(), c.guardado);
+        EXPECT_EQ(pixCD.Recebedor().Cidade(), QStringLiteral("Sao Paulo do Pi"));
+        const QString codigo = pixCD.GerarQRCodeDinamico(QStringLiteral("pix.example.com/qr/1"));
+        const QString campo = QStringLiteral("59%1").arg(c.campo59.size(), 2, 10, QChar(u'0')) +
+                              c.campo59 + QStringLiteral("60");
+        EXPECT_TRUE(codigo.contains(campo)) << codigo.toStdString();
+    }
+}
+
 TEST(PixRecebedor, RulesOnAssignment) {
     TPixRecebedor r;
     r.SetCidade(QStringLiteral(" Florianópolis do Sul "));
