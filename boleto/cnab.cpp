@@ -80,20 +80,19 @@ TRegistro& TRegistro::Numero(const QString& AValor, int ALargura) {
 }
 
 TRegistro& TRegistro::Numero(qint64 AValor, int ALargura) {
-    if (AValor < 0 || ALargura < 1 || ALargura > 18)
-        return Numero(QString::number(AValor), ALargura);
-    // The rightmost digits, as the text of the number formatted to the width would keep them.
-    qint64 modulo = 1;
-    for (int i = 0; i < ALargura; ++i) modulo *= 10;
-    Digitos(AValor % modulo, ALargura);
-    return *this;
+    return Numero(AValor, ALargura, QString());
 }
 
 TRegistro& TRegistro::Numero(qint64 AValor, int ALargura, const QString& ACampo) {
-    const QString texto = QString::number(AValor);
-    if (CorteSignificativo(texto, ALargura, false))
-        throw ECampoLongo(texto, ALargura, nullptr, ACampo);
-    return Numero(AValor, ALargura);
+    if (AValor < 0 || ALargura < 1 || ALargura > 18)
+        return Numero(QString::number(AValor), ALargura);
+    // A sequence or a count that passes its places is refused like any number: the bank would
+    // read the record under another number.
+    qint64 limite = 1;
+    for (int i = 0; i < ALargura; ++i) limite *= 10;
+    if (AValor >= limite) throw ECampoLongo(QString::number(AValor), ALargura, nullptr, ACampo);
+    Digitos(AValor, ALargura);
+    return *this;
 }
 
 TRegistro& TRegistro::Brancos(int ALargura) {
@@ -255,7 +254,7 @@ bool GerarRemessa400(TblCobranca& ACobranca, QStringList& Remessa, const QString
         *ADestino = ADetalhe(t, i + 2);
     });
     Remessa.append(
-        TRegistro(400).Literal(u"9").Brancos(393).Numero(titulos.Count() + 2, 6).Fechar());
+        TRegistro(400).Literal(u"9").Brancos(393).Numero(titulos.Count() + 2, 6, kNumeroRegistro).Fechar());
     return true;
 }
 

@@ -64,6 +64,10 @@ inline constexpr int kAntecipacao = 6;
 
 // One record being built. Close() checks that the fields add up to the record's width, so a
 // mistake in a layout can never shift the fields of a file.
+// The names a refused record number or count goes by in its message.
+inline const QString kNumeroRegistro = QStringLiteral("Número sequencial do registro");
+inline const QString kQuantidadeRegistros = QStringLiteral("Quantidade de registros");
+
 class TRegistro {
 public:
     explicit TRegistro(int ATamanho);
@@ -74,9 +78,9 @@ public:
     // Left-justified, blank fill (upper case, accents folded).
     TRegistro& Texto(const QString& AValor, int ALargura);
     // Right-justified, "0" fill: the rightmost characters are kept. A text that would lose a
-    // digit other than its leading zeros raises ECampoLongo (its Origem AValor); a number (a
-    // count or a sequence) keeps its rightmost digits, unless it is a value named by ACampo
-    // (the collection's file number), which is refused rather than cut.
+    // digit other than its leading zeros raises ECampoLongo (its Origem AValor), and so does a
+    // number (a count, a sequence, the collection's file number) wider than its places, named
+    // by ACampo.
     TRegistro& Numero(const QString& AValor, int ALargura);
     TRegistro& Numero(qint64 AValor, int ALargura);
     TRegistro& Numero(qint64 AValor, int ALargura, const QString& ACampo);

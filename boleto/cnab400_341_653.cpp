@@ -138,7 +138,7 @@ QString Detalhe(const TblTitulo& t, int ASequencia, QStringView AOcorrencia) {
         .Brancos(10)
         .Endereco(sacado, 12)
         .Brancos(43)
-        .Numero(ASequencia, 6)
+        .Numero(ASequencia, 6, kNumeroRegistro)
         .Fechar();
 }
 

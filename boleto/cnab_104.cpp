@@ -145,7 +145,7 @@ TRegistro& InicioSegmento(TRegistro& r, int ARegistro, QStringView ASegmento,
     return r.Literal(u"104")
         .Literal(u"0001")
         .Literal(u"3")
-        .Numero(ARegistro, 5)
+        .Numero(ARegistro, 5, kNumeroRegistro)
         .Literal(ASegmento)
         .Literal(u" ")
         .Literal(AOcorrencia);
@@ -365,7 +365,7 @@ QString Detalhe400(TblTitulo& t, int ASequencia) {
         .Brancos(22)
         .Literal(u"0000")
         .Literal(u"1")
-        .Numero(ASequencia, 6)
+        .Numero(ASequencia, 6, kNumeroRegistro)
         .Fechar();
 }
 
@@ -398,7 +398,7 @@ bool GerarRemessaCNAB240Caixa(TblCobranca& ACobranca, QStringList& Remessa) {
                        .Literal(u"0001")
                        .Literal(u"5")
                        .Brancos(9)
-                       .Numero(Remessa.size(), 6)
+                       .Numero(Remessa.size(), 6, kQuantidadeRegistros)
                        .Zeros(23)
                        .Brancos(23)
                        .Zeros(23)
@@ -410,7 +410,7 @@ bool GerarRemessaCNAB240Caixa(TblCobranca& ACobranca, QStringList& Remessa) {
                        .Literal(u"9")
                        .Brancos(9)
                        .Literal(u"000001")
-                       .Numero(Remessa.size() + 1, 6)
+                       .Numero(Remessa.size() + 1, 6, kQuantidadeRegistros)
                        .Brancos(211)
                        .Fechar());
     return true;

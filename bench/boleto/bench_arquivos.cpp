@@ -26,6 +26,10 @@ using namespace boleto;
 using namespace boleto::teste;
 
 constexpr int kTitulos = 100000;
+// CNAB 240 puts every title in one batch of two records each, numbered in five places.
+constexpr int kTitulos240 = 49999;
+
+int Titulos(TLayoutArquivo layout) { return layout == laCNAB240 ? kTitulos240 : kTitulos; }
 
 std::unique_ptr<TblCobranca> Carteira(const char* banco, TLayoutArquivo layout) {
     auto c = Cobranca();
@@ -37,7 +41,7 @@ std::unique_ptr<TblCobranca> Carteira(const char* banco, TLayoutArquivo layout) 
     } else
         Preencher(t, banco, "0057", "", "12345", "6");
     t.SetInstrucoes({"PAGAR ATE O VENCIMENTO", "NAO RECEBER APOS"});
-    for (int i = 0; i < kTitulos; ++i) {
+    for (int i = 0; i < Titulos(layout); ++i) {
         t.SetNossoNumero(QString::number(10000000 + i));
         t.SetSeuNumero(QString::number(i));
         t.SetValorDocumento(orvex::Currency::FromCents(1000 + i));
@@ -90,7 +94,7 @@ void Remessa(benchmark::State& state, const char* banco, TLayoutArquivo layout) 
                                    "' bs=1M count=" + std::to_string(bytes) +
                                    " iflag=count_bytes conv=fsync status=none",
                                3);
-    state.SetItemsProcessed(state.iterations() * kTitulos);
+    state.SetItemsProcessed(state.iterations() * Titulos(layout));
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["MB"] = double(bytes) / 1e6;
     state.counters["best_MB/s"] = double(bytes) / 1e6 / melhor;
@@ -146,7 +150,7 @@ void Retorno(benchmark::State& state, const char* banco, TLayoutArquivo layout) 
                                         std::chrono::steady_clock::now() - antesLiberar)
                                         .count());
         const auto inicio = std::chrono::steady_clock::now();
-        if (!leitura.LerRetorno() || leitura.Titulos().Count() != kTitulos)
+        if (!leitura.LerRetorno() || leitura.Titulos().Count() != Titulos(layout))
             state.SkipWithError("return not read");
         const std::chrono::duration<double> d = std::chrono::steady_clock::now() - inicio;
         if (primeira == 0) {
@@ -162,7 +166,7 @@ void Retorno(benchmark::State& state, const char* banco, TLayoutArquivo layout) 
     std::string dez;
     for (int i = 0; i < 10; ++i) dez += " '" + caminho.toStdString() + "'";
     const double cat = Segundos("cat" + dez + " > /dev/null", 5) / 10;
-    state.SetItemsProcessed(state.iterations() * kTitulos);
+    state.SetItemsProcessed(state.iterations() * Titulos(layout));
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["MB"] = double(bytes) / 1e6;
     state.counters["best_MB/s"] = double(bytes) / 1e6 / melhor;

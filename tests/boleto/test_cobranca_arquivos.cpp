@@ -254,6 +254,30 @@ TEST_F(CobrancaArquivos, ValorLongoDemaisParaOCampoParaARemessa) {
                       .arg(largura));
         EXPECT_FALSE(QFile::exists(Caminho("REM.TXT")));
     }
+
+    // Record numbers are not cut either: bank 104's CNAB 240 numbers the two records of each
+    // title within its one batch in five places, so 49,999 titles fit and one more does not.
+    for (const int titulos : {49999, 50000}) {
+        SCOPED_TRACE(titulos);
+        auto c = Cobranca();
+        c->SetLayoutArquivo(laCNAB240);
+        TblTitulo t;
+        Preencher(t, "104", "1234", "5", "123456", "7");
+        for (int i = 0; i < titulos; ++i) c->Titulos().Add(t);
+        c->SetNomeArquivo(Caminho("REM.TXT"));
+        if (titulos == 49999) {
+            ASSERT_TRUE(c->GerarRemessa());
+            const QByteArray b = Conteudo(Caminho("REM.TXT"));
+            EXPECT_EQ(b.size(), (2 * titulos + 4) * 242);
+            EXPECT_EQ(b.mid((2 * titulos + 1) * 242 + 8, 5), "99998");  // the last segment Q
+            QFile::remove(Caminho("REM.TXT"));
+            continue;
+        }
+        EXPECT_TRUE(Erro([&] { c->GerarRemessa(); })
+                        .startsWith(QStringLiteral("Número sequencial do registro \"100000\" "
+                                                   "não cabe em 5 posições sem perder dígitos")));
+        EXPECT_FALSE(QFile::exists(Caminho("REM.TXT")));
+    }
 }
 
 // What the system says of a file that cannot be written or read reaches the user in Portuguese.
