@@ -34,8 +34,9 @@ BEGIN
     IF TG_OP = 'UPDATE' AND v_chaves[1] IS NOT DISTINCT FROM v_chaves[2] THEN
         RETURN NULL;
     END IF;
-    -- A header this transaction already wrote (age 0) needs no second version.
-    EXECUTE format('UPDATE %s SET %I = %I WHERE %I = ANY ($1) AND age(xmin) <> 0',
+    -- A header this transaction already wrote needs no second version.
+    EXECUTE format('UPDATE %s SET %I = %I WHERE %I = ANY ($1) '
+                   'AND xmin <> pg_current_xact_id()::xid',
                    TG_ARGV[0], TG_ARGV[1], TG_ARGV[1], TG_ARGV[1])
         USING v_chaves;
     RETURN NULL;
