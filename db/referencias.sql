@@ -34,6 +34,10 @@ BEGIN
     IF TG_OP = 'UPDATE' AND v_chaves[1] IS NOT DISTINCT FROM v_chaves[2] THEN
         RETURN NULL;
     END IF;
+    v_chaves := array_remove(v_chaves, NULL);
+    IF cardinality(v_chaves) = 0 THEN
+        RETURN NULL;
+    END IF;
     -- A header this transaction already wrote needs no second version.
     EXECUTE format('UPDATE %s SET %I = %I WHERE %I = ANY ($1) '
                    'AND xmin <> pg_current_xact_id()::xid',
