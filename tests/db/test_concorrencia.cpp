@@ -21,7 +21,14 @@ using orvex::test::ScopedTestLogin;
 using orvex::test::Sessao;
 
 const char* const kSerializacao = "serialization failure";
-const char* const kNiveis[] = {"READ COMMITTED", "REPEATABLE READ", "SERIALIZABLE"};
+// The levels of the first and the second transaction: each level for both, and the first at the
+// server's default (as the windows run) under a second of each level, so that what holds does not
+// rest on both being SERIALIZABLE.
+const char* const kNiveis[][2] = {{"READ COMMITTED", "READ COMMITTED"},
+                                  {"REPEATABLE READ", "REPEATABLE READ"},
+                                  {"SERIALIZABLE", "SERIALIZABLE"},
+                                  {"READ COMMITTED", "REPEATABLE READ"},
+                                  {"READ COMMITTED", "SERIALIZABLE"}};
 
 // Two writes that must not both take effect: the first goes through, the second is refused
 // with its READ COMMITTED message (under the other levels, as a serialization failure).
@@ -86,17 +93,17 @@ protected:
     // after it.
     void Corre(const std::vector<Corrida>& corridas) {
         for (const Corrida& c : corridas)
-            for (const char* nivel : kNiveis)
+            for (const auto& nivel : kNiveis)
                 for (bool espera : {true, false}) {
-                    SCOPED_TRACE(std::string(c.nome) + " / " + nivel +
+                    SCOPED_TRACE(std::string(c.nome) + " / " + nivel[0] + ", " + nivel[1] +
                                  (espera ? " / waiting" : " / after the commit"));
                     Admin(c.prepara);
                     auto a = Entra(*ambos_, 1);
                     auto b = Entra(*ambos_, 1);
-                    for (Sessao* s : {a.get(), b.get()}) {
-                        s->Valor(std::string("BEGIN ISOLATION LEVEL ") + nivel);
+                    a->Valor(std::string("BEGIN ISOLATION LEVEL ") + nivel[0]);
+                    b->Valor(std::string("BEGIN ISOLATION LEVEL ") + nivel[1]);
+                    for (Sessao* s : {a.get(), b.get()})
                         s->Valor("SELECT count(*) FROM orvex_fin.titulo_receber");
-                    }
                     EXPECT_EQ(a->Erro(c.primeiro), "<no error>");
                     std::string r;
                     if (espera) {
@@ -114,7 +121,8 @@ protected:
                         b->Valor("ROLLBACK");
                     // Either of the server's serialization failures.
                     if (r.rfind("could not serialize access", 0) == 0) r = kSerializacao;
-                    EXPECT_EQ(r, std::string(nivel) == "READ COMMITTED" ? c.recusa : kSerializacao);
+                    EXPECT_EQ(r,
+                              std::string(nivel[1]) == "READ COMMITTED" ? c.recusa : kSerializacao);
                     EXPECT_EQ(Incoerencias(), "");
                 }
     }
