@@ -13,7 +13,10 @@ BEGIN
 END
 $$;
 -- As every user of the suite (README, "Rights"): a wait for a lock ends, and so does a
--- transaction left open.
+-- transaction left open; one login holds at most ten connections, so it cannot take the
+-- others'.
+ALTER ROLE orvex_demo CONNECTION LIMIT 10;
+ALTER ROLE orvex_consulta CONNECTION LIMIT 10;
 ALTER ROLE orvex_demo SET lock_timeout = '10s';
 ALTER ROLE orvex_demo SET idle_in_transaction_session_timeout = '15min';
 ALTER ROLE orvex_consulta SET lock_timeout = '10s';

@@ -2,7 +2,10 @@
 -- net value and the undo. Each call is one statement, so the movement and the bordereau's
 -- release fields are written, or removed, together or not at all. The bordereau row is locked
 -- first, so two releases (or a release and an undo) of the same bordereau run one after the
--- other and the second sees what the first did.
+-- other and the second sees what the first did. At every isolation level: a transaction whose
+-- snapshot is older than a change of the bordereau fails on that lock (a serialization error),
+-- and every title or instruction that enters or leaves a bordereau writes the bordereau row
+-- (db/referencias.sql), so a release never counts titles as they were before its lock.
 --
 -- Money moves on what the database holds, never on what the caller says: the window saves the
 -- bordereau before it calls, and the amount, company, account, bank, history and dates are
@@ -24,7 +27,9 @@ END
 $$;
 
 -- The bordereau, locked; refused when the login may not work in its company. Rows of other
--- companies are not even seen (row-level security), so they read as not found.
+-- companies are not even seen (row-level security), so they read as not found. Under
+-- REPEATABLE READ and SERIALIZABLE the lock fails when the bordereau, or the set of its titles,
+-- changed after the caller's snapshot.
 CREATE FUNCTION pkg_bordero.bordero_para_liberacao(p_sequencial_bordero numeric)
     RETURNS orvex_fin.bordero
     LANGUAGE plpgsql SECURITY DEFINER
@@ -95,8 +100,9 @@ BEGIN
        OR v_bordero.data_liberacao_usuario IS NOT NULL THEN
         RAISE EXCEPTION 'O crédito do borderô % já foi liberado!', p_sequencial_bordero;
     END IF;
-    -- The titles as the window totals them. They cannot leave meanwhile: untying one waits
-    -- for the bordereau row locked above.
+    -- The titles as the window totals them. They cannot come or go meanwhile: a tie or an untie
+    -- waits for the bordereau row locked above, and one made after this transaction's snapshot
+    -- wrote that row, so the lock refused it at the levels that read from the snapshot.
     SELECT /*PRG# 3470*/ SUM(VALOR) VALOR_TOTAL, COUNT(1) QTDE INTO v_total, v_qtde
       FROM ORVEX_FIN.V_TITULO_RECEBER
      WHERE SEQUENCIAL_BORDERO = v_bordero.sequencial_bordero;
@@ -208,7 +214,11 @@ $$;
 
 -- The release of a bordereau (its movement, user and date) changes only through the two routines
 -- above. The window writes these columns back as it read them with every save: a value written
--- again is no change. A released bordereau is not deleted before its release is undone.
+-- again is no change. While released, a bordereau keeps what its release read or paid: the
+-- company, the date, the bank, account and product whose fees and interest give the net value,
+-- the amounts, and the release's bank, account, history, accounting account, cost object and
+-- date; so the movement and the bordereau agree, and still do once the release is undone. A
+-- released bordereau is not deleted before its release is undone.
 CREATE FUNCTION pkg_bordero.protege_liberacao() RETURNS trigger
     LANGUAGE plpgsql
     SET search_path = pg_catalog, pg_temp
@@ -233,6 +243,24 @@ BEGIN
         RAISE EXCEPTION 'A liberação do crédito do borderô % só muda por "Liberação Crédito" e "Desfazer Liberação".',
             NEW.sequencial_bordero;
     END IF;
+    IF TG_OP = 'UPDATE'
+       AND (OLD.sequencial_movimento_bancario IS NOT NULL OR OLD.data_liberacao_usuario IS NOT NULL)
+       AND (NEW.codigo_empresa, NEW.data, NEW.codigo_banco, NEW.sequencial_conta_corrente,
+            NEW.id_produto_financeiro, NEW.valor_bruto, NEW.taxa, NEW.custo_registro,
+            NEW.valor_juros, NEW.valor_tarifa, NEW.recompra, NEW.outras_taxas,
+            NEW.tarifa_titulo, NEW.tac, NEW.outras_taxas_produto, NEW.valor_liquido,
+            NEW.codigo_banco_movimento, NEW.conta_corrente_movimento, NEW.codigo_historico,
+            NEW.codigo_conta_contabil, NEW.codigo_objeto_custo, NEW.data_liberacao_movimento)
+           IS DISTINCT FROM
+           (OLD.codigo_empresa, OLD.data, OLD.codigo_banco, OLD.sequencial_conta_corrente,
+            OLD.id_produto_financeiro, OLD.valor_bruto, OLD.taxa, OLD.custo_registro,
+            OLD.valor_juros, OLD.valor_tarifa, OLD.recompra, OLD.outras_taxas,
+            OLD.tarifa_titulo, OLD.tac, OLD.outras_taxas_produto, OLD.valor_liquido,
+            OLD.codigo_banco_movimento, OLD.conta_corrente_movimento, OLD.codigo_historico,
+            OLD.codigo_conta_contabil, OLD.codigo_objeto_custo, OLD.data_liberacao_movimento) THEN
+        RAISE EXCEPTION 'O crédito do borderô % foi liberado: a data, os valores e os dados da liberação não mudam até que a liberação seja desfeita.',
+            OLD.sequencial_bordero;
+    END IF;
     RETURN NEW;
 END
 $$;
@@ -240,9 +268,55 @@ $$;
 CREATE TRIGGER b_liberacao BEFORE INSERT OR UPDATE OR DELETE ON orvex_fin.bordero
     FOR EACH ROW EXECUTE FUNCTION pkg_bordero.protege_liberacao();
 
+-- The bordereaux that a statement of the current transaction deletes. The window frees a
+-- bordereau's titles and instructions in the statement that deletes it, and those untie after
+-- the bordereau row is gone: the untie below then knows the bordereau went by its own delete
+-- (which passed the login's company, its delete right and the release's check), not that it is
+-- another company's. Only the delete's trigger writes here; the rows go at the statement's end.
+CREATE TABLE pkg_bordero.bordero_em_exclusao (
+    transacao           xid8        NOT NULL,
+    sequencial_bordero  numeric(10) NOT NULL,
+    PRIMARY KEY (transacao, sequencial_bordero)
+);
+
+CREATE FUNCTION pkg_bordero.marca_exclusao() RETURNS trigger
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF TG_LEVEL = 'ROW' THEN
+        INSERT INTO pkg_bordero.bordero_em_exclusao (transacao, sequencial_bordero)
+        VALUES (pg_current_xact_id(), OLD.sequencial_bordero)
+        ON CONFLICT DO NOTHING;
+        RETURN OLD;
+    END IF;
+    DELETE FROM pkg_bordero.bordero_em_exclusao WHERE transacao = pg_current_xact_id();
+    RETURN NULL;
+END
+$$;
+
+-- After the release's own check (b_liberacao), so a released bordereau is never marked.
+CREATE TRIGGER d_exclusao BEFORE DELETE ON orvex_fin.bordero
+    FOR EACH ROW EXECUTE FUNCTION pkg_bordero.marca_exclusao();
+CREATE TRIGGER d_exclusao_fim AFTER DELETE ON orvex_fin.bordero
+    FOR EACH STATEMENT EXECUTE FUNCTION pkg_bordero.marca_exclusao();
+
+CREATE FUNCTION pkg_bordero.em_exclusao(p_sequencial_bordero numeric) RETURNS boolean
+    LANGUAGE sql SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT EXISTS (SELECT 1 FROM pkg_bordero.bordero_em_exclusao
+                    WHERE transacao = pg_current_xact_id()
+                      AND sequencial_bordero = p_sequencial_bordero)
+$$;
+
 -- No title (nor instruction) enters or leaves a released bordereau until the release is undone:
--- the release paid the sum of the titles it had. The bordereau row is read with a share lock,
--- so a tie waits for a release running meanwhile and then sees it.
+-- the release paid the sum of the titles it had. The bordereau row is locked before it is read,
+-- so a tie waits for a release running meanwhile and then sees it (or, under REPEATABLE READ
+-- and SERIALIZABLE, fails as a serialization error); the lock is the one the tie's write of the
+-- row takes afterwards (db/referencias.sql), so two ties of one bordereau queue rather than
+-- deadlock, and two bordereaux are locked in the order of their keys. A bordereau that is not
+-- found is refused (another company's is not seen), unless this transaction is deleting it.
 CREATE FUNCTION pkg_bordero.protege_titulos_liberados() RETURNS trigger
     LANGUAGE plpgsql
     SET search_path = pg_catalog, pg_temp
@@ -255,14 +329,17 @@ BEGIN
        OR orvex.manutencao() THEN
         RETURN NEW;
     END IF;
-    FOREACH v_bordero IN ARRAY ARRAY[OLD.sequencial_bordero, NEW.sequencial_bordero] LOOP
+    FOREACH v_bordero IN ARRAY ARRAY(SELECT b FROM unnest(ARRAY[OLD.sequencial_bordero,
+                                                                 NEW.sequencial_bordero]) b
+                                      ORDER BY b) LOOP
         CONTINUE WHEN v_bordero IS NULL;
         SELECT b.sequencial_movimento_bancario IS NOT NULL OR b.data_liberacao_usuario IS NOT NULL
           INTO v_liberado
           FROM orvex_fin.bordero b
          WHERE b.sequencial_bordero = v_bordero
-           FOR SHARE;
+           FOR NO KEY UPDATE;
         IF NOT FOUND THEN
+            CONTINUE WHEN NEW.sequencial_bordero IS NULL AND pkg_bordero.em_exclusao(v_bordero);
             RAISE EXCEPTION 'Borderô % não encontrado!', v_bordero;
         END IF;
         IF v_liberado THEN
@@ -283,6 +360,7 @@ CREATE TRIGGER b_liberacao BEFORE INSERT OR UPDATE OF sequencial_bordero
 
 REVOKE EXECUTE ON FUNCTION
     pkg_bordero.protege_liberacao(), pkg_bordero.protege_titulos_liberados(),
+    pkg_bordero.marca_exclusao(), pkg_bordero.em_exclusao(numeric),
     pkg_bordero.valor_texto(numeric),
     pkg_bordero.verifica_direito_liberacao(text),
     pkg_bordero.bordero_para_liberacao(numeric),
@@ -293,5 +371,6 @@ REVOKE EXECUTE ON FUNCTION
 GRANT EXECUTE ON FUNCTION
     pkg_bordero.gera_movimento_bancario(numeric, numeric, numeric, numeric, numeric, numeric,
                                         numeric, date, numeric),
-    pkg_bordero.desfaz_movimento_bancario(numeric)
+    pkg_bordero.desfaz_movimento_bancario(numeric),
+    pkg_bordero.em_exclusao(numeric)
     TO orvex_user;

@@ -3,6 +3,67 @@
 -- bordereau, of a movement and of the custody batches and returns; a title and its bordereau:
 -- see the tables). Where a row reaches its company through another row, these triggers check
 -- as the writing login: a row it may not see counts as another company's, never as absent.
+--
+-- The checks hold at every isolation level. A row that names a header (an instruction its
+-- bordereau, a cheque its custody batch, a return row its return) locks the header before it
+-- reads the header's company, and then writes the header row (orvex.marca_cabecalho, below).
+-- A change of the header's company therefore waits for the row's transaction and then sees the
+-- row, or, when its snapshot is older than the row (REPEATABLE READ, SERIALIZABLE), fails as a
+-- serialization error; the other way round, the row waits for the header's change and reads the
+-- new company, or fails the same way. A title holds its bordereau by a key with the company.
+
+-- Writes the header that a row names, once per transaction: the header's new row version is
+-- what makes a transaction that read the header's rows from an older snapshot fail when it then
+-- locks or changes the header (the credit release reads a bordereau's titles so). Arguments:
+-- the header table, its key column, and the row's column that names the header. Run as the
+-- owner: a login that adds a title or a cheque need not have the right to change the header,
+-- and the header's own checks see no change. Callable only as a trigger.
+CREATE FUNCTION orvex.marca_cabecalho() RETURNS trigger
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_chaves numeric[];
+BEGIN
+    IF TG_OP <> 'INSERT' THEN
+        v_chaves := v_chaves || (to_jsonb(OLD) ->> TG_ARGV[2])::numeric;
+    END IF;
+    IF TG_OP <> 'DELETE' THEN
+        v_chaves := v_chaves || (to_jsonb(NEW) ->> TG_ARGV[2])::numeric;
+    END IF;
+    IF TG_OP = 'UPDATE' AND v_chaves[1] IS NOT DISTINCT FROM v_chaves[2] THEN
+        RETURN NULL;
+    END IF;
+    v_chaves := array_remove(v_chaves, NULL);
+    IF cardinality(v_chaves) = 0 THEN
+        RETURN NULL;
+    END IF;
+    -- A header this transaction already wrote needs no second version.
+    EXECUTE format('UPDATE %s SET %I = %I WHERE %I = ANY ($1) '
+                   'AND xmin <> pg_current_xact_id()::xid',
+                   TG_ARGV[0], TG_ARGV[1], TG_ARGV[1], TG_ARGV[1])
+        USING v_chaves;
+    RETURN NULL;
+END
+$$;
+
+CREATE TRIGGER e_cabecalho AFTER INSERT OR UPDATE OF sequencial_bordero OR DELETE
+    ON orvex_fin.titulo_receber FOR EACH ROW
+    EXECUTE FUNCTION orvex.marca_cabecalho('orvex_fin.bordero', 'sequencial_bordero',
+                                           'sequencial_bordero');
+CREATE TRIGGER e_cabecalho AFTER INSERT OR UPDATE OF sequencial_bordero OR DELETE
+    ON orvex_fin.instrucao_titulo FOR EACH ROW
+    EXECUTE FUNCTION orvex.marca_cabecalho('orvex_fin.bordero', 'sequencial_bordero',
+                                           'sequencial_bordero');
+CREATE TRIGGER e_cabecalho AFTER INSERT OR UPDATE OF id_custodia_cheque OR DELETE
+    ON orvex_fin.custodia_cheque_item FOR EACH ROW
+    EXECUTE FUNCTION orvex.marca_cabecalho('orvex_fin.custodia_cheque', 'id_custodia_cheque',
+                                           'id_custodia_cheque');
+CREATE TRIGGER e_cabecalho AFTER INSERT OR UPDATE OF id_custodia_cheque_retorno OR DELETE
+    ON orvex_fin.custodia_cheque_retorno_item FOR EACH ROW
+    EXECUTE FUNCTION orvex.marca_cabecalho('orvex_fin.custodia_cheque_retorno',
+                                           'id_custodia_cheque_retorno',
+                                           'id_custodia_cheque_retorno');
 
 -- An accounting account a row of the company may name: the company's own or, for a branch,
 -- one of its head company's (as the release's account check reads them).
@@ -62,7 +123,8 @@ BEGIN
     IF NEW.sequencial_bordero IS NOT NULL
        AND (v_novo_titulo OR NEW.sequencial_bordero IS DISTINCT FROM OLD.sequencial_bordero) THEN
         SELECT b.codigo_empresa INTO v_empresa FROM orvex_fin.bordero b
-         WHERE b.sequencial_bordero = NEW.sequencial_bordero;
+         WHERE b.sequencial_bordero = NEW.sequencial_bordero
+           FOR NO KEY UPDATE;
         IF v_empresa IS DISTINCT FROM v_titulo.codigo_empresa_local THEN
             RAISE EXCEPTION 'O borderô % não pertence à empresa do título %.',
                 NEW.sequencial_bordero, v_titulo.numero_titulo;
@@ -114,7 +176,8 @@ DECLARE
     v_cheque numeric;
 BEGIN
     SELECT c.codigo_empresa INTO v_lote FROM orvex_fin.custodia_cheque c
-     WHERE c.id_custodia_cheque = NEW.id_custodia_cheque;
+     WHERE c.id_custodia_cheque = NEW.id_custodia_cheque
+       FOR NO KEY UPDATE;
     SELECT p.codigo_empresa INTO v_cheque FROM orvex_fin.cheque_pre p
      WHERE p.sequencial_cheque_pre = NEW.sequencial_cheque_pre;
     IF v_lote IS NULL OR v_cheque IS DISTINCT FROM v_lote THEN
@@ -138,7 +201,8 @@ DECLARE
     v_item    numeric;
 BEGIN
     SELECT r.codigo_empresa INTO v_retorno FROM orvex_fin.custodia_cheque_retorno r
-     WHERE r.id_custodia_cheque_retorno = NEW.id_custodia_cheque_retorno;
+     WHERE r.id_custodia_cheque_retorno = NEW.id_custodia_cheque_retorno
+       FOR NO KEY UPDATE;
     SELECT c.codigo_empresa INTO v_item
       FROM orvex_fin.custodia_cheque_item i
       JOIN orvex_fin.custodia_cheque c ON c.id_custodia_cheque = i.id_custodia_cheque
@@ -186,6 +250,7 @@ CREATE TRIGGER c_referencia_empresa BEFORE UPDATE OF codigo_empresa
     FOR EACH ROW EXECUTE FUNCTION orvex_fin.verifica_empresa_custodia();
 
 REVOKE EXECUTE ON FUNCTION orvex_fis.conta_contabil_da_empresa(numeric, numeric),
+    orvex.marca_cabecalho(),
     orvex_fis.verifica_conta_contabil(), orvex_fin.verifica_instrucao_titulo(),
     orvex_fin.verifica_empresa_bordero(), orvex_fin.verifica_custodia_cheque_item(),
     orvex_fin.verifica_custodia_retorno_item(), orvex_fin.verifica_empresa_custodia()

@@ -88,6 +88,18 @@ protected:
         return s;
     }
 
+    // True once the session's statement waits for a lock another session holds.
+    bool EsperaLock(const Sessao& s) {
+        const std::string pid = std::to_string(s.Pid());
+        for (int i = 0; i < 10000; ++i) {
+            if (admin_->Valor("SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid +
+                              " AND wait_event_type = 'Lock'") == "1")
+                return true;
+            admin_->Valor("SELECT pg_sleep(0.01)");
+        }
+        return false;
+    }
+
     // What a release or an undo may change, as the owner sees it.
     std::string Estado() {
         return admin_->Valor(

@@ -267,8 +267,8 @@ TEST_F(Direitos, NoLoginWritesTheBankLedger) {
 }
 
 // A bordereau's release changes only through the release and its undo; while released, no
-// title enters or leaves it and it is not deleted; what the edit window leaves editable after a
-// release (its date) stays so, and the window's save writes the release back unchanged.
+// title enters or leaves it and it is not deleted, and the window's save writes the release back
+// unchanged.
 TEST_F(Direitos, OnlyTheReleaseAndItsUndoChangeABordereausRelease) {
     auto um = Entra(*um_, 1);
     auto semAlterar = Entra(*semAlterar_, 1);
@@ -327,8 +327,8 @@ TEST_F(Direitos, OnlyTheReleaseAndItsUndoChangeABordereausRelease) {
          "O crédito do borderô 6 foi liberado: desfaça a liberação antes de excluí-lo."},
     });
 
-    // The date stays editable, and the window's save writes the release back as it read it.
-    EXPECT_EQ(um->Valor("UPDATE orvex_fin.bordero SET data = '2024-06-19', "
+    // The window's save writes the release back as it read it.
+    EXPECT_EQ(um->Valor("UPDATE orvex_fin.bordero SET numero_bordero_banco = 'BRD-2024-0348', "
                         "sequencial_movimento_bancario = sequencial_movimento_bancario, "
                         "usuario_liberacao = usuario_liberacao, "
                         "data_liberacao_usuario = data_liberacao_usuario "
@@ -346,21 +346,90 @@ TEST_F(Direitos, OnlyTheReleaseAndItsUndoChangeABordereausRelease) {
     EXPECT_EQ(admin_->Valor("SELECT count(*) FROM orvex_fin.movimento_bancario"), "0");
 }
 
+// While released, a bordereau keeps what its release read or paid: a change of any of it is
+// refused, whichever login tries, and nothing is written; the window's save, which writes every
+// column back as it read it, goes through, as does a change of what the release did not use.
+// Undone, the bordereau is what the movement paid, and changes again.
+TEST_F(Direitos, AReleasedBordereauKeepsWhatItsReleaseReadOrPaid) {
+    auto um = Entra(*um_, 1);
+    const std::string linha6 =
+        "SELECT b::text FROM orvex_fin.bordero b WHERE sequencial_bordero = 6";
+    const std::string antes = admin_->Valor(linha6);
+    ASSERT_NE(um->Valor(Libera(6, 1, 1, "2024-06-21", "0")), "");
+    const std::string mantem =
+        "O crédito do borderô 6 foi liberado: a data, os valores e os dados da liberação não "
+        "mudam até que a liberação seja desfeita.";
+    const char* const mudancas[][2] = {
+        {"the date, as the edit window typed it", "data = '2024-08-02'"},
+        {"the date and the net value the window recomputed",
+         "data = '2024-08-02', "
+         "valor_liquido = 4872.50"},
+        {"the company",
+         "codigo_empresa = 2, sequencial_conta_corrente = 4, "
+         "conta_corrente_movimento = 4"},
+        {"the bank", "codigo_banco = 341"},
+        {"the account", "sequencial_conta_corrente = 2"},
+        {"the financial product", "id_produto_financeiro = 5"},
+        {"the gross value", "valor_bruto = 10025.41"},
+        {"the net value", "valor_liquido = 9709.29"},
+        {"the rate charge", "taxa = 1"},
+        {"the registration cost", "custo_registro = 1"},
+        {"the interest", "valor_juros = 0"},
+        {"the fees", "valor_tarifa = 0"},
+        {"the repurchase", "recompra = 1"},
+        {"the other charges", "outras_taxas = 1, justificativa = 'Uma justificativa longa'"},
+        {"the fee per title", "tarifa_titulo = 0"},
+        {"the fixed fee", "tac = 0"},
+        {"the product's other charges", "outras_taxas_produto = 1"},
+        {"the release bank", "codigo_banco_movimento = 341"},
+        {"the release account", "conta_corrente_movimento = 2"},
+        {"the history", "codigo_historico = 102"},
+        {"the accounting account", "codigo_conta_contabil = 2"},
+        {"the cost object", "codigo_objeto_custo = 2"},
+        {"the release date", "data_liberacao_movimento = '2024-06-22'"},
+        {"a value cleared", "valor_juros = NULL"},
+    };
+    std::vector<Recusa> recusas;
+    for (const auto& m : mudancas)
+        recusas.push_back(
+            {m[0], um.get(),
+             std::string("UPDATE orvex_fin.bordero SET ") + m[1] + " WHERE sequencial_bordero = 6",
+             mantem});
+    EsperaRecusas(recusas);
+
+    // The window's save: every column it writes, written back as read.
+    const std::string deNovo = admin_->Valor(
+        "SELECT string_agg(format('%I = %I', attname, attname), ', ') FROM pg_attribute "
+        "WHERE attrelid = 'orvex_fin.bordero'::regclass AND attnum > 0 AND NOT attisdropped "
+        "AND attname <> 'sequencial_bordero'");
+    EXPECT_EQ(um->Valor("UPDATE orvex_fin.bordero SET " + deNovo + " WHERE sequencial_bordero = 6"),
+              "1");
+    EXPECT_EQ(um->Valor("UPDATE orvex_fin.bordero SET numero_bordero_banco = 'BRD-2024-0348', "
+                        "codigo_carteira = 1 WHERE sequencial_bordero = 6"),
+              "1");
+    EXPECT_EQ(admin_->Valor("SELECT count(*) FROM orvex_fin.movimento_bancario m "
+                            "JOIN orvex_fin.bordero b USING (sequencial_movimento_bancario) "
+                            "WHERE m.valor = b.valor_liquido AND m.data = "
+                            "b.data_liberacao_movimento AND m.sequencial_conta_corrente = "
+                            "b.conta_corrente_movimento AND m.codigo_historico = "
+                            "b.codigo_historico"),
+              "1");
+
+    um->Valor(Desfaz(6));
+    um->Valor(
+        "UPDATE orvex_fin.bordero SET numero_bordero_banco = 'BRD-2024-0347', "
+        "codigo_carteira = 2 WHERE sequencial_bordero = 6");
+    EXPECT_EQ(admin_->Valor(linha6), antes);
+    EXPECT_EQ(um->Valor("UPDATE orvex_fin.bordero SET data = '2024-06-19' "
+                        "WHERE sequencial_bordero = 6"),
+              "1");
+}
+
 // Tying and the release meet on the bordereau's row: whichever comes second waits for the
 // first and then sees what it did.
 TEST_F(Direitos, AReleaseAndATieRunningTogetherNeverReleaseOtherTitlesThanTheBordereausOwn) {
     auto um = Entra(*um_, 1);
     auto outra = Entra(*um_, 1);
-    auto esperaLock = [&](const Sessao& s) {
-        const std::string pid = std::to_string(s.Pid());
-        for (int i = 0; i < 10000; ++i) {
-            if (admin_->Valor("SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid +
-                              " AND wait_event_type = 'Lock'") == "1")
-                return true;
-            admin_->Valor("SELECT pg_sleep(0.01)");
-        }
-        return false;
-    };
 
     // The release first: the untie waits for it, then refuses.
     um->Valor("BEGIN");
@@ -368,7 +437,7 @@ TEST_F(Direitos, AReleaseAndATieRunningTogetherNeverReleaseOtherTitlesThanTheBor
     outra->Envia(
         "UPDATE orvex_fin.titulo_receber SET sequencial_bordero = NULL "
         "WHERE sequencial_titulo_receber = 2");
-    ASSERT_TRUE(esperaLock(*outra));
+    ASSERT_TRUE(EsperaLock(*outra));
     um->Valor("COMMIT");
     EXPECT_EQ(outra->Recebe(),
               "O crédito do borderô 1 foi liberado: nenhum título entra ou sai dele até que a "
@@ -385,7 +454,7 @@ TEST_F(Direitos, AReleaseAndATieRunningTogetherNeverReleaseOtherTitlesThanTheBor
         "UPDATE orvex_fin.titulo_receber SET sequencial_bordero = NULL "
         "WHERE sequencial_titulo_receber = 2");
     um->Envia(Libera(1, 1, 1, "2024-06-04", "0"));
-    ASSERT_TRUE(esperaLock(*um));
+    ASSERT_TRUE(EsperaLock(*um));
     outra->Valor("COMMIT");
     EXPECT_EQ(um->Recebe(),
               "O Valor Bruto do borderô 1 (8.700,00) não confere com a soma dos seus títulos "

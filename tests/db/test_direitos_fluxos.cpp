@@ -81,7 +81,7 @@ TEST_F(BorderoComoLogin, TheWalkOfABordereauFromTheListToTheReleaseAndItsUndo) {
     emit lista->DBLookupComboBox1->activated(0);
 
     // Bordereau 3 (Itaú) gets a title by number, its release data, and is released from the
-    // toolbar button; released, its date is changed and saved; opened again, it is undone.
+    // toolbar button; released, it is saved as the window holds it; opened again, it is undone.
     Raw("UPDATE orvex_fin.bordero SET codigo_historico = 100, "
         "data_liberacao_movimento = '2024-06-12' WHERE sequencial_bordero = 3");
     lista->Q_Bordero->Refresh();
@@ -115,12 +115,12 @@ TEST_F(BorderoComoLogin, TheWalkOfABordereauFromTheListToTheReleaseAndItsUndo) {
                   "1|true|true|2|" + Maiusculas(login_->name()));
         EXPECT_EQ(d->B_Liberacao->text().remove('&'), QStringLiteral("Desfazer Liberação"));
 
-        // What the window leaves editable after a release (the date) is saved as before; the
+        // The window's save writes back what the release read: the database takes it, and the
         // release stays as the release wrote it.
-        d->PageControl1->setCurrentWidget(d->tbsNegociacoes);
-        Digita(d->DBDateEdit1, QStringLiteral("11/06/2024"));
-        QTest::keyClick(d->DBDateEdit1, Qt::Key_Tab);
+        const std::string versao =
+            Um("SELECT xmin FROM orvex_fin.bordero WHERE sequencial_bordero = 3");
         d->B_Grava->click();
+        EXPECT_NE(Um("SELECT xmin FROM orvex_fin.bordero WHERE sequencial_bordero = 3"), versao);
     });
     lista->B_Altera->click();
     EXPECT_TRUE(rodou);
@@ -129,7 +129,7 @@ TEST_F(BorderoComoLogin, TheWalkOfABordereauFromTheListToTheReleaseAndItsUndo) {
                  "FROM orvex_fin.bordero b JOIN orvex_fin.movimento_bancario m "
                  "ON m.sequencial_movimento_bancario = b.sequencial_movimento_bancario "
                  "WHERE b.sequencial_bordero = 3 GROUP BY b.data, b.usuario_liberacao"),
-              "2024-06-11|1|" + Maiusculas(login_->name()));
+              "2024-06-12|1|" + Maiusculas(login_->name()));
 
     // Opened again, the release is undone.
     ASSERT_TRUE(lista->Q_Bordero->Locate(QStringLiteral("SEQUENCIAL_BORDERO"), QVariant(3.0)));

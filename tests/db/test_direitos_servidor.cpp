@@ -1,23 +1,28 @@
-// What one login can do to the others through the server: how long it can make them wait,
-// which tables it can lock against their readers, what the owner takes of a database shared
-// with another application, and what the planner's estimates tell of another company's rows.
+// What one login can do to the others through the server: how long it can make them wait, how
+// many connections it may take, which tables it can lock against their readers and how an
+// administrator ends that, what the owner takes of a database shared with another application,
+// and what the planner's estimates tell of another company's rows.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "db/direitos_fixture.h"
 
 namespace {
 
 using orvex::test::Direitos;
+using orvex::test::Libera;
 using orvex::test::ScopedTestDatabase;
 using orvex::test::ScopedTestLogin;
 using orvex::test::Sessao;
 
-// Every login made as the README says, the demo's included, carries the time-outs, and no login
-// locks a table against its readers unless the windows delete its rows.
+// Every login made as the README says, the demo's included, carries the time-outs and the
+// connection limit, and no login locks a table against its readers unless the windows delete its
+// rows.
 TEST_F(Direitos, LoginsWaitBoundedAndLockOnlyWhatTheyWrite) {
     for (const std::string& login : {um_->name(), leitura_->name(), std::string("orvex_demo"),
                                      std::string("orvex_consulta")}) {
@@ -26,6 +31,9 @@ TEST_F(Direitos, LoginsWaitBoundedAndLockOnlyWhatTheyWrite) {
         s.Valor("SET ROLE orvex_user");
         EXPECT_EQ(s.Valor("SHOW lock_timeout"), "10s");
         EXPECT_EQ(s.Valor("SHOW idle_in_transaction_session_timeout"), "15min");
+        EXPECT_EQ(
+            admin_->Valor("SELECT rolconnlimit FROM pg_roles WHERE rolname = '" + login + "'"),
+            std::to_string(ScopedTestLogin::kLimiteConexoes));
     }
 
     // The tables (and views) a login may lock in a mode that stops readers: those whose rows
@@ -77,6 +85,130 @@ TEST_F(Direitos, LoginsWaitBoundedAndLockOnlyWhatTheyWrite) {
                        "EXCLUSIVE MODE NOWAIT"),
               "<no error>");
     um->Valor("ROLLBACK");
+}
+
+// One login holds at most its limit of connections; the others still log in, and the login
+// cannot lift its limit.
+TEST_F(Direitos, OneLoginCannotTakeEveryConnection) {
+    std::vector<std::unique_ptr<Sessao>> conexoes;
+    for (int i = 0; i < ScopedTestLogin::kLimiteConexoes; ++i)
+        conexoes.push_back(std::make_unique<Sessao>(um_->connect()));
+    PGconn* mais = PQconnectdb(um_->conninfo().c_str());
+    EXPECT_EQ(PQstatus(mais), CONNECTION_BAD);
+    EXPECT_NE(std::string(PQerrorMessage(mais))
+                  .find("too many connections for role \"" + um_->name() + "\""),
+              std::string::npos)
+        << PQerrorMessage(mais);
+    PQfinish(mais);
+    EXPECT_EQ(Entra(*leitura_, 1)->Valor("SELECT count(*) FROM orvex_fin.bordero"), "4");
+    EXPECT_EQ(conexoes[0]->Erro("ALTER ROLE " + um_->name() + " CONNECTION LIMIT -1"),
+              "permission denied");
+}
+
+// What the README says a login can still do to the others, and what an administrator does about
+// it. Any member of orvex_user, a read-only login or one the suite does not know among them,
+// locks a table the windows delete from against everyone; the others' statements there fail when
+// their wait ends; the administrator finds the session that holds the lock and ends it. Any login
+// draws numbers from the bordereau's sequence. A login changes its own time-outs for its later
+// sessions, not another's, and the administrator sees that and puts them back.
+TEST_F(Direitos, WhatALoginCanStillDoToTheOthersAndHowAnAdministratorEndsIt) {
+    const std::string estranho = db_->name() + "_estranho";
+    orvex::test::ExecuteAsOwner("CREATE ROLE " + estranho +
+                                " LOGIN CONNECTION LIMIT 10 IN ROLE orvex_user");
+    struct Remove {
+        std::string nome;
+        ~Remove() {
+            try {
+                orvex::test::ExecuteAsOwner("DROP ROLE IF EXISTS " + nome);
+            } catch (...) {
+            }
+        }
+    } remove{estranho};
+    auto um = Entra(*um_, 1);
+    for (const std::string& login : {leitura_->name(), estranho}) {
+        SCOPED_TRACE(login);
+        auto s =
+            std::make_unique<Sessao>(PQconnectdb((db_->conninfo() + " user=" + login).c_str()));
+        s->Valor("SET ROLE orvex_user");
+        EXPECT_EQ(s->Erro("SELECT nextval('orvex_fin.sq_bordero')"), "<no error>");
+        EXPECT_EQ(s->Erro("SELECT setval('orvex_fin.sq_bordero', 1)"),
+                  "permission denied for sequence sq_bordero");
+        s->Valor("BEGIN");
+        EXPECT_EQ(s->Erro("LOCK TABLE orvex_fin.bordero IN ACCESS EXCLUSIVE MODE"), "<no error>");
+        // The others' wait, shortened here from its ten seconds.
+        um->Valor("SET lock_timeout = '100ms'");
+        EXPECT_EQ(um->Erro("SELECT count(*) FROM orvex_fin.bordero"),
+                  "canceling statement due to lock timeout");
+        um->Valor("RESET lock_timeout");
+        um->Envia("SELECT count(*) FROM orvex_fin.bordero");
+        ASSERT_TRUE(EsperaLock(*um));
+        EXPECT_EQ(
+            admin_->Valor("SELECT string_agg(a.usename || ':' || pg_terminate_backend(a.pid), "
+                          "',') FROM pg_stat_activity a WHERE a.pid = ANY "
+                          "(pg_blocking_pids(" +
+                          std::to_string(um->Pid()) + "))"),
+            login + ":true");
+        EXPECT_EQ(um->Recebe(), "<no error>");
+    }
+
+    // A login the suite does not know sees no company and writes nothing; withdrawn from
+    // orvex_user, it reaches nothing of the suite.
+    {
+        Sessao s(PQconnectdb((db_->conninfo() + " user=" + estranho).c_str()));
+        s.Valor("SET ROLE orvex_user");
+        EXPECT_EQ(s.Valor("SELECT count(*) FROM orvex_fin.bordero"), "0");
+        EXPECT_EQ(
+            s.Erro("INSERT INTO orvex_fin.custodia_cheque (codigo_empresa, "
+                   "sequencial_conta_corrente) VALUES (1, 1)"),
+            "Usuário " + estranho +
+                " sem permissão para incluir registros do programa TF_REMESSACUSTODIACHEQUE.");
+    }
+    Admin("REVOKE orvex_user FROM " + estranho);
+    {
+        Sessao s(PQconnectdb((db_->conninfo() + " user=" + estranho).c_str()));
+        EXPECT_EQ(s.Erro("SET ROLE orvex_user"), "permission denied to set role \"orvex_user\"");
+        EXPECT_EQ(s.Erro("SELECT count(*) FROM orvex_fin.bordero"),
+                  "permission denied for schema orvex_fin");
+    }
+
+    // Its own settings, for its later sessions; nobody else's.
+    Sessao propria(um_->connect());
+    EXPECT_EQ(propria.Erro("ALTER ROLE " + um_->name() + " SET lock_timeout = 0"), "<no error>");
+    EXPECT_EQ(propria.Erro("ALTER ROLE " + leitura_->name() + " SET lock_timeout = 0"),
+              "permission denied");
+    EXPECT_EQ(propria.Erro("ALTER ROLE orvex_user SET lock_timeout = 0"), "permission denied");
+    EXPECT_EQ(Sessao(um_->connect()).Valor("SHOW lock_timeout"), "0");
+    EXPECT_EQ(admin_->Valor("SELECT 'lock_timeout=0' = ANY (s.setconfig) "
+                            "FROM pg_db_role_setting s JOIN pg_roles r ON r.oid = s.setrole "
+                            "WHERE r.rolname = '" +
+                            um_->name() + "'"),
+              "t");
+    Admin("ALTER ROLE " + um_->name() + " SET lock_timeout = '10s'");
+    EXPECT_EQ(Sessao(um_->connect()).Valor("SHOW lock_timeout"), "10s");
+}
+
+// A user the suite knows with no rights row may do everything: rights are allowed unless a row
+// denies them.
+TEST_F(Direitos, AKnownUserWithoutARightsRowMayDoEverything) {
+    ScopedTestLogin semLinha(*db_, "sem_linha", {1});
+    auto s = Entra(semLinha, 1);
+    s->Valor("CALL pkg_orvex.set_programa('TF_BORDERO')");
+    EXPECT_EQ(s->Valor("SELECT concat_ws(',', pkg_orvex.get_no_insert(), "
+                       "pkg_orvex.get_no_update(), pkg_orvex.get_no_delete())"),
+              "");
+    const std::string novo = s->Valor(
+        "INSERT INTO orvex_fin.bordero (sequencial_bordero, codigo_empresa, data, "
+        "codigo_factoring, codigo_carteira) VALUES (nextval('orvex_fin.sq_bordero'), 1, "
+        "'2024-06-20', 10, 1) RETURNING sequencial_bordero");
+    EXPECT_EQ(s->Valor("UPDATE orvex_fin.bordero SET numero_bordero_banco = 'X' "
+                       "WHERE sequencial_bordero = " +
+                       novo),
+              "1");
+    EXPECT_EQ(s->Valor("DELETE FROM orvex_fin.bordero WHERE sequencial_bordero = " + novo), "1");
+    EXPECT_NE(s->Valor(Libera(1, 1, 1, "2024-06-04", "0")), "");
+    EXPECT_EQ(s->Valor("INSERT INTO orvex_fin.custodia_cheque (codigo_empresa, "
+                       "sequencial_conta_corrente) VALUES (1, 1)"),
+              "1");
 }
 
 // The suite's owner takes the suite's schemas and what is in them, and nothing of another

@@ -35,12 +35,16 @@ private:
 };
 
 // A login of its own made as the README's "Rights" says (a plain role: no superuser, no
-// ownership, a member of orvex_user with the lock and idle-transaction time-outs), known to the
-// suite in one test database as an active user of the companies given; its program rights are
-// the test's to add. Roles belong to the cluster, so the name is unique to the run and the role
-// is dropped on destruction (after the connections made with it are closed).
+// ownership, a member of orvex_user with the lock and idle-transaction time-outs and the
+// connection limit), known to the suite in one test database as an active user of the companies
+// given; its program rights are the test's to add. Roles belong to the cluster, so the name is
+// unique to the run and the role is dropped on destruction (after the connections made with it
+// are closed).
 class ScopedTestLogin {
 public:
+    // The connections one login may hold at once, as the README makes a login.
+    static constexpr int kLimiteConexoes = 10;
+
     ScopedTestLogin(const ScopedTestDatabase& db, const std::string& sufixo,
                     const std::vector<int>& empresas);
     ~ScopedTestLogin();
