@@ -240,9 +240,52 @@ $$;
 CREATE TRIGGER b_liberacao BEFORE INSERT OR UPDATE OR DELETE ON orvex_fin.bordero
     FOR EACH ROW EXECUTE FUNCTION pkg_bordero.protege_liberacao();
 
+-- The bordereaux that a statement of the current transaction deletes. The window frees a
+-- bordereau's titles and instructions in the statement that deletes it, and those untie after
+-- the bordereau row is gone: the untie below then knows the bordereau went by its own delete
+-- (which passed the login's company, its delete right and the release's check), not that it is
+-- another company's. Only the delete's trigger writes here; the rows go at the statement's end.
+CREATE TABLE pkg_bordero.bordero_em_exclusao (
+    transacao           xid8        NOT NULL,
+    sequencial_bordero  numeric(10) NOT NULL,
+    PRIMARY KEY (transacao, sequencial_bordero)
+);
+
+CREATE FUNCTION pkg_bordero.marca_exclusao() RETURNS trigger
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF TG_LEVEL = 'ROW' THEN
+        INSERT INTO pkg_bordero.bordero_em_exclusao (transacao, sequencial_bordero)
+        VALUES (pg_current_xact_id(), OLD.sequencial_bordero)
+        ON CONFLICT DO NOTHING;
+        RETURN OLD;
+    END IF;
+    DELETE FROM pkg_bordero.bordero_em_exclusao WHERE transacao = pg_current_xact_id();
+    RETURN NULL;
+END
+$$;
+
+-- After the release's own check (b_liberacao), so a released bordereau is never marked.
+CREATE TRIGGER d_exclusao BEFORE DELETE ON orvex_fin.bordero
+    FOR EACH ROW EXECUTE FUNCTION pkg_bordero.marca_exclusao();
+CREATE TRIGGER d_exclusao_fim AFTER DELETE ON orvex_fin.bordero
+    FOR EACH STATEMENT EXECUTE FUNCTION pkg_bordero.marca_exclusao();
+
+CREATE FUNCTION pkg_bordero.em_exclusao(p_sequencial_bordero numeric) RETURNS boolean
+    LANGUAGE sql SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT EXISTS (SELECT 1 FROM pkg_bordero.bordero_em_exclusao
+                    WHERE transacao = pg_current_xact_id()
+                      AND sequencial_bordero = p_sequencial_bordero)
+$$;
+
 -- No title (nor instruction) enters or leaves a released bordereau until the release is undone:
 -- the release paid the sum of the titles it had. The bordereau row is read with a share lock,
--- so a tie waits for a release running meanwhile and then sees it.
+-- so a tie waits for a release running meanwhile and then sees it. A bordereau that is not
+-- found is refused (another company's is not seen), unless this transaction is deleting it.
 CREATE FUNCTION pkg_bordero.protege_titulos_liberados() RETURNS trigger
     LANGUAGE plpgsql
     SET search_path = pg_catalog, pg_temp
@@ -263,6 +306,7 @@ BEGIN
          WHERE b.sequencial_bordero = v_bordero
            FOR SHARE;
         IF NOT FOUND THEN
+            CONTINUE WHEN NEW.sequencial_bordero IS NULL AND pkg_bordero.em_exclusao(v_bordero);
             RAISE EXCEPTION 'Borderô % não encontrado!', v_bordero;
         END IF;
         IF v_liberado THEN
@@ -283,6 +327,7 @@ CREATE TRIGGER b_liberacao BEFORE INSERT OR UPDATE OF sequencial_bordero
 
 REVOKE EXECUTE ON FUNCTION
     pkg_bordero.protege_liberacao(), pkg_bordero.protege_titulos_liberados(),
+    pkg_bordero.marca_exclusao(), pkg_bordero.em_exclusao(numeric),
     pkg_bordero.valor_texto(numeric),
     pkg_bordero.verifica_direito_liberacao(text),
     pkg_bordero.bordero_para_liberacao(numeric),
@@ -293,5 +338,6 @@ REVOKE EXECUTE ON FUNCTION
 GRANT EXECUTE ON FUNCTION
     pkg_bordero.gera_movimento_bancario(numeric, numeric, numeric, numeric, numeric, numeric,
                                         numeric, date, numeric),
-    pkg_bordero.desfaz_movimento_bancario(numeric)
+    pkg_bordero.desfaz_movimento_bancario(numeric),
+    pkg_bordero.em_exclusao(numeric)
     TO orvex_user;
