@@ -90,6 +90,8 @@ void TF_EntryGrid2::FormShow() {
     B_Altera->setEnabled(true);
     // Without update rights a record is opened for viewing.
     B_Altera->setText(NO_Update ? QStringLiteral("&Visualiza") : QStringLiteral("&Altera"));
+    // The menu item says what its button does.
+    Altera1->setText(B_Altera->text());
     Novo1->setEnabled(B_Novo->isEnabled());
     Altera1->setEnabled(B_Altera->isEnabled());
     Exclui1->setEnabled(B_Exclui->isEnabled());

@@ -53,6 +53,8 @@ protected:
 TEST_F(TresEmpresas, TheListShowsThePermittedCompaniesAndTheirBordereauxNewestFirst) {
     Abre();
     EXPECT_EQ(lista->windowTitle(), "Borderô");
+    EXPECT_EQ(lista->B_Altera->text(), "&Altera");
+    EXPECT_EQ(lista->Altera1->text(), "&Altera");
     EXPECT_EQ(Empresas(),
               (QStringList{"( 01) Orvex Demonstração Ltda", "( 02) Comercial Exemplo S.A.",
                            "( 03) Indústria Sem Logotipo Ltda", "<Todas>"}));
@@ -380,6 +382,41 @@ TEST_F(BorderoTest, DeletingABordereauFreesItsTitlesInTheSameStatement) {
         "");
 }
 
+// A delete the database refuses (bordereau 6 is released) leaves the list on the bordereau the
+// clerk chose: pressing "&Exclui" again asks about it, and "&Altera" opens it.
+TEST_F(BorderoTest, AfterARefusedDeleteTheListStaysOnTheChosenBordereau) {
+    Abre();
+    QWidget* grade = lista->grdBorderoDBTableView1->Site();
+    Tecla(grade, Qt::Key_Home);
+    ASSERT_EQ(Campo("SEQUENCIAL_BORDERO").AsInteger(), 6);
+    dlg_.QueueAnswer(orvex::ui::mrYes);
+    QTest::keyClick(grade, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(Mensagens(), "Deseja excluir registro?");
+    EXPECT_EQ(abertasSemPasso, QStringList{"F_Erro"});  // the database's refusal
+    EXPECT_EQ(Um("SELECT count(*) FROM orvex_fin.bordero WHERE sequencial_bordero = 6"), "1");
+    EXPECT_EQ(Titulos(6), "15,16,17");
+    EXPECT_EQ(Campo("SEQUENCIAL_BORDERO").AsInteger(), 6);
+    EXPECT_EQ(lista->Q_Bordero->RecordCount(), 4);
+    EXPECT_EQ(lista->grdBorderoDBTableView1->Site()->currentIndex().row(), 0);
+
+    // "&Exclui" again: the question is about bordereau 6 ("Não" this time).
+    dlg_.QueueAnswer(orvex::ui::mrNo);
+    Foca(grade);
+    QTest::keyClick(grade, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(Mensagens(), "Deseja excluir registro?");
+    EXPECT_EQ(Campo("SEQUENCIAL_BORDERO").AsInteger(), 6);
+    // "&Altera" (Alt+Enter) opens bordereau 6.
+    QString aberto;
+    passos.push_back([&](TForm&) {
+        aberto = Detalhe()->txtBordero->text();
+        Detalhe()->B_Sair->click();
+    });
+    Foca(grade);
+    QTest::keyClick(grade, Qt::Key_Return, Qt::AltModifier);
+    EXPECT_TRUE(passos.empty());
+    EXPECT_EQ(aberto, "6");
+}
+
 // Every check of a save, in its order, each with its message; nothing is written until the
 // last one passes.
 TEST_F(BorderoTest, EachCheckOfASaveRefusesWithItsMessageInOrder) {
@@ -629,6 +666,7 @@ TEST_F(SoConsulta, AUserWithoutUpdateRightsOnlyViews) {
     EXPECT_FALSE(lista->B_Novo->isEnabled());
     EXPECT_FALSE(lista->B_Exclui->isEnabled());
     EXPECT_EQ(lista->B_Altera->text(), "&Visualiza");
+    EXPECT_EQ(lista->Altera1->text(), "&Visualiza");  // the popup menu says the same
     ASSERT_TRUE(Localiza(lista, 1));
     passos.push_back([&](TForm&) {
         TF_Bordero_Detalhe* d = Detalhe();
