@@ -61,7 +61,7 @@ AoSair(F) -> AoSair<F>;
 
 }  // namespace
 
-TAcoesBordero::TAcoesBordero(TF_Bordero_Detalhe* janela) : QObject(janela), w_(janela) {
+TAcoesBordero::TAcoesBordero(TF_Bordero_Detalhe* janela) : w_(janela) {
     setObjectName(QStringLiteral("AcoesBordero"));
     auto clique = [this](QAbstractButton* b, void (TAcoesBordero::*h)()) {
         connect(b, &QAbstractButton::clicked, this,

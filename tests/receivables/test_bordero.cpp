@@ -9,6 +9,7 @@
 
 #include "bordero_fixture.h"
 #include "framework/C_FiltroGlobal.h"
+#include "receivables/U_Bordero_Acoes.h"
 #include "receivables/U_Bordero_Dados.h"
 
 namespace orvex::receivables::test {
@@ -689,12 +690,17 @@ TEST_F(BorderoTest, EachListHasItsOwnEditWindowAndNothingOutlivesLibExit) {
     EXPECT_NE(a.data(), b.data());
     EXPECT_EQ(a->F_Bordero_Detalhe->Owner(), a.data());
     EXPECT_EQ(b->F_Bordero_Detalhe->Owner(), b.data());
+    // The window's actions have one owner, the window: no QObject parent besides it.
+    QPointer<TAcoesBordero> acoes = a->F_Bordero_Detalhe->Acoes;
+    ASSERT_TRUE(acoes);
+    EXPECT_EQ(acoes->parent(), nullptr);
     EXPECT_EQ(a->F_Bordero_Detalhe->edtEmpresa->DataSource(), a->DS_Bordero);
     EXPECT_EQ(b->F_Bordero_Detalhe->DBText1->DataSource()->DataSet(),
               b->F_Bordero_Detalhe->Q_Total);
     orvex::module::LibExit();
     EXPECT_TRUE(a.isNull());
     EXPECT_TRUE(b.isNull());
+    EXPECT_TRUE(acoes.isNull());
     EXPECT_TRUE(F_Bordero.isNull());
 }
 
