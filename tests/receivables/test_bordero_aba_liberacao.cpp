@@ -42,13 +42,6 @@ protected:
         ASSERT_EQ(d.PageControl1->currentWidget(), d.tbsLiberacaoCredito);
     }
 
-    // The bordereau's row as committed.
-    std::string Linha(int bordero) {
-        return Um(
-            "SELECT row_to_json(b)::text FROM orvex_fin.bordero b WHERE sequencial_bordero = " +
-            std::to_string(bordero));
-    }
-
     static QString Moeda(double v) {
         return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(v, 'f', 2);
     }

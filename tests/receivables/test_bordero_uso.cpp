@@ -46,12 +46,6 @@ protected:
         EXPECT_FALSE(Detalhe()->isVisible());
     }
 
-    // The bordereau's row as committed.
-    std::string Linha(int bordero) {
-        return Um("SELECT row_to_json(b)::text FROM orvex_fin.bordero b WHERE sequencial_bordero = " +
-                  std::to_string(bordero));
-    }
-
     // What the titles grid shows in one column, row by row.
     static QStringList Coluna(TF_Bordero_Detalhe& d, const char* campo) {
         auto* g = d.grdTitulosDBBandedTableView1;
