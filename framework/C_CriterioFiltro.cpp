@@ -8,14 +8,10 @@
 
 namespace orvex::framework {
 
+using orvex::db::QuoteIdent;
 using orvex::db::TFieldType;
 
 namespace {
-
-QString Aspas(const QString& nome) {
-    return QLatin1Char('"') + QString(nome).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-           QLatin1Char('"');
-}
 
 // ---------------------------------------------------------------------------------------------
 // Words
@@ -862,10 +858,13 @@ private:
         const int k = IndiceCampo(nome);
         if (k < 0)
             Recusa(QStringLiteral("Campo desconhecido no critério: %1.")
-                       .arg(aspas ? Aspas(nome) : t.texto));
+                       .arg(aspas ? QuoteIdent(nome) : t.texto));
         const TCampoFiltro& c = campos_[size_t(k)];
         const TTipo tipo = TipoDoCampo(c.Tipo);
-        return {Aspas(c.Origem.isEmpty() ? c.Nome : c.Origem), tipo == TTipo::Logico, true, tipo,
+        return {QuoteIdent(c.Origem.isEmpty() ? c.Nome : c.Origem),
+                tipo == TTipo::Logico,
+                true,
+                tipo,
                 {}};
     }
 };
@@ -906,7 +905,7 @@ QString CompilaOrdem(const QStringList& itens, const std::vector<TCampoFiltro>& 
             throw ECriterioInvalido(
                 QStringLiteral("Campo de classificação desconhecido: %1.").arg(nome));
         const TCampoFiltro& c = campos[size_t(k)];
-        out << Aspas(c.Origem.isEmpty() ? c.Nome : c.Origem) +
+        out << QuoteIdent(c.Origem.isEmpty() ? c.Nome : c.Origem) +
                    (desc ? QStringLiteral(" desc") : QString());
     }
     return out.join(QStringLiteral(", "));

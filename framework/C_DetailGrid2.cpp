@@ -181,6 +181,9 @@ void TF_DetailGrid2::ExcluiRegistro(orvex::db::TQuery* MTable) {
         orvex::ui::mrYes)
         return;
     MainTable = MTable;
+    // The delete moves to the next row: a refused one comes back to the row the user chose,
+    // so that a retry never acts on another record.
+    const auto escolhido = MainTable->GetBookmark();
     orvex::db::TDatabase* db = MainTable->Database();
     if (!db->InTransaction()) db->StartTransaction();
     try {
@@ -191,6 +194,7 @@ void TF_DetailGrid2::ExcluiRegistro(orvex::db::TQuery* MTable) {
     } catch (...) {
         if (db->InTransaction()) db->Rollback();
         Cancela();
+        if (MainTable->BookmarkValid(escolhido)) MainTable->GotoBookmark(escolhido);
         throw;
     }
     MainTable->CommitUpdates();

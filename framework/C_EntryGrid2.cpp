@@ -13,17 +13,11 @@
 
 namespace orvex::framework {
 
+using orvex::db::QuoteIdent;
 using orvex::db::TQuery;
 using orvex::ui::RunGuarded;
 
 namespace {
-
-// A field name written as an SQL identifier in double quotes.
-QString Aspas(const QString& nome) {
-    QString n = nome;
-    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
-}
 
 const QString kMarcaOrdem = QStringLiteral("/* Clausula ORDER BY */");
 
@@ -96,6 +90,8 @@ void TF_EntryGrid2::FormShow() {
     B_Altera->setEnabled(true);
     // Without update rights a record is opened for viewing.
     B_Altera->setText(NO_Update ? QStringLiteral("&Visualiza") : QStringLiteral("&Altera"));
+    // The menu item says what its button does.
+    Altera1->setText(B_Altera->text());
     Novo1->setEnabled(B_Novo->isEnabled());
     Altera1->setEnabled(B_Altera->isEnabled());
     Exclui1->setEnabled(B_Exclui->isEnabled());
@@ -184,7 +180,7 @@ void TF_EntryGrid2::OnCliqueTitulo(orvex::ui::TColumn* Column) {
     if (!q) return;
     // The column as the server knows it: the window's SQL names its columns for this server.
     const orvex::db::TField* f = q->FindField(Column->FieldName());
-    const QString campo = Aspas(f ? f->Origin() : Column->FieldName());
+    const QString campo = QuoteIdent(f ? f->Origin() : Column->FieldName());
     QString texto = q->SQLText();
     const QString direcao =
         texto.contains(QStringLiteral("ORDER BY ") + campo + QStringLiteral(" ASC /* ORDER ASC */"))

@@ -16,6 +16,7 @@
 
 namespace orvex::framework {
 
+using orvex::db::QuoteIdent;
 using orvex::db::TFieldType;
 using orvex::ui::MessageDlg;
 using orvex::ui::TMsgDlgBtn;
@@ -26,11 +27,6 @@ namespace {
 const QString kErroFiltro =
     QStringLiteral("Erro no filtro!\rVerifique se o CRITÉRIO DE SELEÇÃO não possui erros.\r");
 
-QString Aspas(const QString& nome) {
-    return QLatin1Char('"') + QString(nome).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-           QLatin1Char('"');
-}
-
 }  // namespace
 
 QString CommaText(const QStringList& itens) {
@@ -40,7 +36,8 @@ QString CommaText(const QStringList& itens) {
         bool quote = false;
         for (QChar c : s)
             if (c.unicode() <= u' ' || c == u',' || c == u'"') quote = true;
-        out << (quote ? Aspas(s) : s);
+        // Quoted as an identifier is: in double quotes, a quote inside doubled.
+        out << (quote ? QuoteIdent(s) : s);
     }
     return out.join(QLatin1Char(','));
 }
@@ -240,7 +237,7 @@ QString TF_FiltroGlobal::Base() const {
     QString base = QStringLiteral("SELECT * FROM ( ") + SQL_MAINTABLE + QStringLiteral(") X");
     if (!copias_) return base;
     QStringList colunas;
-    for (const QString& c : colunas_) colunas << Aspas(c);
+    for (const QString& c : colunas_) colunas << QuoteIdent(c);
     return base + QStringLiteral(" (") + colunas.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
@@ -323,7 +320,7 @@ QString TF_FiltroGlobal::Expressao(const QString& titulo, const QString& operado
         return {};
     }
     if (valor.isEmpty()) return {};
-    return QLatin1Char(' ') + Aspas(campo) + QLatin1Char(' ') + operador.trimmed() +
+    return QLatin1Char(' ') + QuoteIdent(campo) + QLatin1Char(' ') + operador.trimmed() +
            QLatin1Char(' ') + FormataValor(valor);
 }
 
@@ -349,7 +346,7 @@ QString TF_FiltroGlobal::ExpressaoLike(int opcao) {
             padrao = "'%" + v + "'";
             break;
     }
-    return QLatin1Char(' ') + Aspas(campo) + QStringLiteral(" like ") + padrao;
+    return QLatin1Char(' ') + QuoteIdent(campo) + QStringLiteral(" like ") + padrao;
 }
 
 void TF_FiltroGlobal::SpeedButton1Click() { MemoWhere->clear(); }
@@ -367,7 +364,7 @@ void TF_FiltroGlobal::SpeedButton12Click() {
         FormataValor(orvex::ui::InputBox(QStringLiteral("Valor Inicial"), QString(), QString()));
     const QString final =
         FormataValor(orvex::ui::InputBox(QStringLiteral("Valor Final"), QString(), QString()));
-    Acrescenta(QLatin1Char(' ') + Aspas(campo) + QStringLiteral(" BETWEEN ") + inicial +
+    Acrescenta(QLatin1Char(' ') + QuoteIdent(campo) + QStringLiteral(" BETWEEN ") + inicial +
                QStringLiteral(" AND ") + final);
 }
 

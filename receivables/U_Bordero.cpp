@@ -346,6 +346,8 @@ void TF_Bordero::Q_BorderoBeforePost(TDataSet* DataSet) {
     // 4.
     if (campo("CODIGO_CARTEIRA").AsFloat() == 0)
         Recusa(QStringLiteral("Atenção! É Necessário Informar a Carteira!"));
+    // A released bordereau keeps the release account, history and date its release used.
+    if (!campo("DATA_LIBERACAO_USUARIO").IsNull()) return;
     // 5.
     TQuery* parametros = d->AbreParametroFinanceiro();
     if (parametros->FieldByName(QStringLiteral("GERA_MOVIMENTOBANC_LIB_CREDITO")).AsInteger() !=

@@ -61,7 +61,7 @@ AoSair(F) -> AoSair<F>;
 
 }  // namespace
 
-TAcoesBordero::TAcoesBordero(TF_Bordero_Detalhe* janela) : QObject(janela), w_(janela) {
+TAcoesBordero::TAcoesBordero(TF_Bordero_Detalhe* janela) : w_(janela) {
     setObjectName(QStringLiteral("AcoesBordero"));
     auto clique = [this](QAbstractButton* b, void (TAcoesBordero::*h)()) {
         connect(b, &QAbstractButton::clicked, this,
@@ -460,18 +460,22 @@ void TAcoesBordero::AplicaCalculo(const TResultadoCalculo& r) {
         .SetAsFloat(b->FieldByName(QStringLiteral("SEQUENCIAL_BORDERO")).AsFloat());
     w_->Q_Total->Open();
 
-    EmEdicao();
-    auto grava = [b](const char* campo, orvex::Currency v) {
-        orvex::db::TField& f = b->FieldByName(QLatin1String(campo));
-        const double novo = Valor(v);
-        if (f.IsNull() || f.AsFloat() != novo) f.SetAsFloat(novo);
-    };
-    grava("VALOR_BRUTO", r.ValorBruto);
-    grava("VALOR_TARIFA", r.ValorTarifa);
-    grava("VALOR_JUROS", r.ValorJuros);
-    grava("VALOR_LIQUIDO", r.ValorLiquido);
-    tarifaCalculada_ = r.TarifaCalculada;
-    jurosCalculado_ = r.JurosCalculado;
+    // A released bordereau keeps the amounts its release credited; only its titles' interest
+    // is shown.
+    if (!w_->Liberado()) {
+        EmEdicao();
+        auto grava = [b](const char* campo, orvex::Currency v) {
+            orvex::db::TField& f = b->FieldByName(QLatin1String(campo));
+            const double novo = Valor(v);
+            if (f.IsNull() || f.AsFloat() != novo) f.SetAsFloat(novo);
+        };
+        grava("VALOR_BRUTO", r.ValorBruto);
+        grava("VALOR_TARIFA", r.ValorTarifa);
+        grava("VALOR_JUROS", r.ValorJuros);
+        grava("VALOR_LIQUIDO", r.ValorLiquido);
+        tarifaCalculada_ = r.TarifaCalculada;
+        jurosCalculado_ = r.JurosCalculado;
+    }
 
     // Each open title's interest lives in the titles query's cache only.
     TQuery* t = Titulos();

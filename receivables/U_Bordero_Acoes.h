@@ -1,7 +1,7 @@
 #pragma once
 // The money actions of the bordereau edit window: the "Títulos" tab (entries, lookups, adding,
-// removing and marking titles) and the credit release button. Attached to a window once; it
-// reaches the window's public controls and the list window's datasets.
+// removing and marking titles) and the credit release button. Attached to a window once and
+// owned by it alone; it reaches the window's public controls and the list window's datasets.
 
 #include <QHash>
 #include <QObject>

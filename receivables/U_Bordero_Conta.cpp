@@ -216,9 +216,11 @@ void TF_Bordero_Detalhe::CarregaProdutoFinanceiro() {
         Q_ProdutoFinanceiro->ParamByName(QStringLiteral("ID_PRODUTO_FINANCEIRO")).SetAsInteger(0);
         Q_ProdutoFinanceiro->Open();
         const bool achou = !Q_ProdutoFinanceiro->IsEmpty();
-        // Nothing to write when the row holds no product and none is in force.
-        if (achou || !Campo("TAC").IsNull() || !Campo("OUTRAS_TAXAS_PRODUTO").IsNull() ||
-            !Campo("TARIFA_TITULO").IsNull() || !Campo("ID_PRODUTO_FINANCEIRO").IsNull()) {
+        // Nothing to write when the row holds no product and none is in force, nor in a
+        // released bordereau, which keeps the fees its release used.
+        if (!Liberado() &&
+            (achou || !Campo("TAC").IsNull() || !Campo("OUTRAS_TAXAS_PRODUTO").IsNull() ||
+             !Campo("TARIFA_TITULO").IsNull() || !Campo("ID_PRODUTO_FINANCEIRO").IsNull())) {
             EmEdicao();
             for (const auto& [destino, origem] :
                  {std::pair{"ID_PRODUTO_FINANCEIRO", "ID_PRODUTO_FINANCEIRO"},
@@ -312,13 +314,19 @@ void TF_Bordero_Detalhe::NumEditProdutoFinanceiroExit() {
         return Q_ProdutoFinanceiro->FieldByName(QString::fromLatin1(c)).Value();
     };
     if (Editando() && !NumEditProdutoFinanceiro->isReadOnly()) {
-        Campo("TAC").SetValue(produto("TAC"));
-        Campo("OUTRAS_TAXAS_PRODUTO").SetValue(produto("OUTRAS_TAXAS"));
-        Campo("TARIFA_TITULO").SetValue(produto("TARIFA_TITULO"));
+        // A released bordereau keeps the fees its release used; its titles' interest is still
+        // shown.
+        const bool copia = !Liberado();
+        if (copia) {
+            Campo("TAC").SetValue(produto("TAC"));
+            Campo("OUTRAS_TAXAS_PRODUTO").SetValue(produto("OUTRAS_TAXAS"));
+            Campo("TARIFA_TITULO").SetValue(produto("TARIFA_TITULO"));
+        }
         if (Q_ProdutoFinanceiro->FieldByName(QStringLiteral("ID_ROTINA_CALCULO")).AsFloat() != 0) {
-            for (const char* c : {"FORMULA", "INICIO_VIGENCIA", "FLOAT_DIAS", "PERCENTUAL_CDI",
-                                  "SPREAD", "TARIFA", "TAC", "TAXA", "OUTRAS_TARIFAS"})
-                Campo(c).SetValue(produto(c));
+            if (copia)
+                for (const char* c : {"FORMULA", "INICIO_VIGENCIA", "FLOAT_DIAS", "PERCENTUAL_CDI",
+                                      "SPREAD", "TARIFA", "TAC", "TAXA", "OUTRAS_TARIFAS"})
+                    Campo(c).SetValue(produto(c));
             Atualiza_Total();
         }
     }

@@ -71,6 +71,7 @@ TF_Bordero_Detalhe::TF_Bordero_Detalhe(TF_Bordero* owner)
 
     MontaBarra();
     PegaControles();
+    orvex::module::AplicaSomenteLeitura(this);
     LigaDados();
     MontaGradeTitulos();
     LigaEventos();
@@ -244,6 +245,12 @@ void TF_Bordero_Detalhe::LigaDados() {
     DS_Total->SetDataSet(Q_Total);
     DBText1->SetDataSource(DS_Total);
     DBText1->SetDataField(QStringLiteral("VALOR_TOTAL"));
+
+    // The release tab's amounts follow the row whenever it changes, as the bound texts beside
+    // them do.
+    connect(ds, &orvex::db::TDataSource::recordChanged, this, [this] { ValoresLiberacao(); });
+    connect(ds, &orvex::db::TDataSource::dataChanged, this, [this] { ValoresLiberacao(); });
+    connect(ds, &orvex::db::TDataSource::scrolled, this, [this] { ValoresLiberacao(); });
 }
 
 void TF_Bordero_Detalhe::AjustaTamanho() {
@@ -577,22 +584,23 @@ void TF_Bordero_Detalhe::PageControl1Change() {
     }
     if (PageControl1->currentWidget() != tbsLiberacaoCredito || !Bordero()->Active()) return;
     const bool banco = Modo() == TModoBordero::Banco;
-    if (banco && Editando()) {
+    if (banco && Editando() && !Liberado()) {
         Campo("CODIGO_BANCO_MOVIMENTO").SetValue(Campo("CODIGO_BANCO").Value());
         lblBancoMovimento->setText(Label8->text());
         Campo("NUMERO_CONTA_MOVIMENTO").SetValue(Campo("NUMERO_CONTA").Value());
         Campo("NOME_CONTA_MOVIMENTO").SetValue(Campo("NOME_CONTA").Value());
         Campo("CONTA_CORRENTE_MOVIMENTO").SetValue(Campo("SEQUENCIAL_CONTA_CORRENTE").Value());
     }
-    if (!Liberado()) {
-        orvex::module::HabilitaDBEdit(edtBancoMovimento, !banco);
-        orvex::module::HabilitaDBEdit(edtContaMovimento, !banco);
-        b_banco_movimento->setEnabled(!banco);
-        btnCCmovimento->setEnabled(!banco);
-        edtBancoMovimento->setEnabled(!banco);
-    }
+    EstadoContaLiberacao();
     edtBancoMovimentoExit();
-    auto moeda = [this](const char* c) {
+    ValoresLiberacao();
+}
+
+void TF_Bordero_Detalhe::ValoresLiberacao() {
+    const TQuery* b = Bordero();
+    const bool linha = b->Active() && !b->IsEmpty();
+    auto moeda = [this, linha](const char* c) {
+        if (!linha) return QString();
         return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(Campo(c).AsFloat(), 'f', 2);
     };
     txtTaxasMovimento->setText(moeda("TAXA"));
@@ -607,9 +615,11 @@ void TF_Bordero_Detalhe::PageControl1Change() {
 // Control state
 
 void TF_Bordero_Detalhe::AtualizaEstadoCampos() {
-    const bool titulos = Titulos()->Active() && !Titulos()->IsEmpty();
-    const bool banco = Modo() == TModoBordero::Banco;
     const bool aberto = Bordero()->Active();
+    const bool liberado = aberto && Liberado();
+    // A released bordereau is locked as one with titles is (it has them), and its date too.
+    const bool titulos = (Titulos()->Active() && !Titulos()->IsEmpty()) || liberado;
+    const bool banco = Modo() == TModoBordero::Banco;
     // Fields are cleared only in the row being edited: a browsing row is never changed.
     const bool limpa = aberto && Editando() && !titulos;
 
@@ -653,22 +663,33 @@ void TF_Bordero_Detalhe::AtualizaEstadoCampos() {
         }
     }
 
+    orvex::module::HabilitaDBEdit(DBDateEdit1, !liberado);
+
     B_Liberacao->hide();
     if (!Q_ParametroFinanceiro->Active() || !aberto) return;
     if (LiberacaoEmVigor()) {
         B_Liberacao->show();
-        const bool liberado = Liberado();
         orvex::module::HabilitaControles(tbsTitulos, liberado ? 0 : 1);
         orvex::module::HabilitaControles(tbsLiberacaoCredito, liberado ? 0 : 1);
-        grdTitulos->setEnabled(!liberado);
-        rgpOpcao->setEnabled(!liberado);
+        EstadoContaLiberacao();
         B_Liberacao->setText(liberado ? QStringLiteral("Desfazer Liberação")
                                       : QStringLiteral("Liberação Crédito"));
     } else {
-        orvex::module::HabilitaControles(tbsTitulos, 1);
-        grdTitulos->setEnabled(true);
-        rgpOpcao->setEnabled(true);
+        // A bordereau released before the company stopped releasing stays locked.
+        orvex::module::HabilitaControles(tbsTitulos, liberado ? 0 : 1);
     }
+    grdTitulos->setEnabled(!liberado);
+    rgpOpcao->setEnabled(!liberado);
+}
+
+void TF_Bordero_Detalhe::EstadoContaLiberacao() {
+    // In "Banco" mode the release goes to the bordereau's own account: nothing to type there.
+    const bool pode = !Liberado() && Modo() == TModoBordero::Factoring;
+    orvex::module::HabilitaDBEdit(edtBancoMovimento, pode);
+    orvex::module::HabilitaDBEdit(edtContaMovimento, pode);
+    b_banco_movimento->setEnabled(pode);
+    btnCCmovimento->setEnabled(pode);
+    if (!Liberado()) edtBancoMovimento->setEnabled(pode);
 }
 
 // ---------------------------------------------------------------------------------------------

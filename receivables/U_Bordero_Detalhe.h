@@ -211,6 +211,10 @@ private:
     bool ValidaFiltroProdutoFinanceiro();
     void Q_ParametroFinanceiroBeforeOpen(orvex::db::TDataSet* DataSet);
     void PageControl1Change();
+    // The release tab's amounts, from the row as it is now.
+    void ValoresLiberacao();
+    // The release bank and account: typed only in "Factoring" mode, before the release.
+    void EstadoContaLiberacao();
     void VisibilidadeLiberacao();
     // The constructor's wiring, in this order.
     void MontaBarra();

@@ -233,6 +233,7 @@ void HabilitaCampo(QWidget* controle, int modo) {
     if (!controle) return;
     const TControlKind k = orvex::ui::ExactKindOf(controle);
     if (!EhUmDosOnze(k)) return;
+    if (controle->property(kSomenteLeitura).toBool()) modo = 0;
     const bool memoCx = k == TControlKind::ckCxDBMemo;
     if (modo != 0) {
         controle->setProperty("readOnly", false);
@@ -252,6 +253,12 @@ void HabilitaCampo(QWidget* controle, int modo) {
 }
 
 void HabilitaDBEdit(QWidget* edit, bool modo) { HabilitaCampo(edit, modo ? 1 : 0); }
+
+void AplicaSomenteLeitura(QWidget* form) {
+    if (!form) return;
+    for (QWidget* w : form->findChildren<QWidget*>())
+        if (w->property(kSomenteLeitura).toBool()) HabilitaCampo(w, 0);
+}
 
 void HabilitaControles(QWidget* container, int modo) {
     if (!container) return;

@@ -32,9 +32,15 @@ double ProximoSequencial(const QString& nomeSequencia);
 bool RegistroAlterado(orvex::db::TDataSet* query);
 QString ParametrosSessaoBDE();
 
+// A control its form makes read-only for good carries this property (true): the helpers below
+// leave it read-only, out of the tab order and in the read-only colour, whatever the mode.
+inline constexpr char kSomenteLeitura[] = "somenteLeitura";
+
 void HabilitaControles(QWidget* container, int modo);
 void HabilitaCampo(QWidget* controle, int modo);
 void HabilitaDBEdit(QWidget* edit, bool modo);
+// Puts every control of the form marked kSomenteLeitura in its read-only state.
+void AplicaSomenteLeitura(QWidget* form);
 
 QString JuntaLinhas(const QString& texto);
 QString CaminhoTemporario();

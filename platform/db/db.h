@@ -89,6 +89,10 @@ double VarToFloat(const QVariant& v);
 // that DisplayFormat shows it.
 QString FormatFloat(const QString& format, double v);
 
+// A name as an SQL identifier: in double quotes, a double quote inside it doubled. For the
+// query texts the system builds on purpose (a filter, a sort by a clicked column).
+QString QuoteIdent(const QString& name);
+
 enum class TFieldType {
     ftUnknown,
     ftString,

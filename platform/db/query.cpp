@@ -320,13 +320,13 @@ void SplitRoutineName(const QString& full, QString& schema, QString& name) {
     schema = parts.size() >= 2 ? parts[parts.size() - 2] : QString();
 }
 
-QString QuoteIdent(const QString& s) {
-    QString q = s;
+}  // namespace
+
+QString QuoteIdent(const QString& name) {
+    QString q = name;
     q.replace(QStringLiteral("\""), QStringLiteral("\"\""));
     return u'"' + q + u'"';
 }
-
-}  // namespace
 
 void TStoredProc::Prepare() {
     if (procName_.trimmed().isEmpty())

@@ -394,6 +394,8 @@ TEST_F(Janelas, DeletingAsksFirstAndAFailedDeleteIsRolledBack) {
     w->B_Exclui->click();
     EXPECT_EQ(erro, "O banco não pode ser excluído: há agências cadastradas nele.");
     EXPECT_EQ(w->Q_Banco->RecordCount(), 3);
+    // Still on the bank the user chose, not on the one after it.
+    EXPECT_EQ(w->Q_Banco->FieldByName("CODIGO_BANCO").AsInteger(), 237);
     EXPECT_FALSE(w->Q_Banco->UpdatesPending());
     EXPECT_EQ(Comitado("SELECT count(*) FROM orvex_fin.banco"), "3");
 

@@ -4,7 +4,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "module/U_Modulo.h"
 #include "platform/ui/dialog_recorder.h"
@@ -46,6 +48,30 @@ protected:
     }
 
     orvex::db::TDatabase& Database1() { return *DataModule_Library->Database1; }
+
+    // SQL as the owner of the test database: what a test starts from (shared tables, the rows
+    // it needs) is written this way, never by the login under test.
+    void Dono(const std::string& sql) { tdb_->execute(sql); }
+
+    // A login made as the README's "To add a user" says, of the companies given, whose '*' row
+    // of program rights holds the denials given ("0, 0, 0": every right).
+    std::unique_ptr<orvex::test::ScopedTestLogin> Login(const std::string& sufixo,
+                                                        const std::vector<int>& empresas,
+                                                        const std::string& negacoes) {
+        auto login = std::make_unique<orvex::test::ScopedTestLogin>(*tdb_, sufixo, empresas);
+        Dono("INSERT INTO orvex.permissao_programa VALUES ('" + login->name() + "', '*', " +
+             negacoes + ")");
+        return login;
+    }
+
+    // The session as the host starts it before it calls the module: the suite's role, the
+    // session's formats, the company and the program.
+    void IniciaSessao(int empresa, const std::string& programa) {
+        Raw("SET ROLE orvex_user");
+        Raw("CALL orvex.set_nls_parameters()");
+        Raw("CALL pkg_orvex.set_empresa(" + std::to_string(empresa) + ")");
+        Raw("CALL pkg_orvex.set_programa('" + programa + "')");
+    }
 
     // The dialogs shown since the last call, one per line.
     std::string Mensagens() {

@@ -69,12 +69,38 @@ inline void Tecla(QWidget* w, Qt::Key key) {
     QTest::keyClick(w, key);
 }
 
+// Keys to the control that has the focus (else the active window), as the keyboard sends them.
+inline QWidget* Destino() {
+    QWidget* w = QApplication::focusWidget();
+    return w ? w : QApplication::activeWindow();
+}
+inline void Teclas(const QString& texto) {
+    for (QChar c : texto) QTest::keyClick(Destino(), char(c.unicode()));
+}
+inline void Aperta(Qt::Key tecla, Qt::KeyboardModifiers mod = Qt::NoModifier) {
+    ASSERT_NE(Destino(), nullptr);
+    QTest::keyClick(Destino(), tecla, mod);
+    QApplication::processEvents();
+}
+// Tab until the control has the focus (at most a window's worth of controls).
+inline void TabAte(QWidget* alvo) {
+    for (int i = 0; i < 40 && QApplication::focusWidget() != alvo; ++i) Aperta(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), alvo) << alvo->objectName().toStdString();
+}
+inline void Ativa(QWidget* janela) {
+    janela->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela));
+}
+
+// The windows as a clerk uses them: the module's connection is a login made as the README
+// says, of company 1 with every right (a fixture may give it other companies or denials); what
+// the tests start from is written by the owner (Dono).
 class BorderoTest : public orvex::module::test::ModuloTest {
 protected:
     void SetUp() override {
         ModuloTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        Raw("CALL pkg_orvex.set_empresa(1)");
+        IniciaSessao(1, "TF_BORDERO");
         orvex::module::DBSync(nullptr, conn_, nullptr);
         handler_ = std::make_unique<orvex::ui::TScopedModalHandler>([this](TForm& f) {
             if (passos.empty()) {
@@ -90,15 +116,14 @@ protected:
     void TearDown() override {
         if (lista) orvex::ui::Application().FreeComponent(lista);
         handler_.reset();
-        if (conn_) Raw("RESET SESSION AUTHORIZATION");
         ModuloTest::TearDown();
     }
 
-    // The session as another user of the suite, in the bordereau window.
-    void Usuario(const char* usuario) {
-        Raw(std::string("SET SESSION AUTHORIZATION ") + usuario);
-        Raw("SET ROLE orvex_user");
-        Raw("CALL pkg_orvex.set_programa('TF_BORDERO')");
+    virtual std::vector<int> EmpresasDoEscriturario() const { return {1}; }
+    virtual std::string NegacoesDoEscriturario() const { return "0, 0, 0"; }
+    PGconn* Conecta() override {
+        escriturario = Login("escriturario", EmpresasDoEscriturario(), NegacoesDoEscriturario());
+        return escriturario->connect();
     }
 
     // The list as the host opens it without waiting (modeless).
@@ -137,6 +162,12 @@ protected:
     }
 
     std::string Um(const std::string& sql) { return Comitado(sql); }
+    // The bordereau's row as committed.
+    std::string Linha(int bordero) {
+        return Um("SELECT row_to_json(b)::text FROM orvex_fin.bordero b "
+                  "WHERE sequencial_bordero = " +
+                  std::to_string(bordero));
+    }
     // The titles tied to the bordereau, as committed.
     std::string Titulos(int bordero) {
         return Um("SELECT coalesce(string_agg(sequencial_titulo_receber::text, ',' "
@@ -150,6 +181,7 @@ protected:
     QStringList abertasSemPasso;
     QStringList pesquisas;
     std::unique_ptr<orvex::ui::TScopedModalHandler> handler_;
+    std::unique_ptr<orvex::test::ScopedTestLogin> escriturario;
 };
 
 }  // namespace orvex::receivables::test

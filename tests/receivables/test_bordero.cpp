@@ -9,6 +9,7 @@
 
 #include "bordero_fixture.h"
 #include "framework/C_FiltroGlobal.h"
+#include "receivables/U_Bordero_Acoes.h"
 #include "receivables/U_Bordero_Dados.h"
 
 namespace orvex::receivables::test {
@@ -34,9 +35,27 @@ bool Localiza(TF_Bordero* l, int bordero) {
     return l->Q_Bordero->Locate(QStringLiteral("SEQUENCIAL_BORDERO"), QVariant(double(bordero)));
 }
 
-TEST_F(BorderoTest, TheListShowsThePermittedCompaniesAndTheirBordereauxNewestFirst) {
+// A clerk of companies 1 and 2, and one of the three companies of the demo.
+class DuasEmpresas : public BorderoTest {
+protected:
+    std::vector<int> EmpresasDoEscriturario() const override { return {1, 2}; }
+};
+class TresEmpresas : public BorderoTest {
+protected:
+    std::vector<int> EmpresasDoEscriturario() const override { return {1, 2, 3}; }
+};
+
+// A clerk who only looks.
+class SoConsulta : public BorderoTest {
+protected:
+    std::string NegacoesDoEscriturario() const override { return "1, 1, 1"; }
+};
+
+TEST_F(TresEmpresas, TheListShowsThePermittedCompaniesAndTheirBordereauxNewestFirst) {
     Abre();
     EXPECT_EQ(lista->windowTitle(), "Borderô");
+    EXPECT_EQ(lista->B_Altera->text(), "&Altera");
+    EXPECT_EQ(lista->Altera1->text(), "&Altera");
     EXPECT_EQ(Empresas(),
               (QStringList{"( 01) Orvex Demonstração Ltda", "( 02) Comercial Exemplo S.A.",
                            "( 03) Indústria Sem Logotipo Ltda", "<Todas>"}));
@@ -63,7 +82,7 @@ TEST_F(BorderoTest, TheListShowsThePermittedCompaniesAndTheirBordereauxNewestFir
 }
 
 // Every column of the list sorts by a click on its title, up then down.
-TEST_F(BorderoTest, EachColumnOfTheListSortsByItsTitle) {
+TEST_F(TresEmpresas, EachColumnOfTheListSortsByItsTitle) {
     Abre();
     EscolheEmpresa(lista, 0);
     auto* v = lista->grdBorderoDBTableView1;
@@ -94,7 +113,7 @@ TEST_F(BorderoTest, EachColumnOfTheListSortsByItsTitle) {
 // product's copies TAC_1 and TAXA_1), TAC picked by typing its name, "&OK" by Alt+O; TAC is the
 // bordereau's own, and the server filters.
 TEST_F(BorderoTest, TheFilterBuilderListsEachFieldOnceAndTacIsTheBordereaus) {
-    Raw("UPDATE orvex_fin.bordero SET tac = 12 WHERE sequencial_bordero = 1");  // product 1: 10
+    Dono("UPDATE orvex_fin.bordero SET tac = 12 WHERE sequencial_bordero = 1");  // product 1: 10
     Abre();
     EscolheEmpresa(lista, 0);
     QStringList campos;
@@ -150,8 +169,10 @@ TEST_F(BorderoTest, TheFilterBuilderListsEachFieldOnceAndTacIsTheBordereaus) {
 }
 
 TEST_F(BorderoTest, ACompanyCodeOfAHundredOrMoreShowsAsANumber) {
-    Raw("INSERT INTO orvex_fis.empresa (codigo_empresa, razao_social) VALUES (120, 'Filial Cento e "
+    Dono(
+        "INSERT INTO orvex_fis.empresa (codigo_empresa, razao_social) VALUES (120, 'Filial Cento e "
         "Vinte')");
+    Dono("INSERT INTO orvex.usuario_empresa VALUES ('" + escriturario->name() + "', 120)");
     Abre();
     EXPECT_GE(lista->DBLookupComboBox1->findText("( 120) Filial Cento e Vinte"), 0);
     EXPECT_EQ(lista->DBLookupComboBox1->findText("(###) Filial Cento e Vinte"), -1);
@@ -161,7 +182,8 @@ TEST_F(BorderoTest, ACompanyCodeOfAHundredOrMoreShowsAsANumber) {
 // two), the product loaded by itself and by its lookup, saved, opened again and deleted.
 TEST_F(BorderoTest, ANewBankBordereauIsTypedSavedReopenedAndDeleted) {
     // A second account numbered 12345 of company 1 at Bradesco.
-    Raw("INSERT INTO orvex_fin.conta_corrente (sequencial_conta_corrente, sequencial_agencia, "
+    Dono(
+        "INSERT INTO orvex_fin.conta_corrente (sequencial_conta_corrente, sequencial_agencia, "
         "codigo_empresa, numero_conta, nome) VALUES (50, 3, 1, '12345', 'Bradesco Curitiba')");
     Abre();
     const int antes = std::stoi(Um("SELECT count(*) FROM orvex_fin.bordero"));
@@ -301,7 +323,7 @@ TEST_F(BorderoTest, ANewBankBordereauIsTypedSavedReopenedAndDeleted) {
 
 // Ctrl+Delete on the second row of company 2's list (bordereau 4, whose title 11 went in a
 // remittance): asked, then refused in a box of its own caption.
-TEST_F(BorderoTest, ABordereauWithARemittanceGeneratedFromItIsNotDeleted) {
+TEST_F(DuasEmpresas, ABordereauWithARemittanceGeneratedFromItIsNotDeleted) {
     Abre();
     EscolheEmpresa(lista, 2);
     QWidget* grade = lista->grdBorderoDBTableView1->Site();
@@ -323,16 +345,30 @@ TEST_F(BorderoTest, ABordereauWithARemittanceGeneratedFromItIsNotDeleted) {
     EXPECT_EQ(Um("SELECT count(*) FROM orvex_fin.titulo_receber WHERE sequencial_bordero = 4"),
               "2");
     EXPECT_EQ(lista->Q_Bordero->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(Campo("SEQUENCIAL_BORDERO").AsInteger(), 4);  // still the one chosen
     EXPECT_EQ(lista->F_Bordero_Detalhe->Owner(), lista);
     // For one title: only the title that went in that remittance.
     EXPECT_FALSE(lista->verificaRemessa(4, 11));
     EXPECT_TRUE(lista->verificaRemessa(4, 12));
 }
 
+// The clerk deletes bordereau 2 (the third row of company 1's list, with titles 3 and 4) by
+// Ctrl+Delete and the "Sim" of the question: it goes, and its titles are free.
 TEST_F(BorderoTest, DeletingABordereauFreesItsTitlesInTheSameStatement) {
     Abre();
-    ASSERT_TRUE(Localiza(lista, 2));
-    lista->B_Exclui->click();
+    QWidget* grade = lista->grdBorderoDBTableView1->Site();
+    Tecla(grade, Qt::Key_Home);
+    Tecla(grade, Qt::Key_Down);
+    Tecla(grade, Qt::Key_Down);
+    ASSERT_EQ(Campo("SEQUENCIAL_BORDERO").AsInteger(), 2);
+    dlg_.messages.clear();
+    dlg_.QueueAnswer(orvex::ui::mrYes);
+    QTest::keyClick(grade, Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_EQ(dlg_.messages.size(), 1u);
+    EXPECT_EQ(dlg_.messages[0].text, "Deseja excluir registro?");
+    EXPECT_EQ(dlg_.messages[0].buttons, (orvex::ui::TMsgDlgButtons{orvex::ui::TMsgDlgBtn::mbYes,
+                                                                   orvex::ui::TMsgDlgBtn::mbNo}));
+    EXPECT_EQ(abertasSemPasso, QStringList());
     EXPECT_EQ(Um("SELECT count(*) FROM orvex_fin.bordero WHERE sequencial_bordero = 2"), "0");
     EXPECT_EQ(Um("SELECT string_agg(sequencial_titulo_receber || ':' || "
                  "coalesce(sequencial_bordero::text, 'livre'), ',' ORDER BY 1) "
@@ -345,6 +381,41 @@ TEST_F(BorderoTest, DeletingABordereauFreesItsTitlesInTheSameStatement) {
         Um("SELECT 1 FROM pg_constraint WHERE conrelid = 'orvex_fin.titulo_receber'::regclass "
            "AND contype = 'f' AND confrelid = 'orvex_fin.bordero'::regclass"),
         "");
+}
+
+// A delete the database refuses (bordereau 6 is released) leaves the list on the bordereau the
+// clerk chose: pressing "&Exclui" again asks about it, and "&Altera" opens it.
+TEST_F(BorderoTest, AfterARefusedDeleteTheListStaysOnTheChosenBordereau) {
+    Abre();
+    QWidget* grade = lista->grdBorderoDBTableView1->Site();
+    Tecla(grade, Qt::Key_Home);
+    ASSERT_EQ(Campo("SEQUENCIAL_BORDERO").AsInteger(), 6);
+    dlg_.QueueAnswer(orvex::ui::mrYes);
+    QTest::keyClick(grade, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(Mensagens(), "Deseja excluir registro?");
+    EXPECT_EQ(abertasSemPasso, QStringList{"F_Erro"});  // the database's refusal
+    EXPECT_EQ(Um("SELECT count(*) FROM orvex_fin.bordero WHERE sequencial_bordero = 6"), "1");
+    EXPECT_EQ(Titulos(6), "15,16,17");
+    EXPECT_EQ(Campo("SEQUENCIAL_BORDERO").AsInteger(), 6);
+    EXPECT_EQ(lista->Q_Bordero->RecordCount(), 4);
+    EXPECT_EQ(lista->grdBorderoDBTableView1->Site()->currentIndex().row(), 0);
+
+    // "&Exclui" again: the question is about bordereau 6 ("Não" this time).
+    dlg_.QueueAnswer(orvex::ui::mrNo);
+    Foca(grade);
+    QTest::keyClick(grade, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(Mensagens(), "Deseja excluir registro?");
+    EXPECT_EQ(Campo("SEQUENCIAL_BORDERO").AsInteger(), 6);
+    // "&Altera" (Alt+Enter) opens bordereau 6.
+    QString aberto;
+    passos.push_back([&](TForm&) {
+        aberto = Detalhe()->txtBordero->text();
+        Detalhe()->B_Sair->click();
+    });
+    Foca(grade);
+    QTest::keyClick(grade, Qt::Key_Return, Qt::AltModifier);
+    EXPECT_TRUE(passos.empty());
+    EXPECT_EQ(aberto, "6");
 }
 
 // Every check of a save, in its order, each with its message; nothing is written until the
@@ -459,7 +530,7 @@ TEST_F(BorderoTest, AProductInForceFromTheBordereausOwnDateIsLoadedAndSaved) {
 // The mode follows the row it opens, and "&Novo" starts as a bank bordereau, so a bank
 // bordereau never loses its bank, account or product because of the window's last mode.
 TEST_F(BorderoTest, TheModeFollowsTheRowAndANewBordereauStartsAsABankOne) {
-    Raw("UPDATE orvex_fin.bordero SET codigo_empresa_coligada = 2 WHERE sequencial_bordero = 3");
+    Dono("UPDATE orvex_fin.bordero SET codigo_empresa_coligada = 2 WHERE sequencial_bordero = 3");
     Abre();
     ASSERT_TRUE(Localiza(lista, 2));
     passos.push_back([&](TForm&) {
@@ -492,7 +563,7 @@ TEST_F(BorderoTest, TheModeFollowsTheRowAndANewBordereauStartsAsABankOne) {
     ASSERT_TRUE(passos.empty());
 }
 
-TEST_F(BorderoTest, ABordereauWithTitlesLocksItsNegotiationButNotItsDate) {
+TEST_F(DuasEmpresas, ABordereauWithTitlesLocksItsNegotiationButNotItsDate) {
     Abre();
     ASSERT_TRUE(Localiza(lista, 1));
     passos.push_back([&](TForm&) {
@@ -523,7 +594,7 @@ TEST_F(BorderoTest, ABordereauWithTitlesLocksItsNegotiationButNotItsDate) {
 
     // Company 2 makes no movement on release: no release tab, no button; a unified chart
     // captions the column "Conta Contábil".
-    Raw("UPDATE orvex.config_orvex SET plano_contas_unificado = 1");
+    Dono("UPDATE orvex.config_orvex SET plano_contas_unificado = 1");
     EscolheEmpresa(lista, 2);
     ASSERT_TRUE(Localiza(lista, 5));
     passos.push_back([&](TForm&) {
@@ -554,8 +625,7 @@ TEST_F(BorderoTest, ABordereauWithTitlesLocksItsNegotiationButNotItsDate) {
 }
 
 // A user may only take companies the user is permitted, in the lookup, typed, or saved.
-TEST_F(BorderoTest, OnlyPermittedCompaniesAreTakenListedOrSaved) {
-    Usuario("orvex_demo");
+TEST_F(DuasEmpresas, OnlyPermittedCompaniesAreTakenListedOrSaved) {
     Abre();
     EXPECT_EQ(Empresas(), (QStringList{"( 01) Orvex Demonstração Ltda",
                                      "( 02) Comercial Exemplo S.A.", "<Todas>"}));
@@ -592,12 +662,12 @@ TEST_F(BorderoTest, OnlyPermittedCompaniesAreTakenListedOrSaved) {
     EXPECT_EQ(Um("SELECT count(*) FROM orvex_fin.bordero WHERE codigo_empresa = 3"), "0");
 }
 
-TEST_F(BorderoTest, AUserWithoutUpdateRightsOnlyViews) {
-    Usuario("orvex_consulta");
+TEST_F(SoConsulta, AUserWithoutUpdateRightsOnlyViews) {
     Abre();
     EXPECT_FALSE(lista->B_Novo->isEnabled());
     EXPECT_FALSE(lista->B_Exclui->isEnabled());
     EXPECT_EQ(lista->B_Altera->text(), "&Visualiza");
+    EXPECT_EQ(lista->Altera1->text(), "&Visualiza");  // the popup menu says the same
     ASSERT_TRUE(Localiza(lista, 1));
     passos.push_back([&](TForm&) {
         TF_Bordero_Detalhe* d = Detalhe();
@@ -620,12 +690,17 @@ TEST_F(BorderoTest, EachListHasItsOwnEditWindowAndNothingOutlivesLibExit) {
     EXPECT_NE(a.data(), b.data());
     EXPECT_EQ(a->F_Bordero_Detalhe->Owner(), a.data());
     EXPECT_EQ(b->F_Bordero_Detalhe->Owner(), b.data());
+    // The window's actions have one owner, the window: no QObject parent besides it.
+    QPointer<TAcoesBordero> acoes = a->F_Bordero_Detalhe->Acoes;
+    ASSERT_TRUE(acoes);
+    EXPECT_EQ(acoes->parent(), nullptr);
     EXPECT_EQ(a->F_Bordero_Detalhe->edtEmpresa->DataSource(), a->DS_Bordero);
     EXPECT_EQ(b->F_Bordero_Detalhe->DBText1->DataSource()->DataSet(),
               b->F_Bordero_Detalhe->Q_Total);
     orvex::module::LibExit();
     EXPECT_TRUE(a.isNull());
     EXPECT_TRUE(b.isNull());
+    EXPECT_TRUE(acoes.isNull());
     EXPECT_TRUE(F_Bordero.isNull());
 }
 

@@ -30,7 +30,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         // The demo's released bordereau is undone first: these tests count the movements
         // they make.
-        Raw("SELECT pkg_bordero.desfaz_movimento_bancario(6)");
+        Dono("SELECT pkg_bordero.desfaz_movimento_bancario(6)");
         orvex::module::ex_bordero(nullptr, 0);
         lista = F_Bordero.data();
         ASSERT_TRUE(lista);
@@ -120,10 +120,12 @@ TEST_F(AcoesBordero, TitlesAddedByEachOptionMarkedAndRemoved) {
 }
 
 TEST_F(AcoesBordero, TheReleaseButtonReleasesAndUndoes) {
-    Raw("INSERT INTO orvex_fin.titulo_receber (numero_titulo, valor, codigo_empresa, "
+    Dono(
+        "INSERT INTO orvex_fin.titulo_receber (numero_titulo, valor, codigo_empresa, "
         "codigo_empresa_local, data_vencimento, sequencial_bordero, situacao_aprovacao) "
         "VALUES ('30001-1', 5000.00, 1, 1, '2024-08-01', 3, 'A')");
-    Raw("UPDATE orvex_fin.bordero SET codigo_historico = 100, "
+    Dono(
+        "UPDATE orvex_fin.bordero SET codigo_historico = 100, "
         "data_liberacao_movimento = '2024-06-12' WHERE sequencial_bordero = 3");
     lista->Q_Bordero->Refresh();
     Altera(3, [&](TF_Bordero_Detalhe& d) {
@@ -142,7 +144,7 @@ TEST_F(AcoesBordero, TheReleaseButtonReleasesAndUndoes) {
                            "|| min(b.usuario_liberacao) FROM orvex_fin.movimento_bancario m "
                            "JOIN orvex_fin.bordero b ON b.sequencial_movimento_bancario = "
                            "m.sequencial_movimento_bancario"),
-                  "1|true|POSTGRES");
+                  "1|true|" + QString::fromStdString(escriturario->name()).toUpper().toStdString());
         EXPECT_EQ(d.B_Liberacao->text().remove('&'), QStringLiteral("Desfazer Liberação"));
 
         dlg_.QueueAnswer(orvex::ui::mrYes);
@@ -201,7 +203,8 @@ TEST_F(AcoesBordero, TotalsFollowTheTitlesAndAnInvalidFormulaChangesNothing) {
         const QString antes = QStringList{b->FieldByName(QStringLiteral("VALOR_JUROS")).AsString(),
                                           b->FieldByName(QStringLiteral("VALOR_LIQUIDO")).AsString()}
                                   .join('|');
-        Raw("UPDATE orvex_fin.rotina_calculo SET formula_valida = 'N' WHERE id_rotina_calculo = 1");
+        Dono(
+            "UPDATE orvex_fin.rotina_calculo SET formula_valida = 'N' WHERE id_rotina_calculo = 1");
         d.Q_ProdutoFinanceiro->Refresh();
         EXPECT_THROW(acoes->Atualiza_Total(), orvex::EAbort);
         const std::string m = Mensagens();
@@ -240,7 +243,7 @@ TEST_F(AcoesBordero, ChangingTheDateRecomputesWithThatDatesIndex) {
 }
 
 TEST_F(AcoesBordero, TitlesOfACompanyWithoutFinancialParametersAreShownAndCounted) {
-    Raw("DELETE FROM orvex_fin.parametros WHERE codigo_empresa = 1");
+    Dono("DELETE FROM orvex_fin.parametros WHERE codigo_empresa = 1");
     Altera(1, [&](TF_Bordero_Detalhe& d) {
         EXPECT_EQ(d.grdTitulosDBBandedTableView1->RowCount(), 2);
         EXPECT_EQ(lista->Q_Bordero->FieldByName(QStringLiteral("VALOR_BRUTO")).AsFloat(), 8700.00);

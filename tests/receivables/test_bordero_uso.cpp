@@ -18,8 +18,11 @@ const char* const kFormulaComErros =
     "Fórmula 1 - Desconto CDI mais spread está com erros. Por favor, acessar o cadastro de "
     "fórmulas e corrigir o problema";
 
+// A clerk of companies 1 and 2, who meets the bordereaux of both.
 class Uso : public BorderoTest {
 protected:
+    std::vector<int> EmpresasDoEscriturario() const override { return {1, 2}; }
+
     // Opens the bordereau with "&Altera" (every company listed), runs the step, then leaves
     // with Esc as a user would.
     void Altera(int bordero, const std::function<void(TF_Bordero_Detalhe&)>& passo) {
@@ -41,12 +44,6 @@ protected:
         lista->B_Altera->click();
         EXPECT_TRUE(rodou);
         EXPECT_FALSE(Detalhe()->isVisible());
-    }
-
-    // The bordereau's row as committed.
-    std::string Linha(int bordero) {
-        return Um("SELECT row_to_json(b)::text FROM orvex_fin.bordero b WHERE sequencial_bordero = " +
-                  std::to_string(bordero));
     }
 
     // What the titles grid shows in one column, row by row.
@@ -95,7 +92,7 @@ TEST_F(Uso, AValueTypedAndTypedBackCountsAsUnchanged) {
 
 TEST_F(Uso, ARecomputationThatChangesAStoredValueAsksBeforeClosing) {
     // A new index value for bordereau 1's date: its titles' interest is not the stored one.
-    Raw("UPDATE orvex_fin.movimento_indice SET valor = 11.20 WHERE data = '2024-06-03'");
+    Dono("UPDATE orvex_fin.movimento_indice SET valor = 11.20 WHERE data = '2024-06-03'");
     const std::string antes = Linha(1);
     dlg_.QueueAnswer(orvex::ui::mrNo);
     Altera(1, [&](TF_Bordero_Detalhe&) {
@@ -117,7 +114,7 @@ TEST_F(Uso, ARecomputationThatChangesAStoredValueAsksBeforeClosing) {
 }
 
 TEST_F(Uso, TheFormulaWarningComesOncePerRecomputationAndNotAfterItWasFixed) {
-    Raw("UPDATE orvex_fin.rotina_calculo SET formula_valida = 'N' WHERE id_rotina_calculo = 1");
+    Dono("UPDATE orvex_fin.rotina_calculo SET formula_valida = 'N' WHERE id_rotina_calculo = 1");
     Altera(1, [&](TF_Bordero_Detalhe& d) {
         EXPECT_EQ(Mensagens(), kFormulaComErros);
         // Moving through the release tab's fields recomputes nothing new: no warning.
@@ -151,7 +148,7 @@ TEST_F(Uso, TheFormulaWarningComesOncePerRecomputationAndNotAfterItWasFixed) {
     EXPECT_EQ(Mensagens(), kPergunta);
 
     // The routine fixed: the next opening reads it afresh and warns no more.
-    Raw("UPDATE orvex_fin.rotina_calculo SET formula_valida = 'S' WHERE id_rotina_calculo = 1");
+    Dono("UPDATE orvex_fin.rotina_calculo SET formula_valida = 'S' WHERE id_rotina_calculo = 1");
     Altera(1, [&](TF_Bordero_Detalhe& d) {
         EXPECT_EQ(Mensagens(), "");
         EXPECT_EQ(Coluna(d, "VALOR_JUROS"), (QStringList{"141,08", "146,43"}));
@@ -160,7 +157,7 @@ TEST_F(Uso, TheFormulaWarningComesOncePerRecomputationAndNotAfterItWasFixed) {
 }
 
 TEST_F(Uso, TheFormulaWarningComesBackWithTheTitlesThatNeedIt) {
-    Raw("UPDATE orvex_fin.rotina_calculo SET formula_valida = 'N' WHERE id_rotina_calculo = 1");
+    Dono("UPDATE orvex_fin.rotina_calculo SET formula_valida = 'N' WHERE id_rotina_calculo = 1");
     Altera(1, [&](TF_Bordero_Detalhe& d) {
         EXPECT_EQ(Mensagens(), kFormulaComErros);
         // Without titles there is no interest to compute, and nothing to warn of.
@@ -218,9 +215,10 @@ TEST_F(Uso, TheMissingIndexIsWarnedOnceForEachNewDate) {
 TEST_F(Uso, TheFirstTitlesOfADateWithoutIndexAreWarnedAbout) {
     // Bordereau 1 without its titles, on a date that has lost its index value: the opening
     // computes no interest and warns of nothing; tying titles that cannot earn interest does.
-    Raw("UPDATE orvex_fin.titulo_receber SET sequencial_bordero = NULL "
+    Dono(
+        "UPDATE orvex_fin.titulo_receber SET sequencial_bordero = NULL "
         "WHERE sequencial_bordero = 1");
-    Raw("DELETE FROM orvex_fin.movimento_indice WHERE data = '2024-06-03'");
+    Dono("DELETE FROM orvex_fin.movimento_indice WHERE data = '2024-06-03'");
     Altera(1, [&](TF_Bordero_Detalhe& d) {
         EXPECT_EQ(Mensagens(), "");
         d.PageControl1->setCurrentWidget(d.tbsTitulos);
@@ -288,7 +286,7 @@ TEST_F(Uso, TheTitlesGridKeepsItsInterestAndTheInformationComesBeforeTheTotals) 
 }
 
 TEST_F(Uso, TheInformationOnPixTitlesIsShownAlsoWhenTheTotalsFail) {
-    Raw("UPDATE orvex_fin.rotina_calculo SET formula_valida = 'N' WHERE id_rotina_calculo = 1");
+    Dono("UPDATE orvex_fin.rotina_calculo SET formula_valida = 'N' WHERE id_rotina_calculo = 1");
     Altera(1, [&](TF_Bordero_Detalhe& d) {
         EXPECT_EQ(Mensagens(), kFormulaComErros);
         d.PageControl1->setCurrentWidget(d.tbsTitulos);
@@ -392,29 +390,6 @@ TEST_F(Uso, TheGridsShowTheirHeadersAndValuesAtTheDefaultSize) {
         EXPECT_LE(fh.horizontalAdvance("Contábil") + 6,
                   d.grdTitulosDBBandedTableView1->ColumnByFieldName("CODIGO_EMPENHO")->Width());
     });
-}
-
-// Keys to the control that has the focus (else the active window), as the keyboard sends them.
-QWidget* Destino() {
-    QWidget* w = QApplication::focusWidget();
-    return w ? w : QApplication::activeWindow();
-}
-void Teclas(const QString& texto) {
-    for (QChar c : texto) QTest::keyClick(Destino(), char(c.unicode()));
-}
-void Aperta(Qt::Key tecla, Qt::KeyboardModifiers mod = Qt::NoModifier) {
-    ASSERT_NE(Destino(), nullptr);
-    QTest::keyClick(Destino(), tecla, mod);
-    QApplication::processEvents();
-}
-// Tab until the control has the focus (at most a window's worth of controls).
-void TabAte(QWidget* alvo) {
-    for (int i = 0; i < 40 && QApplication::focusWidget() != alvo; ++i) Aperta(Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), alvo) << alvo->objectName().toStdString();
-}
-void Ativa(QWidget* janela) {
-    janela->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(janela));
 }
 
 // A new bordereau from the list by keyboard alone: Novo, the date typed, the portfolio by F3,

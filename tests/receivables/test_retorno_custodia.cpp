@@ -62,11 +62,27 @@ QByteArray PorCmc7(const QByteArray& conta = "0007654321") {
 
 const QByteArray kTrailer = QByteArray(250, '9');
 
+// The host's return window as a clerk of company 1 with every right uses it (a login made as
+// the README says); what the tests start from is the owner's.
 class Retorno : public orvex::module::test::ModuloTest {
 protected:
+    PGconn* Conecta() override {
+        escriturario_ = Login("escriturario", {1}, "0, 0, 0");
+        return escriturario_->connect();
+    }
+    // Another session of the same clerk, started as the host starts one.
+    PGconn* OutraSessao() {
+        PGconn* c = escriturario_->connect();
+        for (const char* sql : {"SET ROLE orvex_user", "CALL orvex.set_nls_parameters()",
+                                "CALL pkg_orvex.set_empresa(1)",
+                                "CALL pkg_orvex.set_programa('TF_RETORNOCUSTODIACHEQUE')"})
+            PQclear(PQexec(c, sql));
+        return c;
+    }
     void SetUp() override {
         ModuloTest::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
+        IniciaSessao(1, "TF_RETORNOCUSTODIACHEQUE");
         orvex::module::DBSync(nullptr, conn_, nullptr);
         ASSERT_TRUE(dir_.isValid());
         banco_ = std::make_unique<orvex::db::TDatabase>();
@@ -117,6 +133,7 @@ protected:
     QTemporaryDir dir_;
     std::unique_ptr<orvex::db::TDatabase> banco_;
     std::unique_ptr<TF_RetornoCustodiaCheque> form_;
+    std::unique_ptr<orvex::test::ScopedTestLogin> escriturario_;
 };
 
 TEST_F(Retorno, AppendsOneRowPerChequeByItemNumberOrMagneticTextAndTheSaveCommitsThem) {
@@ -196,7 +213,7 @@ TEST_F(Retorno, AFileOfAnotherLayoutAgencyOrAccountIsRefusedBeforeAnyRow) {
 }
 
 TEST_F(Retorno, TheAgencyAndAccountAreComparedWithTheirZeros) {
-    Raw("UPDATE orvex_fin.custodia_cheque_retorno SET codigo_agencia = 12, numero_conta = 7");
+    Dono("UPDATE orvex_fin.custodia_cheque_retorno SET codigo_agencia = 12, numero_conta = 7");
     form_->AbreRetorno(banco_.get(), 1);
     EXPECT_TRUE(Importa(Arquivo({Cabecalho("0012", "0000000007"), kTrailer})));
     EXPECT_TRUE(dlg_.messages.empty());
@@ -273,7 +290,7 @@ TEST_F(Retorno, ImportsOfReturnsFromTwoSessionsRunOneAtATime) {
     const QString arq = Arquivo({Cabecalho(), PorItem("0000000000001"), PorCmc7()});
     ASSERT_TRUE(Importa(arq));  // the first user's import waits for the save
 
-    PGconn* outra = tdb_->connect();
+    PGconn* outra = OutraSessao();
     ASSERT_EQ(PQstatus(outra), CONNECTION_OK);
     auto bancoOutro = std::make_unique<orvex::db::TDatabase>();
     bancoOutro->SetDatabaseName("Host_Base2");

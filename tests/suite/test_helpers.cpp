@@ -267,6 +267,31 @@ TEST(Controles, HabilitaControlesDescendsIntoContainersWithMoreThanOneControl) {
     EXPECT_FALSE(e2->isReadOnly());
 }
 
+// A control the form makes read-only for good (a description beside its code) stays read-only,
+// out of the tab order and in the read-only colour, however its container is unlocked.
+TEST(Controles, AControlTheFormMakesReadOnlyStaysSo) {
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* codigo = new orvex::ui::TDBEdit(&form);
+    auto* descricao = new orvex::ui::TDBEdit(&form);
+    layout->addWidget(codigo);
+    layout->addWidget(descricao);
+    descricao->setProperty(kSomenteLeitura, true);
+    AplicaSomenteLeitura(&form);
+    EXPECT_TRUE(descricao->isReadOnly());
+    EXPECT_EQ(descricao->focusPolicy(), Qt::ClickFocus);
+    for (int modo : {1, 0, 1}) {
+        SCOPED_TRACE(modo);
+        HabilitaControles(&form, modo);
+        EXPECT_EQ(codigo->isReadOnly(), modo == 0);
+        EXPECT_TRUE(descricao->isReadOnly());
+        EXPECT_EQ(descricao->focusPolicy(), Qt::ClickFocus);
+        EXPECT_NE(descricao->palette().color(QPalette::Base), QColor(Qt::white));
+    }
+    HabilitaDBEdit(descricao, true);
+    EXPECT_TRUE(descricao->isReadOnly());
+}
+
 // Every data-aware control the bordereau windows use, side by side and inside a panel.
 TEST(Controles, HabilitaControlesOnEveryDataAwareControlKind) {
     QWidget form;
