@@ -9,18 +9,11 @@
 #include "boleto/codigo_barra.h"
 #include "boleto/erros.h"
 #include "boleto_teste.h"
+#include "titulos.h"
 
 namespace boleto::teste {
 namespace {
 
-QString Erro(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("(sem erro)");
-}
 
 QString Recusa(const char* ACampo, const QString& AValor, int ALargura) {
     return QStringLiteral("%1 \"%2\" não cabe em %3 posições sem perder dígitos")
@@ -137,9 +130,9 @@ TEST(CamposLongos, CadaFamiliaRecusaONumeroEACarteiraQueNaoCabem) {
             "1" + QString::fromLatin1(c.nossoNumero).rightJustified(c.larguraNossoNumero, u'0');
         for (const QString& n : {kQuarenta, umAMais}) {
             auto t = TituloDaFamilia(c, "NossoNumero=" + n);
-            EXPECT_EQ(Erro([&] { CriarBoletoPreenchido(*t); }),
+            EXPECT_EQ(MensagemDe([&] { CriarBoletoPreenchido(*t); }),
                       Recusa("NossoNumero", n, c.larguraNossoNumero));
-            EXPECT_EQ(Erro([&] { t->CodigoBarra(); }),
+            EXPECT_EQ(MensagemDe([&] { t->CodigoBarra(); }),
                       Recusa("NossoNumero", n, c.larguraNossoNumero));
         }
         auto zeros =
@@ -151,12 +144,12 @@ TEST(CamposLongos, CadaFamiliaRecusaONumeroEACarteiraQueNaoCabem) {
         if (c.larguraCarteira == 0) {
             EXPECT_EQ(Imprimir(*carteira).carteira, kVinte);
         } else {
-            EXPECT_EQ(Erro([&] { CriarBoletoPreenchido(*carteira); }),
+            EXPECT_EQ(MensagemDe([&] { CriarBoletoPreenchido(*carteira); }),
                       Recusa("Carteira", kVinte, c.larguraCarteira));
             const QString carteiraZeros = "000000" + base->Carteira();
             auto comZeros = TituloDaFamilia(c, "Carteira=" + carteiraZeros);
             if (c.carteiraAEsquerda)
-                EXPECT_EQ(Erro([&] { CriarBoletoPreenchido(*comZeros); }),
+                EXPECT_EQ(MensagemDe([&] { CriarBoletoPreenchido(*comZeros); }),
                           Recusa("Carteira", carteiraZeros, c.larguraCarteira));
             else
                 EXPECT_EQ(Imprimir(*comZeros), certo);
@@ -192,12 +185,12 @@ TEST(CamposLongos, DocumentoECepDoPagador) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.linhas);
-        const QString erro = Erro([&] {
+        const QString erro = MensagemDe([&] {
             auto t = TituloDe("comum.titulo", itau + QString::fromUtf8(c.linhas));
             auto f = CriarBoletoPreenchido(*t);
             EXPECT_EQ(Texto(*f, "txtSacadoCPFCGC3"), QLatin1String(c.cpf));
         });
-        EXPECT_EQ(erro, c.erro.isEmpty() ? QStringLiteral("(sem erro)") : c.erro);
+        EXPECT_EQ(erro, c.erro.isEmpty() ? QStringLiteral("(no error)") : c.erro);
     }
 }
 

@@ -27,14 +27,6 @@ using orvex::Currency;
 
 namespace {
 
-QString Erro(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no error)";
-}
 
 QByteArray Conteudo(const QString& caminho) {
     QFile f(caminho);
@@ -145,7 +137,7 @@ TEST_F(CobrancaArquivos, RemittanceWrittenWholeOrNotAtAll) {
     c->Titulos().Add(outro);
     c->SetNomeArquivo(destino);
     Gravar(destino, antigo);
-    EXPECT_EQ(Erro([&] { c->GerarRemessa(); }),
+    EXPECT_EQ(MensagemDe([&] { c->GerarRemessa(); }),
               "Titulo não pertence ao banco 341 - Banco Itaú S.A.");
     EXPECT_EQ(Conteudo(destino), antigo);
 
@@ -165,13 +157,13 @@ TEST_F(CobrancaArquivos, RemittanceWrittenWholeOrNotAtAll) {
     auto c2 = Cobranca341(1);
     c2->SetNomeArquivo(Caminho("ro/REM.TXT"));
     if (::geteuid() != 0) {  // root writes anywhere
-        EXPECT_EQ(Erro([&] { c2->GerarRemessa(); }), "Não foi possível gravar o arquivo \"" +
+        EXPECT_EQ(MensagemDe([&] { c2->GerarRemessa(); }), "Não foi possível gravar o arquivo \"" +
                                                          Caminho("ro/REM.TXT") +
                                                          "\": não há permissão de acesso");
         EXPECT_TRUE(QDir(Caminho("ro")).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
     c2->SetNomeArquivo(Caminho("missing/REM.TXT"));
-    EXPECT_EQ(Erro([&] { c2->GerarRemessa(); }), "Não foi possível gravar o arquivo \"" +
+    EXPECT_EQ(MensagemDe([&] { c2->GerarRemessa(); }), "Não foi possível gravar o arquivo \"" +
                                                      Caminho("missing/REM.TXT") +
                                                      "\": a pasta não existe");
     EXPECT_EQ(Restos(QDir(pasta.path()), {"REM.TXT"}), QStringList());
@@ -221,7 +213,7 @@ TEST_F(CobrancaArquivos, ValorLongoDemaisParaOCampoParaARemessa) {
         c->SetNomeArquivo(Caminho("REM.TXT"));
         if (k.largura > 0) {
             const TblTitulo& t = c->Titulos().Items(0);
-            EXPECT_EQ(Erro([&] { c->GerarRemessa(); }),
+            EXPECT_EQ(MensagemDe([&] { c->GerarRemessa(); }),
                       QStringLiteral("%1 \"%2\" não cabe em %3 posições sem perder dígitos - "
                                      "Nosso número: %4 / Seu número: %5")
                           .arg(QLatin1String(k.campo), k.valor)
@@ -248,7 +240,7 @@ TEST_F(CobrancaArquivos, ValorLongoDemaisParaOCampoParaARemessa) {
         t.SetCarteira("09");
         c->Titulos().Add(t);
         c->SetNomeArquivo(Caminho("REM.TXT"));
-        EXPECT_EQ(Erro([&] { c->GerarRemessa(); }),
+        EXPECT_EQ(MensagemDe([&] { c->GerarRemessa(); }),
                   QStringLiteral("NumeroArquivo \"%1\" não cabe em %2 posições sem perder dígitos")
                       .arg(numero)
                       .arg(largura));
@@ -273,7 +265,7 @@ TEST_F(CobrancaArquivos, ValorLongoDemaisParaOCampoParaARemessa) {
             QFile::remove(Caminho("REM.TXT"));
             continue;
         }
-        EXPECT_TRUE(Erro([&] { c->GerarRemessa(); })
+        EXPECT_TRUE(MensagemDe([&] { c->GerarRemessa(); })
                         .startsWith(QStringLiteral("Número sequencial do registro \"100000\" "
                                                    "não cabe em 5 posições sem perder dígitos")));
         EXPECT_FALSE(QFile::exists(Caminho("REM.TXT")));
@@ -299,7 +291,7 @@ TEST_F(CobrancaArquivos, SystemErrorsInPortuguese) {
         {"read in pieces", [&] { arquivo::LerLinhasRetorno(sob); },
          "Não foi possível abrir o arquivo \"" + sob + naoPasta},
     };
-    for (const auto& c : casos) EXPECT_EQ(Erro(c.chamada), c.mensagem) << c.oque;
+    for (const auto& c : casos) EXPECT_EQ(MensagemDe(c.chamada), c.mensagem) << c.oque;
 }
 
 // The remittance goes to disk in pieces: lines longer than a piece, lines that end exactly at
@@ -316,11 +308,11 @@ TEST_F(CobrancaArquivos, RemittanceWrittenInPiecesIsTheWholeText) {
     const QByteArray antigo = Conteudo(destino);
     QStringList acento = linhas;
     acento.last() = "PRAÇA";
-    EXPECT_EQ(Erro([&] { arquivo::GravarRemessa(destino, acento); }),
+    EXPECT_EQ(MensagemDe([&] { arquivo::GravarRemessa(destino, acento); }),
               "Caractere 'Ç' fora do padrão ASCII na linha 405 do arquivo remessa");
     EXPECT_EQ(Conteudo(destino), antigo);
     // The character is what is reported, even where the disk would fail too.
-    EXPECT_EQ(Erro([&] { arquivo::GravarRemessa(Caminho("missing/REM.TXT"), acento); }),
+    EXPECT_EQ(MensagemDe([&] { arquivo::GravarRemessa(Caminho("missing/REM.TXT"), acento); }),
               "Caractere 'Ç' fora do padrão ASCII na linha 405 do arquivo remessa");
 
     // A file-size limit makes the disk refuse the bytes after the first 100,000.
@@ -330,8 +322,8 @@ TEST_F(CobrancaArquivos, RemittanceWrittenInPiecesIsTheWholeText) {
     rlimit limite = antes;
     limite.rlim_cur = 100000;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
-    const QString erro = Erro([&] { arquivo::GravarRemessa(destino, linhas + linhas); });
-    const QString erroAcento = Erro([&] { arquivo::GravarRemessa(destino, linhas + acento); });
+    const QString erro = MensagemDe([&] { arquivo::GravarRemessa(destino, linhas + linhas); });
+    const QString erroAcento = MensagemDe([&] { arquivo::GravarRemessa(destino, linhas + acento); });
     ::setrlimit(RLIMIT_FSIZE, &antes);
     std::signal(SIGXFSZ, sinal);
     EXPECT_EQ(erro, "Não foi possível gravar o arquivo \"" + destino +
@@ -345,7 +337,7 @@ TEST_F(CobrancaArquivos, RemittanceRefusalsBeforeTheBank) {
     TblCobranca vazia;
     vazia.SetNomeArquivo(Caminho("REM.TXT"));
     vazia.SetTipoMovimento(tmRetorno);
-    EXPECT_EQ(Erro([&] { vazia.GerarRemessa(); }),
+    EXPECT_EQ(MensagemDe([&] { vazia.GerarRemessa(); }),
               "Não há títulos para gerar arquivo remessa. A coleção de títulos está vazia");
     EXPECT_EQ(vazia.TipoMovimento(), tmRetorno);
 
@@ -355,18 +347,18 @@ TEST_F(CobrancaArquivos, RemittanceRefusalsBeforeTheBank) {
     Preencher(t, "1", "0057", "", "12345", "6");
     c->Titulos().Add(t);
     c->SetNomeArquivo(Caminho("REM.TXT"));
-    EXPECT_EQ(Erro([&] { c->GerarRemessa(); }),
+    EXPECT_EQ(MensagemDe([&] { c->GerarRemessa(); }),
               "Geração de arquivo remessa não está disponível para o banco 001 - Banco do Brasil "
               "SA");
     c->Titulos().Items(0).Cedente().ContaBancaria().Banco().SetCodigo("999");
-    EXPECT_EQ(Erro([&] { c->GerarRemessa(); }),
+    EXPECT_EQ(MensagemDe([&] { c->GerarRemessa(); }),
               "Processamento de arquivos remessa / retorno para o banco 999 não está disponível");
 
     // A class without a published GerarRemessa.
     struct TblBanco998 : orvex::TPersistent {};
     orvex::registry::RegisterClass<TblBanco998>("TblBanco998");
     c->Titulos().Items(0).Cedente().ContaBancaria().Banco().SetCodigo("998");
-    EXPECT_EQ(Erro([&] { c->GerarRemessa(); }),
+    EXPECT_EQ(MensagemDe([&] { c->GerarRemessa(); }),
               "A geração de arquivo remessa para o banco 998 não está disponível");
     EXPECT_FALSE(QFile::exists(Caminho("REM.TXT")));
 }
@@ -380,7 +372,7 @@ TEST_F(CobrancaArquivos, AReturnThatIsNoRegularFileIsRefused) {
     for (const QString& caminho : {fifo, QStringLiteral("/dev/zero")}) {
         TblCobranca c;
         c.SetNomeArquivo(caminho);
-        EXPECT_EQ(Erro([&] { c.LerRetorno(); }),
+        EXPECT_EQ(MensagemDe([&] { c.LerRetorno(); }),
                   "O arquivo " + caminho +
                       " não pode ser lido: não é um arquivo comum (é uma pasta, um dispositivo ou "
                       "um pipe)");
@@ -397,7 +389,7 @@ TEST_F(CobrancaArquivos, AReturnThatIsNoRegularFileIsRefused) {
     }
     TblCobranca c;
     c.SetNomeArquivo(grande);
-    EXPECT_EQ(Erro([&] { c.LerRetorno(); }), "O arquivo " + grande + " não pode ser lido: tem " +
+    EXPECT_EQ(MensagemDe([&] { c.LerRetorno(); }), "O arquivo " + grande + " não pode ser lido: tem " +
                                                  QString::number(orvex::kTamanhoMaximoRetorno + 1) +
                                                  " bytes, mais do que os " +
                                                  QString::number(orvex::kTamanhoMaximoRetorno) +
@@ -408,11 +400,11 @@ TEST_F(CobrancaArquivos, ReturnRefusalsAndLayoutChoice) {
     TblCobranca c;
     c.Titulos().Add(TblTitulo());
     c.SetNomeArquivo(Caminho("RET.TXT"));
-    EXPECT_EQ(Erro([&] { c.LerRetorno(); }),
+    EXPECT_EQ(MensagemDe([&] { c.LerRetorno(); }),
               "O arquivo " + Caminho("RET.TXT") + " não foi localizado");
     EXPECT_EQ(c.Titulos().Count(), 0);
     c.SetNomeArquivo(pasta.path());  // a folder is no file, and is called a folder
-    EXPECT_EQ(Erro([&] { c.LerRetorno(); }),
+    EXPECT_EQ(MensagemDe([&] { c.LerRetorno(); }),
               "O arquivo " + pasta.path() + " não pode ser lido: é uma pasta, não um arquivo");
     EXPECT_EQ(c.Titulos().Count(), 0);
 
@@ -465,7 +457,7 @@ TEST_F(CobrancaArquivos, ReturnRefusalsAndLayoutChoice) {
         } else {
             QString esperado = QString::fromUtf8(k.mensagem);
             if (esperado.startsWith(' ')) esperado.prepend(ret);
-            EXPECT_EQ(Erro([&] { c.LerRetorno(); }), esperado);
+            EXPECT_EQ(MensagemDe([&] { c.LerRetorno(); }), esperado);
         }
         EXPECT_EQ(c.Titulos().Count(), 0);
         EXPECT_EQ(c.LayoutArquivo(), k.layout);
@@ -475,7 +467,7 @@ TEST_F(CobrancaArquivos, ReturnRefusalsAndLayoutChoice) {
     struct TblBanco997 : orvex::TPersistent {};
     orvex::registry::RegisterClass<TblBanco997>("TblBanco997");
     Gravar(ret, Bytes({TLinhaTeste(400).Em(1, "02RETORNO01COBRANCA").Em(77, "997"), "x", "y"}));
-    EXPECT_EQ(Erro([&] { c.LerRetorno(); }),
+    EXPECT_EQ(MensagemDe([&] { c.LerRetorno(); }),
               "O processamento de arquivo retorno do banco 997 não está disponível");
     EXPECT_EQ(c.TipoMovimento(), tmRetorno);
 
@@ -490,7 +482,7 @@ TEST_F(CobrancaArquivos, ReturnRefusalsAndLayoutChoice) {
     Gravar(ret, Bytes({h240, TLinhaTeste(240).Em(9, "T01").Em(184, "1").Em(192, "01012025"),
                        TLinhaTeste(240).Em(8, "3").Em(14, "Z"), TLinhaTeste(240).Em(8, "5"),
                        TLinhaTeste(240).Em(8, "9")}));
-    EXPECT_EQ(Erro([&] { c.LerRetorno(); }),
+    EXPECT_EQ(MensagemDe([&] { c.LerRetorno(); }),
               "Linha 3 do arquivo retorno: registro desconhecido no lote de cobrança (tipo '3', "
               "segmento 'Z')");
 }
@@ -550,9 +542,9 @@ TEST_F(CobrancaArquivos, ReturnEncodingsAndLineEnds) {
         EXPECT_EQ(c.Titulos()[0].Sacado().Nome(), "JOÃO “€” ÇÃO" + Brancos(18));
     }
     Gravar(ret, QByteArray("\xEF\xBB\xBF") + texto.toUtf8().replace("Ç", "\xC3\x28"));
-    EXPECT_EQ(Erro([&] { c.LerRetorno(); }), "O arquivo " + ret + " não é um texto UTF-8 válido");
+    EXPECT_EQ(MensagemDe([&] { c.LerRetorno(); }), "O arquivo " + ret + " não é um texto UTF-8 válido");
     Gravar(ret, utf16le + "x");
-    EXPECT_EQ(Erro([&] { c.LerRetorno(); }), "O arquivo " + ret + " não é um texto UTF-16 válido");
+    EXPECT_EQ(MensagemDe([&] { c.LerRetorno(); }), "O arquivo " + ret + " não é um texto UTF-16 válido");
 
     // Every Windows-1252 byte decodes to one character.
     QByteArray todos;

@@ -7,6 +7,7 @@
 
 using namespace boleto;
 using boleto::teste::Titulo;
+using boleto::teste::MensagemDe;
 using orvex::Currency;
 
 namespace {
@@ -18,14 +19,6 @@ std::unique_ptr<TblTitulo> Exemplo341() {
         {{"banco", "341"}, {"A", "0057"}, {"C", "12345"}, {"K", "109"}, {"N", "12345678"}});
 }
 
-QString MensagemDe(const std::function<void()>& acao) {
-    try {
-        acao();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no error)";
-}
 
 // Stand-in banks: one whose free field has 26 digits, one that publishes nothing.
 class TBancoCampoLongo : public orvex::TPersistent {

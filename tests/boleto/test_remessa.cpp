@@ -28,12 +28,7 @@ bool Remessa(const char* banco, TblCobranca& c, QStringList& linhas) {
 
 QString Mensagem(const char* banco, TblCobranca& c) {
     QStringList linhas;
-    try {
-        Remessa(banco, c, linhas);
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no error)";
+    return MensagemDe([&] { Remessa(banco, c, linhas); });
 }
 
 // Compares two records position by position, so that a failure names the first column that

@@ -2,6 +2,7 @@
 // A title built from the letters the bank rules are written in.
 
 #include <QDateTime>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 
 #include "boleto/boleto_init.h"
 #include "boleto/cobranca.h"
+#include "boleto/erros.h"
 
 // Readable QStrings in test failures.
 inline void PrintTo(const QString& texto, std::ostream* os) {
@@ -17,6 +19,16 @@ inline void PrintTo(const QString& texto, std::ostream* os) {
 }
 
 namespace boleto::teste {
+
+// The message of the boleto error an action raises, or "(no error)".
+inline QString MensagemDe(const std::function<void()>& acao) {
+    try {
+        acao();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return QStringLiteral("(no error)");
+}
 
 // Keys: banco, A (agency), a, C (account), c, B (beneficiary code), b, V (agreement), K
 // (portfolio), N (title number), U (bank's use), posto, corr (correspondent bank), agcorr.
