@@ -28,6 +28,12 @@ protected:
         ORVEX_REQUIRE_TEST_SERVER();
         tdb_ = std::make_unique<orvex::test::ScopedTestDatabase>();
         ASSERT_TRUE(dir_.isValid());
+        // The host runs as a clerk of company 1 with every right, made as the README says;
+        // the owner only sets up and reads back.
+        escrivao_ = std::make_unique<orvex::test::ScopedTestLogin>(*tdb_, "host",
+                                                                    std::vector<int>{1});
+        tdb_->execute("INSERT INTO orvex.permissao_programa VALUES ('" + escrivao_->name() +
+                      "', '*', 0, 0, 0)");
     }
 
     // limiteArquivo > 0: no file the host writes may grow past it (a full disk).
@@ -40,7 +46,8 @@ protected:
                 ::setrlimit(RLIMIT_FSIZE, &limite);
             });
         QStringList todos{"--module", ORVEX_MODULE_PATH, "--conninfo",
-                          conninfo.isEmpty() ? QString::fromStdString(tdb_->conninfo()) : conninfo};
+                          conninfo.isEmpty() ? QString::fromStdString(escrivao_->conninfo())
+                                            : conninfo};
         todos << args;
         p.start(ORVEX_HOST_PATH, todos);
         EXPECT_TRUE(p.waitForFinished(120000));
@@ -57,6 +64,7 @@ protected:
     }
 
     std::unique_ptr<orvex::test::ScopedTestDatabase> tdb_;
+    std::unique_ptr<orvex::test::ScopedTestLogin> escrivao_;
     QTemporaryDir dir_;
 };
 
@@ -233,10 +241,6 @@ TEST_F(Host, ImportsACustodyReturnAndSavesIt) {
 // a picture that could not be written fails the run, and the host says the return was saved
 // all the same. A later run that saves nothing does not take the earlier save for its own.
 TEST_F(Host, SaysAReturnWasSavedWhenAnErrorCameOnTheWay) {
-    const orvex::test::ScopedTestLogin login(*tdb_, "retorno", {1});
-    tdb_->execute("INSERT INTO orvex.permissao_programa VALUES ('" + login.name() +
-                  "', '*', 0, 0, 0)");
-    const QString conninfo = QString::fromStdString(login.conninfo());
     const QString arquivo = dir_.filePath("CUST0513.RET");
     {
         QFile f(arquivo);
@@ -254,7 +258,7 @@ TEST_F(Host, SaysAReturnWasSavedWhenAnErrorCameOnTheWay) {
         return n;
     };
     const QString foto = dir_.filePath("nao/retorno.png");
-    Saida s = Roda({"--retorno", "1", "--arquivo", arquivo, "--screenshot", foto}, conninfo);
+    Saida s = Roda({"--retorno", "1", "--arquivo", arquivo, "--screenshot", foto});
     EXPECT_EQ(s.rc, 1);
     EXPECT_TRUE(s.erro.contains("não foi possível gravar " + foto)) << s.erro.toStdString();
     EXPECT_TRUE(
@@ -264,7 +268,7 @@ TEST_F(Host, SaysAReturnWasSavedWhenAnErrorCameOnTheWay) {
     EXPECT_FALSE(s.erro.contains("não foi gravado")) << s.erro.toStdString();
     EXPECT_EQ(itens(), "2");
 
-    s = Roda({"--retorno", "1", "--arquivo", arquivo}, conninfo);
+    s = Roda({"--retorno", "1", "--arquivo", arquivo});
     EXPECT_EQ(s.rc, 1);
     EXPECT_TRUE(s.erro.contains("orvex_host: o retorno 1 não foi gravado\n"))
         << s.erro.toStdString();
