@@ -1,5 +1,6 @@
 #include "host/boleto_host.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QSaveFile>
 #include <cstdio>
@@ -12,9 +13,15 @@
 namespace orvex::host {
 
 bool GravaPng(const QImage& AImagem, const QString& AArquivo) {
+    // Made whole in memory first: Qt's PNG writer leaks its buffers when a write to the file
+    // fails half way (a full disk), and a write to memory does not fail.
+    QByteArray png;
+    QBuffer memoria(&png);
+    if (!memoria.open(QIODevice::WriteOnly) || !AImagem.save(&memoria, "PNG")) return false;
     QSaveFile arquivo(AArquivo);
     if (!arquivo.open(QIODevice::WriteOnly)) return false;
-    if (!AImagem.save(&arquivo, "PNG")) {
+    // A short write is no error to the file: the count tells it.
+    if (arquivo.write(png) != png.size()) {
         arquivo.cancelWriting();
         return false;
     }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -65,11 +66,16 @@ public:
     }
     void DepoisDoForkNoPai() { fTrava.unlock(); }
     // The child has only the thread that forked: the helpers listed, and the runs queued for
-    // them, are the parent's. It starts helpers of its own when it next needs them.
+    // them, are the parent's. It starts helpers of its own when it next needs them. The
+    // condition variable still counts the parent's helpers that waited on it (glibc keeps its
+    // waiters in it) and would hold the child's signals for them for ever: the child makes a
+    // new one in its place, without destroying the old one (that would wait for its waiters).
     void DepoisDoForkNoFilho() {
+        new (&fSinal) std::condition_variable;
         fThreads.clear();
         fFila.clear();
         ++fGeracao;
+        ehAjudante = false;  // this thread is no helper of the child's pool
         fTrava.unlock();
     }
 

@@ -314,7 +314,7 @@ TEST_F(Host, OpensTheBorderoWindowAndSavesItsPicture) {
     }();
     ASSERT_GT(anterior.size(), 4096);
     s = Roda({"--screenshot", png}, {}, 4096);
-    EXPECT_NE(s.rc, 0);
+    EXPECT_EQ(s.rc, 1);
     EXPECT_TRUE(s.erro.contains("não foi possível gravar " + png)) << s.erro.toStdString();
     QFile f(png);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -1,6 +1,6 @@
 // The helper threads: every stretch done once, the threads stopped and joined on request and
 // started again when next needed, a forked child that uses them (also when a helper's run
-// forked), and how many there are.
+// forked, the parent's helpers busy or waiting for work), and how many there are.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/wait.h>
@@ -57,21 +57,6 @@ TEST(Ajudantes, AreJoinedWhenStoppedAndStartAgainWhenNeeded) {
     EXPECT_EQ(Threads(), antes);
 }
 
-TEST(Ajudantes, AForkedChildStartsHelpersOfItsOwn) {
-    ASSERT_TRUE(CadaUmaVez(50000, 100));  // the parent's helpers are running
-    const pid_t filho = fork();
-    ASSERT_GE(filho, 0);
-    if (filho == 0) {
-        alarm(20);  // a child waiting on threads it does not have would never end
-        _exit(CadaUmaVez(50000, 100) ? 0 : 1);
-    }
-    int estado = 0;
-    ASSERT_EQ(waitpid(filho, &estado, 0), filho);
-    EXPECT_TRUE(WIFEXITED(estado)) << "the child was killed (" << WTERMSIG(estado) << ")";
-    EXPECT_EQ(WEXITSTATUS(estado), 0);
-    EXPECT_TRUE(CadaUmaVez(50000, 100));  // and the parent's start again
-}
-
 // The exit status of a child, or -1 when it did not exit by itself.
 int Fim(pid_t filho) {
     int estado = 0;
@@ -79,53 +64,77 @@ int Fim(pid_t filho) {
     return WEXITSTATUS(estado);
 }
 
-// A run on a helper forks while the other helpers wait for it and more runs are queued: the
-// fork waits for no helper, the parent's go on, and the child forgets them and their queue and
-// starts helpers of its own. 0 when all went so; the step that failed otherwise.
-int ForkDeUmAjudante() {
+// In a forked child: uses the helpers twice (the second time they wait for work) and ends, 0
+// when each stretch was done once both times. A child left waiting for helpers that never come
+// hangs, and its test ends at its time-out.
+[[noreturn]] void FilhoUsaOsAjudantes(pid_t pai) {
+    orvex::test::MorreComOPai(pai);
+    const bool certo = CadaUmaVez(50000, 100) && CadaUmaVez(50000, 100);
+    _exit(certo ? 0 : 1);
+}
+
+TEST(Ajudantes, AForkedChildStartsHelpersOfItsOwn) {
+    ASSERT_TRUE(CadaUmaVez(50000, 100));  // the parent's helpers are running
+    const pid_t pai = getpid();
+    const pid_t filho = fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) FilhoUsaOsAjudantes(pai);
+    EXPECT_EQ(Fim(filho), 0) << "-1: the child was killed";
+    EXPECT_TRUE(CadaUmaVez(50000, 100));  // and the parent's start again
+}
+
+// A run on a helper forks once every other thread sleeps (so that none holds a lock of the
+// allocator's, nor is half way into the pool): the fork waits for no helper, the parent's go
+// on, and the child forgets them and their queue and starts helpers of its own. With
+// AOcupados the other helpers wait for the forking run and more runs are queued than the child
+// would start (were they run there, its own would never start); else the pool ran before and
+// its other helpers wait for work on its signal, which the child must not share with them.
+// 0 when all went so; the step that failed otherwise.
+int ForkDeUmAjudante(bool AOcupados) {
+    if (!AOcupados && !CadaUmaVez(50000, 100)) return 2;
+    const pid_t pai = getpid();
     std::atomic<int> vez{0};
     std::atomic<bool> bifurcou{false};
     pid_t filho = -1;
-    // More queued than the child would start: were they run there, its own would never start.
-    const int runs = 2 * orvex::QuantosAjudantes() + 1;
+    const int runs = AOcupados ? 2 * orvex::QuantosAjudantes() + 1 : 1;
     {
         orvex::TAjudantes ajudantes(runs, [&] {
             if (vez++ != 0) {
                 bifurcou.wait(false);
                 return;
             }
+            while (!orvex::test::OsOutrosDormem()) sched_yield();
             const pid_t p = fork();
-            if (p == 0) {
-                alarm(20);  // a child that waits on the parent's runs would never end
-                _exit(CadaUmaVez(50000, 100) ? 0 : 1);
-            }
+            if (p == 0) FilhoUsaOsAjudantes(pai);
             filho = p;
             bifurcou = true;
             bifurcou.notify_all();
         });
     }
-    if (filho <= 0) return 2;
-    if (Fim(filho) != 0) return 3;
-    if (vez != runs) return 4;
-    if (!CadaUmaVez(50000, 100)) return 5;
+    if (filho <= 0) return 3;
+    if (Fim(filho) != 0) return 4;
+    if (vez != runs) return 5;
+    if (!CadaUmaVez(50000, 100)) return 6;
     return 0;
 }
 
-// In a process of its own, so that a fork that waits for ever ends the test, not the suite.
+// Each in a process of its own, so that the scenario starts with a pool of its own.
 TEST(Ajudantes, AForkFromAHelpersRunIsSafeOnBothSides) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // Neither sanitizer survives this fork: AddressSanitizer's allocator is not locked around
-    // fork(), so a child forked while another thread allocates hangs in it, and
+#if defined(__SANITIZE_THREAD__)
     // ThreadSanitizer refuses to start threads in a child of a multi-threaded process.
-    GTEST_SKIP() << "the sanitizers do not survive a fork from a busy process";
+    GTEST_SKIP() << "ThreadSanitizer does not start threads after such a fork";
 #endif
-    const pid_t cenario = fork();
-    ASSERT_GE(cenario, 0);
-    if (cenario == 0) {
-        alarm(60);
-        _exit(ForkDeUmAjudante());
+    for (const bool ocupados : {true, false}) {
+        SCOPED_TRACE(ocupados ? "the other helpers busy" : "the other helpers waiting for work");
+        const pid_t pai = getpid();
+        const pid_t cenario = fork();
+        ASSERT_GE(cenario, 0);
+        if (cenario == 0) {
+            orvex::test::MorreComOPai(pai);
+            _exit(ForkDeUmAjudante(ocupados));
+        }
+        EXPECT_EQ(Fim(cenario), 0) << "-1: killed; 4: the child failed";
     }
-    EXPECT_EQ(Fim(cenario), 0) << "-1: killed (a helper joined itself or waited for ever)";
 }
 
 TEST(Ajudantes, TheCgroupQuotaIsTheStrictestOnTheWayUp) {

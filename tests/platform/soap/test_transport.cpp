@@ -48,6 +48,17 @@ QByteArray Chunked(const QByteArray& body) {
     return out + "0\r\nX-Fim: sim\r\n\r\n";
 }
 
+// Has the server answer the next request with a copy of bytes that only its thread holds, writes
+// and frees. Bytes shared with the test's own would be freed on this thread after the server's
+// write of them, ordered only by Qt's reference count, which ThreadSanitizer does not see.
+void ReplyRawCopy(soaptest::TSoapTestServer& server, const QByteArray& bytes,
+                  bool keepOpen = false) {
+    soaptest::TCannedReply reply;
+    reply.Mode = keepOpen ? soaptest::TCannedReply::RawOpen : soaptest::TCannedReply::Raw;
+    reply.Bytes = QByteArray(bytes.constData(), bytes.size());
+    server.Enqueue(std::move(reply));
+}
+
 // What a call of Vazio raised: the message, and the HTTP status of a transport error (-1 for a
 // reply that could not be read). An empty message: it returned.
 struct TRaised {
@@ -248,7 +259,7 @@ TEST_F(Transport, RepliesAreReadHoweverTheyAreFramed) {
     };
     for (const auto& c : cases) {
         soaptest::TSoapTestServer server;
-        server.ReplyRaw(c.raw, c.keepOpen);
+        ReplyRawCopy(server, c.raw, c.keepOpen);
         soap::THTTPOptions options;
         options.TimeoutMs = 20000;
         try {
@@ -291,7 +302,7 @@ TEST_F(Transport, OversizedOrMalformedAnswersAreRefused) {
     };
     for (const auto& c : cases) {
         soaptest::TSoapTestServer server;
-        server.ReplyRaw(c.raw);
+        ReplyRawCopy(server, c.raw);
         soap::THTTPOptions options;
         options.MaxReplyBytes = 200;
         const TRaised raised = CallVazio(server.Url(), options);
