@@ -207,7 +207,7 @@ TEST_F(HostComoLogin, TheCustodyFilesAreWrittenAndReadForThePermittedCompanyOnly
     // Company 2's login does not reach it: nothing is written.
     const QString dois = dir_.filePath("DOIS.REM");
     s = Roda(dois_->conninfo(), {"--company", "2", "--remessa", "1", "--output", dois});
-    EXPECT_NE(s.rc, 0) << Conteudo(dois).toStdString();
+    EXPECT_EQ(s.rc, 1) << s.erro.toStdString();
     EXPECT_FALSE(QFile::exists(dois));
 
     // A return of that batch: its first cheque by item number, its second by the
