@@ -253,8 +253,11 @@ bool GerarRemessa400(TblCobranca& ACobranca, QStringList& Remessa, const QString
                 Formatar(QStringLiteral("Titulo não pertence ao banco %s - %s"), {ACodigo, ANome}));
         *ADestino = ADetalhe(t, i + 2);
     });
-    Remessa.append(
-        TRegistro(400).Literal(u"9").Brancos(393).Numero(titulos.Count() + 2, 6, kNumeroRegistro).Fechar());
+    Remessa.append(TRegistro(400)
+                       .Literal(u"9")
+                       .Brancos(393)
+                       .Numero(titulos.Count() + 2, 6, kNumeroRegistro)
+                       .Fechar());
     return true;
 }
 

@@ -62,12 +62,12 @@ inline constexpr int kAntecipacao = 6;
 // ------------------------------------------------------------------------------------------
 // Writing
 
-// One record being built. Close() checks that the fields add up to the record's width, so a
-// mistake in a layout can never shift the fields of a file.
 // The names a refused record number or count goes by in its message.
 inline const QString kNumeroRegistro = QStringLiteral("Número sequencial do registro");
 inline const QString kQuantidadeRegistros = QStringLiteral("Quantidade de registros");
 
+// One record being built. Close() checks that the fields add up to the record's width, so a
+// mistake in a layout can never shift the fields of a file.
 class TRegistro {
 public:
     explicit TRegistro(int ATamanho);

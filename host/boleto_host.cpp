@@ -47,13 +47,12 @@ QByteArray LinhaImprimivel(const QString& ATexto) {
     return linha.toUtf8();
 }
 
-// "orvex_host: " and the message on a line of stderr, written whole.
+}  // namespace
+
 void Erro(const QString& AMensagem) {
     const QByteArray linha = "orvex_host: " + LinhaImprimivel(AMensagem) + '\n';
     std::fwrite(linha.constData(), 1, std::size_t(linha.size()), stderr);
 }
-
-}  // namespace
 
 int ImprimeBoleto(const QString& ATitulo, const QString& APdf, const QString& APng, int ADpi) {
     try {

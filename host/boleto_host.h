@@ -12,6 +12,10 @@ namespace orvex::host {
 // earlier file whole instead of a truncated image.
 bool GravaPng(const QImage& AImagem, const QString& AArquivo);
 
+// "orvex_host: " and the message on one line of stderr, in UTF-8, written whole: a NUL cannot
+// cut it short nor a control character garble it (those are written as \xNN or \uNNNN).
+void Erro(const QString& AMensagem);
+
 // 0 when done; errors go to stderr with 1.
 int ImprimeBoleto(const QString& ATitulo, const QString& APdf, const QString& APng, int ADpi);
 

@@ -15,8 +15,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QMessageBox>
 #include <QImage>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
 #include <QStringList>
@@ -38,10 +38,6 @@
 using namespace orvex::host;
 
 namespace {
-
-void Erro(const QString& msg) {
-    std::fprintf(stderr, "orvex_host: %s\n", msg.toLocal8Bit().constData());
-}
 
 // Saves the first modal window the module opens (not a message box) and closes it. With a
 // second file it first opens the current row of that window ("&Altera") and saves the edit

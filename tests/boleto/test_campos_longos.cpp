@@ -14,7 +14,6 @@
 namespace boleto::teste {
 namespace {
 
-
 QString Recusa(const char* ACampo, const QString& AValor, int ALargura) {
     return QStringLiteral("%1 \"%2\" não cabe em %3 posições sem perder dígitos")
         .arg(QLatin1String(ACampo), AValor)

@@ -27,7 +27,6 @@ using orvex::Currency;
 
 namespace {
 
-
 QByteArray Conteudo(const QString& caminho) {
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly)) return "(missing)";
@@ -158,14 +157,14 @@ TEST_F(CobrancaArquivos, RemittanceWrittenWholeOrNotAtAll) {
     c2->SetNomeArquivo(Caminho("ro/REM.TXT"));
     if (::geteuid() != 0) {  // root writes anywhere
         EXPECT_EQ(MensagemDe([&] { c2->GerarRemessa(); }), "Não foi possível gravar o arquivo \"" +
-                                                         Caminho("ro/REM.TXT") +
-                                                         "\": não há permissão de acesso");
+                                                               Caminho("ro/REM.TXT") +
+                                                               "\": não há permissão de acesso");
         EXPECT_TRUE(QDir(Caminho("ro")).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
     c2->SetNomeArquivo(Caminho("missing/REM.TXT"));
     EXPECT_EQ(MensagemDe([&] { c2->GerarRemessa(); }), "Não foi possível gravar o arquivo \"" +
-                                                     Caminho("missing/REM.TXT") +
-                                                     "\": a pasta não existe");
+                                                           Caminho("missing/REM.TXT") +
+                                                           "\": a pasta não existe");
     EXPECT_EQ(Restos(QDir(pasta.path()), {"REM.TXT"}), QStringList());
 }
 
@@ -323,7 +322,8 @@ TEST_F(CobrancaArquivos, RemittanceWrittenInPiecesIsTheWholeText) {
     limite.rlim_cur = 100000;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
     const QString erro = MensagemDe([&] { arquivo::GravarRemessa(destino, linhas + linhas); });
-    const QString erroAcento = MensagemDe([&] { arquivo::GravarRemessa(destino, linhas + acento); });
+    const QString erroAcento =
+        MensagemDe([&] { arquivo::GravarRemessa(destino, linhas + acento); });
     ::setrlimit(RLIMIT_FSIZE, &antes);
     std::signal(SIGXFSZ, sinal);
     EXPECT_EQ(erro, "Não foi possível gravar o arquivo \"" + destino +
@@ -389,11 +389,11 @@ TEST_F(CobrancaArquivos, AReturnThatIsNoRegularFileIsRefused) {
     }
     TblCobranca c;
     c.SetNomeArquivo(grande);
-    EXPECT_EQ(MensagemDe([&] { c.LerRetorno(); }), "O arquivo " + grande + " não pode ser lido: tem " +
-                                                 QString::number(orvex::kTamanhoMaximoRetorno + 1) +
-                                                 " bytes, mais do que os " +
-                                                 QString::number(orvex::kTamanhoMaximoRetorno) +
-                                                 " bytes que um arquivo desse tipo pode ter");
+    EXPECT_EQ(MensagemDe([&] { c.LerRetorno(); }),
+              "O arquivo " + grande + " não pode ser lido: tem " +
+                  QString::number(orvex::kTamanhoMaximoRetorno + 1) + " bytes, mais do que os " +
+                  QString::number(orvex::kTamanhoMaximoRetorno) +
+                  " bytes que um arquivo desse tipo pode ter");
 }
 
 TEST_F(CobrancaArquivos, ReturnRefusalsAndLayoutChoice) {
@@ -542,9 +542,11 @@ TEST_F(CobrancaArquivos, ReturnEncodingsAndLineEnds) {
         EXPECT_EQ(c.Titulos()[0].Sacado().Nome(), "JOÃO “€” ÇÃO" + Brancos(18));
     }
     Gravar(ret, QByteArray("\xEF\xBB\xBF") + texto.toUtf8().replace("Ç", "\xC3\x28"));
-    EXPECT_EQ(MensagemDe([&] { c.LerRetorno(); }), "O arquivo " + ret + " não é um texto UTF-8 válido");
+    EXPECT_EQ(MensagemDe([&] { c.LerRetorno(); }),
+              "O arquivo " + ret + " não é um texto UTF-8 válido");
     Gravar(ret, utf16le + "x");
-    EXPECT_EQ(MensagemDe([&] { c.LerRetorno(); }), "O arquivo " + ret + " não é um texto UTF-16 válido");
+    EXPECT_EQ(MensagemDe([&] { c.LerRetorno(); }),
+              "O arquivo " + ret + " não é um texto UTF-16 válido");
 
     // Every Windows-1252 byte decodes to one character.
     QByteArray todos;

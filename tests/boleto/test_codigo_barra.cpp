@@ -6,8 +6,8 @@
 #include "titulos.h"
 
 using namespace boleto;
-using boleto::teste::Titulo;
 using boleto::teste::MensagemDe;
+using boleto::teste::Titulo;
 using orvex::Currency;
 
 namespace {
@@ -18,7 +18,6 @@ std::unique_ptr<TblTitulo> Exemplo341() {
     return Titulo(
         {{"banco", "341"}, {"A", "0057"}, {"C", "12345"}, {"K", "109"}, {"N", "12345678"}});
 }
-
 
 // Stand-in banks: one whose free field has 26 digits, one that publishes nothing.
 class TBancoCampoLongo : public orvex::TPersistent {

@@ -30,8 +30,8 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         // The host runs as a clerk of company 1 with every right, made as the README says;
         // the owner only sets up and reads back.
-        escrivao_ = std::make_unique<orvex::test::ScopedTestLogin>(*tdb_, "host",
-                                                                    std::vector<int>{1});
+        escrivao_ =
+            std::make_unique<orvex::test::ScopedTestLogin>(*tdb_, "host", std::vector<int>{1});
         tdb_->execute("INSERT INTO orvex.permissao_programa VALUES ('" + escrivao_->name() +
                       "', '*', 0, 0, 0)");
     }
@@ -45,9 +45,9 @@ protected:
                 const rlimit limite{limiteArquivo, limiteArquivo};
                 ::setrlimit(RLIMIT_FSIZE, &limite);
             });
-        QStringList todos{"--module", ORVEX_MODULE_PATH, "--conninfo",
-                          conninfo.isEmpty() ? QString::fromStdString(escrivao_->conninfo())
-                                            : conninfo};
+        QStringList todos{
+            "--module", ORVEX_MODULE_PATH, "--conninfo",
+            conninfo.isEmpty() ? QString::fromStdString(escrivao_->conninfo()) : conninfo};
         todos << args;
         p.start(ORVEX_HOST_PATH, todos);
         EXPECT_TRUE(p.waitForFinished(120000));

@@ -164,9 +164,10 @@ protected:
     std::string Um(const std::string& sql) { return Comitado(sql); }
     // The bordereau's row as committed.
     std::string Linha(int bordero) {
-        return Um("SELECT row_to_json(b)::text FROM orvex_fin.bordero b "
-                  "WHERE sequencial_bordero = " +
-                  std::to_string(bordero));
+        return Um(
+            "SELECT row_to_json(b)::text FROM orvex_fin.bordero b "
+            "WHERE sequencial_bordero = " +
+            std::to_string(bordero));
     }
     // The titles tied to the bordereau, as committed.
     std::string Titulos(int bordero) {

@@ -63,8 +63,8 @@ ScopedTestLogin::ScopedTestLogin(const ScopedTestDatabase& db, const std::string
                                  const std::vector<int>& empresas)
     : db_(db), name_(db.name() + "_" + sufixo) {
     // As the README's "Rights" tells a site to add a user.
-    Admin("CREATE ROLE " + name_ + " LOGIN CONNECTION LIMIT " +
-          std::to_string(kLimiteConexoes) + " IN ROLE orvex_user");
+    Admin("CREATE ROLE " + name_ + " LOGIN CONNECTION LIMIT " + std::to_string(kLimiteConexoes) +
+          " IN ROLE orvex_user");
     try {
         Admin("ALTER ROLE " + name_ + " SET lock_timeout = '10s'");
         Admin("ALTER ROLE " + name_ + " SET idle_in_transaction_session_timeout = '15min'");
