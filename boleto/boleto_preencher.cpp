@@ -8,6 +8,7 @@
 #include "boleto/codigo_barra.h"
 #include "boleto/despacho.h"
 #include "boleto/erros.h"
+#include "boleto/larguras.h"
 #include "boleto/rotinas.h"
 #include "boleto/titulo_arquivo.h"
 #include "platform/report/qrcode.h"
@@ -81,6 +82,7 @@ void FormatarPeloBanco(TblTitulo& ATitulo, TTextos& ATextos) {
     if (!metodo) return;
     TMetodoBanco banco{classe->Create(), metodo};
     try {
+        const TConferenciaCampos conferencia(ATitulo);
         banco.Chamar<TSigFormatarBoleto>(ATitulo, ATextos.AgenciaCodigoCedente, ATextos.NossoNumero,
                                          ATextos.Carteira, ATextos.EspecieDocumento,
                                          ATextos.UsoBanco);
@@ -184,17 +186,15 @@ void EnderecoCedente(TBoleto& f, const TblTitulo& t, const QString& s, bool ASem
 
 namespace {
 
-// What the mask of APosicoes digits is given of a number: a longer one loses the zeros it was
-// padded with (a number read from a bank file); one with more digits than that is no CPF or
-// CNPJ, and is refused rather than shown with its surplus in front.
+// What the mask of APosicoes digits is given of a number: its digits, typed with their
+// punctuation or not; a longer one loses the zeros it was padded with (a number read from a bank
+// file). One with more digits than that is no CPF or CNPJ, and is refused rather than shown
+// with its surplus in front.
 QString NaMascara(const TblTitulo& ATitulo, const QString& ANumero, int APosicoes) {
-    try {
-        ExigirCabe(ANumero, APosicoes, false, &ANumero);
-    } catch (const ECampoLongo& e) {
-        FalhaCampoLongo(ATitulo, e);
-    }
-    const QStringView numero = Trim(QStringView(ANumero));
-    return numero.size() > APosicoes ? numero.right(APosicoes).toString() : ANumero;
+    const QString digitos = SoDigitos(ANumero);
+    if (CorteSignificativo(digitos, APosicoes, false))
+        FalhaCampoLongo(ATitulo, ECampoLongo(Trim(ANumero), APosicoes, &ANumero));
+    return digitos.size() > APosicoes ? digitos.right(APosicoes) : digitos;
 }
 
 }  // namespace
@@ -215,6 +215,12 @@ QString CPFCGC(const TblTitulo& ATitulo, TTipoInscricao ATipo, const QString& AN
     return ANumero;
 }
 
+void ConferirDocumentos(const TblTitulo& t) {
+    CPFCGC(t, t.Sacado().TipoInscricao(), t.Sacado().NumeroCPFCGC());
+    if (!t.SacadoAvalista().Nome().isEmpty())
+        CPFCGC(t, tiPessoaJuridica, t.SacadoAvalista().NumeroCPFCGC());
+}
+
 void Sacado(TBoleto& f, const TblTitulo& t, const QString& s, bool AAvalista) {
     const TblPessoa& p = t.Sacado();
     const TblEndereco& e = p.Endereco();
@@ -226,8 +232,8 @@ void Sacado(TBoleto& f, const TblTitulo& t, const QString& s, bool AAvalista) {
             .toUpper();
     const QString quatro = QStringLiteral("    ");
     f.Label(QStringLiteral("txtSacadoCEPBairroCidadeEstado") + s).Caption =
-        (FormatarMascara(QStringLiteral("00000-000;0; "), e.CEP()) + quatro + e.Bairro() + quatro +
-         e.Cidade() + quatro + e.Estado())
+        (FormatarMascara(QStringLiteral("00000-000;0; "), SoDigitos(e.CEP())) + quatro +
+         e.Bairro() + quatro + e.Cidade() + quatro + e.Estado())
             .toUpper();
     if (!AAvalista) return;
     const TblPessoa& a = t.SacadoAvalista();

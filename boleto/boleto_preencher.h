@@ -61,6 +61,9 @@ void Sacado(TBoleto& AForm, const TblTitulo& ATitulo, const QString& ASufixo, bo
 // A number longer than its mask's places loses its leading zeros; one that would lose a digit
 // raises ECampoLongo (named after the title's property).
 QString CPFCGC(const TblTitulo& ATitulo, TTipoInscricao ATipo, const QString& ANumero);
+// Raises what CPFCGC raises for the payer's and the guarantor's documents as the boleto shows
+// them.
+void ConferirDocumentos(const TblTitulo& ATitulo);
 
 // The PIX QR of a section, or a full-width instruction block without one.
 void BlocoPix(TBoleto& AForm, const TblTitulo& ATitulo, const QString& ASufixo);

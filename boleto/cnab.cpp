@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "boleto/larguras.h"
 #include "boleto/rotinas.h"
 
 namespace boleto::cnab {
@@ -67,15 +68,25 @@ TRegistro& TRegistro::Literal(QStringView ATexto) {
 }
 
 TRegistro& TRegistro::Texto(const QString& AValor, int ALargura) {
+    if (AValor.size() > ALargura) CampoCortado(&AValor, ALargura, true);
     if (QChar* out = Reservar(ALargura))
         EscreverCampo(out, AValor, ALargura, true, QLatin1Char(' '));
     return *this;
 }
 
 TRegistro& TRegistro::Numero(const QString& AValor, int ALargura) {
-    if (AValor.size() > ALargura) ExigirCabe(AValor, ALargura, false, &AValor);
+    if (AValor.size() > ALargura) CampoCortado(&AValor, ALargura, false);
     if (QChar* out = Reservar(ALargura))
         EscreverCampo(out, AValor, ALargura, false, QLatin1Char('0'));
+    return *this;
+}
+
+TRegistro& TRegistro::Documento(const QString& AValor, int ALargura) {
+    const QString digitos = SoDigitos(AValor);
+    if (CorteSignificativo(digitos, ALargura, false))
+        throw ECampoLongo(Trim(AValor), ALargura, &AValor);
+    if (QChar* out = Reservar(ALargura))
+        EscreverCampo(out, digitos, ALargura, false, QLatin1Char('0'));
     return *this;
 }
 
@@ -144,8 +155,11 @@ TRegistro& TRegistro::Valor(Currency AValor, int ALargura, const TblTitulo& ATit
 }
 
 TRegistro& TRegistro::CEP(const QString& ACEP, int ALargura) {
-    if (ACEP.size() > ALargura) ExigirCabe(ACEP, ALargura, true, &ACEP);
-    if (QChar* out = Reservar(ALargura)) EscreverCampo(out, ACEP, ALargura, true, QLatin1Char('0'));
+    // A postal code's leading zero is a digit of it: every digit must fit.
+    const QString digitos = SoDigitos(ACEP);
+    if (digitos.size() > ALargura) throw ECampoLongo(Trim(ACEP), ALargura, &ACEP);
+    if (QChar* out = Reservar(ALargura))
+        EscreverCampo(out, digitos, ALargura, true, QLatin1Char('0'));
     return *this;
 }
 
@@ -244,13 +258,17 @@ bool GerarRemessa400(TblCobranca& ACobranca, QStringList& Remessa, const QString
     const TblTituloList& titulos = ACobranca.Titulos();
     Remessa.reserve(titulos.Count() + 2);
     // The header always shows the first title's account and bank.
-    Remessa.append(ACabecalho(ACobranca, titulos.Items(0)));
+    {
+        const TConferenciaCampos conferencia(titulos.Items(0));
+        Remessa.append(ACabecalho(ACobranca, titulos.Items(0)));
+    }
     EscreverDetalhes(Remessa, 1, titulos.Count(), 1, [&](int i, QString* ADestino) {
         titulos.PreCarregar(i + kAntecipacao);
         TblTitulo& t = titulos.Items(i);
         if (CodigoBancoTitulo(t) != ACodigo)
             throw Exception(
                 Formatar(QStringLiteral("Titulo não pertence ao banco %s - %s"), {ACodigo, ANome}));
+        const TConferenciaCampos conferencia(t);
         *ADestino = ADetalhe(t, i + 2);
     });
     Remessa.append(TRegistro(400)
@@ -338,9 +356,7 @@ QStringView TLinha::Vista(int AInicio, int AFim) const {
     return QStringView(fTexto).mid(AInicio - 1, AFim - AInicio + 1);
 }
 
-bool TLinha::EmBranco(int AInicio, int AFim) const {
-    return Trim(Vista(AInicio, AFim)).isEmpty();
-}
+bool TLinha::EmBranco(int AInicio, int AFim) const { return Trim(Vista(AInicio, AFim)).isEmpty(); }
 
 int TLinha::Inteiro(int AInicio, int AFim, const char* ANome, bool AAparar) const {
     const QStringView texto = AAparar ? Trim(Vista(AInicio, AFim)) : Vista(AInicio, AFim);

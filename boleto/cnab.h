@@ -77,13 +77,16 @@ public:
     TRegistro& Literal(QStringView ATexto);
     // Left-justified, blank fill (upper case, accents folded).
     TRegistro& Texto(const QString& AValor, int ALargura);
-    // Right-justified, "0" fill: the rightmost characters are kept. A text that would lose a
-    // digit other than its leading zeros raises ECampoLongo (its Origem AValor), and so does a
-    // number (a count, a sequence, the collection's file number) wider than its places, named
-    // by ACampo.
+    // Right-justified, "0" fill: the rightmost characters are kept (a title's numbers were
+    // checked against their bank's widest places before). A number of the file's own (a count,
+    // a sequence, the collection's file number) wider than its places raises ECampoLongo named
+    // by ACampo: the bank would read the record under another number.
     TRegistro& Numero(const QString& AValor, int ALargura);
     TRegistro& Numero(qint64 AValor, int ALargura);
     TRegistro& Numero(qint64 AValor, int ALargura, const QString& ACampo);
+    // A CPF or CNPJ: its digits only (typed with its punctuation or not), right-justified with
+    // "0" fill. More significant digits than the field raises ECampoLongo (its Origem AValor).
+    TRegistro& Documento(const QString& AValor, int ALargura);
     TRegistro& Brancos(int ALargura);
     TRegistro& Zeros(int ALargura);
     // "ddmmyy", "ddmmyyyy" and "hhmmss" of a date (a null date is the zero date 30/12/1899).
@@ -93,8 +96,8 @@ public:
     // Whole cents, zeros on the left. An amount that is negative or has more digits than the
     // field would shift every later field of the line: it is refused, naming the title.
     TRegistro& Valor(Currency AValor, int ALargura, const TblTitulo& ATitulo);
-    // The postal code left-justified with "0" fill (ECampoLongo rather than a digit lost); the
-    // state right-justified with blanks.
+    // The postal code's digits left-justified with "0" fill (ECampoLongo for more digits than
+    // the field); the state right-justified with blanks.
     TRegistro& CEP(const QString& ACEP, int ALargura = 8);
     TRegistro& Estado(const QString& AEstado);
     // The payer's address as every layout writes it: street, number and complement (40), the

@@ -13,30 +13,29 @@ constexpr int kTamanho = 400;
 // Empty for an occurrence this layout cannot send.
 QStringView CodigoOcorrencia(TTipoOcorrencia AOcorrencia) {
     return QStringView(Tabela(AOcorrencia, u"",
-                                     {{{toRemessaRegistrar}, u"01"},
-                                      {{toRemessaBaixar}, u"02"},
-                                      {{toRemessaConcederAbatimento}, u"04"},
-                                      {{toRemessaCancelarAbatimento}, u"05"},
-                                      {{toRemessaAlterarVencimento}, u"06"},
-                                      {{toRemessaAlterarNumeroControle}, u"08"},
-                                      {{toRemessaProtestar}, u"09"},
-                                      {{toRemessaCancelarInstrucaoProtesto}, u"18"},
-                                      {{toRemessaDispensarJuros}, u"47"}}));
+                              {{{toRemessaRegistrar}, u"01"},
+                               {{toRemessaBaixar}, u"02"},
+                               {{toRemessaConcederAbatimento}, u"04"},
+                               {{toRemessaCancelarAbatimento}, u"05"},
+                               {{toRemessaAlterarVencimento}, u"06"},
+                               {{toRemessaAlterarNumeroControle}, u"08"},
+                               {{toRemessaProtestar}, u"09"},
+                               {{toRemessaCancelarInstrucaoProtesto}, u"18"},
+                               {{toRemessaDispensarJuros}, u"47"}}));
 }
 
 QStringView CodigoEspecie(TEspecieDocumento AEspecie) {
-    return QStringView(
-        Tabela(AEspecie, u"99",
-               {{{edDuplicataMercantil, edDuplicataMercantialIndicacao}, u"01"},
-                {{edNotaPromissoria, edNotaPromissoriaRural}, u"02"},
-                {{edNotaSeguro}, u"03"},
-                {{edMensalidadeEscolar}, u"04"},
-                {{edRecibo}, u"05"},
-                {{edContrato}, u"06"},
-                {{edCosseguros}, u"07"},
-                {{edDuplicataServico, edDuplicataServicoIndicacao}, u"08"},
-                {{edLetraCambio}, u"09"},
-                {{edNotaDebito}, u"13"}}));
+    return QStringView(Tabela(AEspecie, u"99",
+                              {{{edDuplicataMercantil, edDuplicataMercantialIndicacao}, u"01"},
+                               {{edNotaPromissoria, edNotaPromissoriaRural}, u"02"},
+                               {{edNotaSeguro}, u"03"},
+                               {{edMensalidadeEscolar}, u"04"},
+                               {{edRecibo}, u"05"},
+                               {{edContrato}, u"06"},
+                               {{edCosseguros}, u"07"},
+                               {{edDuplicataServico, edDuplicataServicoIndicacao}, u"08"},
+                               {{edLetraCambio}, u"09"},
+                               {{edNotaDebito}, u"13"}}));
 }
 
 TTipoOcorrencia OcorrenciaRetorno(int ACodigo) {
@@ -102,7 +101,7 @@ QString Detalhe(const TblTitulo& t, int ASequencia, QStringView AOcorrencia) {
     TRegistro r(kTamanho);
     r.Literal(u"1")
         .Numero(CodigoInscricao400(cedente.TipoInscricao()), 2)
-        .Numero(cedente.NumeroCPFCGC(), 14)
+        .Documento(cedente.NumeroCPFCGC(), 14)
         .Numero(conta.CodigoAgencia(), 4)
         .Literal(u"00")
         .Numero(conta.NumeroConta(), 5)
@@ -133,7 +132,7 @@ QString Detalhe(const TblTitulo& t, int ASequencia, QStringView AOcorrencia) {
         .Valor(t.ValorIOF(), 13, t)
         .Valor(t.ValorAbatimento(), 13, t)
         .Numero(CodigoInscricao400(sacado.TipoInscricao()), 2)
-        .Numero(sacado.NumeroCPFCGC(), 14)
+        .Documento(sacado.NumeroCPFCGC(), 14)
         .Texto(sacado.Nome(), 30)
         .Brancos(10)
         .Endereco(sacado, 12)

@@ -4,6 +4,7 @@
 
 #include "boleto/arquivos_banco.h"
 #include "boleto/cnab.h"
+#include "boleto/larguras.h"
 #include "boleto/rotinas.h"
 
 namespace boleto::cnab {
@@ -54,28 +55,28 @@ QStringView Emissao240(TEmissaoBoleto AEmissao) {
 
 QStringView Especie240(TEspecieDocumento AEspecie) {
     return QStringView(Tabela(AEspecie, u"99",
-                                     {{{edCheque}, u"01"},
-                                      {{edDuplicataMercantil}, u"02"},
-                                      {{edDuplicataMercantialIndicacao}, u"03"},
-                                      {{edDuplicataServico}, u"04"},
-                                      {{edDuplicataServicoIndicacao}, u"05"},
-                                      {{edDuplicataRural}, u"06"},
-                                      {{edLetraCambio}, u"07"},
-                                      {{edNotaCreditoComercial}, u"08"},
-                                      {{edNotaCreditoExportacao}, u"09"},
-                                      {{edNotaCreditoIndustrial}, u"10"},
-                                      {{edNotaCreditoRural}, u"11"},
-                                      {{edNotaPromissoria}, u"12"},
-                                      {{edNotaPromissoriaRural}, u"13"},
-                                      {{edTriplicataMercantil}, u"14"},
-                                      {{edTriplicataServico}, u"15"},
-                                      {{edNotaSeguro}, u"16"},
-                                      {{edRecibo}, u"17"},
-                                      {{edFatura}, u"18"},
-                                      {{edNotaDebito}, u"19"},
-                                      {{edApoliceSeguro}, u"20"},
-                                      {{edMensalidadeEscolar}, u"21"},
-                                      {{edParcelaConsorcio}, u"22"}}));
+                              {{{edCheque}, u"01"},
+                               {{edDuplicataMercantil}, u"02"},
+                               {{edDuplicataMercantialIndicacao}, u"03"},
+                               {{edDuplicataServico}, u"04"},
+                               {{edDuplicataServicoIndicacao}, u"05"},
+                               {{edDuplicataRural}, u"06"},
+                               {{edLetraCambio}, u"07"},
+                               {{edNotaCreditoComercial}, u"08"},
+                               {{edNotaCreditoExportacao}, u"09"},
+                               {{edNotaCreditoIndustrial}, u"10"},
+                               {{edNotaCreditoRural}, u"11"},
+                               {{edNotaPromissoria}, u"12"},
+                               {{edNotaPromissoriaRural}, u"13"},
+                               {{edTriplicataMercantil}, u"14"},
+                               {{edTriplicataServico}, u"15"},
+                               {{edNotaSeguro}, u"16"},
+                               {{edRecibo}, u"17"},
+                               {{edFatura}, u"18"},
+                               {{edNotaDebito}, u"19"},
+                               {{edApoliceSeguro}, u"20"},
+                               {{edMensalidadeEscolar}, u"21"},
+                               {{edParcelaConsorcio}, u"22"}}));
 }
 
 TTipoOcorrencia OcorrenciaRetorno240(int ACodigo) {
@@ -132,7 +133,7 @@ QString Cedente240(const TblTitulo& ATitulo, const QString& AInscricao, int ALar
     const TblCedente& cedente = ATitulo.Cedente();
     TRegistro r(1 + ALarguraCPF + 16 + 4 + 20 + 30);
     r.Literal(AInscricao)
-        .Numero(cedente.NumeroCPFCGC(), ALarguraCPF)
+        .Documento(cedente.NumeroCPFCGC(), ALarguraCPF)
         .Numero(cedente.CodigoCedente(), 16)
         .Brancos(4);
     return ContaCorrente240(r, cedente.ContaBancaria()).Texto(cedente.Nome(), 30).Fechar();
@@ -269,7 +270,7 @@ QString SegmentoQ(const TblTitulo& t, int ARegistro, QStringView AOcorrencia) {
     TRegistro r(k240);
     return InicioSegmento(r, ARegistro, u"Q", AOcorrencia)
         .Numero(Inscricao240(sacado.TipoInscricao(), true), 1)
-        .Numero(sacado.NumeroCPFCGC(), 15)
+        .Documento(sacado.NumeroCPFCGC(), 15)
         .Texto(sacado.Nome(), 40)
         .Endereco(sacado, 15)
         .Literal(u"0")
@@ -334,7 +335,7 @@ QString Detalhe400(TblTitulo& t, int ASequencia) {
     return TRegistro(k400)
         .Literal(u"1")
         .Numero(CodigoInscricao400(cedente.TipoInscricao()), 2)
-        .Numero(cedente.NumeroCPFCGC(), 14)
+        .Documento(cedente.NumeroCPFCGC(), 14)
         .Numero(conta.CodigoAgencia(), 4)
         .Numero(conta.NumeroConta(), 11)
         .Texto(conta.DigitoConta(), 1)
@@ -358,7 +359,7 @@ QString Detalhe400(TblTitulo& t, int ASequencia) {
         .Brancos(4)
         .Zeros(58)
         .Numero(CodigoInscricao400(sacado.TipoInscricao()), 2)
-        .Numero(sacado.NumeroCPFCGC(), 14)
+        .Documento(sacado.NumeroCPFCGC(), 14)
         .Texto(sacado.Nome(), 40)
         .Endereco(sacado, 12)
         .Zeros(16)
@@ -382,12 +383,16 @@ bool GerarRemessaCNAB240Caixa(TblCobranca& ACobranca, QStringList& Remessa) {
     const TblTitulo& primeiro = titulos.Items(0);
     const QString inscricao = Inscricao240(primeiro.Cedente().TipoInscricao(), false);
     ConferirBanco240(primeiro);
-    Remessa.append(CabecalhoArquivo240(ACobranca, primeiro, inscricao));
-    Remessa.append(CabecalhoLote240(ACobranca, primeiro, inscricao));
+    {
+        const TConferenciaCampos conferencia(primeiro);
+        Remessa.append(CabecalhoArquivo240(ACobranca, primeiro, inscricao));
+        Remessa.append(CabecalhoLote240(ACobranca, primeiro, inscricao));
+    }
     EscreverDetalhes(Remessa, 2, titulos.Count(), 2, [&](int i, QString* ADestino) {
         titulos.PreCarregar(i + kAntecipacao);
         const TblTitulo& t = titulos.Items(i);
         ConferirBanco240(t);
+        const TConferenciaCampos conferencia(t);
         const QStringView ocorrencia = Ocorrencia240(t.TipoOcorrencia());
         if (ocorrencia.isEmpty()) FalhaTitulo(kOcorrenciaInvalida, t);
         ADestino[0] = SegmentoP(t, 2 * i + 1, ocorrencia);

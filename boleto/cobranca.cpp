@@ -12,6 +12,7 @@
 #include "boleto/codigo_barra.h"
 #include "boleto/despacho.h"
 #include "boleto/erros.h"
+#include "boleto/larguras.h"
 #include "boleto/rotinas.h"
 #include "boleto/titulo_arquivo.h"
 
@@ -43,8 +44,15 @@ void TblEndereco::Assign(const TblEndereco& AEndereco) {
 }
 
 void TblEndereco::SetCEP(const QString& AValor) {
-    if (DigitoAlemDe(AValor, 8)) throw ECampoLongo(Trim(AValor), 8, nullptr, QStringLiteral("CEP"));
-    fCEP = AValor.left(8);
+    if (AValor.size() <= 8) {
+        fCEP = AValor;
+        return;
+    }
+    // Typed with its hyphen ("13010-050"): its digits, when they fit.
+    const QString digitos = SoDigitos(AValor);
+    if (digitos.size() > 8) throw ECampoLongo(Trim(AValor), 8, nullptr, QStringLiteral("CEP"));
+    fCEP =
+        digitos.size() == SoDigitos(QStringView(AValor).first(8)).size() ? AValor.left(8) : digitos;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -173,14 +181,13 @@ private:
     struct TDesmapear {
         void operator()(std::byte* APlaca) const noexcept { ::munmap(APlaca, kPlaca); }
     };
-    static constexpr std::size_t kTamanho =
-        (sizeof(TblTitulo) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
-        alignof(std::max_align_t);
+    static constexpr std::size_t kTamanho = (sizeof(TblTitulo) + alignof(std::max_align_t) - 1) /
+                                            alignof(std::max_align_t) * alignof(std::max_align_t);
     static constexpr std::size_t kPlaca = std::size_t(8) << 20;
 
     void NovaPlaca() {
-        void* placa = ::mmap(nullptr, kPlaca, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                             -1, 0);
+        void* placa =
+            ::mmap(nullptr, kPlaca, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (placa == MAP_FAILED) throw std::bad_alloc();
         ::madvise(placa, kPlaca, MADV_HUGEPAGE);  // a hint: without huge pages it still works
         fPlacas.emplace_back(static_cast<std::byte*>(placa));
@@ -235,8 +242,7 @@ void TblTitulo::operator delete(void* ATitulo, std::size_t ATamanho) noexcept {
     if (ATamanho == sizeof(TblTitulo)) {
         TPoolTitulos& pool = Pool();
         if (pool.Liberar(ATitulo)) Apagar(&pool);
-    }
-    else
+    } else
         ::operator delete(ATitulo);
 }
 
@@ -294,6 +300,7 @@ QString TblTitulo::CalcularDigitoNossoNumero() {
         QStringLiteral("O cálculo do dígito do nosso número para o banco %s não está disponível"),
         CodigoMensagemTitulo(conta, codigo));
     try {
+        const TConferenciaCampos conferencia(*this);
         return m.Chamar<TSigDigitoNossoNumero>(*this);
     } catch (const ECampoLongo& e) {
         FalhaCampoLongo(*this, e);

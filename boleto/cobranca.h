@@ -174,8 +174,9 @@ public:
     // State code: at most 2 characters, a longer value keeps its first two.
     const QString& Estado() const { return fEstado; }
     void SetEstado(const QString& AValor) { fEstado = AValor.left(2); }
-    // Postal code: at most 8 characters, a longer value keeps its first eight; one whose cut
-    // would lose a digit raises ECampoLongo and keeps the old value.
+    // Postal code: at most 8 characters. A longer value keeps its first eight when they hold all
+    // its digits, else its digits ("13010-050" is kept as "13010050"); more than eight digits
+    // raise ECampoLongo and the old value stays.
     const QString& CEP() const { return fCEP; }
     void SetCEP(const QString& AValor);
 

@@ -15,6 +15,7 @@
 #include "boleto/cobranca.h"
 #include "boleto/despacho.h"
 #include "boleto/erros.h"
+#include "boleto/larguras.h"
 #include "boleto/rotinas.h"
 #include "boleto/titulo_arquivo.h"
 
@@ -278,6 +279,7 @@ std::unique_ptr<TblCobCodBar> TblTitulo::CodigoBarra() {
     TRegraCampoLivre* regra = numero >= 0 ? &RegraGuardada(numero) : nullptr;
     const std::uint64_t geracao = orvex::registry::Generation();
     try {
+        const TConferenciaCampos conferencia(*this);
         if (regra && regra->Banco == numero && regra->Geracao == geracao) {
             campoLivre = regra->Metodo->Invoke<TSigCampoLivre>(*regra->Instancia, *this);
         } else {

@@ -1,13 +1,13 @@
 #include "boleto/despacho.h"
 
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
 #include "boleto/boleto_init.h"
 #include "boleto/erros.h"
 #include "boleto/rotinas.h"
 #include "platform/core/ajudantes.h"
-
-#include <cstdint>
-#include <iterator>
-#include <vector>
 
 namespace boleto {
 

@@ -29,10 +29,10 @@ public:
 
 // A property kept in a part made on first write (a TParte named Parte, whose type has a field
 // of the property's name): reading an absent part gives the field's initial value.
-#define BL_PROPRIEDADE_PARTE(Tipo, Nome, Parte)                                   \
-public:                                                                           \
-    const Tipo& Nome() const { return Parte.Ler().Nome; }                         \
-    void Set##Nome(const Tipo& AValor) { Parte.Obter().Nome = AValor; }           \
+#define BL_PROPRIEDADE_PARTE(Tipo, Nome, Parte)                         \
+public:                                                                 \
+    const Tipo& Nome() const { return Parte.Ler().Nome; }               \
+    void Set##Nome(const Tipo& AValor) { Parte.Obter().Nome = AValor; } \
     void Set##Nome(Tipo&& AValor) { Parte.Obter().Nome = std::move(AValor); }
 
 namespace boleto {

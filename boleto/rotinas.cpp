@@ -4,6 +4,7 @@
 #include <QTime>
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 #include "boleto/erros.h"
 
@@ -118,7 +119,9 @@ QString Modulo11Safra(QStringView ADigitos, int ABase, bool AResto) {
 
 namespace {
 
-constexpr bool LetraAscii(char16_t u) { return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z'); }
+constexpr bool LetraAscii(char16_t u) {
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+}
 constexpr bool DigitoAscii(char16_t u) { return u >= u'0' && u <= u'9'; }
 
 // The ASCII characters that a field keeps: blank, digits, letters and 31 punctuation marks.
@@ -279,17 +282,27 @@ bool CorteSignificativo(QStringView ATexto, int ALargura, bool AEsquerda) {
     return false;
 }
 
-void ExigirCabe(QStringView ATexto, int ALargura, bool AEsquerda, const QString* AOrigem) {
-    if (CorteSignificativo(ATexto, ALargura, AEsquerda))
-        throw ECampoLongo(Trim(ATexto).toString(), ALargura, AOrigem);
+QStringView SemZerosAMais(QStringView ATexto, int ALargura) {
+    QStringView t = Trim(ATexto);
+    while (t.size() > ALargura && t.front() == QLatin1Char('0')) t = t.sliced(1);
+    return t;
 }
 
-bool DigitoAlemDe(QStringView ATexto, int AQuantos) {
-    if (ATexto.size() <= AQuantos) return false;
-    for (QChar ch : ATexto.sliced(AQuantos < 0 ? 0 : AQuantos))
-        if (ch.unicode() >= u'0' && ch.unicode() <= u'9') return true;
-    return false;
+QString SoDigitos(QStringView ATexto) {
+    QString r;
+    r.reserve(ATexto.size());
+    for (QChar ch : ATexto)
+        if (ch.unicode() >= u'0' && ch.unicode() <= u'9') r += ch;
+    return r;
 }
+
+namespace {
+std::atomic<TMedidorCampos*> gMedidor{nullptr};
+}  // namespace
+
+void DefinirMedidorCampos(TMedidorCampos* AMedidor) { gMedidor.store(AMedidor); }
+
+TMedidorCampos* MedidorCampos() { return gMedidor.load(std::memory_order_relaxed); }
 
 void AcrescentarCampo(QString& ADestino, const QString& ATexto, int ALargura, bool AEsquerda,
                       QChar APreenchimento) {

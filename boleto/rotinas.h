@@ -47,17 +47,26 @@ QString FormatarCampo(const QString& ATexto, int ALargura, bool AEsquerda = fals
 
 // Whether FormatarCampo would lose a digit that counts in cutting ATexto to ALargura: a cut on
 // the left (right-justified) may drop leading zeros, blanks, letters and marks, not a digit 1
-// to 9; a cut on the right (left-justified) drops no digit at all. Callers pad numbers with
-// zeros on the left, and those may go.
+// to 9; a cut on the right (left-justified) drops no digit at all.
 bool CorteSignificativo(QStringView ATexto, int ALargura, bool AEsquerda);
 
-// Raises ECampoLongo (AOrigem the text it came from, when known) when the cut would lose a digit
-// that counts.
-void ExigirCabe(QStringView ATexto, int ALargura, bool AEsquerda, const QString* AOrigem = nullptr);
+// ATexto trimmed, without as many of its leading zeros as it has characters over ALargura: what a
+// place of ALargura characters that keeps the first ones is given of a number padded on the left.
+QStringView SemZerosAMais(QStringView ATexto, int ALargura);
 
-// Whether a digit lies past the first AQuantos characters of ATexto (as they stand, untrimmed):
-// a text cut to its first characters would lose it.
-bool DigitoAlemDe(QStringView ATexto, int AQuantos);
+// The decimal digits of ATexto, in order (a CPF, CNPJ or CEP typed with its punctuation).
+QString SoDigitos(QStringView ATexto);
+
+// What every field cut from one of a title's texts reports while a test measures the places a
+// bank gives its fields; nothing is refused for its width meanwhile. Set only by tests.
+class TMedidorCampos {
+public:
+    virtual ~TMedidorCampos() = default;
+    // ADe: the title's text; AEsquerda: the place keeps its first characters.
+    virtual void Medir(const QString* ADe, int ALargura, bool AEsquerda) = 0;
+};
+void DefinirMedidorCampos(TMedidorCampos* AMedidor);
+TMedidorCampos* MedidorCampos();
 
 // Appends FormatarCampo(ATexto, ALargura, AEsquerda, APreenchimento) to ADestino.
 void AcrescentarCampo(QString& ADestino, const QString& ATexto, int ALargura, bool AEsquerda,

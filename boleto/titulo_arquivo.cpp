@@ -2,6 +2,7 @@
 
 #include "boleto/titulo_arquivo.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <functional>
@@ -422,7 +423,8 @@ int ControleNaLinha(QStringView ALinha) {
 
 }  // namespace
 
-void CarregarTituloTexto(TblTitulo& ATitulo, const QString& ATexto, const QString& AOrigem) {
+void CarregarTituloTexto(TblTitulo& ATitulo, const QString& ATexto, const QString& AOrigem,
+                         TLinhasTitulo* ALinhas) {
     const QStringList linhas = ATexto.split(QRegularExpression(QStringLiteral("\\r?\\n")));
     // A text with a control character is refused whole, like one that is not UTF-8.
     for (int i = 0; i < linhas.size(); ++i) {
@@ -458,6 +460,7 @@ void CarregarTituloTexto(TblTitulo& ATitulo, const QString& ATexto, const QStrin
             throw Exception(
                 onde +
                 QStringLiteral("valor inválido \"%1\" para %2").arg(valor.trimmed(), caminho));
+        if (ALinhas) (*ALinhas)[caminho] = i + 1;
     }
 }
 
@@ -466,6 +469,15 @@ QString CaminhoDoTexto(const TblTitulo& ATitulo, const QString* ATexto) {
     for (const auto& [caminho, propriedade] : Tabela())
         if (propriedade.Texto && propriedade.Texto(ATitulo) == ATexto) return caminho;
     return QString();
+}
+
+void FalhaNaLinha(const TblTitulo& ATitulo, const ECampoLongo& AErro, const QString& AOrigem,
+                  const TLinhasTitulo& ALinhas) {
+    QString caminho = CaminhoDoTexto(ATitulo, AErro.Origem());
+    if (caminho.isEmpty()) caminho = AErro.Campo();
+    const auto linha = ALinhas.constFind(caminho);
+    if (linha == ALinhas.constEnd()) throw AErro;
+    throw AErro.Nomeado(caminho, QStringLiteral("%1, linha %2: ").arg(AOrigem).arg(*linha));
 }
 
 void FalhaCampoLongo(const TblTitulo& ATitulo, const ECampoLongo& AErro, const QString& ADepois) {
@@ -503,7 +515,7 @@ QString TextoUtf8(const QByteArray& ABytes, const QString& AOrigem) {
 
 }  // namespace
 
-void CarregarTitulo(TblTitulo& ATitulo, const QString& AArquivo) {
+void CarregarTitulo(TblTitulo& ATitulo, const QString& AArquivo, TLinhasTitulo* ALinhas) {
     // What is not a regular file (a FIFO, a device) or is too large is refused unread.
     const orvex::TLeituraArquivo leitura = orvex::LeArquivoRegular(AArquivo, kTamanhoMaximoTitulo);
     switch (leitura.Falha) {
@@ -518,7 +530,7 @@ void CarregarTitulo(TblTitulo& ATitulo, const QString& AArquivo) {
         default:
             throw Exception(leitura.Mensagem);
     }
-    CarregarTituloTexto(ATitulo, TextoUtf8(leitura.Conteudo, AArquivo), AArquivo);
+    CarregarTituloTexto(ATitulo, TextoUtf8(leitura.Conteudo, AArquivo), AArquivo, ALinhas);
 }
 
 QStringList CaminhosTitulo() {

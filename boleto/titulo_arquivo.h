@@ -15,6 +15,7 @@
 // reading. A value a property cannot hold whole (a CEP of nine digits) is refused naming its
 // path.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -23,15 +24,25 @@
 
 namespace boleto {
 
-void CarregarTitulo(TblTitulo& ATitulo, const QString& AArquivo);
+// The line of the file that last set each path.
+using TLinhasTitulo = QHash<QString, int>;
+
+// ALinhas, when given, receives the line of each path the file sets.
+void CarregarTitulo(TblTitulo& ATitulo, const QString& AArquivo, TLinhasTitulo* ALinhas = nullptr);
 // The same from a text; AOrigem names it in the errors.
-void CarregarTituloTexto(TblTitulo& ATitulo, const QString& ATexto, const QString& AOrigem);
+void CarregarTituloTexto(TblTitulo& ATitulo, const QString& ATexto, const QString& AOrigem,
+                         TLinhasTitulo* ALinhas = nullptr);
 // Every path the files may set.
 QStringList CaminhosTitulo();
 
 // The path of the title's text property kept at ATexto ("NossoNumero", "Sacado.Endereco.CEP");
 // empty when it is none of the title's texts.
 QString CaminhoDoTexto(const TblTitulo& ATitulo, const QString* ATexto);
+
+// Raises AErro, refused when the title loaded from AOrigem was worked on, naming AOrigem and the
+// line that set the value (ALinhas, from the load); as it is when no line set it.
+[[noreturn]] void FalhaNaLinha(const TblTitulo& ATitulo, const ECampoLongo& AErro,
+                               const QString& AOrigem, const TLinhasTitulo& ALinhas);
 
 // Raises AErro naming the value by the path of the title's text it came from (CaminhoDoTexto
 // of its Origem; its own name when it has no path), with ADepois after the message.

@@ -2,30 +2,28 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <QSaveFile>
 #include <cstdio>
+#include <memory>
 
 #include "boleto/boleto_form.h"
 #include "boleto/boleto_init.h"
 #include "boleto/erros.h"
 #include "boleto/titulo_arquivo.h"
+#include "platform/core/arquivo.h"
 
 namespace orvex::host {
 
-bool GravaPng(const QImage& AImagem, const QString& AArquivo) {
+QString GravaPng(const QImage& AImagem, const QString& AArquivo) {
     // Made whole in memory first: Qt's PNG writer leaks its buffers when a write to the file
     // fails half way (a full disk), and a write to memory does not fail.
     QByteArray png;
     QBuffer memoria(&png);
-    if (!memoria.open(QIODevice::WriteOnly) || !AImagem.save(&memoria, "PNG")) return false;
-    QSaveFile arquivo(AArquivo);
-    if (!arquivo.open(QIODevice::WriteOnly)) return false;
-    // A short write is no error to the file: the count tells it.
-    if (arquivo.write(png) != png.size()) {
-        arquivo.cancelWriting();
-        return false;
-    }
-    return arquivo.commit();
+    if (!memoria.open(QIODevice::WriteOnly) || !AImagem.save(&memoria, "PNG"))
+        return QStringLiteral("Não foi possível gerar a imagem PNG de \"%1\"").arg(AArquivo);
+    if (const int erro = orvex::GravaArquivoCompleto(AArquivo, png))
+        return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
+            .arg(AArquivo, orvex::DescricaoErroGravacao(erro));
+    return QString();
 }
 
 namespace {
@@ -58,13 +56,22 @@ int ImprimeBoleto(const QString& ATitulo, const QString& APdf, const QString& AP
     try {
         boleto::InicializaUnidades();
         boleto::TblTitulo titulo;
-        boleto::CarregarTitulo(titulo, ATitulo);
-        auto form = boleto::CriarBoletoPreenchido(titulo);
+        boleto::TLinhasTitulo linhas;
+        boleto::CarregarTitulo(titulo, ATitulo, &linhas);
+        std::unique_ptr<boleto::TBoleto> form;
+        try {
+            form = boleto::CriarBoletoPreenchido(titulo);
+        } catch (const boleto::ECampoLongo& e) {
+            // Named by the line of the file that set the value.
+            boleto::FalhaNaLinha(titulo, e, ATitulo, linhas);
+        }
         form->Prepare();
         if (!APdf.isEmpty()) form->ExportToPdf(APdf);
-        if (!APng.isEmpty() && !GravaPng(form->PageImage(1, ADpi), APng)) {
-            Erro(QStringLiteral("não foi possível gravar ") + APng);
-            return 1;
+        if (!APng.isEmpty()) {
+            if (const QString erro = GravaPng(form->PageImage(1, ADpi), APng); !erro.isEmpty()) {
+                Erro(erro);
+                return 1;
+            }
         }
         const QByteArray linha = "Boleto " + LinhaImprimivel(form->ReportTitle.trimmed()) + ": " +
                                  QByteArray::number(form->PageCount()) + " página(s)\n";

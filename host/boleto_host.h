@@ -9,8 +9,9 @@ class QImage;
 namespace orvex::host {
 
 // Writes the image aside and moves it into place: a failed write (a full disk) leaves an
-// earlier file whole instead of a truncated image.
-bool GravaPng(const QImage& AImagem, const QString& AArquivo);
+// earlier file whole instead of a truncated image. Empty when written; otherwise what went
+// wrong, for the user ("Não foi possível gravar o arquivo "x.png": a pasta não existe").
+QString GravaPng(const QImage& AImagem, const QString& AArquivo);
 
 // "orvex_host: " and the message on one line of stderr, in UTF-8, written whole: a NUL cannot
 // cut it short nor a control character garble it (those are written as \xNN or \uNNNN).

@@ -4,7 +4,8 @@
 //
 //   orvex_host --module <liborvex_receivables.so> [--conninfo <libpq string>]
 //              [--language N] [--company N]
-//              [--bordero [--screenshot <png> [--screenshot-detalhe <png> [--screenshot-aba <tab>]]]]
+//              [--bordero [--screenshot <png> [--screenshot-detalhe <png> [--screenshot-aba
+//              <tab>]]]]
 //              [--remessa <batch id> --output <file>]
 //              [--retorno <return id> --arquivo <file> [--screenshot <png>]]
 //   orvex_host --boleto <title file> --pdf <file> [--png <file> [--dpi N]]
@@ -57,9 +58,8 @@ public:
 private:
     bool Salva(QWidget* w, const QString& arquivo) {
         QApplication::processEvents();
-        if (orvex::host::GravaPng(w->grab().toImage(), arquivo)) return true;
-        erro = QStringLiteral("não foi possível gravar ") + arquivo;
-        return false;
+        erro = orvex::host::GravaPng(w->grab().toImage(), arquivo);
+        return erro.isEmpty();
     }
     void Verifica() {
         QWidget* w = QApplication::activeModalWidget();
@@ -222,6 +222,11 @@ int ItensGravados(orvex::db::TDatabase& banco, double idRetorno) {
     return q.FieldByName(QStringLiteral("QUANTIDADE")).AsInteger();
 }
 
+// "1 item", "2 itens", "0 itens".
+QString ItensTexto(int AItens) {
+    return AItens == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 itens").arg(AItens);
+}
+
 // What the run says of the return once its window is closed, and its exit code. Whether the
 // return was saved is what the window and the database say, whatever was shown on the way; an
 // error shown on the way still fails the run.
@@ -232,7 +237,8 @@ int InformaRetorno(const QString& retorno, bool gravou, int itens, bool descarto
                                          : QString()));
         return 1;
     }
-    std::printf("Retorno %s gravado com %d itens\n", qPrintable(retorno), itens);
+    const QString quantos = ItensTexto(itens);
+    std::printf("Retorno %s gravado com %s\n", qPrintable(retorno), qPrintable(quantos));
     QStringList porem;
     if (descartou) porem << QStringLiteral("os itens da última importação foram descartados");
     if (erros == 1)
@@ -241,10 +247,8 @@ int InformaRetorno(const QString& retorno, bool gravou, int itens, bool descarto
         porem << QStringLiteral("houve %1 erros nesta execução (veja as mensagens anteriores)")
                      .arg(erros);
     if (porem.isEmpty()) return 0;
-    Erro(QStringLiteral("o retorno %1 foi gravado com %2 itens, mas %3")
-             .arg(retorno)
-             .arg(itens)
-             .arg(porem.join(QStringLiteral("; e "))));
+    Erro(QStringLiteral("o retorno %1 foi gravado com %2, mas %3")
+             .arg(retorno, quantos, porem.join(QStringLiteral("; e "))));
     return 1;
 }
 
@@ -274,26 +278,28 @@ int ImportaRetorno(PGconn* conexao, TModulo& modulo, orvex::db::TDatabase& banco
     if (orvex::ui::NobodyAnswersModalForms()) {
         const QString foto = pedido.foto;
         // The screenshot's name is copied: the handler runs after this block.
-        usuario = std::make_unique<orvex::ui::TScopedModalHandler>(
-            [&, foto](orvex::ui::TForm& f) {
-                if (auto* e = dynamic_cast<orvex::module::TF_Erro*>(&f)) {
-                    // What the error dialog shows, where the run is read.
-                    std::fprintf(stderr, "[%s] %s\n", e->Caption().toLocal8Bit().constData(),
-                                 e->Memo1->toPlainText().toLocal8Bit().constData());
-                    e->SpeedButton1->click();
-                    return;
-                }
-                if (&f != &form) return;
-                const int antes = errosMostrados;
-                form.B_Importa->click();
-                if (!foto.isEmpty() && !orvex::host::GravaPng(form.grab().toImage(), foto)) {
-                    Erro(QStringLiteral("não foi possível gravar ") + foto);
+        usuario = std::make_unique<orvex::ui::TScopedModalHandler>([&, foto](orvex::ui::TForm& f) {
+            if (auto* e = dynamic_cast<orvex::module::TF_Erro*>(&f)) {
+                // What the error dialog shows, where the run is read.
+                std::fprintf(stderr, "[%s] %s\n", e->Caption().toLocal8Bit().constData(),
+                             e->Memo1->toPlainText().toLocal8Bit().constData());
+                e->SpeedButton1->click();
+                return;
+            }
+            if (&f != &form) return;
+            const int antes = errosMostrados;
+            form.B_Importa->click();
+            if (!foto.isEmpty()) {
+                if (const QString erro = orvex::host::GravaPng(form.grab().toImage(), foto);
+                    !erro.isEmpty()) {
+                    Erro(erro);
                     ++outrosErros;
                 }
-                if (importou && errosMostrados == antes) form.B_Grava->click();
-                if (!form.Gravado()) DesfazRetorno(form, banco);
-                if (form.isVisible()) form.B_Sair->click();
-            });
+            }
+            if (importou && errosMostrados == antes) form.B_Grava->click();
+            if (!form.Gravado()) DesfazRetorno(form, banco);
+            if (form.isVisible()) form.B_Sair->click();
+        });
     }
     form.ShowModal();
     if (banco.InTransaction()) DesfazRetorno(form, banco);

@@ -8,6 +8,11 @@ class TblBanco001 : public orvex::TPersistent {
 public:
     QString GetNomeBanco() { return QStringLiteral("Banco do Brasil SA"); }
 
+    // A 4, B 8 and K 2 on the boleto; the number 17 with an agreement of seven, else 11.
+    static TLarguras Larguras(const TDados& d) {
+        return {.A = 4, .B = 8, .K = 2, .N = d.V.size() == 7 ? 17 : 11};
+    }
+
     QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) {
         const TDados d(ATitulo);
         return M11_9(d.V.size() == 7 ? Z(d.N, 17) : Z(d.N, 11));

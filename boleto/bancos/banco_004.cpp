@@ -8,6 +8,10 @@ class TblBanco004 : public orvex::TPersistent {
 public:
     QString GetNomeBanco() { return QStringLiteral("BANCO DO NORDESTE"); }
 
+    static TLarguras Larguras(const TDados&) {
+        return {.A = 4, .C = 7, .c = 1, .B = 7, .K = 2, .N = 7};
+    }
+
     QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) {
         return M11_9(Z(ATitulo.NossoNumero(), 7));
     }

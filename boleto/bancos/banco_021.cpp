@@ -8,6 +8,11 @@ class TblBanco021 : public orvex::TPersistent {
 public:
     QString GetNomeBanco() { return QStringLiteral("BANESTES"); }
 
+    // The account and its digit share eleven places in the free field.
+    static TLarguras Larguras(const TDados& d) {
+        return {.A = 4, .C = std::max(0, 11 - int(d.c.size())), .B = 11, .K = 2, .N = 8};
+    }
+
     QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) {
         const QString n8 = Z(ATitulo.NossoNumero(), 8);
         const QString d1 = M11_9(n8);
@@ -16,9 +21,15 @@ public:
 
     QString GetCampoLivreCodigoBarra(TblTitulo& ATitulo) {
         const TDados d(ATitulo);
-        // The first 11 characters of C + c: a longer account loses its leading zeros.
+        // The first 11 characters of C + c, once a longer one has lost its padding zeros.
         const TNaPilha conta(d.C + d.c);
-        const TNaPilha base(Z(d.N, 8) + Z(conta.Vista(), 11, d.C) + u"4" + u"021");
+        QStringView contaDigito = conta.Vista();
+        if (contaDigito.size() > 11) {
+            CampoCortado(&d.C, std::max(0, 11 - int(d.c.size())), false);
+            contaDigito = SemZerosAMais(contaDigito, 11);
+            if (contaDigito.size() > 11) contaDigito = contaDigito.first(11);
+        }
+        const TNaPilha base(Z(d.N, 8) + Z(contaDigito, 11, d.C) + u"4" + u"021");
         // The base and its two ASBACE digits.
         int primeiro = PrimeiroDigitoAsbace(base.Vista());
         const int segundo = SegundoDigitoAsbace(base.Vista(), primeiro);

@@ -8,6 +8,12 @@ class TblBanco033 : public orvex::TPersistent {
 public:
     QString GetNomeBanco() { return QStringLiteral("Santander"); }
 
+    // B 9 on the boleto when it is longer than 7 (7 in the free field); the number 12 when it
+    // is longer than 7.
+    static TLarguras Larguras(const TDados& d) {
+        return {.A = 4, .B = d.B.size() > 7 ? 9 : 7, .K = 3, .N = d.N.size() > 7 ? 12 : 7};
+    }
+
     QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) {
         const QString& N = ATitulo.NossoNumero();
         return M11_9(N.size() > 7 ? Z(N, 12) : Z(N, 7));

@@ -8,6 +8,9 @@ class TblBanco094 : public orvex::TPersistent {
 public:
     QString GetNomeBanco() { return QStringLiteral("Banco FINAXIS"); }
 
+    // B 12 in the free field (B7+ on the boleto).
+    static TLarguras Larguras(const TDados&) { return {.A = 4, .B = 12, .K = 2, .N = 10, .U = 7}; }
+
     QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) {
         const TDados d(ATitulo);
         return RegraP(Z(d.K, 2) + Z(d.N, 10));

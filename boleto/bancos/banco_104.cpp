@@ -11,6 +11,19 @@ class TblBanco104 : public orvex::TPersistent {
 public:
     QString GetNomeBanco() { return QStringLiteral("Caixa Econ. Federal"); }
 
+    // Its files give the agency 5, the account 12, the beneficiary code 16 and the company's
+    // reference 25 (a text); the number has 17 places on the boleto and in the free field.
+    static TLarguras Larguras(const TDados&) {
+        return {.A = 5,
+                .a = 1,
+                .C = 12,
+                .c = 1,
+                .B = 16,
+                .K = 2,
+                .N = 17,
+                .SeuNumero = TLargura(25, true)};
+    }
+
     QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) {
         return M11_9(Z(ATitulo.NossoNumero(), 17));
     }

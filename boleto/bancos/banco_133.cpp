@@ -2,8 +2,8 @@
 
 namespace boleto::bancos {
 
-using TblBanco133 =
-    TBancoPorRegras<u"CRESOL", DigitoCarteiraP, CampoLivreCarteiraConta, TextosCarteiraNossoNumero>;
+using TblBanco133 = TBancoPorRegras<u"CRESOL", DigitoCarteiraP, CampoLivreCarteiraConta,
+                                    TextosCarteiraNossoNumero, LargurasCarteiraConta>;
 
 void Registrar133() { RegistrarBancoArquivosFalse<TblBanco133>("133"); }
 

@@ -3,7 +3,7 @@
 namespace boleto::bancos {
 
 using TblBanco208 = TBancoPorRegras<u"BTG Pactual", DigitoCorrespondente, CampoLivreCorrespondente,
-                                    TextosCarteiraNossoNumero>;
+                                    TextosCarteiraNossoNumero, LargurasCorrespondente>;
 
 void Registrar208() { RegistrarBancoArquivosFalse<TblBanco208>("208"); }
 

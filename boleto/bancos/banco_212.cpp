@@ -2,8 +2,9 @@
 
 namespace boleto::bancos {
 
-using TblBanco212 = TBancoPorRegras<u" Banco Original S/A", DigitoAgenciaCarteira,
-                                    CampoLivreAgenciaCarteira, TextosAgenciaCarteira>;
+using TblBanco212 =
+    TBancoPorRegras<u" Banco Original S/A", DigitoAgenciaCarteira, CampoLivreAgenciaCarteira,
+                    TextosAgenciaCarteira, LargurasAgenciaCarteira>;
 
 void Registrar212() { RegistrarBancoSemArquivos<TblBanco212>("212"); }
 

@@ -14,10 +14,12 @@ void Textos(const TDados& d, const QString& D, QString& AAgenciaCodigoCedente,
     AUsoBanco = d.U;
 }
 
+TLarguras Larguras(const TDados&) { return {.A = 4, .B = 9, .V = 7, .K = 3, .N = 10}; }
+
 }  // namespace
 
-using TblBanco224 =
-    TBancoPorRegras<u"BANCO FIBRA", DigitoAgenciaCarteira, CampoLivreAgenciaCarteira, Textos>;
+using TblBanco224 = TBancoPorRegras<u"BANCO FIBRA", DigitoAgenciaCarteira,
+                                    CampoLivreAgenciaCarteira, Textos, Larguras>;
 
 void Registrar224() { RegistrarBancoArquivosFalse<TblBanco224>("224"); }
 

@@ -18,9 +18,8 @@ void Textos(const TDados& d, const QString& D, QString& AAgenciaCodigoCedente,
     AEspecieDocumento = "DM";
     if (regraPadrao) {
         // The number shown as its first four characters and its last seven.
-        const QString n = NoMaximo(d.N, 11);
-        ANossoNumero = Z(d.K, 3) + "/" + Z(QStringView(n).left(4), 4, d.N) + "/" +
-                       Z(Trim(QStringView(n)).right(7), 7, d.N) + "-" + D;
+        const QStringView n = NoMaximo(d.N, 11);
+        ANossoNumero = Z(d.K, 3) + "/" + Z(n.left(4), 4, d.N) + "/" + Z(d.N, 7) + "-" + D;
         ACarteira = Z(d.K, 3);
         UsoSeDefinido(d.U, 7, AUsoBanco);
     } else {
@@ -31,10 +30,24 @@ void Textos(const TDados& d, const QString& D, QString& AAgenciaCodigoCedente,
     }
 }
 
+// As bank 208, but the standard layout shows the portfolio to 3 and the use to 7, and with
+// correspondent 422 every place holds 8 digits of the number.
+TLarguras Larguras(const TDados& d) {
+    TLarguras l = LargurasCorrespondente(d);
+    const QString correspondente = Trim(d.Conta.BancoCorrespondente());
+    if (correspondente.isEmpty() && d.Conta.NossoNumeroRegraPadrao() == 1) {
+        l.K = 3;
+        l.U = 7;
+    } else if (correspondente == u"422") {
+        l.N = 8;
+    }
+    return l;
+}
+
 }  // namespace
 
-using TblBanco237 =
-    TBancoPorRegras<u"BRADESCO S.A.", DigitoCorrespondente, CampoLivreCorrespondente, Textos>;
+using TblBanco237 = TBancoPorRegras<u"BRADESCO S.A.", DigitoCorrespondente,
+                                    CampoLivreCorrespondente, Textos, Larguras>;
 
 void Registrar237() { RegistrarBancoArquivosFalse<TblBanco237>("237"); }
 

@@ -2,8 +2,9 @@
 
 namespace boleto::bancos {
 
-using TblBanco246 = TBancoPorRegras<u"ABC do Brasil", DigitoAgenciaCarteira,
-                                    CampoLivreAgenciaCarteira, TextosAgenciaCarteira>;
+using TblBanco246 =
+    TBancoPorRegras<u"ABC do Brasil", DigitoAgenciaCarteira, CampoLivreAgenciaCarteira,
+                    TextosAgenciaCarteira, LargurasAgenciaCarteira>;
 
 void Registrar246() { RegistrarBancoSemArquivos<TblBanco246>("246"); }
 

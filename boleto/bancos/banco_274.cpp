@@ -3,7 +3,7 @@
 namespace boleto::bancos {
 
 using TblBanco274 = TBancoPorRegras<u"Banco BMP", DigitoCarteiraP, CampoLivreCarteiraConta,
-                                    TextosCarteiraNossoNumero>;
+                                    TextosCarteiraNossoNumero, LargurasCarteiraConta>;
 
 void Registrar274() { RegistrarBancoArquivosFalse<TblBanco274>("274"); }
 

@@ -8,6 +8,9 @@ class TblBanco275 : public orvex::TPersistent {
 public:
     QString GetNomeBanco() { return QStringLiteral("Banco Real S.A."); }
 
+    // The number 15 for its digit and on the boleto, 13 in the free field.
+    static TLarguras Larguras(const TDados&) { return {.A = 4, .C = 7, .K = 1, .N = 15}; }
+
     QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) {
         return DigitoNossoNumeroAgenciaConta(TDados(ATitulo));
     }

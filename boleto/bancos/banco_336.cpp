@@ -8,6 +8,10 @@ class TblBanco336 : public orvex::TPersistent {
 public:
     QString GetNomeBanco() { return QStringLiteral("C6 BANK"); }
 
+    // B 12 in the free field (B7+ on the boleto); the portfolio 3 for the digit and on the
+    // boleto, 2 in the free field.
+    static TLarguras Larguras(const TDados&) { return {.A = 4, .B = 12, .K = 3, .N = 10}; }
+
     QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) {
         const TDados d(ATitulo);
         return RegraP(Z(d.K, 3) + Z(d.N, 10));

@@ -9,6 +9,9 @@ class TblBanco341 : public orvex::TPersistent {
 public:
     QString GetNomeBanco() { return QStringLiteral("Banco Itaú S.A."); }
 
+    // Every place, its file's included: A 4, C 5, K 3, N 8; B 5 on the boleto.
+    static TLarguras Larguras(const TDados&) { return {.A = 4, .C = 5, .B = 5, .K = 3, .N = 8}; }
+
     QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) {
         const TDados d(ATitulo);
         return M10(Z(d.A, 4) + Z(d.C, 5) + Z(d.K, 3) + Z(d.N, 8));

@@ -8,6 +8,8 @@ class TblBanco347 : public orvex::TPersistent {
 public:
     QString GetNomeBanco() { return QStringLiteral("SUDAMERIS"); }
 
+    static TLarguras Larguras(const TDados&) { return {.A = 4, .B = 7, .K = 2, .N = 13}; }
+
     QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) {
         const TDados d(ATitulo);
         return M11_9(Z(d.K, 2) + Z(d.N, 6));

@@ -8,6 +8,9 @@ class TblBanco356 : public orvex::TPersistent {
 public:
     QString GetNomeBanco() { return QStringLiteral("Banco Real ABN AMRO"); }
 
+    // The number 15 for its digit, 13 in the free field, 7 on the boleto.
+    static TLarguras Larguras(const TDados&) { return {.A = 4, .C = 7, .K = 2, .N = 15}; }
+
     QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) {
         return DigitoNossoNumeroAgenciaConta(TDados(ATitulo));
     }

@@ -8,6 +8,18 @@ class TblBanco399 : public orvex::TPersistent {
 public:
     QString GetNomeBanco() { return QStringLiteral("HSBC"); }
 
+    // Registered: A 4, the account part and N 10. Unregistered: B 7 and the Julian date 4 in the
+    // free field, but the boleto shows the number and the code as they stand. The portfolio is
+    // shown as it stands.
+    static TLarguras Larguras(const TDados& d) {
+        const int registrada = d.Titulo.CobrancaRegistrada();
+        if (registrada == 0) return {.DataJuliana = 4};
+        const bool seis = Trim(d.Conta.BancoCorrespondente()) == u"637" && d.c.size() == 1;
+        TLarguras l{.A = 4, .C = seis ? 6 : 5, .c = seis ? 1 : 2, .N = 10};
+        if (registrada != 1) l.N = TLargura();  // the boleto keeps the number as given
+        return l;
+    }
+
     QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) {
         const QString& N = ATitulo.NossoNumero();
         return ATitulo.CobrancaRegistrada() != 0 ? M11_7(Z(N, 10)) : M11_9(N);

@@ -8,6 +8,10 @@ class TblBanco409 : public orvex::TPersistent {
 public:
     QString GetNomeBanco() { return QStringLiteral("UNIBANCO"); }
 
+    static TLarguras Larguras(const TDados&) {
+        return {.A = 4, .a = 1, .B = 6, .b = 1, .K = 3, .N = 10};
+    }
+
     QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) {
         return M11_9(Z(ATitulo.NossoNumero(), 10));
     }

@@ -8,6 +8,10 @@ class TblBanco422 : public orvex::TPersistent {
 public:
     QString GetNomeBanco() { return QStringLiteral("Banco Safra"); }
 
+    static TLarguras Larguras(const TDados&) {
+        return {.A = 5, .C = 8, .B = 8, .b = 1, .K = 2, .N = 8};
+    }
+
     QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) {
         return Modulo11Safra(Z(ATitulo.NossoNumero(), 8), 9, false);
     }

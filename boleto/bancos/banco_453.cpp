@@ -8,6 +8,18 @@ class TblBanco453 : public orvex::TPersistent {
 public:
     QString GetNomeBanco() { return QStringLiteral("BANCO RURAL"); }
 
+    // The agency 4 for the digit (3 in the free field).
+    static TLarguras Larguras(const TDados&) {
+        return {.A = 4,
+                .C = 7,
+                .N = 7,
+                .U = 10,
+                .TipoConta = 2,
+                .TipoContrato = 2,
+                .NumeroContrato = 7,
+                .DigitoContrato = 1};
+    }
+
     QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) {
         const TDados d(ATitulo);
         const int r = Modulo10Pesos1973(Z(d.A, 4) + Contrato(d) + Z(d.N, 7)).toInt();

@@ -2,8 +2,8 @@
 
 namespace boleto::bancos {
 
-using TblBanco457 =
-    TBancoPorRegras<u"UY3", DigitoCarteiraP, CampoLivreCarteiraConta, TextosCarteiraNossoNumero>;
+using TblBanco457 = TBancoPorRegras<u"UY3", DigitoCarteiraP, CampoLivreCarteiraConta,
+                                    TextosCarteiraNossoNumero, LargurasCarteiraConta>;
 
 void Registrar457() { RegistrarBancoArquivosFalse<TblBanco457>("457"); }
 

@@ -8,6 +8,10 @@ class TblBanco479 : public orvex::TPersistent {
 public:
     QString GetNomeBanco() { return QStringLiteral("Bank Boston"); }
 
+    // The boleto shows the agency and the code as they stand; the number 14 in the free field
+    // and on the boleto, 8 for its digit.
+    static TLarguras Larguras(const TDados&) { return {.K = 3, .N = 14}; }
+
     QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) {
         return M11_9(Z(ATitulo.NossoNumero(), 8));
     }

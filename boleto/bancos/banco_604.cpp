@@ -14,10 +14,14 @@ void Textos(const TDados& d, const QString& D, QString& AAgenciaCodigoCedente,
     AUsoBanco = Trim(d.U);
 }
 
+TLarguras Larguras(const TDados&) {
+    return {.A = 4, .a = 1, .B = 8, .b = 1, .V = 7, .K = 3, .N = 10};
+}
+
 }  // namespace
 
 using TblBanco604 = TBancoPorRegras<u"BANCO INDUSTRIAL DO BRASIL", DigitoAgenciaCarteira,
-                                    CampoLivreAgenciaCarteira, Textos>;
+                                    CampoLivreAgenciaCarteira, Textos, Larguras>;
 
 void Registrar604() { RegistrarBancoSemArquivos<TblBanco604>("604", true); }
 

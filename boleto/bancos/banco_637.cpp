@@ -14,10 +14,12 @@ void Textos(const TDados& d, const QString& D, QString& AAgenciaCodigoCedente,
     UsoSeDefinido(d.U, 7, AUsoBanco);
 }
 
+TLarguras Larguras(const TDados&) { return {.A = 4, .V = 7, .K = 3, .N = 10, .U = 7}; }
+
 }  // namespace
 
-using TblBanco637 =
-    TBancoPorRegras<u"Banco Sofisa S.A.", DigitoAgenciaCarteira, CampoLivreAgenciaCarteira, Textos>;
+using TblBanco637 = TBancoPorRegras<u"Banco Sofisa S.A.", DigitoAgenciaCarteira,
+                                    CampoLivreAgenciaCarteira, Textos, Larguras>;
 
 void Registrar637() { RegistrarBancoSemArquivos<TblBanco637>("637"); }
 

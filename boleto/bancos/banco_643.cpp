@@ -14,10 +14,12 @@ void Textos(const TDados& d, const QString& D, QString& AAgenciaCodigoCedente,
     AUsoBanco = d.U;
 }
 
+TLarguras Larguras(const TDados&) { return {.A = 4, .B = 7, .V = 7, .K = 3, .N = 10}; }
+
 }  // namespace
 
-using TblBanco643 =
-    TBancoPorRegras<u"Banco Pine S/A", DigitoAgenciaCarteira, CampoLivreAgenciaCarteira, Textos>;
+using TblBanco643 = TBancoPorRegras<u"Banco Pine S/A", DigitoAgenciaCarteira,
+                                    CampoLivreAgenciaCarteira, Textos, Larguras>;
 
 void Registrar643() { RegistrarBancoSemArquivos<TblBanco643>("643"); }
 

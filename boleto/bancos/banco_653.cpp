@@ -9,6 +9,10 @@ class TblBanco653 : public orvex::TPersistent {
 public:
     QString GetNomeBanco() { return QStringLiteral("Banco Indusval S. A. - Voiter"); }
 
+    static TLarguras Larguras(const TDados&) {
+        return {.A = 4, .C = 5, .B = 9, .K = 3, .N = 8, .CodigoEmpresaBanco = 8};
+    }
+
     QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) {
         return M10(Z(ATitulo.NossoNumero(), 8));
     }

@@ -8,6 +8,14 @@ class TblBanco748 : public orvex::TPersistent {
 public:
     QString GetNomeBanco() { return QStringLiteral("SICREDI"); }
 
+    // The account stands in for a beneficiary code of zero; the boleto shows the post as it
+    // stands.
+    static TLarguras Larguras(const TDados& d) {
+        TLarguras l{.A = 4, .B = 5, .K = 3, .N = 8, .U = 7};
+        if (TNaPilha(Z(d.B, 5)).Vista() == u"00000") l.C = 5;
+        return l;
+    }
+
     QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) {
         const TDados d(ATitulo);
         return M11_9(Z(d.A, 4) + Z(d.Conta.PostoAgencia(), 2) + X(d) + Z(d.N, 8));
@@ -27,9 +35,8 @@ public:
         const TDados d(ATitulo);
         AAgenciaCodigoCedente = Z(d.A, 4) + "." + d.Conta.PostoAgencia() + "." + Z(d.B, 5);
         // Its first eight characters, shown as two and six.
-        const QString n = NoMaximo(d.N, 8);
-        ANossoNumero = Z(QStringView(n).mid(0, 2), 2, d.N) + "/" +
-                       Z(QStringView(n).mid(2, 6), 6, d.N) + "-" +
+        const QStringView n = NoMaximo(d.N, 8);
+        ANossoNumero = Z(n.mid(0, 2), 2, d.N) + "/" + Z(n.mid(2, 6), 6, d.N) + "-" +
                        CalcularDigitoNossoNumero(ATitulo);
         ACarteira = Z(d.K, 3);
         AEspecieDocumento = "DM";

@@ -8,6 +8,11 @@ class TblBanco756 : public orvex::TPersistent {
 public:
     QString GetNomeBanco() { return QStringLiteral("SICOOB"); }
 
+    // B 9 for the digit (6 without its zeros elsewhere); the portfolio 2 in the free field.
+    static TLarguras Larguras(const TDados&) {
+        return {.A = 4, .B = 9, .K = 2, .N = 7, .Parcela = 3};
+    }
+
     QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) {
         return CalcularDigitoSicoob(TDados(ATitulo));
     }

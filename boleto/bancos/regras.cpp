@@ -1,5 +1,6 @@
 #include "boleto/bancos/regras.h"
 
+#include "boleto/boleto_init.h"
 #include "boleto/erros.h"
 #include "boleto/relogio.h"
 
@@ -21,14 +22,134 @@ TDados::TDados(const TblTitulo& ATitulo)
       U(Conta.UsoBanco()) {}
 
 QString TCampo::Formatado() const {
-    if (Texto.size() > Largura && tEntradaDigito == 0) ExigirCabe(Texto, Largura, Esquerda, De);
-    if (Origem) return FormatarCampo(*Origem, Largura, Esquerda, QChar(Preenchimento));
+    const QStringView texto = Cortado();
+    if (Origem && texto.data() == Origem->data() && texto.size() == Origem->size())
+        return FormatarCampo(*Origem, Largura, Esquerda, QChar(Preenchimento));
     QString s(Tamanho(), Qt::Uninitialized);
-    EscreverCampo(s.data(), Texto, Largura, Esquerda, QChar(Preenchimento));
+    EscreverCampo(s.data(), texto, Largura, Esquerda, QChar(Preenchimento));
     return s;
 }
 
-QString NoMaximo(const QString& x, int n) { return x.size() > n ? Z(x, n).Formatado() : x; }
+// ---------------------------------------------------------------------------------------------
+// Widest places
+
+namespace {
+
+// Filled by the bank units' registration, before any lookup of a bank returns.
+TFuncaoLarguras gLarguras[1000] = {};
+
+void Conferir(const QString& AValor, TLargura ALargura) {
+    if (ALargura.Posicoes == TLargura::Sem || AValor.size() <= ALargura.Posicoes) return;
+    if (CorteSignificativo(AValor, ALargura.Posicoes, ALargura.Esquerda))
+        throw ECampoLongo(Trim(AValor), ALargura.Posicoes, &AValor);
+}
+
+}  // namespace
+
+}  // namespace boleto::bancos
+
+namespace boleto {
+
+void RegistrarLarguras(int ABanco, TFuncaoLarguras AFuncao) {
+    if (ABanco >= 0 && ABanco < 1000) bancos::gLarguras[ABanco] = AFuncao;
+}
+
+TFuncaoLarguras LargurasDoBanco(const TblTitulo& ATitulo) {
+    const QString& codigo = ATitulo.Cedente().ContaBancaria().Banco().Codigo();
+    if (codigo.size() != 3) return nullptr;
+    int numero = 0;
+    for (const QChar ch : codigo) {
+        const char16_t u = ch.unicode();
+        if (u < u'0' || u > u'9') return nullptr;
+        numero = numero * 10 + (u - u'0');
+    }
+    InicializaUnidades();
+    return bancos::gLarguras[numero];
+}
+
+namespace {
+
+// The title whose numbers are checked on this thread.
+thread_local const TblTitulo* tTitulo = nullptr;
+
+// The widest place of the title's text ADe, when it is one of the numbers the table covers.
+const TLargura* LarguraDe(const TLarguras& l, const bancos::TDados& d, const QString* ADe) {
+    const TblContaBancaria& conta = d.Conta;
+    const std::pair<const QString*, const TLargura*> campos[] = {
+        {&d.A, &l.A},
+        {&d.a, &l.a},
+        {&d.C, &l.C},
+        {&d.c, &l.c},
+        {&d.B, &l.B},
+        {&d.b, &l.b},
+        {&d.V, &l.V},
+        {&d.K, &l.K},
+        {&d.N, &l.N},
+        {&d.U, &l.U},
+        {&conta.PostoAgencia(), &l.PostoAgencia},
+        {&conta.TipoConta(), &l.TipoConta},
+        {&conta.TipoContrato(), &l.TipoContrato},
+        {&conta.NumeroContrato(), &l.NumeroContrato},
+        {&conta.DigitoContrato(), &l.DigitoContrato},
+        {&d.Cedente.CodigoEmpresaBanco(), &l.CodigoEmpresaBanco},
+        {&conta.CodigoAgenciaCorrespondente(), &l.CodigoAgenciaCorrespondente},
+        {&d.Titulo.Parcela(), &l.Parcela},
+        {&d.Titulo.DataJuliana(), &l.DataJuliana},
+        {&d.Titulo.SeuNumero(), &l.SeuNumero},
+    };
+    for (const auto& [texto, largura] : campos)
+        if (texto == ADe) return largura;
+    return nullptr;
+}
+
+}  // namespace
+
+TConferenciaCampos::TConferenciaCampos(const TblTitulo& ATitulo) : fAnterior(tTitulo) {
+    tTitulo = &ATitulo;
+}
+
+TConferenciaCampos::~TConferenciaCampos() { tTitulo = fAnterior; }
+
+void CampoCortado(const QString* ADe, int ALargura, bool AEsquerda) {
+    if (!ADe) return;
+    if (TMedidorCampos* medidor = MedidorCampos()) {
+        medidor->Medir(ADe, ALargura, AEsquerda);
+        return;
+    }
+    const TblTitulo* titulo = tTitulo;
+    if (!titulo) return;
+    const TFuncaoLarguras funcao = LargurasDoBanco(*titulo);
+    if (!funcao) return;
+    // A table may format a field to decide (bank 748's zero code): that cut is not checked.
+    tTitulo = nullptr;
+    struct TDevolve {
+        const TblTitulo* t;
+        ~TDevolve() { tTitulo = t; }
+    } devolve{titulo};
+    const TLarguras l = funcao(*titulo);
+    if (const TLargura* largura = LarguraDe(l, bancos::TDados(*titulo), ADe))
+        bancos::Conferir(*ADe, *largura);
+}
+
+}  // namespace boleto
+
+namespace boleto::bancos {
+
+TLarguras LargurasAgenciaCarteira(const TDados&) {
+    return {.A = 5, .a = 1, .B = 8, .V = 7, .K = 3, .N = 10};
+}
+
+TLarguras LargurasCarteiraConta(const TDados&) { return {.A = 4, .C = 7, .K = 2, .N = 11}; }
+
+TLarguras LargurasCorrespondente(const TDados& d) {
+    const QString correspondente = Trim(d.Conta.BancoCorrespondente());
+    const bool codigoCedente = correspondente == u"229" || correspondente == u"707";
+    TLarguras l{.A = 4, .K = 2, .N = 11};
+    // The free field takes the beneficiary code in place of the account with these two.
+    (codigoCedente ? l.B : l.C) = 7;
+    if (correspondente == u"320") l.CodigoAgenciaCorrespondente = 2;
+    return l;
+}
 
 const QString& TextoDigito(int ADigito) {
     static const QString kDigitos[10] = {

@@ -14,6 +14,7 @@
 #include <cstddef>
 
 #include "boleto/cobranca.h"
+#include "boleto/larguras.h"
 #include "boleto/rotinas.h"
 #include "platform/registry/registry.h"
 
@@ -29,18 +30,13 @@ struct TDados {
     const QString &A, &a, &C, &c, &B, &b, &V, &K, &N, &U;
 };
 
-// While positive, this thread is joining the input of a check digit (TEntradaDigito): there a
-// bank's rule may read only part of a number, as it says (bank 347's digit reads the last six of
-// the thirteen places its barcode gives the number). What the title carries is checked where it
-// is written.
-inline thread_local int tEntradaDigito = 0;
-
 // A field as FormatarCampo makes it, not yet written anywhere. Joined with other texts (the
 // bank files join with QStringBuilder) it is written straight into the joined text; it becomes
 // a string of its own only where one is asked for. It refers to the text it formats, so it is
-// used within the expression that makes it. A text longer than the field may lose only what
-// carries no digit of its number (leading zeros): outside a check digit's input, a cut that
-// would lose a digit raises ECampoLongo, whose De names the title's text the field comes from.
+// used within the expression that makes it. A longer text is cut as the bank's rule says, once
+// CampoCortado has let it through (a number longer than every place of its bank is refused), and
+// a place that keeps the first characters drops the zeros a number was padded with before it
+// cuts.
 struct TCampo {
     QStringView Texto;
     const QString* Origem;  // the text itself, when it is a string: a field equal to it shares it
@@ -65,9 +61,16 @@ struct TCampo {
                 return;
             }
         }
-        if (n > Largura && tEntradaDigito == 0) ExigirCabe(Texto, Largura, Esquerda, De);
-        EscreverCampo(AOut, Texto, Largura, Esquerda, QChar(Preenchimento));
+        EscreverCampo(AOut, Cortado(), Largura, Esquerda, QChar(Preenchimento));
         AOut += Tamanho();
+    }
+    // The text the place is given: a longer one reported to a measuring test and, when the place
+    // keeps its first characters, without the zeros that do not fit (which leaves it what a
+    // right-justified place would keep of a padded number).
+    QStringView Cortado() const {
+        if (Texto.size() <= Largura) return Texto;
+        CampoCortado(De, Largura, false);
+        return Esquerda ? SemZerosAMais(Texto, Largura) : Texto;
     }
     QString Formatado() const;
     operator QString() const { return Formatado(); }
@@ -99,14 +102,17 @@ inline TCampo EsqZ(const QString& x, int n) { return {x, &x, n, true, u'0', &x};
 // B formatted to 7 places, or to its own length when it is longer.
 inline TCampo B7Mais(const QString& B) { return Z(B, B.size() > 7 ? int(B.size()) : 7); }
 
-// N10, N11: the first n characters of x, formatted to n places. Past its first n characters a
-// longer x holds either the zeros it was padded with on the left, which go as from any field, or
-// digits that the field cannot show: refused. Either way no character is simply dropped.
-inline TCampo Primeiros(const QString& x, int n) { return Z(x, n); }
+// x as a rule that takes its first n characters reads it: x itself, or, when it is longer, x
+// without the zeros it was padded with on the left, then its first n characters.
+inline QStringView NoMaximo(const QString& x, int n) {
+    if (x.size() <= n) return x;
+    CampoCortado(&x, n, false);
+    const QStringView t = SemZerosAMais(x, n);
+    return t.size() > n ? t.first(n) : t;
+}
 
-// x as a rule that takes its first characters reads it: x itself, or x formatted to n places
-// when it is longer (its leading zeros gone; ECampoLongo for a digit that would be lost).
-QString NoMaximo(const QString& x, int n);
+// N10, N11: the first n characters of x, formatted to n places.
+inline TCampo Primeiros(const QString& x, int n) { return Z(NoMaximo(x, n), n, x); }
 
 // A joined text (the input of a check digit) put together on the stack rather than in a new
 // string; a long one, which no rule makes, still goes to a string.
@@ -134,21 +140,6 @@ private:
     QStringView fVista;
 };
 
-// The input of a check digit joined on the stack, its fields cut as the bank's rule says.
-class TEntradaDigito {
-public:
-    template <class T>
-    explicit TEntradaDigito(const T& x) : fTexto(x) {}
-    QStringView Vista() const { return fTexto.Vista(); }
-
-private:
-    struct TDentro {
-        TDentro() { ++tEntradaDigito; }
-        ~TDentro() { --tEntradaDigito; }
-    } fDentro;  // made before the text, gone after it
-    TNaPilha fTexto;
-};
-
 inline QString M10(const QString& x) { return Modulo10(x); }
 inline QString M11_9(const QString& x) { return Modulo11(x, 9, false); }
 inline QString M11_7(const QString& x) { return Modulo11(x, 7, false); }
@@ -157,15 +148,15 @@ inline QString M11_9(QStringView x) { return Modulo11(x, 9, false); }
 inline QString M11_7(QStringView x) { return Modulo11(x, 7, false); }
 template <class T>
 QString M10(const T& x) {
-    return Modulo10(TEntradaDigito(x).Vista());
+    return Modulo10(TNaPilha(x).Vista());
 }
 template <class T>
 QString M11_9(const T& x) {
-    return Modulo11(TEntradaDigito(x).Vista(), 9, false);
+    return Modulo11(TNaPilha(x).Vista(), 9, false);
 }
 template <class T>
 QString M11_7(const T& x) {
-    return Modulo11(TEntradaDigito(x).Vista(), 7, false);
+    return Modulo11(TNaPilha(x).Vista(), 7, false);
 }
 
 // The text of a digit 0 to 9, shared rather than made anew.
@@ -177,8 +168,16 @@ QString RegraP(QStringView ATexto);
 inline QString RegraP(const QString& ATexto) { return RegraP(QStringView(ATexto)); }
 template <class T>
 QString RegraP(const T& ATexto) {
-    return RegraP(TEntradaDigito(ATexto).Vista());
+    return RegraP(TNaPilha(ATexto).Vista());
 }
+
+// Widest places of the shared rules below, for the banks that take them whole.
+// Digit and free field of banks 212 ... 707 with the texts of 212 and 246.
+TLarguras LargurasAgenciaCarteira(const TDados& d);
+// Digit and free field of banks 133, 274, 329, 457 with the texts of 133, 274 and 457.
+TLarguras LargurasCarteiraConta(const TDados& d);
+// Bank 208: the correspondent's digit and free field with the texts of 133.
+TLarguras LargurasCorrespondente(const TDados& d);
 
 // Banks 212, 224, 246, 594, 604, 637, 643 and 707: the digit M10[A(4) + K(3) + N(10)] and the
 // free field A(4) + K(3) + V(7) + N(10) + that digit.
@@ -239,10 +238,13 @@ struct TNomeBanco {
 // A bank class made of rules it shares with other banks: its name, and which digit, free field
 // and boleto texts it takes, are all that is its own.
 template <TNomeBanco ANome, QString (*ADigito)(const TDados&),
-          QString (*ACampoLivre)(const TDados&), TRegraTextos ATextos>
+          QString (*ACampoLivre)(const TDados&), TRegraTextos ATextos,
+          TLarguras (*ALarguras)(const TDados&)>
 class TBancoPorRegras : public orvex::TPersistent {
 public:
     QString GetNomeBanco() { return ANome.Nome(); }
+
+    static TLarguras Larguras(const TDados& d) { return ALarguras(d); }
 
     QString CalcularDigitoNossoNumero(TblTitulo& ATitulo) { return ADigito(TDados(ATitulo)); }
 
@@ -261,11 +263,14 @@ public:
 [[noreturn]] void RetornoIndisponivel(const QString& ACodigo, const QString& ANome,
                                       bool APalavraRemessa = false);
 
-// Publishes the four methods every bank class has.
+// Publishes the four methods every bank class has, and keeps its table of widest places
+// (C::Larguras).
 template <class C>
 orvex::registry::TClassRegistration<C> RegistrarBanco(const QString& ACodigo) {
     static_assert(sizeof(C) == sizeof(orvex::TPersistent),
                   "a bank class keeps no state: the lookups share one instance per thread");
+    RegistrarLarguras(ACodigo.toInt(),
+                      [](const TblTitulo& ATitulo) { return C::Larguras(TDados(ATitulo)); });
     return orvex::registry::RegisterClass<C>(QStringLiteral("TblBanco") + ACodigo)
         .Publish("GetNomeBanco", &C::GetNomeBanco)
         .Publish("CalcularDigitoNossoNumero", &C::CalcularDigitoNossoNumero)

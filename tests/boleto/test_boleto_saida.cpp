@@ -563,8 +563,8 @@ TEST(BoletoHost, UmPngQueNaoPodeSerGravadoDeixaOArquivoAnterior) {
     p.start(ORVEX_HOST_PATH, {"--boleto", ArquivoTitulo("itau_pix.titulo"), "--png", png});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 1);
-    EXPECT_TRUE(
-        QString::fromUtf8(p.readAllStandardError()).contains("não foi possível gravar " + png));
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError())
+                    .contains("Não foi possível gravar o arquivo \"" + png + "\": "));
     QFile f(png);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "a imagem anterior");

@@ -15,6 +15,7 @@
 #include "arquivos_teste.h"
 #include "boleto/arquivo_texto.h"
 #include "boleto/cnab.h"
+#include "boleto/codigo_barra.h"
 #include "boleto/erros.h"
 #include "boleto/rotinas.h"
 #include "boleto/titulo_arquivo.h"
@@ -168,9 +169,10 @@ TEST_F(CobrancaArquivos, RemittanceWrittenWholeOrNotAtAll) {
     EXPECT_EQ(Restos(QDir(pasta.path()), {"REM.TXT"}), QStringList());
 }
 
-// A value that a bank file's place cannot hold without losing a digit stops the remittance,
-// naming the title's property, the place's width and the title; nothing is written. Padded with
-// zeros on the left, a number goes, and the file is the one the number without them gives.
+// A value that no place of its bank can hold without losing a digit stops the remittance, naming
+// the title's property, the widest place and the title; nothing is written. Padded with zeros on
+// the left, a number goes, and the file is the one the number without them gives. A CPF or
+// CNPJ has its field's places only, and is written as its digits.
 TEST_F(CobrancaArquivos, ValorLongoDemaisParaOCampoParaARemessa) {
     struct Caso {
         const char* banco;
@@ -190,12 +192,20 @@ TEST_F(CobrancaArquivos, ValorLongoDemaisParaOCampoParaARemessa) {
         {"341", laCNAB400, "Sacado.NumeroCPFCGC", "123456789012345", 14, {}},
         {"341", laCNAB400, "Cedente.ContaBancaria.CodigoAgencia", "10057", 4, {}},
         {"653", laCNAB400, "NossoNumero", quarenta, 8, {}},
-        {"104", laCNAB240, "NossoNumero", "123456789012", 11, {}},
+        {"341", laCNAB400, "Sacado.NumeroCPFCGC", "123.456.789-09", 0, "12345678909"},
+        {"341", laCNAB400, "Cedente.NumeroCPFCGC", "12.345.678/0001-95", 0, "12345678000195"},
+        // Bank 104's boleto holds 17 digits of the number, its CNAB 240 file 16 of the beneficiary
+        // code, and the company's reference has 25 places in the text field of segment P.
+        {"104", laCNAB240, "NossoNumero", "123456789012345678", 17, {}},
         {"104", laCNAB240, "NossoNumero", "0000012345678", 0, "12345678"},
+        {"104", laCNAB240, "Cedente.CodigoCedente", "12345678901234567", 16, {}},
         {"104", laCNAB240, "Sacado.NumeroCPFCGC", "1234567890123456", 15, {}},
-        {"104", laCNAB240, "SeuNumero", "100200300400", 11, {}},
-        {"104", laCNAB400, "NossoNumero", "12345678901", 10, {}},
+        {"104", laCNAB240, "Sacado.NumeroCPFCGC", "123.456.789-09", 0, "12345678909"},
+        {"104", laCNAB240, "SeuNumero", "10020030040050060070080090", 25, {}},
+        {"104", laCNAB400, "NossoNumero", "123456789012345678", 17, {}},
         {"104", laCNAB400, "Carteira", "123", 2, {}},
+        {"104", laCNAB400, "Carteira", "009", 0, "09"},
+        {"104", laCNAB400, "Cedente.NumeroCPFCGC", "012.345.678/0001-95", 0, "12345678000195"},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(std::string(k.banco) + " " + k.campo + "=" + k.valor.toStdString());
@@ -204,6 +214,7 @@ TEST_F(CobrancaArquivos, ValorLongoDemaisParaOCampoParaARemessa) {
             c->SetLayoutArquivo(k.layout);
             TblTitulo t;
             Preencher(t, k.banco, "0057", "1", "12345", "6");
+            if (QLatin1String(k.banco) == QLatin1String("104")) t.SetCarteira("09");
             CarregarTituloTexto(t, QLatin1String(k.campo) + "=" + AValor, "caso");
             c->Titulos().Add(t);
             return c;
@@ -268,6 +279,39 @@ TEST_F(CobrancaArquivos, ValorLongoDemaisParaOCampoParaARemessa) {
                         .startsWith(QStringLiteral("Número sequencial do registro \"100000\" "
                                                    "não cabe em 5 posições sem perder dígitos")));
         EXPECT_FALSE(QFile::exists(Caminho("REM.TXT")));
+    }
+}
+
+// Bank 104 prints the 17 digits of a title number and sends it in both of its files, each
+// keeping what its field holds: CNAB 240 its last 11 (segment P, 47-57), CNAB 400 its last 10
+// and the check digit of all 17 (positions 63 to 73). A beneficiary code of 16 digits goes whole
+// into CNAB 240 and as its last 7 into the barcode.
+TEST_F(CobrancaArquivos, OsDezesseteDigitosDoBanco104VaoAoBoletoEAosDoisArquivos) {
+    TblTitulo t;
+    Preencher(t, "104", "1234", "5", "123456", "7");
+    t.SetCarteira("09");
+    t.SetNossoNumero("14000000000012346");
+    t.Cedente().SetCodigoCedente("1234567890123456");
+    t.Cedente().SetCedente7posicoes(true);
+    // 6*2+4*3+3*4+2*5+1*6+4*9+1*2 = 90, remainder 2, digit 9.
+    EXPECT_EQ(t.CalcularDigitoNossoNumero(), "9");
+    EXPECT_EQ(t.CodigoBarra()->Codigo().mid(19, 7), "0123456");
+
+    for (const auto& [layout, linha, inicio, esperado] :
+         {std::tuple{laCNAB240, 2, 47, QByteArray("00000012346")},
+          std::tuple{laCNAB400, 1, 63, QByteArray("00000123469")}}) {
+        SCOPED_TRACE(int(layout));
+        auto c = Cobranca();
+        c->SetLayoutArquivo(layout);
+        c->Titulos().Add(t);
+        c->SetNomeArquivo(Caminho("REM.TXT"));
+        ASSERT_TRUE(c->GerarRemessa());
+        const QList<QByteArray> linhas = Conteudo(Caminho("REM.TXT")).split('\n');
+        EXPECT_EQ(linhas[linha].mid(inicio - 1, 11), esperado);
+        if (layout == laCNAB240) {
+            EXPECT_EQ(linhas[0].mid(32, 16), "1234567890123456");  // the file header's code
+        }
+        QFile::remove(Caminho("REM.TXT"));
     }
 }
 

@@ -183,6 +183,13 @@ TEST(Modelo, BankCodeStateAndPostalCodeSetters) {
     EXPECT_EQ(endereco.CEP(), "12345678");
     EXPECT_THROW(endereco.SetCEP("123456789"), ECampoLongo);
     EXPECT_EQ(endereco.CEP(), "12345678");
+    // Typed with its hyphen, its digits; a short one stays as typed.
+    endereco.SetCEP("01310-100");
+    EXPECT_EQ(endereco.CEP(), "01310100");
+    endereco.SetCEP("1301005");
+    EXPECT_EQ(endereco.CEP(), "1301005");
+    EXPECT_THROW(endereco.SetCEP("13010-0501"), ECampoLongo);
+    EXPECT_EQ(endereco.CEP(), "1301005");
 }
 
 TEST(Modelo, CollectionKeepsAnIndependentCopyMadeByTheCopyRules) {

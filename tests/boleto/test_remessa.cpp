@@ -127,7 +127,7 @@ TEST(Registro, FieldsMustAddUpToTheWidth) {
     EXPECT_EQ(TRegistro(31)
                   .Literal(u"1")
                   .Texto(QStringLiteral(" são joão "), 10)
-                  .Numero(QStringLiteral("003456"), 4)
+                  .Numero(QStringLiteral("123456"), 4)
                   .Numero(42, 3)
                   .Data6(data)
                   .Hora(data)
@@ -135,8 +135,6 @@ TEST(Registro, FieldsMustAddUpToTheWidth) {
                   .Zeros(1)
                   .Fechar(),
               QStringLiteral("1SAO JOAO  3456042090326070504") + "0");
-    // A number field drops leading zeros only: a digit that counts is not cut.
-    EXPECT_THROW(TRegistro(4).Numero(QStringLiteral("123456"), 4), boleto::ECampoLongo);
     const auto mensagem = [](TRegistro& r) {
         try {
             r.Fechar();
@@ -262,11 +260,11 @@ std::unique_ptr<TblCobranca> Cobranca104(TLayoutArquivo layout) {
     return c;
 }
 
-// The CNAB 400 layout has ten places for the title number and two for the portfolio, the
-// CNAB 240 layout eleven for the number.
-void Preencher104(TblTitulo& t, TLayoutArquivo layout = laCNAB240) {
+// Bank 104 gives the portfolio two places everywhere; the number has 17 on the boleto, of which
+// CNAB 240 writes the last 11 and CNAB 400 the last 10.
+void Preencher104(TblTitulo& t) {
     Preencher(t, "104", "1234", "5", "123456", "7");
-    t.SetNossoNumero(layout == laCNAB400 ? "2345678901" : "12345678901");
+    t.SetNossoNumero("12345678901");
     t.SetCarteira("09");
 }
 
@@ -520,10 +518,10 @@ TEST(RemessaCNAB240Caixa, Refusals) {
 TEST(RemessaCNAB400Caixa, WholeFileByHand) {
     auto c = Cobranca104(laCNAB400);
     TblTitulo t;
-    Preencher104(t, laCNAB400);
-    // Padded to the layout's 10 places; the check digit is of the number to 17 places:
-    // 6*2+4*3+3*4+2*5+1*6 = 52, remainder 8, digit 3.
-    t.SetNossoNumero("0000012346");
+    Preencher104(t);
+    // 17 digits: the rightmost 10 are written, the check digit is of all 17:
+    // 6*2+4*3+3*4+2*5+1*6+4*9+1*2 = 90, remainder 2, digit 9.
+    t.SetNossoNumero("14000000000012346");
     t.SetCarteira("1");
     t.SetInstrucoes({"PAGAR ATE O VENCIMENTO", "NAO RECEBER APOS"});
     t.SetEspecieDocumento(edRecibo);  // ignored: always "09"
@@ -556,7 +554,7 @@ TEST(RemessaCNAB400Caixa, WholeFileByHand) {
                             Brancos(2) + "00" +
                             "1001                     "
                             "0000012346"
-                            "3" +
+                            "9" +
                             Brancos(3) +
                             "PAGAR ATE O VENCIMENTO  NAO RE"
                             "01"
@@ -596,7 +594,7 @@ std::unique_ptr<TblCobranca> UmTitulo(const char* banco, TLayoutArquivo layout,
     auto c = QLatin1String(banco) == QLatin1String("104") ? Cobranca104(layout) : Cobranca();
     TblTitulo t;
     if (QLatin1String(banco) == QLatin1String("104"))
-        Preencher104(t, layout);
+        Preencher104(t);
     else
         Preencher(t, banco, "0057", "", "12345", "6");
     ajuste(t);
@@ -641,8 +639,6 @@ TEST(Remessa, CodesOfEveryLayout) {
     const char* invalida104 =
         "Ocorrência inválida em remessa - Nosso número: 12345678901 / Seu número: 1001";
     const char* sufixo104 = " - Nosso número: 12345678901 / Seu número: 1001";
-    const char* invalida104de400 =
-        "Ocorrência inválida em remessa - Nosso número: 2345678901 / Seu número: 1001";
     const std::vector<Campo> ocorrencia341{{2, 109, 2}}, especie341{{2, 148, 2}};
     const std::vector<Campo> emissaoEspecie240{{3, 61, 2}, {3, 107, 2}};
     const std::vector<Campo> ocorrencia240{{3, 16, 2}, {4, 16, 2}};  // segments P and Q
@@ -743,9 +739,9 @@ TEST(Remessa, CodesOfEveryLayout) {
          true},
         // Bank 104, CNAB 400 only registers titles: another instruction is refused rather than
         // sent to the bank as a registration.
-        {"104", laCNAB400, Ocorrencia(toRemessaBaixar), {}, invalida104de400, true},
-        {"104", laCNAB400, Ocorrencia(toRemessaProtestar), {}, invalida104de400, true},
-        {"104", laCNAB400, Ocorrencia(toRemessaAlterarVencimento), {}, invalida104de400, true},
+        {"104", laCNAB400, Ocorrencia(toRemessaBaixar), {}, invalida104, true},
+        {"104", laCNAB400, Ocorrencia(toRemessaProtestar), {}, invalida104, true},
+        {"104", laCNAB400, Ocorrencia(toRemessaAlterarVencimento), {}, invalida104, true},
     };
     int n = 0;
     for (const Caso& k : casos) {
@@ -824,7 +820,7 @@ std::unique_ptr<TblCobranca> Grande(const LayoutGrande& l, int n) {
     auto c = Cobranca104(l.layout);
     TblTitulo t;
     if (QLatin1String(l.banco) == QLatin1String("104"))
-        Preencher104(t, l.layout);
+        Preencher104(t);
     else
         Preencher(t, l.banco, "0057", "", "12345", "6");
     for (int i = 0; i < n; ++i) {

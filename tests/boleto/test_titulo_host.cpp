@@ -91,5 +91,65 @@ TEST(BoletoHost, ArquivoComNulOuCaracteresEstranhosDaUmaMensagemInteira) {
     EXPECT_FALSE(QFile::exists(dir.filePath("b.pdf")));
 }
 
+// A number the title's bank cannot carry, whichever field it is, is named with the file and the
+// line that set it (the last one, when a path is set twice); a page image into a folder that does
+// not exist says so. Nothing is written either way.
+TEST(BoletoHost, ORecusadoDoArquivoTemALinhaQueODefiniu) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString arquivo = dir.filePath("t.titulo");
+    QFile comum(ArquivoTitulo("comum.titulo"));
+    ASSERT_TRUE(comum.open(QIODevice::ReadOnly));
+    const QByteArray base = comum.readAll();
+    const int linhas = int(base.count('\n'));
+    const QByteArray itau =
+        "Cedente.ContaBancaria.Banco.Codigo=341\nCedente.ContaBancaria.CodigoAgencia=0057\n"
+        "Cedente.ContaBancaria.NumeroConta=12345\nCarteira=109\nNossoNumero=12345678\n";
+    struct Caso {
+        QByteArray linha;  // the last line of the file
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {"NossoNumero=123456789",
+         "NossoNumero \"123456789\" não cabe em 8 posições sem perder dígitos"},
+        {"Cedente.ContaBancaria.CodigoAgencia=10057",
+         "Cedente.ContaBancaria.CodigoAgencia \"10057\" não cabe em 4 posições sem perder "
+         "dígitos"},
+        {"Cedente.ContaBancaria.NumeroConta=123456",
+         "Cedente.ContaBancaria.NumeroConta \"123456\" não cabe em 5 posições sem perder "
+         "dígitos"},
+        {"Carteira=1234", "Carteira \"1234\" não cabe em 3 posições sem perder dígitos"},
+        {"Sacado.NumeroCPFCGC=123.456.789-012",
+         "Sacado.NumeroCPFCGC \"123.456.789-012\" não cabe em 11 posições sem perder dígitos"},
+        {"Sacado.Endereco.CEP=13010-0501",
+         "Sacado.Endereco.CEP \"13010-0501\" não cabe em 8 posições sem perder dígitos"},
+    };
+    const int linha = linhas + int(itau.count('\n')) + 1;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.linha.toStdString());
+        const Saida s = Host(base + itau + c.linha + "\n", dir.path());
+        EXPECT_EQ(s.codigo, 1);
+        EXPECT_EQ(QString::fromUtf8(s.erro), QStringLiteral("orvex_host: %1, linha %2: %3\n")
+                                                 .arg(arquivo)
+                                                 .arg(linha)
+                                                 .arg(c.mensagem));
+        EXPECT_FALSE(QFile::exists(dir.filePath("b.pdf")));
+    }
+
+    // The title prints, but its page image goes to a folder that is not there.
+    const QString png = dir.filePath("nao/existe/b.png");
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(base + itau);
+    f.close();
+    QProcess p;
+    p.start(ORVEX_HOST_PATH, {"--boleto", arquivo, "--png", png});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError())
+                    .contains("orvex_host: Não foi possível gravar o arquivo \"" + png +
+                              "\": a pasta não existe\n"));
+}
+
 }  // namespace
 }  // namespace boleto::teste

@@ -5,13 +5,12 @@
 #include <libpq-fe.h>
 #include <sys/resource.h>
 
-#include <csignal>
-
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 
 #include "support/pg_test_db.h"
 
@@ -20,6 +19,7 @@ namespace {
 struct Saida {
     int rc = -1;
     QString erro;
+    QString saida;
 };
 
 class Host : public ::testing::Test {
@@ -52,7 +52,8 @@ protected:
         p.start(ORVEX_HOST_PATH, todos);
         EXPECT_TRUE(p.waitForFinished(120000));
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromLocal8Bit(p.readAllStandardError())};
+                QString::fromLocal8Bit(p.readAllStandardError()),
+                QString::fromLocal8Bit(p.readAllStandardOutput())};
     }
 
     void Sql(const char* sql) {
@@ -260,7 +261,9 @@ TEST_F(Host, SaysAReturnWasSavedWhenAnErrorCameOnTheWay) {
     const QString foto = dir_.filePath("nao/retorno.png");
     Saida s = Roda({"--retorno", "1", "--arquivo", arquivo, "--screenshot", foto});
     EXPECT_EQ(s.rc, 1);
-    EXPECT_TRUE(s.erro.contains("não foi possível gravar " + foto)) << s.erro.toStdString();
+    EXPECT_TRUE(
+        s.erro.contains("Não foi possível gravar o arquivo \"" + foto + "\": a pasta não existe"))
+        << s.erro.toStdString();
     EXPECT_TRUE(
         s.erro.contains("o retorno 1 foi gravado com 2 itens, mas houve um erro nesta "
                         "execução (veja a mensagem anterior)"))
@@ -274,6 +277,25 @@ TEST_F(Host, SaysAReturnWasSavedWhenAnErrorCameOnTheWay) {
         << s.erro.toStdString();
     EXPECT_FALSE(s.erro.contains("foi gravado com")) << s.erro.toStdString();
     EXPECT_EQ(itens(), "2");
+}
+
+// One item is "1 item", in what the run prints and in what it says after an error on the way.
+TEST_F(Host, SaysOneItemInTheSingular) {
+    const QString arquivo = dir_.filePath("CUST0514.RET");
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QList<QByteArray> linhas = RetornoDemo().split('\n');
+        f.write(linhas[0] + '\n' + linhas[1] + '\n' + linhas[3] + '\n');  // no second cheque
+    }
+    const QString foto = dir_.filePath("nao/retorno.png");
+    const Saida s = Roda({"--retorno", "1", "--arquivo", arquivo, "--screenshot", foto});
+    EXPECT_EQ(s.rc, 1);
+    EXPECT_TRUE(s.saida.contains("Retorno 1 gravado com 1 item\n")) << s.saida.toStdString();
+    EXPECT_TRUE(
+        s.erro.contains("o retorno 1 foi gravado com 1 item, mas houve um erro nesta "
+                        "execução (veja a mensagem anterior)"))
+        << s.erro.toStdString();
 }
 
 TEST_F(Host, OpensTheBorderoWindowAndSavesItsPicture) {
@@ -290,8 +312,9 @@ TEST_F(Host, OpensTheBorderoWindowAndSavesItsPicture) {
     // it: nothing is asked and nothing is written on the way out.
     auto bordereaux = [this] {
         PGconn* c = tdb_->connect();
-        PGresult* r = PQexec(c, "SELECT string_agg(row_to_json(b)::text, ',' ORDER BY 1) "
-                                "FROM orvex_fin.bordero b");
+        PGresult* r = PQexec(c,
+                             "SELECT string_agg(row_to_json(b)::text, ',' ORDER BY 1) "
+                             "FROM orvex_fin.bordero b");
         const std::string v = PQgetvalue(r, 0, 0);
         PQclear(r);
         PQfinish(c);
@@ -299,8 +322,8 @@ TEST_F(Host, OpensTheBorderoWindowAndSavesItsPicture) {
     };
     const std::string antes = bordereaux();
     const QString detalhe = dir_.filePath("bordero_detalhe.png");
-    s = Roda({"--screenshot", png, "--screenshot-detalhe", detalhe, "--screenshot-aba",
-              "tbsTitulos"});
+    s = Roda(
+        {"--screenshot", png, "--screenshot-detalhe", detalhe, "--screenshot-aba", "tbsTitulos"});
     ASSERT_EQ(s.rc, 0) << s.erro.toStdString();
     EXPECT_FALSE(QImage(detalhe).isNull());
     EXPECT_GT(QImage(detalhe).width(), 860);
@@ -315,7 +338,8 @@ TEST_F(Host, OpensTheBorderoWindowAndSavesItsPicture) {
     ASSERT_GT(anterior.size(), 4096);
     s = Roda({"--screenshot", png}, {}, 4096);
     EXPECT_EQ(s.rc, 1);
-    EXPECT_TRUE(s.erro.contains("não foi possível gravar " + png)) << s.erro.toStdString();
+    EXPECT_TRUE(s.erro.contains("Não foi possível gravar o arquivo \"" + png + "\": "))
+        << s.erro.toStdString();
     QFile f(png);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll() == anterior) << "the earlier picture was changed";
