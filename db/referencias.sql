@@ -12,6 +12,34 @@
 -- serialization error; the other way round, the row waits for the header's change and reads the
 -- new company, or fails the same way. A title holds its bordereau by a key with the company.
 
+-- The transaction that last wrote the header for a row that names it: its top-level id, the
+-- same in every savepoint the data layer runs a statement in. The row version holds it, so a
+-- savepoint rolled back takes it away with the write and one released keeps it. Not a setting
+-- (set_config): a login may set any setting of its own, and so skip the write that another
+-- transaction's older snapshot must fail on. Only orvex.marca_cabecalho writes the column:
+-- logins have no privilege on it, and a new header is born without it (one marked with a later
+-- transaction's id would spare that transaction the write).
+ALTER TABLE orvex_fin.bordero ADD COLUMN transacao_vinculo xid8;
+ALTER TABLE orvex_fin.custodia_cheque ADD COLUMN transacao_vinculo xid8;
+ALTER TABLE orvex_fin.custodia_cheque_retorno ADD COLUMN transacao_vinculo xid8;
+
+CREATE FUNCTION orvex.cabecalho_novo() RETURNS trigger
+    LANGUAGE plpgsql
+    SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    NEW.transacao_vinculo := NULL;
+    RETURN NEW;
+END
+$$;
+
+CREATE TRIGGER c_cabecalho_novo BEFORE INSERT ON orvex_fin.bordero
+    FOR EACH ROW EXECUTE FUNCTION orvex.cabecalho_novo();
+CREATE TRIGGER c_cabecalho_novo BEFORE INSERT ON orvex_fin.custodia_cheque
+    FOR EACH ROW EXECUTE FUNCTION orvex.cabecalho_novo();
+CREATE TRIGGER c_cabecalho_novo BEFORE INSERT ON orvex_fin.custodia_cheque_retorno
+    FOR EACH ROW EXECUTE FUNCTION orvex.cabecalho_novo();
+
 -- Writes the header that a row names, once per transaction: the header's new row version is
 -- what makes a transaction that read the header's rows from an older snapshot fail when it then
 -- locks or changes the header (the credit release reads a bordereau's titles so). Arguments:
@@ -38,10 +66,12 @@ BEGIN
     IF cardinality(v_chaves) = 0 THEN
         RETURN NULL;
     END IF;
-    -- A header this transaction already wrote needs no second version.
-    EXECUTE format('UPDATE %s SET %I = %I WHERE %I = ANY ($1) '
-                   'AND xmin <> pg_current_xact_id()::xid',
-                   TG_ARGV[0], TG_ARGV[1], TG_ARGV[1], TG_ARGV[1])
+    -- A header this transaction already wrote needs no second version. Not its xmin: that is
+    -- the id of the savepoint that wrote it, another one in every statement.
+    EXECUTE format('UPDATE %s SET transacao_vinculo = pg_current_xact_id() '
+                   'WHERE %I = ANY ($1) '
+                   'AND transacao_vinculo IS DISTINCT FROM pg_current_xact_id()',
+                   TG_ARGV[0], TG_ARGV[1])
         USING v_chaves;
     RETURN NULL;
 END
@@ -250,7 +280,7 @@ CREATE TRIGGER c_referencia_empresa BEFORE UPDATE OF codigo_empresa
     FOR EACH ROW EXECUTE FUNCTION orvex_fin.verifica_empresa_custodia();
 
 REVOKE EXECUTE ON FUNCTION orvex_fis.conta_contabil_da_empresa(numeric, numeric),
-    orvex.marca_cabecalho(),
+    orvex.cabecalho_novo(), orvex.marca_cabecalho(),
     orvex_fis.verifica_conta_contabil(), orvex_fin.verifica_instrucao_titulo(),
     orvex_fin.verifica_empresa_bordero(), orvex_fin.verifica_custodia_cheque_item(),
     orvex_fin.verifica_custodia_retorno_item(), orvex_fin.verifica_empresa_custodia()

@@ -3,7 +3,8 @@
 // while the first is still open (it waits) or after the first committed. Whatever the order and
 // the level, the second is refused and what both leave holds: a released bordereau has the titles
 // its release paid for, one release per bordereau, and a custody batch, a custody return and a
-// bordereau keep the rows of their own company only.
+// bordereau keep the rows of their own company only. The first's rows go in as the data layer
+// runs them too, each in a savepoint, some rolled back and done again.
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,21 @@ struct Corrida {
     std::string prepara;  // run by the owner before each try
     std::string primeiro, segundo;
     std::string recusa;  // "<no error>": at READ COMMITTED the second finds nothing left to do
+    std::string segundoAntes = "";  // run by the second after its snapshot, before the first
 };
+
+// Statements as the data layer runs them in a transaction: each in a savepoint of its own,
+// released when it succeeds, and rolled back when it fails after its writes (here on purpose).
+std::string ComoCamada(const std::vector<std::string>& comandos) {
+    std::string sql;
+    for (const std::string& c : comandos)
+        sql += "SAVEPOINT orvex_statement; " + c + "; RELEASE SAVEPOINT orvex_statement; ";
+    return sql;
+}
+std::string Desfeito(const std::string& comando) {
+    return "SAVEPOINT orvex_statement; " + comando +
+           "; ROLLBACK TO SAVEPOINT orvex_statement; RELEASE SAVEPOINT orvex_statement; ";
+}
 
 class Concorrencia : public Direitos {
 protected:
@@ -104,6 +119,7 @@ protected:
                     b->Valor(std::string("BEGIN ISOLATION LEVEL ") + nivel[1]);
                     for (Sessao* s : {a.get(), b.get()})
                         s->Valor("SELECT count(*) FROM orvex_fin.titulo_receber");
+                    if (!c.segundoAntes.empty()) EXPECT_EQ(b->Erro(c.segundoAntes), "<no error>");
                     EXPECT_EQ(a->Erro(c.primeiro), "<no error>");
                     std::string r;
                     if (espera) {
@@ -153,9 +169,20 @@ TEST_F(Concorrencia, TheReleaseAndItsUndoHoldAtEveryIsolationLevel) {
     const std::string liberado =
         "O crédito do borderô 1 foi liberado: nenhum título entra ou sai dele até que a "
         "liberação seja desfeita.";
+    const std::string semTitulos = "O borderô 1 não tem títulos! Por Favor Verifique.";
     Corre({
-        {"untie, then release", prepara, desvincula, libera1,
-         "O borderô 1 não tem títulos! Por Favor Verifique."},
+        {"untie, then release", prepara, desvincula, libera1, semTitulos},
+        // The write of the bordereau goes with a savepoint rolled back: the untie done again
+        // writes it again, and the next untie, after a savepoint released, need not.
+        {"untie rolled back, untie title by title, then release", prepara,
+         Desfeito(desvincula) +
+             ComoCamada({"UPDATE orvex_fin.titulo_receber SET sequencial_bordero = NULL "
+                         "WHERE sequencial_titulo_receber = 1",
+                         "UPDATE orvex_fin.titulo_receber SET sequencial_bordero = NULL "
+                         "WHERE sequencial_titulo_receber = 2"}),
+         libera1, semTitulos},
+        {"the releaser's own untie rolled back, then another's untie, then release", prepara,
+         ComoCamada({desvincula}), libera1, semTitulos, Desfeito(desvincula)},
         {"release, then untie", prepara, libera1, desvincula, liberado},
         {"move, then release", prepara, move, libera1,
          "O Valor Bruto do borderô 1 (8.700,00) não confere com a soma dos seus títulos "
@@ -208,8 +235,20 @@ TEST_F(Concorrencia, ReferencesWithinACompanyHoldAtEveryIsolationLevel) {
         "UPDATE orvex_fin.bordero SET codigo_empresa = 2 WHERE sequencial_bordero = 91";
     const std::string temCheques =
         "A remessa ou o retorno de custódia já tem cheques: a empresa não pode mudar.";
+    const std::string temInstrucoes =
+        "O borderô 91 tem instruções de títulos: a empresa não pode mudar.";
     Corre({
         {"a cheque into a batch, then the batch to company 2", lote, cheque, loteMuda, temCheques},
+        // Each row written in a savepoint rolled back first, then again.
+        {"a cheque into a batch rolled back and again, then the batch to company 2", lote,
+         Desfeito(cheque) + ComoCamada({cheque}), loteMuda, temCheques},
+        {"the batch's changer puts a cheque in and rolls it back, another puts it in, then the "
+         "batch to company 2",
+         lote, ComoCamada({cheque}), loteMuda, temCheques, Desfeito(cheque)},
+        {"a row into a return rolled back and again, then the return to company 2", retorno,
+         Desfeito(linha) + ComoCamada({linha}), retornoMuda, temCheques},
+        {"an instruction tied rolled back and again, then the bordereau to company 2", bordero,
+         Desfeito(instrucao) + ComoCamada({instrucao}), borderoMuda, temInstrucoes},
         {"the batch to company 2, then a cheque of company 1 into it", lote, loteMuda, cheque,
          "O cheque 1 não pertence à empresa da remessa de custódia 90."},
         {"a row into a return, then the return to company 2", retorno, linha, retornoMuda,
@@ -217,7 +256,7 @@ TEST_F(Concorrencia, ReferencesWithinACompanyHoldAtEveryIsolationLevel) {
         {"the return to company 2, then a row of company 1 into it", retorno, retornoMuda, linha,
          "O item de custódia 1 não pertence à empresa do retorno de custódia 90."},
         {"an instruction tied, then the bordereau to company 2", bordero, instrucao, borderoMuda,
-         "O borderô 91 tem instruções de títulos: a empresa não pode mudar."},
+         temInstrucoes},
         {"the bordereau to company 2, then an instruction of company 1 tied", bordero, borderoMuda,
          instrucao, "O borderô 91 não pertence à empresa do título 10250-1."},
         {"a title tied, then the bordereau to company 2", bordero, titulo, borderoMuda,

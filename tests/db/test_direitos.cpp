@@ -397,11 +397,12 @@ TEST_F(Direitos, AReleasedBordereauKeepsWhatItsReleaseReadOrPaid) {
              mantem});
     EsperaRecusas(recusas);
 
-    // The window's save: every column it writes, written back as read.
+    // The window's save: every column it writes, written back as read (all but the key and
+    // the mark that a row naming the bordereau wrote it, which no login writes).
     const std::string deNovo = admin_->Valor(
         "SELECT string_agg(format('%I = %I', attname, attname), ', ') FROM pg_attribute "
         "WHERE attrelid = 'orvex_fin.bordero'::regclass AND attnum > 0 AND NOT attisdropped "
-        "AND attname <> 'sequencial_bordero'");
+        "AND attname NOT IN ('sequencial_bordero', 'transacao_vinculo')");
     EXPECT_EQ(um->Valor("UPDATE orvex_fin.bordero SET " + deNovo + " WHERE sequencial_bordero = 6"),
               "1");
     EXPECT_EQ(um->Valor("UPDATE orvex_fin.bordero SET numero_bordero_banco = 'BRD-2024-0348', "

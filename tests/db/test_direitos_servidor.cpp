@@ -110,7 +110,8 @@ TEST_F(Direitos, OneLoginCannotTakeEveryConnection) {
 // locks a table the windows delete from against everyone; the others' statements there fail when
 // their wait ends; the administrator finds the session that holds the lock and ends it. Any login
 // draws numbers from the bordereau's sequence. A login changes its own time-outs for its later
-// sessions, not another's, and the administrator sees that and puts them back.
+// sessions, in every database or in this one, not another's, and the administrator sees that
+// and puts them back.
 TEST_F(Direitos, WhatALoginCanStillDoToTheOthersAndHowAnAdministratorEndsIt) {
     const std::string estranho = db_->name() + "_estranho";
     orvex::test::ExecuteAsOwner("CREATE ROLE " + estranho +
@@ -185,6 +186,44 @@ TEST_F(Direitos, WhatALoginCanStillDoToTheOthersAndHowAnAdministratorEndsIt) {
               "t");
     Admin("ALTER ROLE " + um_->name() + " SET lock_timeout = '10s'");
     EXPECT_EQ(Sessao(um_->connect()).Valor("SHOW lock_timeout"), "10s");
+
+    // Its own settings in this database win over those for all databases and stay when the
+    // administrator sets those again; the README's query shows both, its commands put both back.
+    const std::string base = db_->name();
+    EXPECT_EQ(propria.Erro("ALTER ROLE " + um_->name() + " IN DATABASE " + base +
+                           " SET lock_timeout = 0"),
+              "<no error>");
+    EXPECT_EQ(propria.Erro("ALTER ROLE " + leitura_->name() + " IN DATABASE " + base +
+                           " SET lock_timeout = 0"),
+              "permission denied");
+    EXPECT_EQ(
+        propria.Erro("ALTER ROLE " + um_->name() + " SET idle_in_transaction_session_timeout = 0"),
+        "<no error>");
+    Admin("ALTER ROLE " + um_->name() + " SET lock_timeout = '10s'");
+    EXPECT_EQ(Sessao(um_->connect()).Valor("SHOW lock_timeout"), "0");
+    const std::string configuracoes =
+        "SELECT string_agg(x.database || ':' || x.setconfig::text, ' ' ORDER BY x.database) "
+        "FROM (SELECT r.rolname, coalesce(d.datname, '(all databases)') AS database, "
+        "s.setconfig "
+        "FROM pg_db_role_setting s "
+        "JOIN pg_roles r ON r.oid = s.setrole "
+        "LEFT JOIN pg_database d ON d.oid = s.setdatabase "
+        "WHERE r.rolname = '" +
+        um_->name() + "') x";
+    EXPECT_EQ(admin_->Valor(configuracoes),
+              "(all databases):{lock_timeout=10s,idle_in_transaction_session_timeout=0} " + base +
+                  ":{lock_timeout=0}");
+    for (const std::string& sql :
+         {"ALTER ROLE " + um_->name() + " IN DATABASE " + base + " RESET ALL",
+          "ALTER ROLE " + um_->name() + " RESET ALL",
+          "ALTER ROLE " + um_->name() + " SET lock_timeout = '10s'",
+          "ALTER ROLE " + um_->name() + " SET idle_in_transaction_session_timeout = '15min'"})
+        Admin(sql);
+    EXPECT_EQ(admin_->Valor(configuracoes),
+              "(all databases):{lock_timeout=10s,idle_in_transaction_session_timeout=15min}");
+    Sessao nova(um_->connect());
+    EXPECT_EQ(nova.Valor("SHOW lock_timeout"), "10s");
+    EXPECT_EQ(nova.Valor("SHOW idle_in_transaction_session_timeout"), "15min");
 }
 
 // A user the suite knows with no rights row may do everything: rights are allowed unless a row
