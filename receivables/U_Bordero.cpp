@@ -239,7 +239,17 @@ void TF_Bordero::B_AlteraClick() {
 void TF_Bordero::B_ExcluiClick() {
     TF_EntryGrid2::B_ExcluiClick();
     if (!Q_Bordero->Active() || Q_Bordero->IsEmpty()) return;
-    F_Bordero_Detalhe->ExcluiRegistro(Q_Bordero);
+    try {
+        F_Bordero_Detalhe->ExcluiRegistro(Q_Bordero);
+    } catch (const orvex::db::ERecordChanged&) {
+        // The list showed the bordereau as it was before another user's save: it is read
+        // again, on the same bordereau, for the clerk to decide on what is there now.
+        const QVariant chave = Q_Bordero->FieldByName(QStringLiteral("SEQUENCIAL_BORDERO")).Value();
+        Q_Bordero->Close();
+        Q_Bordero->Open();
+        Q_Bordero->Locate(QStringLiteral("SEQUENCIAL_BORDERO"), chave);
+        throw;
+    }
 }
 
 void TF_Bordero::B_PrintClick() {

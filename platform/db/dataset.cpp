@@ -221,6 +221,9 @@ void TDataSet::InstallResult(Result&& r, bool keepPosition) {
         if (it != fields_.end()) {
             std::unique_ptr<TField> f = std::move(*it);
             f->fieldName_ = nf->fieldName_;
+            f->origin_ = nf->origin_;
+            f->originTable_ = nf->originTable_;
+            f->originColumn_ = nf->originColumn_;
             f->dataType_ = nf->dataType_;
             f->index_ = int(fields.size());
             f->size_ = nf->size_;
@@ -566,14 +569,14 @@ void TDataSet::Post() {
             r->seq = ++changeSeq_;
         }
         r->values = editBuf_;
+        r->applied.clear();
         r->pendingInsert = false;
     } else {
         // Applied at once; on failure the record stays in edit with the user's values.
-        if (inserting)
-            DoApply(TUpdateKind::ukInsert, editBuf_, NullValues());
-        else
-            DoApply(TUpdateKind::ukModify, editBuf_, OldValuesOf(*r));
-        r->values = editBuf_;
+        std::vector<QVariant> gravado =
+            inserting ? DoApply(TUpdateKind::ukInsert, editBuf_, NullValues())
+                      : DoApply(TUpdateKind::ukModify, editBuf_, OldValuesOf(*r));
+        r->values = gravado.empty() ? editBuf_ : std::move(gravado);
         r->old.clear();
         r->pendingInsert = false;
     }
@@ -641,10 +644,10 @@ void TDataSet::CheckBrowseMode() {
         Cancel();
 }
 
-void TDataSet::DoApply(TUpdateKind kind, const std::vector<QVariant>& newValues,
-                       const std::vector<QVariant>& oldValues) {
+std::vector<QVariant> TDataSet::DoApply(TUpdateKind kind, const std::vector<QVariant>& newValues,
+                                        const std::vector<QVariant>& oldValues) {
     if (!updateObject_) throw EDatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
-    updateObject_->ApplyValues(kind, this, newValues, oldValues);
+    return updateObject_->ApplyValues(kind, this, newValues, oldValues);
 }
 
 // ------------------------------------------------------------------------- cached updates
@@ -686,23 +689,30 @@ void TDataSet::ApplyUpdates() {
                      [](const Record* a, const Record* b) { return a->seq < b->seq; });
     if (pending.empty()) return;
     const std::vector<QVariant> nulls = NullValues();
-    ApplyBatch([&] {
-        for (Record* r : pending) {
-            switch (r->status) {
-                case TUpdateStatus::usInserted:
-                    DoApply(TUpdateKind::ukInsert, r->values, nulls);
-                    break;
-                case TUpdateStatus::usModified:
-                    DoApply(TUpdateKind::ukModify, r->values, OldValuesOf(*r));
-                    break;
-                case TUpdateStatus::usDeleted:
-                    DoApply(TUpdateKind::ukDelete, OldValuesOf(*r), OldValuesOf(*r));
-                    break;
-                case TUpdateStatus::usUnmodified:
-                    break;
+    for (Record* r : pending) r->applied.clear();
+    try {
+        ApplyBatch([&] {
+            for (Record* r : pending) {
+                switch (r->status) {
+                    case TUpdateStatus::usInserted:
+                        r->applied = DoApply(TUpdateKind::ukInsert, r->values, nulls);
+                        break;
+                    case TUpdateStatus::usModified:
+                        r->applied = DoApply(TUpdateKind::ukModify, r->values, OldValuesOf(*r));
+                        break;
+                    case TUpdateStatus::usDeleted:
+                        DoApply(TUpdateKind::ukDelete, OldValuesOf(*r), OldValuesOf(*r));
+                        break;
+                    case TUpdateStatus::usUnmodified:
+                        break;
+                }
             }
-        }
-    });
+        });
+    } catch (...) {
+        // What the server stored went with the undone statements.
+        for (Record* r : pending) r->applied.clear();
+        throw;
+    }
 }
 
 void TDataSet::CommitUpdates() {
@@ -714,6 +724,8 @@ void TDataSet::CommitUpdates() {
         records_.end());
     for (auto& r : records_) {
         if (r->pendingInsert) continue;
+        if (!r->applied.empty()) r->values = std::move(r->applied);
+        r->applied.clear();
         r->old.clear();
         r->status = TUpdateStatus::usUnmodified;
         r->seq = 0;
@@ -731,6 +743,7 @@ void TDataSet::CancelUpdates() {
                        [](const auto& r) { return r->status == TUpdateStatus::usInserted; }),
         records_.end());
     for (auto& r : records_) {
+        r->applied.clear();
         if (r->status == TUpdateStatus::usUnmodified) continue;
         if (!r->old.empty()) r->values = std::move(r->old);
         r->old.clear();

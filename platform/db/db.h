@@ -75,6 +75,20 @@ private:
     QString column_;
 };
 
+// A modify or delete refused because the row no longer holds what the dataset read from it:
+// another session changed it in the meantime. Nothing was written and the changes stay pending.
+// Message() is the user's text; Columns() names the columns found changed, as the server names
+// them.
+class ERecordChanged : public EDatabaseError {
+public:
+    ERecordChanged(const QString& message, const QStringList& columns)
+        : EDatabaseError(message), columns_(columns) {}
+    const QStringList& Columns() const { return columns_; }
+
+private:
+    QStringList columns_;
+};
+
 // ---------------------------------------------------------------------------------------------
 // Types
 
@@ -189,6 +203,14 @@ public:
     // the name to write in SQL that wraps the query.
     const QString& Origin() const { return origin_.isEmpty() ? fieldName_ : origin_; }
     void SetOrigin(const QString& o) { origin_ = o; }
+    // The column the value was read from, as the server traced it: its table's (or view's) OID
+    // and its number there; 0 for a value the query computed.
+    Oid OriginTable() const { return originTable_; }
+    int OriginColumn() const { return originColumn_; }
+    void SetOriginColumn(Oid table, int column) {
+        originTable_ = table;
+        originColumn_ = column;
+    }
     TFieldType DataType() const { return dataType_; }
     int Index() const { return index_; }
     int Size() const { return size_; }
@@ -241,7 +263,8 @@ public:
     void SetAsBlob(const QByteArray& v);
     void Clear();  // NULL
 
-    // The value as read from the server (or as last applied); NULL for an inserted record.
+    // The value as read from the server (or as the server stored it when last applied); NULL for
+    // an inserted record.
     QVariant OldValue() const;
     // Set by any assignment since the record entered edit/insert; cleared by post and cancel.
     bool Modified() const { return modified_; }
@@ -254,6 +277,8 @@ private:
     TDataSet* dataSet_;
     QString fieldName_;
     QString origin_;
+    Oid originTable_ = 0;
+    int originColumn_ = 0;
     TFieldType dataType_;
     int index_;
     int size_;
@@ -349,8 +374,11 @@ public:
     // the caller's rollback undoes the rest). The cache stays pending until CommitUpdates, so
     // a retry after a rollback applies everything again. An insert, update or delete statement that
     // does not touch exactly one row fails with "Update failed" (the row changed or vanished).
+    // A modify or delete of a row whose stored values are no longer its old values fails with
+    // ERecordChanged (see TUpdateSQL).
     void ApplyUpdates();
-    // Marks the cache as applied: the current values become the old values.
+    // Marks the cache as applied: the current values become the old values, each column the
+    // statement wrote taking the value the server stored (a default, a rounded amount...).
     void CommitUpdates();
     // Throws away every cached change: inserted records go, deleted ones come back,
     // modified ones get their old values.
@@ -384,9 +412,10 @@ protected:
         std::vector<std::vector<QVariant>> rows;
     };
     virtual Result DoOpen() = 0;
-    // Applies one change at once (no cached updates) or from ApplyUpdates.
-    virtual void DoApply(TUpdateKind kind, const std::vector<QVariant>& newValues,
-                         const std::vector<QVariant>& oldValues);
+    // Applies one change at once (no cached updates) or from ApplyUpdates. The result is the
+    // record as the server stored it (empty when the statement returned no row).
+    virtual std::vector<QVariant> DoApply(TUpdateKind kind, const std::vector<QVariant>& newValues,
+                                          const std::vector<QVariant>& oldValues);
     // Runs the statements of one ApplyUpdates; a query makes them one unit on its database.
     virtual void ApplyBatch(const std::function<void()>& statements) { statements(); }
 
@@ -592,6 +621,19 @@ private:
 
 // Modify, insert and delete statements of a cached-update dataset. In them :FIELD is the
 // record's new value and :OLD_FIELD its old value.
+//
+// A modify or delete writes only over the row the dataset read: a row another session changed
+// since is refused with ERecordChanged, whatever the isolation level, and nothing is written.
+// For an UPDATE of a table the layer first reads the rows the statement's condition names,
+// locking them (SELECT ... FOR UPDATE, with the statement's own condition and parameters); a
+// DELETE returns the row it deletes. Either way each column is compared with the record's old
+// value of the field read from that column: a field whose value the query read straight from the
+// column, or from a view's column of the same name (NULL equals NULL, numbers and dates by
+// value); computed and looked-up fields are not compared. Values, not row versions, are
+// compared: a trigger that writes a row again unchanged changes nothing. The check and the
+// statement run as one unit (in the apply's savepoint, a savepoint of their own, or a
+// transaction of their own outside one). An INSERT or UPDATE returns the row as stored, and
+// CommitUpdates takes it for the record.
 class TUpdateSQL : public QObject {
     Q_OBJECT
 public:
@@ -615,8 +657,28 @@ private:
     friend class TDataSet;
     QStringList modify_, insert_, delete_;
     QPointer<TDataSet> dataSet_;
-    void ApplyValues(TUpdateKind kind, TDataSet* ds, const std::vector<QVariant>& newValues,
-                     const std::vector<QVariant>& oldValues);
+    // The relations fields were read from: their kind and column names, per connection.
+    struct Relation {
+        Oid oid = 0;
+        char kind = 0;  // pg_class.relkind
+        std::vector<std::pair<int, QString>> columns;
+    };
+    PGconn* relationsConn_ = nullptr;
+    std::vector<Relation> relations_;
+    std::vector<QVariant> ApplyValues(TUpdateKind kind, TDataSet* ds,
+                                      const std::vector<QVariant>& newValues,
+                                      const std::vector<QVariant>& oldValues);
+    const Relation& RelationOf(TDatabase* db, Oid oid);
+    // The fields of the dataset read from a column of the statement's table: the column's own
+    // table and number, and its name.
+    std::vector<const TField*> FieldsOfColumn(TDatabase* db, const TDataSet* ds, Oid table,
+                                              int column, const QString& name);
+    // Refuses (ERecordChanged) the row of `res` that is not what the old values say.
+    void CompareRow(TDatabase* db, const TDataSet* ds, const PGresult* res,
+                    const std::vector<QVariant>& oldValues);
+    // The record with the values of `res`'s row in the fields read from its columns.
+    std::vector<QVariant> StoredRow(TDatabase* db, const TDataSet* ds, const PGresult* res,
+                                    const std::vector<QVariant>& newValues);
 };
 
 // A stored routine of the suite: a PL/pgSQL function or procedure, called with its input

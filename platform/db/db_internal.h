@@ -19,6 +19,9 @@ namespace orvex::db {
 struct TDataSet::Record {
     std::vector<QVariant> values;
     std::vector<QVariant> old;  // empty while equal to values
+    // The values as the server stored them by the last apply (empty: none came back); they
+    // become the record's values when the apply is committed.
+    std::vector<QVariant> applied;
     TUpdateStatus status = TUpdateStatus::usUnmodified;
     qint64 bookmark = 0;
     qint64 seq = 0;              // when it entered its cached status
@@ -38,6 +41,31 @@ ParsedSql ParseSql(const QString& sql);
 
 // BEGIN, COMMIT, SAVEPOINT... : statements that must not run inside our own savepoint.
 bool IsTransactionControl(const QString& sql);
+
+// The main statement of an update object's SQL: an INSERT, UPDATE or DELETE of one table (after
+// a WITH, when there is one), or anything else (Other: the layer checks nothing then).
+struct StatementTarget {
+    enum class Kind { Other, Insert, Update, Delete };
+    Kind kind = Kind::Other;
+    bool only = false;
+    QString table;     // as written, e.g. ORVEX_FIN.BORDERO
+    QString lastName;  // the table's own name, without its schema
+    QString alias;
+    QString from;   // an UPDATE's FROM list (a DELETE's USING list)
+    QString where;  // the condition, as written
+    bool returning = false;
+    int end = 0;  // where the statement's text ends (before a closing ';')
+
+    QString Reference() const;
+    // Reads the target's rows that the statement would change, locking them (FOR UPDATE).
+    QString LockSql() const;
+    // The statement returning the target's rows as stored (its own RETURNING when it has one).
+    QString ReturningSql(const QString& sql) const;
+};
+StatementTarget AnalyzeStatement(const QString& sql);
+
+// Two values of a column are the same value: NULL equals NULL, numbers and dates by value.
+bool SameStoredValue(TFieldType type, const QVariant& a, const QVariant& b);
 
 // Oracle shows unquoted names in capitals; PostgreSQL in lower case.
 QString PresentName(const QString& serverName);

@@ -228,21 +228,22 @@ void TUpdateSQL::Apply(TUpdateKind kind) {
     ApplyValues(kind, ds, now, inserted ? ds->NullValues() : ds->OldValuesOf(*r));
 }
 
-void TUpdateSQL::ApplyValues(TUpdateKind kind, TDataSet* ds, const std::vector<QVariant>& newValues,
-                             const std::vector<QVariant>& oldValues) {
-    const QStringList& lines = kind == TUpdateKind::ukModify   ? modify_
-                               : kind == TUpdateKind::ukInsert ? insert_
-                                                               : delete_;
-    const QString text = lines.join(u'\n');
-    if (text.trimmed().isEmpty())
-        throw EDatabaseError(QStringLiteral("No SQL statement available"));
-    auto* query = qobject_cast<TQuery*>(ds);
-    if (!query) throw EDatabaseError(QStringLiteral("The update object needs a query"));
-    const detail::ParsedSql parsed = detail::ParseSql(text);
-    // :OLD_X is the old value of X, :X its new value; each typed as the field.
+namespace {
+
+const QString kRegistroAlterado = QStringLiteral(
+    "Outro usuário alterou este registro depois que ele foi lido. Nada foi gravado; feche e abra "
+    "o registro de novo para ver os dados atuais.");
+
+// The values of a statement of the update object: :OLD_X is the old value of field X, :X its
+// new value; each typed as the field.
+struct Valores {
     std::vector<std::unique_ptr<TParam>> owned;
     std::vector<const TParam*> values;
-    for (const QString& name : parsed.names) {
+};
+Valores Liga(const TDataSet* ds, const QStringList& names, const std::vector<QVariant>& newValues,
+             const std::vector<QVariant>& oldValues) {
+    Valores v;
+    for (const QString& name : names) {
         TField* f = nullptr;
         bool old = false;
         if (name.startsWith(u"OLD_", Qt::CaseInsensitive)) {
@@ -255,17 +256,179 @@ void TUpdateSQL::ApplyValues(TUpdateKind kind, TDataSet* ds, const std::vector<Q
         p->SetDataType(f->DataType());
         const auto& src = old ? oldValues : newValues;
         if (f->Index() < int(src.size())) p->SetValue(src[f->Index()]);
-        values.push_back(p.get());
-        owned.push_back(std::move(p));
+        v.values.push_back(p.get());
+        v.owned.push_back(std::move(p));
     }
+    return v;
+}
+
+}  // namespace
+
+std::vector<QVariant> TUpdateSQL::ApplyValues(TUpdateKind kind, TDataSet* ds,
+                                              const std::vector<QVariant>& newValues,
+                                              const std::vector<QVariant>& oldValues) {
+    const QStringList& lines = kind == TUpdateKind::ukModify   ? modify_
+                               : kind == TUpdateKind::ukInsert ? insert_
+                                                               : delete_;
+    const QString text = lines.join(u'\n');
+    if (text.trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral("No SQL statement available"));
+    auto* query = qobject_cast<TQuery*>(ds);
+    if (!query) throw EDatabaseError(QStringLiteral("The update object needs a query"));
+    using Kind = detail::StatementTarget::Kind;
+    const detail::StatementTarget alvo = detail::AnalyzeStatement(text);
+    const bool altera = kind == TUpdateKind::ukModify && alvo.kind == Kind::Update;
+    const bool exclui = kind == TUpdateKind::ukDelete && alvo.kind == Kind::Delete;
     TDatabase* db = query->Connected();
-    TDatabase::ResultPtr res = db->Run(parsed.text, values);
+
+    // The check and the write stand or fall together.
+    struct Unidade {
+        TDatabase* db;
+        enum { Nenhuma, Savepoint, Transacao } modo = Nenhuma;
+        bool concluida = false;
+        Unidade(TDatabase* d, bool precisa) : db(d) {
+            if (!precisa || db->inBatch_) return;
+            if (db->InTransaction()) {
+                db->Run(QStringLiteral("SAVEPOINT orvex_linha"), {});
+                modo = Savepoint;
+            } else {
+                db->StartTransaction();
+                modo = Transacao;
+            }
+        }
+        void Conclui() {
+            if (modo == Savepoint) db->Run(QStringLiteral("RELEASE SAVEPOINT orvex_linha"), {});
+            if (modo == Transacao) db->Commit();
+            concluida = true;
+        }
+        ~Unidade() {
+            if (concluida || modo == Nenhuma || !db->Handle() ||
+                PQstatus(db->Handle()) != CONNECTION_OK)
+                return;
+            PQclear(PQexec(db->Handle(), modo == Savepoint ? "ROLLBACK TO SAVEPOINT orvex_linha; "
+                                                             "RELEASE SAVEPOINT orvex_linha"
+                                                           : "ROLLBACK"));
+        }
+    } unidade(db, altera || exclui);
+
+    // A modify first locks the rows it would change and finds them as the dataset read them.
+    if (altera) {
+        const detail::ParsedSql trava = detail::ParseSql(alvo.LockSql());
+        const Valores v = Liga(ds, trava.names, newValues, oldValues);
+        TDatabase::ResultPtr linhas = db->Run(trava.text, v.values);
+        if (PQntuples(linhas.get()) == 1) CompareRow(db, ds, linhas.get(), oldValues);
+    }
+
+    const QString comando = alvo.kind == Kind::Other ? text : alvo.ReturningSql(text);
+    const detail::ParsedSql parsed = detail::ParseSql(comando);
+    const Valores v = Liga(ds, parsed.names, newValues, oldValues);
+    TDatabase::ResultPtr res = db->Run(parsed.text, v.values);
     // A change that does not reach exactly one row means the row moved under us.
     const QByteArray tag = QByteArray(PQcmdStatus(res.get())).split(' ').value(0);
     if (tag == "INSERT" || tag == "UPDATE" || tag == "DELETE" || tag == "MERGE") {
         if (QByteArray(PQcmdTuples(res.get())).toLongLong() != 1)
             throw EDatabaseError(QStringLiteral("Update failed"));
     }
+    std::vector<QVariant> gravado;
+    if (PQresultStatus(res.get()) == PGRES_TUPLES_OK && PQntuples(res.get()) == 1) {
+        // A delete finds what it deleted; an insert or update returns what was stored.
+        if (exclui)
+            CompareRow(db, ds, res.get(), oldValues);
+        else if (kind != TUpdateKind::ukDelete)
+            gravado = StoredRow(db, ds, res.get(), newValues);
+    }
+    unidade.Conclui();
+    return gravado;
+}
+
+const TUpdateSQL::Relation& TUpdateSQL::RelationOf(TDatabase* db, Oid oid) {
+    if (relationsConn_ != db->Handle()) {
+        relations_.clear();
+        relationsConn_ = db->Handle();
+    }
+    for (const Relation& r : relations_)
+        if (r.oid == oid) return r;
+    TParam p(QStringLiteral("oid"));
+    p.SetAsInteger(qint64(oid));
+    TDatabase::ResultPtr res =
+        db->Run(QStringLiteral("SELECT c.relkind, a.attnum, a.attname\n"
+                               "  FROM pg_catalog.pg_class c\n"
+                               "  LEFT JOIN pg_catalog.pg_attribute a\n"
+                               "    ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped\n"
+                               " WHERE c.oid = $1::bigint::oid"),
+                {&p});
+    Relation r;
+    r.oid = oid;
+    const detail::Codec codec(db->Handle());
+    for (int i = 0; i < PQntuples(res.get()); ++i) {
+        r.kind = PQgetvalue(res.get(), i, 0)[0];
+        if (!PQgetisnull(res.get(), i, 1))
+            r.columns.emplace_back(QByteArray(PQgetvalue(res.get(), i, 1)).toInt(),
+                                   codec.Decode(PQgetvalue(res.get(), i, 2)));
+    }
+    relations_.push_back(std::move(r));
+    return relations_.back();
+}
+
+std::vector<const TField*> TUpdateSQL::FieldsOfColumn(TDatabase* db, const TDataSet* ds, Oid table,
+                                                      int column, const QString& name) {
+    std::vector<const TField*> out;
+    if (table == 0 || column <= 0) return out;
+    for (int i = 0; i < ds->FieldCount(); ++i) {
+        const TField& f = ds->Fields(i);
+        if (f.OriginTable() == 0 || f.OriginColumn() <= 0) continue;  // computed
+        if (f.OriginTable() == table) {
+            if (f.OriginColumn() == column) out.push_back(&f);
+            continue;
+        }
+        // A view's column cannot be followed to its table: its name stands for it.
+        const Relation& r = RelationOf(db, f.OriginTable());
+        if (r.kind != 'v' && r.kind != 'm') continue;
+        for (const auto& [numero, nome] : r.columns)
+            if (numero == f.OriginColumn() && nome == name) out.push_back(&f);
+    }
+    return out;
+}
+
+void TUpdateSQL::CompareRow(TDatabase* db, const TDataSet* ds, const PGresult* res,
+                            const std::vector<QVariant>& oldValues) {
+    std::vector<std::unique_ptr<TField>> colunas;
+    std::vector<std::vector<QVariant>> linhas;
+    detail::ReadResult(db->Handle(), res, nullptr, colunas, linhas);
+    QStringList alteradas;
+    for (size_t k = 0; k < colunas.size(); ++k) {
+        const TField& c = *colunas[k];
+        for (const TField* f :
+             FieldsOfColumn(db, ds, c.OriginTable(), c.OriginColumn(), c.Origin()))
+            if (f->Index() < int(oldValues.size()) &&
+                !detail::SameStoredValue(f->DataType(), linhas[0][k], oldValues[f->Index()])) {
+                alteradas << c.Origin();
+                break;
+            }
+    }
+    if (!alteradas.isEmpty()) throw ERecordChanged(kRegistroAlterado, alteradas);
+}
+
+std::vector<QVariant> TUpdateSQL::StoredRow(TDatabase* db, const TDataSet* ds, const PGresult* res,
+                                            const std::vector<QVariant>& newValues) {
+    std::vector<std::unique_ptr<TField>> colunas;
+    std::vector<std::vector<QVariant>> linhas;
+    detail::ReadResult(db->Handle(), res, nullptr, colunas, linhas);
+    std::vector<QVariant> gravado = newValues;
+    for (size_t k = 0; k < colunas.size(); ++k) {
+        const TField& c = *colunas[k];
+        for (const TField* f :
+             FieldsOfColumn(db, ds, c.OriginTable(), c.OriginColumn(), c.Origin())) {
+            if (f->Index() >= int(gravado.size())) continue;
+            try {
+                gravado[size_t(f->Index())] =
+                    detail::ConvertValue(f->DataType(), linhas[0][k], f->FieldName());
+            } catch (const EDatabaseError&) {
+                // A value the field cannot hold stays as the record had it.
+            }
+        }
+    }
+    return gravado;
 }
 
 // ---------------------------------------------------------------------------------------------

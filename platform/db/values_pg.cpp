@@ -346,6 +346,7 @@ void ReadResult(PGconn* conn, const PGresult* res, TDataSet* owner,
             size = PQfmod(res, c) - 4;
         fields.push_back(std::make_unique<TField>(owner, unique, FieldTypeOfOid(oids[c]), c, size));
         fields.back()->SetOrigin(origem);
+        fields.back()->SetOriginColumn(PQftable(res, c), PQftablecol(res, c));
         // A column of two decimals holds money: shown as the suite shows amounts, "1.234,50".
         if (oids[c] == kNumeric && PQfmod(res, c) >= 4 && ((PQfmod(res, c) - 4) & 0xFFFF) == 2)
             fields.back()->SetDisplayFormat(QStringLiteral("#,##0.00"));

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -128,6 +129,12 @@ protected:
             out << orvex::db::VarToStr(
                 q->FieldValueAt(r, q->FieldByName("ID_CUSTODIA_CHEQUE_ITEM").Index()));
         return out;
+    }
+
+    // Where the keyboard's keys go: the focused control, else the window.
+    QWidget* Foco() const {
+        QWidget* w = QApplication::focusWidget();
+        return w ? w : form_.get();
     }
 
     QTemporaryDir dir_;
@@ -337,6 +344,69 @@ TEST_F(Retorno, ImportsOfReturnsFromTwoSessionsRunOneAtATime) {
     formOutro.reset();
     bancoOutro.reset();
     PQfinish(outra);
+}
+
+// Another session of the clerk saved the return's date after this window read the header. The
+// clerk types the file's name, imports it and saves: refused, with nothing written (the import
+// neither) and the other's date kept. Left with "Não" and opened again, the return saves.
+TEST_F(Retorno, ASaveOverAReturnAnotherSessionChangedIsRefusedAndAReloadSaves) {
+    QString erro;
+    orvex::ui::TScopedModalHandler dialogos([&](orvex::ui::TForm& f) {
+        auto* e = dynamic_cast<orvex::module::TF_Erro*>(&f);
+        ASSERT_NE(e, nullptr) << f.objectName().toStdString();
+        erro = e->Memo1->toPlainText();
+        if (!qEnvironmentVariableIsEmpty("ORVEX_TESTE_PNG"))
+            f.grab().save(qEnvironmentVariable("ORVEX_TESTE_PNG") + "/retorno_desatualizado.png");
+        e->SpeedButton1->click();
+    });
+    const QString arq = Arquivo({Cabecalho(), PorItem("0000000000001")});
+    auto abre = [&] {
+        form_->show();
+        form_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+        form_->edtArquivo->setFocus();
+        form_->edtArquivo->selectAll();
+        QTest::keyClicks(form_->edtArquivo, arq);
+        QTest::mouseClick(form_->B_Importa, Qt::LeftButton);
+        EXPECT_EQ(ItensNoCache(), QStringList{"1"});
+        QTest::keyClick(Foco(), Qt::Key_S, Qt::ControlModifier);
+    };
+    const char* const retorno =
+        "SELECT nome_arquivo || ' ' || data_retorno || ' ' || (SELECT count(*) FROM "
+        "orvex_fin.custodia_cheque_retorno_item) FROM orvex_fin.custodia_cheque_retorno "
+        "WHERE id_custodia_cheque_retorno = 1";
+
+    PGconn* outra = OutraSessao();
+    PGresult* r = PQexec(outra,
+                         "UPDATE orvex_fin.custodia_cheque_retorno "
+                         "SET data_retorno = '2024-05-14 09:30:00' "
+                         "WHERE id_custodia_cheque_retorno = 1");
+    EXPECT_EQ(std::string(PQcmdTuples(r)), "1") << PQresultErrorMessage(r);
+    PQclear(r);
+    PQfinish(outra);
+    abre();
+    EXPECT_EQ(erro,
+              "Outro usuário alterou este registro depois que ele foi lido. Nada foi gravado; "
+              "feche e abra o registro de novo para ver os dados atuais.");
+    EXPECT_FALSE(form_->Gravado());
+    EXPECT_TRUE(form_->isVisible());
+    EXPECT_FALSE(banco_->InTransaction());
+    EXPECT_EQ(Comitado(retorno), "CUSTODIA_RETORNO.RET 2024-05-14 09:30:00 0");
+
+    dlg_.messages.clear();
+    dlg_.QueueAnswer(orvex::ui::mrNo);
+    QTest::keyClick(Foco(), Qt::Key_Escape);
+    ASSERT_EQ(dlg_.messages.size(), 1u);
+    EXPECT_EQ(dlg_.messages[0].text, "Dados alterados. Deseja gravar o registro?");
+    EXPECT_FALSE(form_->isVisible());
+
+    erro.clear();
+    form_->AbreRetorno(banco_.get(), 1);
+    abre();
+    EXPECT_EQ(erro, "");
+    EXPECT_TRUE(form_->Gravado());
+    EXPECT_EQ(Comitado(retorno), arq.toStdString() + " 2024-05-14 09:30:00 1");
+    form_->close();
 }
 
 TEST_F(Retorno, AMissingOrUnreadableFileReachesTheErrorDialog) {

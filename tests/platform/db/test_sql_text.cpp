@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
+
 #include "platform/db/db_internal.h"
 
 using namespace orvex::db;
@@ -55,6 +57,123 @@ TEST(SqlText, TransactionControlStatements) {
     EXPECT_FALSE(IsTransactionControl("SET ROLE orvex_user"));
     EXPECT_FALSE(IsTransactionControl("select 1"));
     EXPECT_FALSE(IsTransactionControl("CALL pkg_orvex.set_empresa($1)"));
+}
+
+// What the row check and the RETURNING are built from: the main statement's table, alias,
+// FROM list and condition, wherever the statement puts comments, literals and subqueries.
+TEST(SqlText, TheMainStatementsTableAndConditionAreFound) {
+    using Kind = StatementTarget::Kind;
+    struct Caso {
+        const char* sql;
+        Kind kind;
+        const char* table;
+        const char* alias;
+        const char* from;
+        const char* where;
+        bool returning;
+    };
+    const Caso casos[] = {
+        {"UPDATE ORVEX_FIN.BORDERO SET\n  TAXA = COALESCE(:TAXA, 0),\n  DATA = :DATA\n"
+         " WHERE SEQUENCIAL_BORDERO = :OLD_SEQUENCIAL_BORDERO",
+         Kind::Update, "ORVEX_FIN.BORDERO", "", "", "SEQUENCIAL_BORDERO = :OLD_SEQUENCIAL_BORDERO",
+         false},
+        // The CTEs of the bordereau's delete write other tables; the main statement is the delete.
+        {"WITH TITULOS AS (\n  UPDATE ORVEX_FIN.TITULO_RECEBER SET SEQUENCIAL_BORDERO = NULL\n"
+         "   WHERE SEQUENCIAL_BORDERO = :OLD_SEQUENCIAL_BORDERO),\nINSTRUCOES (X) AS (\n"
+         "  UPDATE ORVEX_FIN.INSTRUCAO_TITULO SET SEQUENCIAL_BORDERO = NULL WHERE 1 = 1 "
+         "RETURNING 1)\nDELETE FROM ORVEX_FIN.BORDERO\n WHERE SEQUENCIAL_BORDERO = "
+         ":OLD_SEQUENCIAL_BORDERO",
+         Kind::Delete, "ORVEX_FIN.BORDERO", "", "", "SEQUENCIAL_BORDERO = :OLD_SEQUENCIAL_BORDERO",
+         false},
+        {"update \"Item X\" as i set nome = 'a WHERE b', valor = (select v from w where w.k = "
+         "i.k) where i.id = :OLD_ID -- where not\n",
+         Kind::Update, "\"Item X\"", "i", "", "i.id = :OLD_ID -- where not", false},
+        {"UPDATE t x SET a = b IS DISTINCT FROM c, d = extract(year FROM e) FROM u, v "
+         "WHERE x.k = u.k /* RETURNING */ RETURNING x.a;",
+         Kind::Update, "t", "x", "u, v", "x.k = u.k /* RETURNING */", true},
+        {"delete from only public.item * where id = :OLD_ID", Kind::Delete, "public.item", "", "",
+         "id = :OLD_ID", false},
+        {"DELETE FROM item i USING other o WHERE o.id = i.id", Kind::Delete, "item", "i", "other o",
+         "o.id = i.id", false},
+        {"insert into item (id, nome) values (:ID, E'it''s \\' RETURNING')", Kind::Insert, "item",
+         "", "", "", false},
+        {"INSERT INTO item AS i VALUES (1) ON CONFLICT (id) DO UPDATE SET n = 2 WHERE i.n = 1 "
+         "RETURNING i.id",
+         Kind::Insert, "item", "i", "", "", true},
+        // Nothing the layer can find a row of again.
+        {"SELECT 1", Kind::Other, "", "", "", "", false},
+        {"update t set a = 1 where current of c", Kind::Other, "", "", "", "", false},
+        {"update t set a = 1; delete from t", Kind::Other, "", "", "", "", false},
+        {"CALL pkg.grava(:ID)", Kind::Other, "", "", "", "", false},
+        {"", Kind::Other, "", "", "", "", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.sql);
+        const StatementTarget t = AnalyzeStatement(QString::fromUtf8(c.sql));
+        EXPECT_EQ(t.kind, c.kind);
+        EXPECT_EQ(t.table, QString::fromUtf8(c.table));
+        EXPECT_EQ(t.alias, QString::fromUtf8(c.alias));
+        EXPECT_EQ(t.from, QString::fromUtf8(c.from));
+        EXPECT_EQ(t.where, QString::fromUtf8(c.where));
+        EXPECT_EQ(t.returning, c.returning);
+    }
+}
+
+TEST(SqlText, TheRowCheckLocksWhatTheStatementWouldChangeAndTheStatementReturnsItsRows) {
+    const QString modifica =
+        "UPDATE ORVEX_FIN.BORDERO SET TAXA = :TAXA WHERE SEQUENCIAL_BORDERO = :OLD_SEQ -- fim";
+    const StatementTarget m = AnalyzeStatement(modifica);
+    EXPECT_EQ(m.LockSql(),
+              "SELECT ORVEX_FIN.BORDERO.*\n  FROM ORVEX_FIN.BORDERO\n"
+              " WHERE (SEQUENCIAL_BORDERO = :OLD_SEQ -- fim\n)\n   FOR UPDATE");
+    EXPECT_EQ(m.ReturningSql(modifica), modifica + "\nRETURNING ORVEX_FIN.BORDERO.*");
+
+    const QString junta = "update only s.t x set a = :A from u where u.k = x.k;";
+    const StatementTarget j = AnalyzeStatement(junta);
+    EXPECT_EQ(j.LockSql(),
+              "SELECT x.*\n  FROM ONLY s.t x,\nu\n WHERE (u.k = x.k\n)\n   FOR UPDATE OF x");
+    EXPECT_EQ(j.ReturningSql(junta),
+              "update only s.t x set a = :A from u where u.k = x.k"
+              "\nRETURNING x.*");
+    EXPECT_EQ(AnalyzeStatement("update s.t set a = 1 from u").LockSql(),
+              "SELECT s.t.*\n  FROM s.t,\nu\n   FOR UPDATE OF t");
+
+    const QString insere = "insert into item values (:ID)";
+    EXPECT_EQ(AnalyzeStatement(insere).ReturningSql(insere), insere + "\nRETURNING *");
+    const QString proprio = "delete from item where id = 1 returning id";
+    EXPECT_EQ(AnalyzeStatement(proprio).ReturningSql(proprio), proprio);
+}
+
+TEST(Values, StoredValuesAreComparedByValue) {
+    struct Caso {
+        TFieldType type;
+        QVariant a, b;
+        bool same;
+    };
+    const QDateTime utc(QDate(2024, 6, 21), QTime(13, 32), QTimeZone::utc());
+    const Caso casos[] = {
+        {TFieldType::ftFloat, QVariant(), QVariant(), true},
+        {TFieldType::ftFloat, QVariant(0.0), QVariant(), false},
+        {TFieldType::ftString, QVariant(QString()), QVariant(), false},
+        {TFieldType::ftString, QVariant(QString("")), QVariant(QString("")), true},
+        {TFieldType::ftFloat, QVariant(3500.0), QVariant(qint64(3500)), true},
+        {TFieldType::ftFloat, QVariant(3500.0), QVariant(QString("3500.00")), true},
+        {TFieldType::ftFloat, QVariant(0.1 + 0.2), QVariant(0.3), false},
+        {TFieldType::ftInteger, QVariant(qint64(7)), QVariant(7.0), true},
+        {TFieldType::ftDate, QVariant(QDate(2024, 6, 3)), QVariant(QString("03/06/2024")), true},
+        {TFieldType::ftDateTime, QVariant(utc), QVariant(utc.toOffsetFromUtc(-3 * 3600)), true},
+        {TFieldType::ftDateTime, QVariant(utc), QVariant(utc.addSecs(1)), false},
+        {TFieldType::ftString, QVariant(QString("Itaú")), QVariant(QString("Itau")), false},
+        {TFieldType::ftString, QVariant(QString("a ")), QVariant(QString("a")), false},
+        {TFieldType::ftBoolean, QVariant(true), QVariant(QString("S")), true},
+        {TFieldType::ftBlob, QVariant(QByteArray("\x00\x01", 2)), QVariant(QByteArray("\x00", 1)),
+         false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(ValueToString(c.a).toStdString() + " / " + ValueToString(c.b).toStdString());
+        EXPECT_EQ(SameStoredValue(c.type, c.a, c.b), c.same);
+        EXPECT_EQ(SameStoredValue(c.type, c.b, c.a), c.same);
+    }
 }
 
 TEST(SqlText, NamesArePresentedAsOraclePresentsThem) {
