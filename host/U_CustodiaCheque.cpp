@@ -214,6 +214,19 @@ void TF_RetornoCustodiaCheque::Importa() {
 }
 
 void TF_RetornoCustodiaCheque::Grava() {
+    // The import's items wait, applied, in its transaction; a save that failed rolled them back
+    // with it, so they go again in this one.
+    orvex::db::TDatabase* banco = Q_CustodiaChequeRetorno->Database();
+    if (!banco->InTransaction() && Q_CustodiaChequeRetornoItem->Active() &&
+        Q_CustodiaChequeRetornoItem->UpdatesPending()) {
+        banco->StartTransaction();
+        try {
+            Q_CustodiaChequeRetornoItem->ApplyUpdates();
+        } catch (...) {
+            if (banco->InTransaction()) banco->Rollback();
+            throw;
+        }
+    }
     orvex::framework::TF_DetailGrid2::Grava();
     // The items were applied by the import inside the transaction just committed.
     Q_CustodiaChequeRetornoItem->CommitUpdates();

@@ -119,7 +119,9 @@ protected:
                     b->Valor(std::string("BEGIN ISOLATION LEVEL ") + nivel[1]);
                     for (Sessao* s : {a.get(), b.get()})
                         s->Valor("SELECT count(*) FROM orvex_fin.titulo_receber");
-                    if (!c.segundoAntes.empty()) EXPECT_EQ(b->Erro(c.segundoAntes), "<no error>");
+                    if (!c.segundoAntes.empty()) {
+                        EXPECT_EQ(b->Erro(c.segundoAntes), "<no error>");
+                    }
                     EXPECT_EQ(a->Erro(c.primeiro), "<no error>");
                     std::string r;
                     if (espera) {

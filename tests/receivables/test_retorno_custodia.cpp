@@ -409,6 +409,53 @@ TEST_F(Retorno, ASaveOverAReturnAnotherSessionChangedIsRefusedAndAReloadSaves) {
     form_->close();
 }
 
+// A save that fails on the way rolls back the import with it (here the database refuses the
+// header's first write, as it may refuse one that a deadlock or a lost lock ends); saved again,
+// the return is written with its items, not marked saved without them.
+TEST_F(Retorno, ASaveTriedAgainAfterAFailureWritesTheImportedItems) {
+    Dono("CREATE SEQUENCE orvex_fin.teste_falha");
+    Dono(
+        "CREATE FUNCTION orvex_fin.teste_falha_uma_vez() RETURNS trigger LANGUAGE plpgsql "
+        "SECURITY DEFINER SET search_path = pg_catalog AS $$ BEGIN "
+        "IF nextval('orvex_fin.teste_falha') = 1 THEN "
+        "RAISE EXCEPTION 'falha passageira' USING ERRCODE = '40P01'; END IF; "
+        "RETURN NEW; END $$");
+    Dono(
+        "CREATE TRIGGER teste_falha BEFORE UPDATE OF nome_arquivo ON "
+        "orvex_fin.custodia_cheque_retorno "
+        "FOR EACH ROW EXECUTE FUNCTION orvex_fin.teste_falha_uma_vez()");
+    QString erro;
+    orvex::ui::TScopedModalHandler dialogos([&](orvex::ui::TForm& f) {
+        auto* e = dynamic_cast<orvex::module::TF_Erro*>(&f);
+        ASSERT_NE(e, nullptr) << f.objectName().toStdString();
+        erro = e->Memo1->toPlainText();
+        e->SpeedButton1->click();
+    });
+    const QString arq = Arquivo({Cabecalho(), PorItem("0000000000001")});
+    form_->show();
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    form_->edtArquivo->setFocus();
+    form_->edtArquivo->selectAll();
+    QTest::keyClicks(form_->edtArquivo, arq);
+    QTest::mouseClick(form_->B_Importa, Qt::LeftButton);
+    EXPECT_EQ(ItensNoCache(), QStringList{"1"}) << erro.toStdString();
+    QTest::keyClick(Foco(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(erro.isEmpty());
+    EXPECT_FALSE(form_->Gravado());
+    EXPECT_FALSE(banco_->InTransaction());
+
+    erro.clear();
+    QTest::keyClick(Foco(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(erro, "");
+    EXPECT_TRUE(form_->Gravado());
+    EXPECT_EQ(Comitado("SELECT nome_arquivo || ' ' || (SELECT string_agg(id_custodia_cheque_item "
+                       "::text, ',') FROM orvex_fin.custodia_cheque_retorno_item) FROM "
+                       "orvex_fin.custodia_cheque_retorno WHERE id_custodia_cheque_retorno = 1"),
+              arq.toStdString() + " 1");
+    form_->close();
+}
+
 TEST_F(Retorno, AMissingOrUnreadableFileReachesTheErrorDialog) {
     auto* h = form_->Q_CustodiaChequeRetorno;
     h->Edit();
