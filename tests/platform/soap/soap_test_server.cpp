@@ -5,10 +5,10 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <QEventLoop>
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <QTimer>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -53,25 +53,32 @@ TSoapTestServer::TSoapTestServer(const QSslCertificate& cert, const QSslKey& key
     Start(&cert, &key);
 }
 
+// A std::thread, and what passes between it and the test goes under FMutex: ThreadSanitizer
+// does not see a hand-over through Qt (a queued call, a QThread's start or end).
 void TSoapTestServer::Start(const QSslCertificate* cert, const QSslKey* key) {
-    FThread = std::make_unique<QThread>();
-    FWorker = new TWorker(*this);
-    FWorker->moveToThread(FThread.get());
-    FThread->start();
-    QMetaObject::invokeMethod(
-        FWorker,
-        [&] {
-            FWorker->Listen(cert, key);
-            FPort = FWorker->Port();
-        },
-        Qt::BlockingQueuedConnection);
+    FThread = std::thread([this, cert, key] { Serve(cert, key); });
+    std::unique_lock lock(FMutex);
+    FStarted.wait(lock, [this] { return FLoop != nullptr; });
+}
+
+// On the server's thread: the worker lives and dies here. Qt gives this thread a loop of its own.
+void TSoapTestServer::Serve(const QSslCertificate* cert, const QSslKey* key) {
+    QEventLoop loop;
+    TWorker worker(*this);
+    worker.Listen(cert, key);
+    {
+        std::lock_guard lock(FMutex);
+        FPort = worker.Port();
+        FLoop = &loop;
+    }
+    FStarted.notify_all();
+    loop.exec();
 }
 
 TSoapTestServer::~TSoapTestServer() {
-    QMetaObject::invokeMethod(
-        FWorker, [this] { delete FWorker; }, Qt::BlockingQueuedConnection);
-    FThread->quit();
-    FThread->wait();
+    // The loop's quit, queued by name: nothing of ours goes with it.
+    QMetaObject::invokeMethod(FLoop, "quit", Qt::QueuedConnection);
+    FThread.join();
 }
 
 QString TSoapTestServer::Url(const QString& path) const {

@@ -11,16 +11,18 @@
 #include <QSslKey>
 #include <QString>
 #include <QTcpServer>
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/soap/soap_errors.h"
 
-class QThread;
+class QEventLoop;
 
 namespace soaptest {
 
@@ -67,16 +69,18 @@ public:
 private:
     class TWorker;
     void Start(const QSslCertificate* cert, const QSslKey* key);
+    void Serve(const QSslCertificate* cert, const QSslKey* key);
     // The request recorded and the reply to give it.
     TCannedReply Next(TRecordedRequest request);
 
-    std::unique_ptr<QThread> FThread;
-    TWorker* FWorker = nullptr;  // lives on FThread
-    quint16 FPort = 0;
     bool FTls = false;
     mutable std::mutex FMutex;
+    std::condition_variable FStarted;
+    QEventLoop* FLoop = nullptr;  // the server thread's, set once it listens
+    quint16 FPort = 0;
     std::deque<TCannedReply> FReplies;
     std::vector<TRecordedRequest> FRequests;
+    std::thread FThread;
 };
 
 // A namespace-aware canonical text of a document: one line per element with its namespace URI,
