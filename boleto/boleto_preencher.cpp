@@ -11,6 +11,7 @@
 #include "boleto/larguras.h"
 #include "boleto/rotinas.h"
 #include "boleto/titulo_arquivo.h"
+#include "pix/pix_util.h"
 #include "platform/report/qrcode.h"
 
 namespace boleto {
@@ -191,7 +192,7 @@ namespace {
 // file). One with more digits than that is no CPF or CNPJ, and is refused rather than shown
 // with its surplus in front.
 QString NaMascara(const TblTitulo& ATitulo, const QString& ANumero, int APosicoes) {
-    const QString digitos = SoDigitos(ANumero);
+    const QString digitos = pix::SoNumeros(ANumero);
     if (CorteSignificativo(digitos, APosicoes, false))
         FalhaCampoLongo(ATitulo, ECampoLongo(Trim(ANumero), APosicoes, &ANumero));
     return digitos.size() > APosicoes ? digitos.right(APosicoes) : digitos;
@@ -232,7 +233,7 @@ void Sacado(TBoleto& f, const TblTitulo& t, const QString& s, bool AAvalista) {
             .toUpper();
     const QString quatro = QStringLiteral("    ");
     f.Label(QStringLiteral("txtSacadoCEPBairroCidadeEstado") + s).Caption =
-        (FormatarMascara(QStringLiteral("00000-000;0; "), SoDigitos(e.CEP())) + quatro +
+        (FormatarMascara(QStringLiteral("00000-000;0; "), pix::SoNumeros(e.CEP())) + quatro +
          e.Bairro() + quatro + e.Cidade() + quatro + e.Estado())
             .toUpper();
     if (!AAvalista) return;

@@ -14,6 +14,7 @@
 
 #include "boleto/larguras.h"
 #include "boleto/rotinas.h"
+#include "pix/pix_util.h"
 
 namespace boleto::cnab {
 
@@ -82,7 +83,7 @@ TRegistro& TRegistro::Numero(const QString& AValor, int ALargura) {
 }
 
 TRegistro& TRegistro::Documento(const QString& AValor, int ALargura) {
-    const QString digitos = SoDigitos(AValor);
+    const QString digitos = pix::SoNumeros(AValor);
     if (CorteSignificativo(digitos, ALargura, false))
         throw ECampoLongo(Trim(AValor), ALargura, &AValor);
     if (QChar* out = Reservar(ALargura))
@@ -156,7 +157,7 @@ TRegistro& TRegistro::Valor(Currency AValor, int ALargura, const TblTitulo& ATit
 
 TRegistro& TRegistro::CEP(const QString& ACEP, int ALargura) {
     // A postal code's leading zero is a digit of it: every digit must fit.
-    const QString digitos = SoDigitos(ACEP);
+    const QString digitos = pix::SoNumeros(ACEP);
     if (digitos.size() > ALargura) throw ECampoLongo(Trim(ACEP), ALargura, &ACEP);
     if (QChar* out = Reservar(ALargura))
         EscreverCampo(out, digitos, ALargura, true, QLatin1Char('0'));

@@ -15,6 +15,7 @@
 #include "boleto/larguras.h"
 #include "boleto/rotinas.h"
 #include "boleto/titulo_arquivo.h"
+#include "pix/pix_util.h"
 
 namespace boleto {
 
@@ -49,10 +50,9 @@ void TblEndereco::SetCEP(const QString& AValor) {
         return;
     }
     // Typed with its hyphen ("13010-050"): its digits, when they fit.
-    const QString digitos = SoDigitos(AValor);
+    const QString digitos = pix::SoNumeros(AValor);
     if (digitos.size() > 8) throw ECampoLongo(Trim(AValor), 8, nullptr, QStringLiteral("CEP"));
-    fCEP =
-        digitos.size() == SoDigitos(QStringView(AValor).first(8)).size() ? AValor.left(8) : digitos;
+    fCEP = digitos.size() == pix::SoNumeros(AValor.left(8)).size() ? AValor.left(8) : digitos;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -288,14 +288,6 @@ QStringView SemZerosAMais(QStringView ATexto, int ALargura) {
     return t;
 }
 
-QString SoDigitos(QStringView ATexto) {
-    QString r;
-    r.reserve(ATexto.size());
-    for (QChar ch : ATexto)
-        if (ch.unicode() >= u'0' && ch.unicode() <= u'9') r += ch;
-    return r;
-}
-
 namespace {
 std::atomic<TMedidorCampos*> gMedidor{nullptr};
 }  // namespace

@@ -54,9 +54,6 @@ bool CorteSignificativo(QStringView ATexto, int ALargura, bool AEsquerda);
 // place of ALargura characters that keeps the first ones is given of a number padded on the left.
 QStringView SemZerosAMais(QStringView ATexto, int ALargura);
 
-// The decimal digits of ATexto, in order (a CPF, CNPJ or CEP typed with its punctuation).
-QString SoDigitos(QStringView ATexto);
-
 // What every field cut from one of a title's texts reports while a test measures the places a
 // bank gives its fields; nothing is refused for its width meanwhile. Set only by tests.
 class TMedidorCampos {

@@ -2,7 +2,6 @@
 
 #include "boleto/titulo_arquivo.h"
 
-#include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <functional>

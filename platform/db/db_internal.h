@@ -42,6 +42,16 @@ ParsedSql ParseSql(const QString& sql);
 // BEGIN, COMMIT, SAVEPOINT... : statements that must not run inside our own savepoint.
 bool IsTransactionControl(const QString& sql);
 
+// The pieces of SQL text both scanners above and below skip whole. Each returns where the piece
+// that starts at i ends (past it; the text's end when it is not closed).
+bool IsIdentChar(QChar c);
+// A string literal ('...'; with escapes, an E'...' one).
+int EndOfString(const QString& s, int i, bool escapes);
+// A block comment, nested as PostgreSQL reads them.
+int EndOfBlockComment(const QString& s, int i);
+// The length of a dollar-quote tag ("$$" or "$tag$") at i, or 0.
+int DollarTagLength(const QString& s, int i);
+
 // The main statement of an update object's SQL: an INSERT, UPDATE or DELETE of one table (after
 // a WITH, when there is one), or anything else (Other: the layer checks nothing then).
 struct StatementTarget {

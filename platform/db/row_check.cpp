@@ -11,7 +11,6 @@ namespace orvex::db::detail {
 namespace {
 
 bool IsIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
-bool IsIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#'; }
 
 // A piece of SQL text: words, quoted names, literals, parameters and symbols, at their
 // parenthesis depth (a parenthesis itself has the depth outside it). Comments are left out.
@@ -21,33 +20,6 @@ struct Token {
     int depth = 0;
     QString upper;  // a word in capitals, a symbol's characters
 };
-
-int EndOfString(const QString& s, int i, bool escapes) {
-    const int n = s.size();
-    int j = i + 1;
-    while (j < n) {
-        if (escapes && s[j] == u'\\' && j + 1 < n) {
-            j += 2;
-            continue;
-        }
-        if (s[j] == u'\'') {
-            if (j + 1 < n && s[j + 1] == u'\'') {
-                j += 2;
-                continue;
-            }
-            return j + 1;
-        }
-        ++j;
-    }
-    return n;
-}
-
-int DollarTagLength(const QString& s, int i) {
-    int j = i + 1;
-    if (j < s.size() && IsIdentStart(s[j]))
-        while (j < s.size() && (s[j].isLetterOrNumber() || s[j] == u'_')) ++j;
-    return j < s.size() && s[j] == u'$' ? j - i + 1 : 0;
-}
 
 std::vector<Token> Tokenize(const QString& s) {
     std::vector<Token> out;
@@ -68,18 +40,7 @@ std::vector<Token> Tokenize(const QString& s) {
             const int j = s.indexOf(u'\n', i);
             i = j < 0 ? n : j;
         } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
-            int nivel = 0;
-            while (i < n) {
-                if (s[i] == u'/' && i + 1 < n && s[i + 1] == u'*') {
-                    ++nivel;
-                    i += 2;
-                } else if (s[i] == u'*' && i + 1 < n && s[i + 1] == u'/') {
-                    i += 2;
-                    if (--nivel == 0) break;
-                } else {
-                    ++i;
-                }
-            }
+            i = EndOfBlockComment(s, i);
         } else if (c == u'\'') {
             const int j = EndOfString(s, i, false);
             add(Token::Kind::String, i, j);

@@ -16,12 +16,46 @@ namespace orvex::db::detail {
 // ---------------------------------------------------------------------------------------------
 // SQL text
 
-namespace {
-
 bool IsIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#'; }
 
-// Length of a dollar-quote tag ("$$" or "$tag$") starting at i, or 0.
-int DollarTag(const QString& s, int i) {
+int EndOfString(const QString& s, int i, bool escapes) {
+    const int n = s.size();
+    int j = i + 1;
+    while (j < n) {
+        if (escapes && s[j] == u'\\' && j + 1 < n) {
+            j += 2;
+            continue;
+        }
+        if (s[j] == u'\'') {
+            if (j + 1 < n && s[j + 1] == u'\'') {
+                j += 2;
+                continue;
+            }
+            return j + 1;
+        }
+        ++j;
+    }
+    return n;
+}
+
+int EndOfBlockComment(const QString& s, int i) {
+    const int n = s.size();
+    int depth = 0, j = i;
+    while (j < n) {
+        if (s[j] == u'/' && j + 1 < n && s[j + 1] == u'*') {
+            ++depth;
+            j += 2;
+        } else if (s[j] == u'*' && j + 1 < n && s[j + 1] == u'/') {
+            j += 2;
+            if (--depth == 0) break;
+        } else {
+            ++j;
+        }
+    }
+    return j;
+}
+
+int DollarTagLength(const QString& s, int i) {
     if (s[i] != u'$') return 0;
     int j = i + 1;
     if (j < s.size() && (s[j].isLetter() || s[j] == u'_')) {
@@ -30,8 +64,6 @@ int DollarTag(const QString& s, int i) {
     if (j < s.size() && s[j] == u'$') return j - i + 1;
     return 0;
 }
-
-}  // namespace
 
 ParsedSql ParseSql(const QString& sql) {
     ParsedSql out;
@@ -42,24 +74,9 @@ ParsedSql ParseSql(const QString& sql) {
         const QChar c = sql[i];
         // String literal, with E'' escapes.
         if (c == u'\'') {
-            bool escapes = i > 0 && (sql[i - 1] == u'E' || sql[i - 1] == u'e') &&
-                           (i < 2 || !IsIdentChar(sql[i - 2]));
-            int j = i + 1;
-            while (j < n) {
-                if (escapes && sql[j] == u'\\' && j + 1 < n) {
-                    j += 2;
-                    continue;
-                }
-                if (sql[j] == u'\'') {
-                    if (j + 1 < n && sql[j + 1] == u'\'') {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            j = std::min(j + 1, n);
+            const bool escapes = i > 0 && (sql[i - 1] == u'E' || sql[i - 1] == u'e') &&
+                                 (i < 2 || !IsIdentChar(sql[i - 2]));
+            const int j = EndOfString(sql, i, escapes);
             out.text += QStringView(sql).mid(i, j - i);
             i = j;
             continue;
@@ -82,26 +99,14 @@ ParsedSql ParseSql(const QString& sql) {
         }
         // Block comment (nested, as PostgreSQL reads them).
         if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-            int depth = 0, j = i;
-            while (j < n) {
-                if (sql[j] == u'/' && j + 1 < n && sql[j + 1] == u'*') {
-                    ++depth;
-                    j += 2;
-                } else if (sql[j] == u'*' && j + 1 < n && sql[j + 1] == u'/') {
-                    --depth;
-                    j += 2;
-                    if (depth == 0) break;
-                } else {
-                    ++j;
-                }
-            }
+            const int j = EndOfBlockComment(sql, i);
             out.text += QStringView(sql).mid(i, j - i);
             i = j;
             continue;
         }
         // Dollar-quoted body.
         if (c == u'$' && (i == 0 || !IsIdentChar(sql[i - 1]))) {
-            int len = DollarTag(sql, i);
+            const int len = DollarTagLength(sql, i);
             if (len > 0) {
                 const QString tag = sql.mid(i, len);
                 int j = sql.indexOf(tag, i + len);

@@ -131,6 +131,17 @@ protected:
         return out;
     }
 
+    // The clerk shows the window, types the file's name and presses "&Importa".
+    void ImportaPeloTeclado(const QString& ACaminho) {
+        form_->show();
+        form_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+        form_->edtArquivo->setFocus();
+        form_->edtArquivo->selectAll();
+        QTest::keyClicks(form_->edtArquivo, ACaminho);
+        QTest::mouseClick(form_->B_Importa, Qt::LeftButton);
+    }
+
     // Where the keyboard's keys go: the focused control, else the window.
     QWidget* Foco() const {
         QWidget* w = QApplication::focusWidget();
@@ -361,13 +372,7 @@ TEST_F(Retorno, ASaveOverAReturnAnotherSessionChangedIsRefusedAndAReloadSaves) {
     });
     const QString arq = Arquivo({Cabecalho(), PorItem("0000000000001")});
     auto abre = [&] {
-        form_->show();
-        form_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
-        form_->edtArquivo->setFocus();
-        form_->edtArquivo->selectAll();
-        QTest::keyClicks(form_->edtArquivo, arq);
-        QTest::mouseClick(form_->B_Importa, Qt::LeftButton);
+        ImportaPeloTeclado(arq);
         EXPECT_EQ(ItensNoCache(), QStringList{"1"});
         QTest::keyClick(Foco(), Qt::Key_S, Qt::ControlModifier);
     };
@@ -432,13 +437,7 @@ TEST_F(Retorno, ASaveTriedAgainAfterAFailureWritesTheImportedItems) {
         e->SpeedButton1->click();
     });
     const QString arq = Arquivo({Cabecalho(), PorItem("0000000000001")});
-    form_->show();
-    form_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
-    form_->edtArquivo->setFocus();
-    form_->edtArquivo->selectAll();
-    QTest::keyClicks(form_->edtArquivo, arq);
-    QTest::mouseClick(form_->B_Importa, Qt::LeftButton);
+    ImportaPeloTeclado(arq);
     EXPECT_EQ(ItensNoCache(), QStringList{"1"}) << erro.toStdString();
     QTest::keyClick(Foco(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(erro.isEmpty());
